@@ -1,0 +1,96 @@
+// Fatal error reporters and the sink they end in.
+#include "boarddb/error.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kv {
+namespace {
+
+// Until a program installs its own sink, a fatal error is written to
+// standard error and ends the process.
+[[noreturn]] void defaultSink(int32_t code, const char* detail) {
+  std::fprintf(stderr, "%s\n", FatalErrorText(code, detail).c_str());
+  std::exit(6);
+}
+
+FatalSink g_sink = &defaultSink;
+
+}  // namespace
+
+FatalSink SetFatalSink(FatalSink sink) {
+  FatalSink old = g_sink;
+  g_sink = sink ? sink : &defaultSink;
+  return old;
+}
+
+void RaiseFatal(int32_t code, const char* detail) {
+  g_sink(code, detail ? detail : "");
+  std::exit(6);
+}
+
+std::string FatalErrorText(int32_t code, std::string_view detail) {
+  char digits[16];
+  uint32_t c = uint32_t(code) % 10000000u;
+  std::snprintf(digits, sizeof digits, "%04u.%03u", c / 1000u, c % 1000u);
+  std::string text = "Error code ";
+  text += digits;
+  if (!detail.empty()) {
+    text += " (";
+    text += detail;
+    text += ")";
+  }
+  if (text.size() > 255) text.resize(255);
+  return text;
+}
+
+void ThrowingFatalSink(int32_t code, const char* detail) {
+  throw FatalException{code, detail ? detail : ""};
+}
+
+}  // namespace kv
+
+extern "C" {
+
+void ComErrVoid(int32_t code) { kv::RaiseFatal(code, ""); }
+
+void ComErrInt(int32_t code, int16_t value) {
+  char detail[32];
+  if (value < -1000)
+    std::snprintf(detail, sizeof detail, "%d, %u", int(value), unsigned(uint16_t(value)));
+  else
+    std::snprintf(detail, sizeof detail, "%d", int(value));
+  kv::RaiseFatal(code, detail);
+}
+
+void ComErrLong(int32_t code, int32_t value) {
+  char detail[16];
+  std::snprintf(detail, sizeof detail, "%ld", long(value));
+  kv::RaiseFatal(code, detail);
+}
+
+void SwError(const char* format, ...) {
+  char detail[80];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(detail, sizeof detail, format ? format : "", args);
+  va_end(args);
+  kv::RaiseFatal(2, detail);
+}
+
+}  // extern "C"
+
+#include "boarddb/args.h"
+
+extern "C" {
+
+void ComErrExpect(int32_t code) {
+  if (DebugEnabled == 1) kv::RaiseFatal(code, "Failed EXPECT");
+}
+
+// Eases the current routing strategy's search box once strategies exist;
+// until then there is nothing to ease.
+void ComErrRam(int32_t) {}
+
+}  // extern "C"
