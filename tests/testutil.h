@@ -1,0 +1,88 @@
+// Helpers the tests share: a temporary folder that is removed again, files
+// written and read whole, and guards that put the current folder and
+// environment variables back.
+#pragma once
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "boarddb/error.h"
+
+namespace testutil {
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char name[] = "/tmp/korvel-test-XXXXXX";
+    path = ::mkdtemp(name);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string operator/(const std::string &rel) const { return path + "/" + rel; }
+};
+
+inline void writeFile(const std::string &path, const std::string &bytes, bool executable = false) {
+  auto parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent);
+  std::ofstream(path, std::ios::binary) << bytes;
+  if (executable) ::chmod(path.c_str(), 0755);
+}
+
+inline std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline bool fileExists(const std::string &path) { return std::filesystem::exists(path); }
+
+struct ChdirGuard {
+  std::string old = std::filesystem::current_path();
+  explicit ChdirGuard(const std::string &to) { std::filesystem::current_path(to); }
+  ~ChdirGuard() { std::filesystem::current_path(old); }
+};
+
+// Sets (or, with nullopt, unsets) a variable for the guard's life.
+struct EnvGuard {
+  std::string name;
+  std::optional<std::string> old;
+  EnvGuard(const char *n, std::optional<std::string> value) : name(n) {
+    if (const char *v = ::getenv(n)) old = v;
+    if (value)
+      ::setenv(n, value->c_str(), 1);
+    else
+      ::unsetenv(n);
+  }
+  ~EnvGuard() {
+    if (old)
+      ::setenv(name.c_str(), old->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
+  }
+};
+
+struct SinkGuard {
+  kv::FatalSink old = kv::SetFatalSink(&kv::ThrowingFatalSink);
+  ~SinkGuard() { kv::SetFatalSink(old); }
+};
+
+// Runs f and gives the fatal error it raised; a test failure when none.
+template <typename F> kv::FatalException catchFatal(F f) {
+  try {
+    f();
+  } catch (const kv::FatalException &e) {
+    return e;
+  }
+  ADD_FAILURE() << "no fatal error";
+  return {};
+}
+
+} // namespace testutil
