@@ -1,0 +1,159 @@
+// The catalogue compiler: the source format, the printf check, and the
+// round trip from source through korvel.ctl back to every text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "boarddb/lang.h"
+#include "boarddb/msgfmt.h"
+#include "tests/testutil.h"
+#include "tools/ctlc/ctlc.h"
+
+namespace {
+
+TEST(Conversions, LettersOfEachFormat) {
+  struct Case {
+    const char *format;
+    bool ok;
+    const char *sig;
+  } cases[] = {
+      {"plain", true, ""},
+      {"100%% sure", true, ""},
+      {"%s has %d pins", true, "sd"},
+      {"%-8s|%08.3f|%+5ld|%#x", true, "sfldx"},
+      {"%lu %hd %lld %c", true, "luhdlldc"},
+      {"%*d", false, ""},
+      {"%.*s", false, ""},
+      {"%n", false, ""},
+      {"%p", false, ""},
+      {"%ls", false, ""},
+      {"ends with %", false, ""},
+      {"ends with %l", false, ""},
+  };
+  for (const auto &c : cases) {
+    std::string sig, why;
+    EXPECT_EQ(ctlc::Conversions(c.format, sig, why), c.ok) << c.format;
+    if (c.ok) {
+      EXPECT_EQ(sig, c.sig) << c.format;
+    } else {
+      EXPECT_FALSE(why.empty()) << c.format;
+    }
+  }
+}
+
+TEST(Parse, ProblemsAreReportedByLine) {
+  struct Case {
+    const char *name;
+    std::string source;
+    std::string error; // empty: accepted
+  } cases[] = {
+      {"comment, blank and CRLF lines", "# c\n\n7\td\tseven %d\r\n", ""},
+      {"signature disagrees", "7\td\t%s\n", "1: text converts \"s\" but the signature says \"d\""},
+      {"conversion without signature", "7\t-\t%d\n",
+       "1: text converts \"d\" but the signature says \"-\""},
+      {"signature without conversion", "7\tld\tnone\n",
+       "1: text converts \"-\" but the signature says \"ld\""},
+      {"duplicate id", "7\t-\ta\n# x\n7\t-\tb\n", "3: message id 7 already on line 1"},
+      {"id out of range", "65536\t-\ta\n",
+       "1: message id \"65536\" is not a number from 1 to 65535"},
+      {"id zero", "0\t-\ta\n", "1: message id \"0\" is not a number from 1 to 65535"},
+      {"missing tab", "7 - a\n", "1: expected ID<TAB>SIG<TAB>TEXT"},
+      {"bad signature", "7\tq\ta\n",
+       "1: signature \"q\" is not \"-\" or a run of conversion letters"},
+      {"bad escape", "7\t-\ta\\q\n", "1: unknown escape \\q"},
+      {"text too long", "7\t-\t" + std::string(503, 'a') + "\n",
+       "1: text of 503 bytes; at most 502 fit a page"},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> errors;
+    ctlc::Parse(c.source, errors);
+    if (c.error.empty()) {
+      EXPECT_TRUE(errors.empty()) << c.name << ": " << (errors.empty() ? "" : errors[0]);
+    } else {
+      ASSERT_EQ(errors.size(), 1u) << c.name;
+      EXPECT_EQ(errors[0], c.error) << c.name;
+    }
+  }
+}
+
+TEST(Parse, EscapesAndTextAsWritten) {
+  std::vector<std::string> errors;
+  auto m = ctlc::Parse("5\ts\t  lead\\tand\\n%s\\\\  \n", errors);
+  ASSERT_TRUE(errors.empty());
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].text, "  lead\tand\n%s\\  ");
+  EXPECT_EQ(m[0].sig, "s");
+}
+
+// Compiles the source, reads every text back through the message reader.
+TEST(RoundTrip, EveryTextComesBack) {
+  std::string source;
+  std::vector<std::pair<uint16_t, std::string>> want;
+  // Enough texts of varied lengths to fill many pages, ids out of order.
+  for (int i = 0; i < 400; ++i) {
+    uint16_t id = uint16_t(60000 - i * 37);
+    std::string text = "m" + std::to_string(id) + std::string(size_t(i % 90), char('a' + i % 26));
+    source += std::to_string(id) + "\t-\t" + text + "\n";
+    want.push_back({id, text});
+  }
+  source += "1\t-\t" + std::string(502, 'L') + "\n";
+  want.push_back({1, std::string(502, 'L')});
+  std::vector<std::string> errors;
+  auto messages = ctlc::Parse(source, errors);
+  ASSERT_TRUE(errors.empty());
+  std::vector<uint8_t> bytes;
+  std::string why;
+  ASSERT_TRUE(ctlc::Build(messages, bytes, why)) << why;
+  EXPECT_GT(bytes.size() / 512, 20u);
+
+  testutil::TempDir t;
+  testutil::writeFile(t / "korvel.ctl", std::string(bytes.begin(), bytes.end()));
+  kv::LangClose();
+  ASSERT_EQ(LangInit((t / "korvel.ctl").c_str()), 1);
+  for (const auto &[id, text] : want) {
+    char buf[503];
+    ASSERT_EQ(LangTest(id, 502, buf), 1) << id;
+    EXPECT_EQ(std::string(buf), text) << id;
+    // The neighbours of an id that are not in the file are not found.
+    if (id > 1 && id % 37 != 1) {
+      ASSERT_EQ(LangTest(uint16_t(id - 1), 502, buf), 0) << id - 1;
+    }
+  }
+  kv::LangClose();
+}
+
+TEST(Build, TooManyPagesIsRefused) {
+  std::vector<ctlc::Message> m;
+  for (int i = 1; i <= 255; ++i)
+    m.push_back({uint16_t(i), "", std::string(502, 'x'), i});
+  std::vector<uint8_t> bytes;
+  std::string why;
+  EXPECT_FALSE(ctlc::Build(m, bytes, why));
+  EXPECT_EQ(why, "255 pages of text; at most 254 fit the directory");
+  m.pop_back();
+  EXPECT_TRUE(ctlc::Build(m, bytes, why));
+  EXPECT_EQ(bytes.size(), 255u * 512u);
+}
+
+// The compile-time check of arguments against signatures.
+using kv::msgcheck::matches;
+static_assert(matches<>(""));
+static_assert(matches<int>("d") && matches<short>("d") && matches<char>("c"));
+static_assert(matches<unsigned>("u") && matches<uint16_t>("u") && !matches<int>("u"));
+static_assert(matches<long>("ld") && !matches<int>("ld") && !matches<long>("d"));
+static_assert(matches<const char *, int>("sd") && !matches<int, const char *>("sd"));
+static_assert(matches<char *>("s") && !matches<int>("s") && matches<double>("f"));
+static_assert(!matches<int>("") && !matches<>("d") && !matches<int>(nullptr));
+
+TEST(MsgFormat, TheBuiltCatalogueFormatsMessages) {
+  kv::LangClose();
+  ASSERT_EQ(LangInit(KORVEL_BIN_DIR "/korvel.ctl"), 1);
+  char line[16];
+  int n = kv::MsgFormat<32950>(line, sizeof line);
+  EXPECT_GT(n, 15); // the whole text is longer than the buffer: cut, terminated
+  EXPECT_EQ(std::string(line).size(), 15u);
+  kv::LangClose();
+}
+
+} // namespace

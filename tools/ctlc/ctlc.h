@@ -1,0 +1,53 @@
+// The message catalogue compiler: data/messages.txt in, the control file
+// "korvel.ctl" and a header of message signatures out.
+//
+// Source format, one message a line:
+//
+//   ID <TAB> SIG <TAB> TEXT
+//
+// ID is the message id in decimal, 1 to 65535, unique in the file (lines
+// need not be in order). SIG names the printf conversions that the callers
+// pass, in order: each a conversion letter (d i u x X o c s f e g E G),
+// optionally after a length letter h, l or ll; "-" when there are none.
+// For example "d", "sd", "ld", "lu". TEXT runs to the end of the line; the
+// escapes \n, \t and \\ stand for a line feed, a tab and a backslash, and a
+// backslash before anything else is an error. Lines that begin with # are
+// comments; empty lines are skipped; a carriage return before the line end
+// is dropped. Every conversion of TEXT ("%%" is none) must agree with SIG,
+// and no conversion may take its width or precision from an argument (*)
+// or write through one (%n), since texts are used as printf formats. A text
+// is at most 502 bytes, what one page holds next to its entry.
+//
+// The control file's layout and scrambling key are in boarddb/ctlformat.h;
+// the key is ours (eight arbitrary bytes) and must only match the reader's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ctlc {
+
+struct Message {
+  uint16_t id;
+  std::string sig;  // as written; empty for "-"
+  std::string text; // escapes resolved
+  int line;
+};
+
+// Parses and checks the source. Each problem is one text in errors
+// ("LINE: what"); the result is meaningful only when errors is empty.
+std::vector<Message> Parse(const std::string &source, std::vector<std::string> &errors);
+
+// The conversions of a printf format as SIG letters ("sd", "ld"); false with
+// a reason for a conversion that is not allowed.
+bool Conversions(const std::string &format, std::string &sig, std::string &why);
+
+// The control file's bytes for the messages (any order). False with a reason
+// when they do not fit its pages.
+bool Build(std::vector<Message> messages, std::vector<uint8_t> &bytes, std::string &why);
+
+// The header that gives each message id's signature to the compiler.
+std::string SignatureHeader(const std::vector<Message> &messages);
+
+} // namespace ctlc
