@@ -1,0 +1,37 @@
+// Placeholder bodies for the alternates, which are not built yet: no
+// alternate is ever open, so a read through them is the store's own Get.
+// The alternates' own module replaces this file.
+#include <cstring>
+
+#include "boarddb/alt_state.h"
+#include "boarddb/comp.h"
+#include "boarddb/error.h"
+#include "boarddb/pack.h"
+#include "boarddb/records.h"
+#include "boarddb/sym.h"
+#include "boarddb/thru.h"
+
+namespace kv {
+
+bool AltIsOpen() { return false; }
+
+void AltRead(int16_t kind, int16_t index, void *rec) {
+  switch (kind) {
+  case KIND_THRU:
+    ThruGet(index, static_cast<Thru *>(rec));
+    return;
+  case KIND_SYM:
+    SymGet(index, static_cast<Sym *>(rec));
+    return;
+  case KIND_PACK:
+    PackGet(index, static_cast<Pack *>(rec));
+    return;
+  case KIND_COMP:
+    CompGet(index, static_cast<Comp *>(rec));
+    return;
+  default:
+    ComErrInt(5220049, kind);
+  }
+}
+
+} // namespace kv

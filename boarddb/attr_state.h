@@ -1,0 +1,27 @@
+// State of the attribute store inside a database context (boarddb/database.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "boarddb/records.h"
+
+namespace kv {
+
+struct AttrStore {
+  // Every attribute ever stored, oldest first; iteration runs newest first.
+  // Attributes are never removed: a cleared one stays, unset.
+  std::vector<Attr> list;
+  // Key (kind, owner kind, owner, sub-index) -> position in list.
+  std::unordered_map<uint64_t, uint32_t> byKey;
+  // The iteration of AttrSearch and AttrNext.
+  Attr filter{};
+  bool searching = false;
+  size_t cursor = 0; // positions below cursor are still to be visited
+};
+
+void AttrInit(); // called by DbInit
+
+} // namespace kv

@@ -1,0 +1,115 @@
+// The list of database contexts and the current one.
+#include <algorithm>
+#include <ctime>
+#include <list>
+#include <memory>
+
+#include "boarddb/database.h"
+#include "boarddb/db.h"
+#include "boarddb/error.h"
+#include "boarddb/first_index.h"
+
+namespace kv {
+namespace {
+
+// Newest first.
+std::list<std::unique_ptr<Database>> g_contexts;
+Database *g_current = nullptr;
+
+// Heaps the library reserves for its own modules; a context never gets one.
+bool reservedHeap(int id) {
+  for (int r : {1, 2, 4, 6, 9, 10, 11, 13})
+    if (id == r) return true;
+  return false;
+}
+
+// A context is named by the number of its own heap. Until the heap module
+// hands out heaps, the numbers are given here from the same range, so ids
+// stay 1 to 240 and unique among the open contexts.
+int16_t assignContextHeap() {
+  for (int id = 1; id <= 240; ++id) {
+    if (reservedHeap(id)) continue;
+    bool used = std::any_of(g_contexts.begin(), g_contexts.end(),
+                            [&](const auto &c) { return c->id == id; });
+    if (!used) return int16_t(id);
+  }
+  ComErrVoid(5200005); // every heap is taken
+}
+
+} // namespace
+
+Database *CurrentDb() { return g_current; }
+
+Database &RequireDb(int32_t code) {
+  if (!g_current) ComErrVoid(code);
+  return *g_current;
+}
+
+bool DbBulk() { return g_current && g_current->bulk; }
+void DbSetBulk(bool on) {
+  if (g_current) g_current->bulk = on;
+}
+
+void DbTouch() {
+  if (g_current) g_current->hdr.changed = 1;
+}
+
+void DbFreeTables() {
+  Database &db = RequireDb(5200024);
+  db.hdr.initialised = 0;
+  db.names = NameStore{};
+  db.notes = NoteStore{};
+  db.lev = LevStore{};
+  db.thru = ThruStore{};
+  db.pack = PackStore{};
+  db.sym = SymStore{};
+  db.comp = CompStore{};
+  db.net = NetStore{};
+  db.conn = ConnStore{};
+  db.obs = ObsStore{};
+  db.text = TextStore{};
+  db.color = ColorStore{};
+  db.markers = MarkerStore{};
+  db.strat = StratStore{};
+}
+
+void DbClose() {
+  auto it = std::find_if(g_contexts.begin(), g_contexts.end(),
+                         [](const auto &c) { return c.get() == g_current; });
+  if (!g_current || it == g_contexts.end()) return;
+  DbFreeTables();
+  g_contexts.erase(it);
+  g_current = g_contexts.empty() ? nullptr : g_contexts.front().get();
+}
+
+int16_t DbCurrent() { return RequireDb(5200303).id; }
+
+void DbSelect(int16_t id) {
+  for (auto &c : g_contexts)
+    if (c->id == id) {
+      g_current = c.get();
+      return;
+    }
+  ComErrInt(5200306, id);
+}
+
+int16_t DbFindByName(const char *name) {
+  std::string want = FoldCase(name ? name : "");
+  for (auto &c : g_contexts)
+    if (FoldCase(c->name) == want) return c->id;
+  return 0;
+}
+
+} // namespace kv
+
+extern "C" int16_t CreateDatabase(const char *name) {
+  using namespace kv;
+  auto db = std::make_unique<Database>();
+  db->id = assignContextHeap();
+  db->name = std::string(name ? name : "").substr(0, 512);
+  DefaultDb(db->hdr);
+  db->created = int64_t(std::time(nullptr));
+  g_current = db.get();
+  g_contexts.push_front(std::move(db));
+  return 1;
+}

@@ -1,0 +1,35 @@
+// The name table: name handles for strings, per database.
+//
+// Records hold 32-bit name handles, never text. A handle decodes by value:
+//   0                    the empty string;
+//   1 .. 65535           the decimal text of value - 30001 (NameCreate and
+//                        NameFind give 30001 .. 60001, the numbers 0..30000);
+//   65536 .. 16777215    a string stored in the table (one per string);
+//   16777216 and above   a packed string of one to four characters, the
+//                        first in bits 24-31.
+// Handles are valid only within the database that made them.
+#pragma once
+
+#include <cstdint>
+
+#include "boarddb/api.h"
+
+extern "C" {
+// The handle of s, storing s when it is new; the empty string gives 0.
+KV_API uint32_t NameCreate(const char *s);
+// The handle of s, or 0 when s is neither coded nor stored. Never stores.
+KV_API uint32_t NameFind(const char *s);
+// The string of h into buf (256 bytes), cut to limit characters when limit
+// is below 255.
+KV_API void NameLoad(uint32_t h, int16_t limit, char *buf);
+// The string of h in a rotating temporary buffer.
+KV_API char *NameStr(uint32_t h);
+}
+
+namespace kv {
+
+// Raises the number in the name in buf in place (R becomes R2, U19A U20A,
+// R99 R100); the text stays within limit characters (limit at most 255).
+void NameIncrement(char *buf, int16_t limit);
+
+} // namespace kv

@@ -1,0 +1,38 @@
+// The codec of every record kind: between the structs of boarddb/records.h
+// and their stored little-endian byte layouts.
+//
+// Each kind has one field list, walked in offset order by a reader or a
+// writer over boarddb/codec.h, so encoding and decoding cannot disagree on
+// the layout. Variable-length kinds (footprints, packages, connections,
+// obstacles) move their counted part only: the head and the items up to the
+// record's count.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "boarddb/records.h"
+
+namespace kv {
+
+// The stored size of rec (kinds 8, 9, 12 and 13 from their count, kinds 5
+// and 15 from their text); 0 for a kind that has no stored record. The
+// count is taken as it is: callers bound it before they encode.
+size_t RecordSize(int16_t kind, const void *rec);
+
+// Writes rec's stored layout into out, which must hold RecordSize bytes, and
+// returns that size (0 for a kind without a record).
+size_t EncodeRecord(int16_t kind, const void *rec, uint8_t *out);
+
+// Fills rec from the len bytes at in. A fixed-size kind needs len of at
+// least its stored size; the counted part of a variable kind is read only as
+// far as both its count and len reach (a count beyond the maximum is read as
+// the maximum), so a short or lying record never reads out of bounds. Items
+// past those read are left as they were in rec. Returns false when len is
+// too short for the kind's fixed part.
+bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec);
+
+// The stored size of a fixed-size kind, or of the head of a variable one.
+size_t RecordFixedSize(int16_t kind);
+
+} // namespace kv

@@ -1,0 +1,10 @@
+// Placeholder bodies for a store that is not built yet: the database
+// initialisation calls them. The store's own module replaces this file.
+#include "boarddb/strat_state.h"
+
+namespace kv {
+
+void SfInit() {}
+void PsInit() {}
+
+} // namespace kv

@@ -1,0 +1,55 @@
+// A fresh board for store tests: the throwing fatal sink, one initialised
+// database context, and every context closed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "boarddb/database.h"
+#include "boarddb/db.h"
+#include "boarddb/error.h"
+
+// Closes every open context.
+inline void closeAllBoards() {
+  while (kv::CurrentDb())
+    kv::DbClose();
+}
+
+// The fatal code that f ends in, or 0 when it returns.
+template <class F> int32_t fatalCode(F &&f) {
+  try {
+    f();
+  } catch (const kv::FatalException &e) {
+    return e.code;
+  }
+  return 0;
+}
+
+class Board : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = kv::SetFatalSink(&kv::ThrowingFatalSink);
+    closeAllBoards();
+    CreateDatabase("test.vek");
+  }
+  void TearDown() override {
+    closeAllBoards();
+    kv::SetFatalSink(previous_);
+  }
+  // Sets header counts before DbInit, then builds the tables.
+  void init(int16_t layers = 26, int16_t vias = 1) {
+    Db h;
+    DbGet(&h);
+    h.layerCount = layers;
+    h.viaCount = vias;
+    DbPut(&h);
+    DbInit();
+  }
+  Db header() {
+    Db h;
+    DbGet(&h);
+    return h;
+  }
+  kv::FatalSink previous_ = nullptr;
+};

@@ -1,0 +1,317 @@
+// The board header, its checks and derived values, DbInit, the default
+// records, object ids and the board extent.
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "board_fixture.h"
+#include "boarddb/comp.h"
+#include "boarddb/name.h"
+#include "boarddb/record_codec.h"
+
+namespace {
+
+using DbHeader = Board;
+
+TEST_F(DbHeader, NewBoardHasTheDefaultHeaderAndTableSizes) {
+  Db h = header();
+  EXPECT_STREQ(h.name, "Unnamed");
+  EXPECT_DOUBLE_EQ(h.InchFactor, 1.0 / 60000);
+  EXPECT_EQ(h.UserDiv, 60);
+  EXPECT_EQ(h.layerCount, 26);
+  EXPECT_EQ(h.viaCount, 1);
+  EXPECT_EQ(h.thruCount, 100);
+  EXPECT_EQ(h.compCount, 500);
+  EXPECT_EQ(h.connCount, 5000);
+  EXPECT_EQ(h.extent[0], COORD_UNSET);
+  EXPECT_EQ(h.extent[2], -COORD_UNSET);
+  EXPECT_EQ(h.Resume[3], COORD_UNSET);
+  EXPECT_EQ(h.clearance[3], 3000);
+  EXPECT_EQ(h.initialised, 0);
+}
+
+TEST_F(DbHeader, DbGetWithoutADatabaseGivesTheDefaultQuietly) {
+  closeAllBoards();
+  Db h;
+  std::memset(&h, 0x55, sizeof h);
+  DbGet(&h);
+  EXPECT_STREQ(h.name, "Unnamed");
+  EXPECT_EQ(h.DrlChartTextHeight, 6000);
+}
+
+TEST_F(DbHeader, DbInitZeroesCountsButLayersAndCreatesTheVias) {
+  init(4, 3);
+  Db h = header();
+  EXPECT_EQ(h.initialised, 1);
+  EXPECT_EQ(h.changed, 0);
+  EXPECT_EQ(h.layerCount, 4);
+  EXPECT_EQ(h.thruCount, 3);
+  for (int16_t Db::*c : {&Db::compCount, &Db::symCount, &Db::netCount, &Db::connCount,
+                         &Db::obsCount, &Db::packCount, &Db::noteCount})
+    EXPECT_EQ(h.*c, 0);
+  EXPECT_EQ(fatalCode([] { DbInit(); }), 5200022);
+}
+
+TEST_F(DbHeader, MetricFlagFollowsTheUserDivisor) {
+  struct Case {
+    int32_t userDiv;
+    bool metricBefore, metricAfter;
+  } cases[] = {{600, true, false}, {1000, false, true}, {254, true, true}, {254, false, false}};
+  for (const auto &c : cases) {
+    Db h = header();
+    h.UserDiv = c.userDiv;
+    h.flags = c.metricBefore ? DB_FLAG_METRIC : 0;
+    DbPut(&h);
+    EXPECT_EQ((header().flags & DB_FLAG_METRIC) != 0, c.metricAfter) << c.userDiv;
+  }
+}
+
+TEST_F(DbHeader, DisplayScaleAndDigitsByUnit) {
+  struct Case {
+    uint8_t unit;
+    double inchFactor;
+    int32_t precision;
+    double scale;
+    int precisionDigits, scaleDigits, inchDigits;
+  } cases[] = {
+      {DB_UNIT_MIL, 1.0 / 60000, 60, 1.0 / 60, 0, 2, 5},
+      {DB_UNIT_USER, 1.0 / 60000, 60, 1.0 / 60, 0, 2, 5},
+      {DB_UNIT_MM, 1.0 / 1000, 1, 0.0254, 2, 2, 3},
+      {DB_UNIT_DB, 0.5, 1, 1.0, 0, 0, 1},
+  };
+  for (const auto &c : cases) {
+    Db h = header();
+    h.displayUnit = c.unit;
+    h.InchFactor = c.inchFactor;
+    h.DisplayPrecision = c.precision;
+    h.displayScale = 0;
+    DbPut(&h);
+    Db s = header();
+    EXPECT_NEAR(s.displayScale, c.scale, 1e-12) << int(c.unit);
+    EXPECT_EQ(s.precisionDigits, c.precisionDigits) << int(c.unit);
+    EXPECT_EQ(s.scaleDigits, c.scaleDigits) << int(c.unit);
+    EXPECT_EQ(s.inchDigits, c.inchDigits) << int(c.unit);
+  }
+}
+
+TEST_F(DbHeader, RepairsOfTheCallersHeader) {
+  Db h = header();
+  h.BackupInterval = -3;
+  h.UserDiv = 0;
+  h.DisplayGrid = 0;
+  h.DisplayPrecision = -1;
+  h.InchFactor = -2;
+  DbPut(&h);
+  Db s = header();
+  EXPECT_EQ(s.BackupInterval, 10);
+  EXPECT_EQ(s.UserDiv, 1);
+  EXPECT_EQ(s.DisplayGrid, 1);
+  EXPECT_EQ(s.DisplayPrecision, 1);
+  EXPECT_EQ(s.InchFactor, 1.0);
+  EXPECT_EQ(h.UserDiv, 1); // the caller's copy is repaired too
+}
+
+TEST_F(DbHeader, FatalChecks) {
+  init();
+  struct Case {
+    const char *what;
+    void (*change)(Db &);
+    int32_t code;
+  } cases[] = {
+      {"layer count changed", [](Db &h) { h.layerCount = 4; }, 5200020},
+      {"via count changed", [](Db &h) { h.viaCount = 2; }, 5200022},
+      {"strategy above 8", [](Db &h) { h.curSf = 9; }, 5200024},
+      {"negative via grid", [](Db &h) { h.ViaGrid = -1; }, 5200025},
+      {"display grid 0", [](Db &h) { h.DisplayGrid = 0; }, 5200026},
+      {"user divisor 0", [](Db &h) { h.UserDiv = 0; }, 5200027},
+      {"unknown display unit", [](Db &h) { h.displayUnit = 7; }, 5200084},
+  };
+  for (const auto &c : cases) {
+    Db h = header();
+    c.change(h);
+    EXPECT_EQ(fatalCode([&] { DbPut(&h); }), c.code) << c.what;
+  }
+  closeAllBoards();
+  Db h{};
+  EXPECT_EQ(fatalCode([&] { DbPut(&h); }), 5200107);
+  EXPECT_EQ(fatalCode([] { DbInit(); }), 5200021);
+}
+
+TEST_F(DbHeader, HeaderSurvivesItsCodecUnchanged) {
+  init();
+  Db h = header();
+  h.drillCount = 2;
+  h.drill[1].halfDiam = 1234;
+  h.DrlChartTextHeight = 777;
+  std::vector<uint8_t> a(DB_SIZE), b(DB_SIZE);
+  ASSERT_EQ(kv::EncodeRecord(KIND_DB, &h, a.data()), DB_SIZE);
+  Db back{};
+  ASSERT_TRUE(kv::DecodeRecord(KIND_DB, a.data(), a.size(), &back));
+  kv::EncodeRecord(KIND_DB, &back, b.data());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(back.drill[1].halfDiam, 1234);
+  EXPECT_EQ(back.DrlChartTextHeight, 777);
+}
+
+TEST_F(DbHeader, NewIdsCountDownAndExtentGrows) {
+  init();
+  EXPECT_EQ(kv::DbNewId(), -1);
+  EXPECT_EQ(kv::DbNewId(), -2);
+  EXPECT_EQ(header().idCounter, -2);
+  kv::DbExtend(10, -5);
+  kv::DbExtend(-3, 7);
+  Db h = header();
+  EXPECT_EQ(h.extent[0], -3);
+  EXPECT_EQ(h.extent[1], -5);
+  EXPECT_EQ(h.extent[2], 10);
+  EXPECT_EQ(h.extent[3], 7);
+}
+
+TEST_F(DbHeader, RepairOnlyWhenOnStrategyZeroAndKeepsTheChangedFlag) {
+  init();
+  Db h = header();
+  h.curSf = 3;
+  h.clearance[0] = 0;
+  h.DrlChartTextHeight = 0;
+  DbPut(&h);
+  DbRepair();
+  EXPECT_EQ(header().clearance[0], 0) << "strategy 3: nothing changes";
+  h = header();
+  h.curSf = 0;
+  DbPut(&h);
+  DbRepair();
+  Db s = header();
+  EXPECT_EQ(s.clearance[0], 1200); // 0.02 inch at 60000 units an inch
+  EXPECT_EQ(s.DrlChartTextHeight, 6000);
+  EXPECT_NE(s.state & DB_STATE_NET_COLOURS, 0u);
+  EXPECT_EQ(s.changed, 0);
+}
+
+TEST_F(DbHeader, RepairBeforeInitIsFatal) {
+  EXPECT_EQ(fatalCode([] { DbRepair(); }), 5200016);
+}
+
+TEST_F(DbHeader, DuplicateComponentIdsAreRenewedAfterTheFirst) {
+  init();
+  for (int i = 0; i < 3; ++i)
+    CompCreate();
+  Comp c;
+  for (int16_t i = 1; i <= 3; ++i) {
+    CompGet(i, &c);
+    c.id = i == 2 ? -4 : -7;
+    CompPut(i, &c);
+  }
+  kv::DbFixIds();
+  int32_t ids[4];
+  for (int16_t i = 1; i <= 3; ++i)
+    ids[i] = kv::CompRef(i).id;
+  EXPECT_EQ(ids[1], -7);
+  EXPECT_EQ(ids[2], -4);
+  EXPECT_EQ(ids[3], -8) << "the counter was first lowered to the smallest id in use";
+}
+
+using DbDefaults = Board;
+
+TEST_F(DbDefaults, NamedKindsAreNamedByTheirNumber) {
+  init();
+  auto buf = std::make_unique<Sym>();
+  struct Case {
+    int16_t kind;
+    std::function<uint32_t(const void *)> name;
+  } cases[] = {
+      {KIND_LEV, [](const void *r) { return static_cast<const Lev *>(r)->libName; }},
+      {KIND_THRU, [](const void *r) { return static_cast<const Thru *>(r)->name; }},
+      {KIND_SYM, [](const void *r) { return static_cast<const Sym *>(r)->pad[2000].name - 1996; }},
+      {KIND_PACK, [](const void *r) { return static_cast<const Pack *>(r)->hdr.name; }},
+      {KIND_COMP, [](const void *r) { return static_cast<const Comp *>(r)->name; }},
+      {KIND_NET, [](const void *r) { return static_cast<const Net *>(r)->name; }},
+      {KIND_OBS, [](const void *r) { return static_cast<const Obs *>(r)->name; }},
+      {KIND_TEXT, [](const void *r) { return static_cast<const Text *>(r)->name; }},
+      {KIND_RPT, [](const void *r) { return static_cast<const Rpt *>(r)->Output; }},
+  };
+  for (const auto &c : cases) {
+    std::memset(buf.get(), 0x77, sizeof(Sym));
+    DbDefault(c.kind, buf.get(), 4);
+    EXPECT_STREQ(NameStr(c.name(buf.get())), "4") << c.kind;
+  }
+}
+
+TEST_F(DbDefaults, FieldsOfEachKind) {
+  auto buf = std::make_unique<Sym>();
+  void *r = buf.get();
+  DbDefault(KIND_NET, r, 1);
+  const Net &n = *static_cast<Net *>(r);
+  EXPECT_EQ(n.Color, 32639);
+  EXPECT_EQ(n.layerMask, 0xFFFFFFFFu);
+  EXPECT_EQ(n.minWidth + n.W + n.maxWidth, 30);
+  EXPECT_EQ(n.Weight, 50);
+  EXPECT_EQ(n.Reconn, RECONN_STD);
+  DbDefault(KIND_OBS, r, 1);
+  EXPECT_EQ(uint16_t(static_cast<Obs *>(r)->net), 32769);
+  DbDefault(KIND_TEXT, r, 1);
+  EXPECT_EQ(static_cast<Text *>(r)->W, 600);
+  EXPECT_EQ(static_cast<Text *>(r)->H, 4500);
+  EXPECT_EQ(static_cast<Text *>(r)->Aspect, 100);
+  DbDefault(KIND_LEV, r, 1);
+  EXPECT_EQ(static_cast<Lev *>(r)->Stair, 600);
+  EXPECT_EQ(static_cast<Lev *>(r)->TV, 600);
+  DbDefault(KIND_NOTE, r, 7);
+  EXPECT_STREQ(static_cast<Note *>(r)->text, "Note 7");
+  DbDefault(KIND_SF, r, 5);
+  const Sf &s = *static_cast<Sf *>(r);
+  EXPECT_STREQ(s.N, "Sweep 5");
+  EXPECT_EQ(s.pass[0], 0x1012);
+  EXPECT_EQ(s.Via[4], 100);
+  EXPECT_EQ(s.Dir[1], 75);
+  EXPECT_EQ(s.Dir[30], 25);
+  EXPECT_EQ(s.Enabled[2], 1);
+  EXPECT_EQ(s.Enabled[3], 0);
+  EXPECT_EQ(s.BoxWidth, 180);
+  DbDefault(KIND_PS, r, 0);
+  EXPECT_EQ(static_cast<Ps *>(r)->passKind[11], 4);
+  EXPECT_EQ(static_cast<Ps *>(r)->matrix, 0x100);
+  DbDefault(KIND_CONN, r, 0);
+  EXPECT_EQ(static_cast<Conn *>(r)->corner[1000].info, 0u);
+}
+
+TEST_F(DbDefaults, KindsWithoutADefaultAreFatal) {
+  Comp c;
+  for (int16_t kind : {KIND_HEADER, KIND_NAME, KIND_EOF, int16_t(21), int16_t(26)})
+    EXPECT_EQ(fatalCode([&] { DbDefault(kind, &c, 1); }), 21255) << kind;
+}
+
+TEST_F(DbDefaults, StoredSizes) {
+  auto buf = std::make_unique<Sym>();
+  struct Case {
+    int16_t kind;
+    int16_t count;
+    int32_t size;
+  } cases[] = {
+      {KIND_DB, 0, 1054},  {KIND_SF, 0, 228},       {KIND_PS, 0, 148},   {KIND_LEV, 0, 52},
+      {KIND_THRU, 0, 756}, {KIND_SYM, 2000, 32048}, {KIND_SYM, 3, 96},   {KIND_PACK, 2, 64},
+      {KIND_COMP, 0, 60},  {KIND_NET, 0, 44},       {KIND_CONN, 5, 96},  {KIND_OBS, 4, 96},
+      {KIND_TEXT, 0, 156}, {KIND_COLOR, 0, 12},     {KIND_ATTR, 0, 20},  {KIND_RPT, 0, 848},
+      {KIND_ERROR, 0, 40}, {KIND_APP, 0, 16},       {KIND_PINMAP, 0, 16}};
+  for (const auto &c : cases) {
+    std::memset(buf.get(), 0, sizeof(Sym));
+    if (c.kind == KIND_SYM) buf->hdr.pads = c.count;
+    if (c.kind == KIND_PACK) reinterpret_cast<Pack *>(buf.get())->hdr.pins = c.count;
+    if (c.kind == KIND_CONN) reinterpret_cast<Conn *>(buf.get())->corners = c.count;
+    if (c.kind == KIND_OBS) reinterpret_cast<Obs *>(buf.get())->corners = c.count;
+    EXPECT_EQ(kv::DbSize(c.kind, buf.get()), c.size) << c.kind << "/" << c.count;
+  }
+  Note n{};
+  std::strcpy(n.text, "Version 4");
+  EXPECT_EQ(kv::DbSize(KIND_NOTE, &n), 10);
+  for (int16_t kind : {KIND_HEADER, KIND_NAME, KIND_EOF})
+    EXPECT_EQ(fatalCode([&] { kv::DbSize(kind, &n); }), 21272);
+}
+
+TEST(DbVersionText, NamesTheProductAndGivesTheInterfaceVersion) {
+  char buf[256];
+  EXPECT_EQ(DbVersion(buf), 5004);
+  EXPECT_EQ(std::string(buf).rfind("Korvelon Version 7.00 on a ", 0), 0u);
+}
+
+} // namespace
