@@ -13,22 +13,12 @@
 
 #include "boarddb/database.h"
 #include "boarddb/error.h"
+#include "boarddb/str.h"
 
 namespace kv {
 namespace {
 
 constexpr int NAME_MAX_CHARS = 255;
-
-// The rotating temporary buffers that NameStr hands out. The string module
-// owns the library-wide set shared with LangStr; until it is here, names
-// rotate through a set of the same shape.
-char *nameTempBuffer() {
-  static char bufs[5][513];
-  static int next = 0;
-  char *b = bufs[next];
-  next = (next + 1) % 5;
-  return b;
-}
 
 // 30001 + value for a number-coded string, else 0.
 uint32_t numberCode(std::string_view s) {
@@ -147,7 +137,7 @@ void NameLoad(uint32_t h, int16_t limit, char *buf) {
 
 char *NameStr(uint32_t h) {
   RequireDb(5221306);
-  char *b = nameTempBuffer();
+  char *b = StrTemp();
   NameLoad(h, NAME_MAX_CHARS, b);
   return b;
 }
