@@ -30,21 +30,6 @@ void RaiseFatal(int32_t code, const char* detail) {
   std::exit(6);
 }
 
-std::string FatalErrorText(int32_t code, std::string_view detail) {
-  char digits[16];
-  uint32_t c = uint32_t(code) % 10000000u;
-  std::snprintf(digits, sizeof digits, "%04u.%03u", c / 1000u, c % 1000u);
-  std::string text = "Error code ";
-  text += digits;
-  if (!detail.empty()) {
-    text += " (";
-    text += detail;
-    text += ")";
-  }
-  if (text.size() > 255) text.resize(255);
-  return text;
-}
-
 void ThrowingFatalSink(int32_t code, const char* detail) {
   throw FatalException{code, detail ? detail : ""};
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -45,7 +46,22 @@ FatalSink SetFatalSink(FatalSink sink);
 
 // "Error code 0032.903 (detail)": seven digits with a point before the last
 // three, the detail in parentheses when it is not empty, at most 255 chars.
-std::string FatalErrorText(int32_t code, std::string_view detail);
+// Inline, so that the frame of a program bound to the shared library builds
+// the same text as the library does.
+inline std::string FatalErrorText(int32_t code, std::string_view detail) {
+  char digits[16];
+  uint32_t c = uint32_t(code) % 10000000u;
+  std::snprintf(digits, sizeof digits, "%04u.%03u", c / 1000u, c % 1000u);
+  std::string text = "Error code ";
+  text += digits;
+  if (!detail.empty()) {
+    text += " (";
+    text += detail;
+    text += ")";
+  }
+  if (text.size() > 255) text.resize(255);
+  return text;
+}
 
 // What the throwing sink throws.
 struct FatalException {

@@ -1,0 +1,31 @@
+// The library's start.
+#include "boarddb/start.h"
+
+#include "boarddb/fatalpath.h"
+#include "boarddb/heap.h"
+#include "boarddb/str.h"
+
+namespace {
+
+kv::FatalRoute g_route;
+
+[[noreturn]] void libraryFatal(int32_t code, const char *detail) {
+  kv::EndInFatal(g_route, code, detail);
+}
+
+} // namespace
+
+extern "C" {
+
+int DllInit(uint16_t version, void *, void *, KvErrorCallback callback, const char *caption) {
+  if (version != kv::kInterfaceVersion) return 0;
+  if (!kv::HeapsReady()) HeapInit();
+  char bounded[kv::kTextMax + 1];
+  lstrCpy(bounded, sizeof bounded, caption);
+  g_route.caption = bounded;
+  g_route.callback = callback;
+  kv::SetFatalSink(&libraryFatal);
+  return 1;
+}
+
+} // extern "C"

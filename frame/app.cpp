@@ -1,0 +1,163 @@
+// The application frame.
+#include "frame/app.h"
+
+#include <cstring>
+#include <string>
+
+#include "boarddb/args.h"
+#include "boarddb/fatalpath.h"
+#include "boarddb/host.h"
+#include "boarddb/lang.h"
+#include "boarddb/log.h"
+#include "boarddb/search.h"
+#include "platform/console.h"
+#include "platform/exitcodes.h"
+#include "platform/interrupt.h"
+
+namespace frame {
+namespace {
+
+constexpr const char *kTranslatorClass = "Plimo_Korvel_Tool";
+
+const ProgramInfo kPrograms[] = {
+    {"pdifimp", "PCAD-PDIF Extractor", kTranslatorClass, false},
+    {"cadstarimp", "Cadstar Extractor", kTranslatorClass, false},
+    {"padsimp", "Pads-PCB Extractor", kTranslatorClass, false},
+    {"protelback", "Protel Back Annotator", kTranslatorClass, false},
+    {"xchgimp", "VKX to VEK Extractor", kTranslatorClass, false},
+    {"protelimp", "Protel Extractor", kTranslatorClass, false},
+    {"tangoback", "Tango Back Annotator", kTranslatorClass, false},
+    {"pdifback", "PCAD-PDIF Back Annotator", kTranslatorClass, false},
+    {"tangoimp", "Tango Extractor", kTranslatorClass, false},
+    {"padsback", "Pads-PCB Back Annotator", kTranslatorClass, false},
+    {"xchgback", "VKX Back Annotator", kTranslatorClass, false},
+    {"cadstarback", "Cadstar Back Annotator", kTranslatorClass, false},
+    {"futurenetimp", "futurenetimp", kTranslatorClass, false},
+    {"plimoimp", "plimoimp", kTranslatorClass, false},
+    {"ecomerge", "Trevalo", "Static_Plimo_Korvel_Tool", true},
+};
+
+struct FrameState {
+  const ProgramInfo *program = nullptr;
+  void *instance = nullptr;
+  void *ownerWindow = nullptr;
+  bool windowAlive = false;
+  kv::FatalRoute route; // caption; callback once the library started
+};
+FrameState g;
+int g_window; // what the main window's handle points at
+
+bool flag(char letter) { return Flags && Flags[letter - 'a']; }
+
+// Debug mode chooses the debug output: d the debugger, else a "debug.lis"
+// appended per line, else f "debug.lis" kept open.
+void chooseDebugOutput() {
+  if (DebugEnabled != 1) return;
+  int mode = flag('d') ? 2 : flag('a') ? 4 : flag('f') ? 3 : 0;
+  if (mode == 0) return;
+  DebugMode = 1;
+  OutMode(mode);
+}
+
+} // namespace
+
+const ProgramInfo *FindProgramInfo(const char *name) {
+  for (const auto &p : kPrograms)
+    if (std::strcmp(p.name, name) == 0) return &p;
+  return nullptr;
+}
+
+const char *Caption() { return g.route.caption.c_str(); }
+
+std::string JoinArguments(int argc, char **argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    std::string a = argv[i];
+    bool quote = a.empty() || a.find(' ') != std::string::npos;
+    line += quote ? "\"" + a + "\"" : a;
+  }
+  return line;
+}
+
+void FatalError(int32_t code, const char *detail) { kv::EndInFatal(g.route, code, detail); }
+
+void ErrorHandler(int code) {
+  AppExit();
+  ParseClose();
+  std::exit(code);
+}
+
+void AppExit() {
+  g.ownerWindow = nullptr;
+  g.instance = nullptr;
+  g.route.callback = nullptr;
+  OutMode(0);
+}
+
+int AppInit(uint16_t version, void *instance, void *ownerWindow, KvErrorCallback callback,
+            const char *caption) {
+  g.route.caption = caption ? caption : "";
+  g.instance = instance;
+  if (version != kv::kInterfaceVersion) FatalError(32903, "Incompatible version of Library");
+  char path[kv::kPathBufSize];
+  if (!SwFindFile("korvel.ctl", path, sizeof path)) FatalError(32908, "Cannot find KORVEL.CTL");
+  if (!LangInit(path)) FatalError(32909, "Cannot read KORVEL.CTL");
+  // A program that links the library starts its heaps here too; DllInit
+  // does both and hands the library the caption and the callback.
+  if (DllInit(version, instance, ownerWindow, callback, caption) == 1) {
+    g.ownerWindow = ownerWindow;
+    g.route.callback = callback;
+    return 1;
+  }
+  if (g.program && g.program->linksLibrary && !flag('b'))
+    platform::MessageBox(g.route.caption, LangStr(32950), platform::BoxKind::Information);
+  return 0;
+}
+
+void CloseMainWindow() {
+  if (!g.windowAlive) return;
+  g.windowAlive = false;
+  bool chain = flag('s');
+  AppExit();
+  if (chain) Chain();
+  ParseClose();
+}
+
+int ProgramMain(int argc, char **argv, const char *program, RunFunction run) {
+  const ProgramInfo *info = FindProgramInfo(program);
+  if (!info) {
+    platform::ErrorLine(std::string(program) + ": not a program of the suite");
+    return platform::kExitNotDone;
+  }
+  return ProgramMain(argc, argv, *info, run);
+}
+
+int ProgramMain(int argc, char **argv, const ProgramInfo &info, RunFunction run) {
+  platform::InstallInterruptKey();
+  g.program = &info;
+  g.route.caption = info.caption;
+  platform::SetCaption(info.caption);
+  ParseArgs(JoinArguments(argc, argv).c_str());
+
+  // The main window: on this platform the caption its boxes carry.
+  g.windowAlive = true;
+  if (AppInit(kv::kInterfaceVersion, &g, &g_window, &ErrorHandler, info.caption) != 1)
+    return platform::kExitNoLibrary;
+  platform::ResetInterruptKey();
+  chooseDebugOutput();
+  DebugSync(DebugMode, DebugEnabled);
+
+  int done = run ? run() : 1;
+  bool quiet = flag('b');
+  if (flag('k')) CloseMainWindow();
+  // The posted command: finds no window when switch k closed it.
+  if (g.windowAlive) {
+    if (done == 1 && !quiet)
+      platform::MessageBox(info.caption, "Processing completed", platform::BoxKind::Information);
+    CloseMainWindow();
+  }
+  return done == 1 ? platform::kExitDone : platform::kExitNotDone;
+}
+
+} // namespace frame
