@@ -7,6 +7,7 @@
 #include "boarddb/database.h"
 #include "boarddb/db.h"
 #include "boarddb/error.h"
+#include "boarddb/lang.h"
 #include "boarddb/name.h"
 #include "boarddb/sym.h"
 #include "boarddb/thru.h"
@@ -19,10 +20,6 @@ Comp &recordAt(Database &db, int16_t comp, int32_t indexCode) {
     ComErrInt(indexCode, comp);
   return db.comp.recs[size_t(comp)];
 }
-
-// The text of message 21412. Messages come from the control file once the
-// message module is here; until then the library says it in its own words.
-const char *compLimitText() { return "Too many components: a board holds at most 7500"; }
 
 // The box over the pads of c's footprint on every layer (CompPut step 4).
 void computeBox(const Database &db, Comp &c) {
@@ -104,7 +101,7 @@ extern "C" {
 
 int16_t CompCreate() {
   Database &db = RequireDb(214103);
-  if (db.hdr.compCount >= COMP_MAX) RaiseFatal(21412, compLimitText());
+  if (db.hdr.compCount >= COMP_MAX) RaiseFatal(21412, LangStr(21412));
   db.hdr.changed = 1;
   int16_t n = ++db.hdr.compCount;
   db.comp.recs.emplace_back();

@@ -8,6 +8,7 @@
 #include "boarddb/db.h"
 #include "boarddb/error.h"
 #include "boarddb/first_index.h"
+#include "boarddb/heap.h"
 
 namespace kv {
 namespace {
@@ -15,26 +16,6 @@ namespace {
 // Newest first.
 std::list<std::unique_ptr<Database>> g_contexts;
 Database *g_current = nullptr;
-
-// Heaps the library reserves for its own modules; a context never gets one.
-bool reservedHeap(int id) {
-  for (int r : {1, 2, 4, 6, 9, 10, 11, 13})
-    if (id == r) return true;
-  return false;
-}
-
-// A context is named by the number of its own heap. Until the heap module
-// hands out heaps, the numbers are given here from the same range, so ids
-// stay 1 to 240 and unique among the open contexts.
-int16_t assignContextHeap() {
-  for (int id = 1; id <= 240; ++id) {
-    if (reservedHeap(id)) continue;
-    bool used = std::any_of(g_contexts.begin(), g_contexts.end(),
-                            [&](const auto &c) { return c->id == id; });
-    if (!used) return int16_t(id);
-  }
-  ComErrVoid(5200005); // every heap is taken
-}
 
 } // namespace
 
@@ -78,6 +59,7 @@ void DbClose() {
                          [](const auto &c) { return c.get() == g_current; });
   if (!g_current || it == g_contexts.end()) return;
   DbFreeTables();
+  HeapDeassign(g_current->id);
   g_contexts.erase(it);
   g_current = g_contexts.empty() ? nullptr : g_contexts.front().get();
 }
@@ -105,7 +87,8 @@ int16_t DbFindByName(const char *name) {
 extern "C" int16_t CreateDatabase(const char *name) {
   using namespace kv;
   auto db = std::make_unique<Database>();
-  db->id = assignContextHeap();
+  // The context is named by its own heap, which it holds until it closes.
+  db->id = int16_t(HeapAssignAny(5200005));
   db->name = std::string(name ? name : "").substr(0, 512);
   DefaultDb(db->hdr);
   db->created = int64_t(std::time(nullptr));
