@@ -16,7 +16,8 @@ std::vector<int32_t> listValues(uint8_t kind, uint8_t ownerKind, int16_t owner, 
   std::vector<int32_t> v;
   AttrSearch(kind, ownerKind, owner, sub);
   Attr a;
-  while (AttrNext(&a)) v.push_back(a.value);
+  while (AttrNext(&a))
+    v.push_back(a.value);
   EXPECT_EQ(a.value, 0) << "the end zeroes the record";
   EXPECT_EQ(AttrNext(&a), 0) << "finished until the next search";
   return v;
@@ -74,7 +75,8 @@ TEST_F(Attributes, IterationIsNewestFirstAndFiltered) {
   const Attr all[] = {attr(ATTR_USER, KIND_COMP, 1, 0, 1), attr(ATTR_JUMPER, KIND_LEV, 4, 1, 2),
                       attr(ATTR_USER, KIND_COMP, 2, 0, 3), attr(ATTR_JUMPER, KIND_LEV, 4, 2, 4),
                       attr(ATTR_ERR, KIND_NET, 1, 0, 5)};
-  for (const Attr& a : all) AttrPut(&a);
+  for (const Attr &a : all)
+    AttrPut(&a);
   Attr again = all[0];
   again.value = 11;
   AttrPut(&again); // replaced: keeps its place

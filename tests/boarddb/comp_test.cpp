@@ -22,7 +22,7 @@ class Components : public Board {
 protected:
   // A padstack with shape on layer 1 only, and a footprint with one pad of
   // it at (px, py).
-  int16_t onePadFootprint(const PadShape& shape, int32_t px = 0, int32_t py = 0) {
+  int16_t onePadFootprint(const PadShape &shape, int32_t px = 0, int32_t py = 0) {
     int16_t t = ThruCreate();
     Thru thru;
     ThruGet(t, &thru);
@@ -54,7 +54,8 @@ TEST_F(Components, RotationIsBroughtIntoRange) {
   struct Case {
     int16_t in, out;
   } cases[] = {{27000, 5400}, {-5400, 16200}, {21600, 0}, {21599, 21599}, {-21600, 0}};
-  for (const auto& c : cases) EXPECT_EQ(place(0, 0, 0, c.in).rotation, c.out) << c.in;
+  for (const auto &c : cases)
+    EXPECT_EQ(place(0, 0, 0, c.in).rotation, c.out) << c.in;
 }
 
 TEST_F(Components, BoxOfARectPadByQuarterTurns) {
@@ -69,7 +70,7 @@ TEST_F(Components, BoxOfARectPadByQuarterTurns) {
       {10800, {970, 960, 1010, 1020}},
       {16200, {980, 970, 1040, 1010}},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Comp comp = place(s, 1000, 1000, c.rotation);
     EXPECT_EQ(comp.xmin, c.box[0]) << c.rotation;
     EXPECT_EQ(comp.ymin, c.box[1]) << c.rotation;
@@ -91,12 +92,12 @@ TEST_F(Components, BoxTurnsPadsByTheWholeAngle) {
     int16_t rotation;
     int32_t halfW, halfH;
   } cases[] = {
-      {1800, 91, 58},   // 30 degrees: 100 cos30 + 10 sin30 = 91.6, 100 sin30 + 10 cos30 = 58.6
-      {7200, 58, 91},   // 120 degrees: the same pad a quarter turn further
-      {12600, 91, 58},  // 210 degrees
-      {19800, 91, 58},  // 330 degrees, the orientation of 150
+      {1800, 91, 58},  // 30 degrees: 100 cos30 + 10 sin30 = 91.6, 100 sin30 + 10 cos30 = 58.6
+      {7200, 58, 91},  // 120 degrees: the same pad a quarter turn further
+      {12600, 91, 58}, // 210 degrees
+      {19800, 91, 58}, // 330 degrees, the orientation of 150
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Comp comp = place(longRect, 0, 0, c.rotation);
     EXPECT_EQ(comp.xmax, c.halfW) << c.rotation;
     EXPECT_EQ(comp.xmin, -c.halfW) << c.rotation;
@@ -139,7 +140,7 @@ TEST_F(Components, OffCentrePadsTurnAboutThePadPosition) {
 
 TEST_F(Components, PadRotBoxes) {
   struct Case {
-    const char* what;
+    const char *what;
     PadShape pad;
     int16_t rot;
     int32_t box[4];
@@ -150,10 +151,11 @@ TEST_F(Components, PadRotBoxes) {
       {"tall oval at 45", pad(PAD_OVAL, 50, 100, 50, 100), 2700, {-85, -85, 85, 85}},
       {"round at 30", pad(PAD_ROUND, 40, 40, 40, 40), 1800, {-40, -40, 40, 40}},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     int32_t b[4];
     CompPadRot(0, 0, &c.pad, c.rot, &b[0], &b[1], &b[2], &b[3]);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(b[i], c.box[i]) << c.what << " bound " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(b[i], c.box[i]) << c.what << " bound " << i;
   }
   auto rot = [](uint8_t shape) {
     PadShape p = pad(shape, 5, 5, 5, 5);
@@ -213,7 +215,8 @@ TEST_F(Components, BulkModeTakesTheBoxAsGiven) {
 TEST_F(Components, ChecksFindAndFootprintWalk) {
   init();
   int16_t s1 = SymCreate(), s2 = SymCreate();
-  for (int i = 0; i < 5; ++i) CompCreate();
+  for (int i = 0; i < 5; ++i)
+    CompCreate();
   Comp comp;
   const int16_t syms[6] = {0, s1, s2, s1, 0, s1};
   for (int16_t i = 1; i <= 5; ++i) {
@@ -228,7 +231,8 @@ TEST_F(Components, ChecksFindAndFootprintWalk) {
   EXPECT_EQ(CompFind("NOTTHERE"), 0);
   int16_t walk[4] = {};
   int n = 0;
-  for (int16_t k = kv::CompSymNext(0, s1); k; k = kv::CompSymNext(k, s1)) walk[n++] = k;
+  for (int16_t k = kv::CompSymNext(0, s1); k; k = kv::CompSymNext(k, s1))
+    walk[n++] = k;
   EXPECT_EQ(n, 3);
   EXPECT_EQ(walk[0], 1);
   EXPECT_EQ(walk[2], 5);

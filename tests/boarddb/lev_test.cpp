@@ -15,14 +15,14 @@ TEST_F(Layers, DefaultTable) {
     const char *name, *nick, *lib;
     int mirror;
   } cases[] = {
-      {0, "GLOBAL", "0", "0", 0},      {1, "TOP", "TOP", "TOP", 2},
-      {2, "BOTTOM", "BOT", "BOT", 1},  {4, "POWER", "PWR", "PLANE", 0},
-      {5, "INNER1", "IN1", "INNER", 0}, {16, "INNER12", "IN12", "INNER", 0},
+      {0, "GLOBAL", "0", "0", 0},        {1, "TOP", "TOP", "TOP", 2},
+      {2, "BOTTOM", "BOT", "BOT", 1},    {4, "POWER", "PWR", "PLANE", 0},
+      {5, "INNER1", "IN1", "INNER", 0},  {16, "INNER12", "IN12", "INNER", 0},
       {17, "SMTOP", "SMT", "SMTOP", 18}, {22, "SSBOT", "SSB", "SSBOT", 21},
-      {26, "DRILL", "DRL", "DRILL", 0}, {27, "27", "27", "27", 0},
+      {26, "DRILL", "DRL", "DRILL", 0},  {27, "27", "27", "27", 0},
       {30, "30", "30", "30", 0},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Lev l;
     LevGet(c.slot, &l);
     EXPECT_STREQ(NameStr(l.name), c.name) << c.slot;

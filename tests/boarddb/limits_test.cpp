@@ -13,7 +13,8 @@ using Limits = Board;
 
 TEST_F(Limits, PadstacksStopAtWhatALoadAccepts) {
   init();
-  while (header().thruCount < 1000) ThruCreate();
+  while (header().thruCount < 1000)
+    ThruCreate();
   EXPECT_EQ(fatalCode([] { ThruCreate(); }), 5225029);
   EXPECT_EQ(header().thruCount, 1000);
   // A header that carries this board's count builds its tables.
@@ -30,10 +31,12 @@ TEST_F(Limits, PadstacksStopAtWhatALoadAccepts) {
 
 TEST_F(Limits, FootprintsAndPackagesNeverWrap) {
   init();
-  for (int i = 0; i < 32767; ++i) SymCreate();
+  for (int i = 0; i < 32767; ++i)
+    SymCreate();
   EXPECT_EQ(fatalCode([] { SymCreate(); }), 5226015);
   EXPECT_EQ(header().symCount, 32767);
-  for (int i = 0; i < 32767; ++i) PackCreate();
+  for (int i = 0; i < 32767; ++i)
+    PackCreate();
   EXPECT_EQ(fatalCode([] { PackCreate(); }), 5227015);
   EXPECT_EQ(header().packCount, 32767);
 }
@@ -41,11 +44,12 @@ TEST_F(Limits, FootprintsAndPackagesNeverWrap) {
 TEST_F(Limits, TheComponentAfterTheLastEndsTheProgram) {
   ASSERT_EQ(LangInit(KORVEL_BIN_DIR "/korvel.ctl"), 1);
   init();
-  for (int i = 0; i < 7500; ++i) CompCreate();
+  for (int i = 0; i < 7500; ++i)
+    CompCreate();
   try {
     CompCreate();
     ADD_FAILURE() << "the 7501st component was created";
-  } catch (const kv::FatalException& e) {
+  } catch (const kv::FatalException &e) {
     EXPECT_EQ(e.code, 21412);
     EXPECT_EQ(e.detail, LangStr(21412)) << "the message's text is the detail";
   }

@@ -13,7 +13,7 @@ namespace {
 class Footprints : public Board {
 protected:
   // A footprint of n pads on padstack 1, pad i at (100 i, -i).
-  int16_t footprint(int n, const char* name = nullptr) {
+  int16_t footprint(int n, const char *name = nullptr) {
     int16_t s = SymCreate();
     auto sym = std::make_unique<Sym>();
     SymGet(s, sym.get());
@@ -71,19 +71,19 @@ TEST_F(Footprints, ValidationUnlessBulk) {
   int16_t s = SymCreate();
   auto sym = std::make_unique<Sym>();
   struct Case {
-    const char* what;
-    void (*change)(Sym&);
+    const char *what;
+    void (*change)(Sym &);
     int32_t code, bulkCode;
   } cases[] = {
-      {"2001 pads", [](Sym& f) { f.hdr.pads = 2001; }, 5226052, 5226052},
-      {"negative pad count", [](Sym& f) { f.hdr.pads = -1; }, 5226052, 5226052},
-      {"padstack 0", [](Sym& f) { f.pad[2].thru = 0; }, 5226053, 0},
-      {"padstack beyond the count", [](Sym& f) { f.pad[2].thru = 2; }, 5226053, 0},
-      {"pad name 0", [](Sym& f) { f.pad[1].name = 0; }, 5226054, 0},
-      {"pad option 0x80", [](Sym& f) { f.pad[2].options = 0x80; }, 5226055, 0},
+      {"2001 pads", [](Sym &f) { f.hdr.pads = 2001; }, 5226052, 5226052},
+      {"negative pad count", [](Sym &f) { f.hdr.pads = -1; }, 5226052, 5226052},
+      {"padstack 0", [](Sym &f) { f.pad[2].thru = 0; }, 5226053, 0},
+      {"padstack beyond the count", [](Sym &f) { f.pad[2].thru = 2; }, 5226053, 0},
+      {"pad name 0", [](Sym &f) { f.pad[1].name = 0; }, 5226054, 0},
+      {"pad option 0x80", [](Sym &f) { f.pad[2].options = 0x80; }, 5226055, 0},
   };
   for (bool bulk : {false, true})
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
       DbDefault(KIND_SYM, sym.get(), s);
       sym->hdr.pads = 2;
       sym->pad[1].thru = sym->pad[2].thru = 1;
@@ -106,9 +106,9 @@ TEST_F(Footprints, PadPositionsUnderRotation) {
   struct Case {
     int16_t rotation;
     int32_t x, y;
-  } cases[] = {{0, 1100, 2000},  {5400, 1000, 2100},  {-5400, 1000, 1900}, {10800, 900, 2000},
+  } cases[] = {{0, 1100, 2000},     {5400, 1000, 2100}, {-5400, 1000, 1900}, {10800, 900, 2000},
                {16200, 1000, 1900}, {2700, 1070, 2070}, {-2700, 1070, 1930}, {21600, 1100, 2000}};
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Comp comp{};
     comp.x = 1000, comp.y = 2000, comp.footprint = s, comp.rotation = c.rotation;
     SymPad p;

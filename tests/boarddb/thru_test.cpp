@@ -42,7 +42,7 @@ TEST_F(Padstacks, ViasAreCreatedNamedByIndex) {
 TEST_F(Padstacks, PutNormalisesOrRejectsShapes) {
   init(4);
   struct Case {
-    const char* what;
+    const char *what;
     PadShape in;
     int32_t code;
     uint8_t shape;
@@ -59,7 +59,7 @@ TEST_F(Padstacks, PutNormalisesOrRejectsShapes) {
       {"shape above 7", pad(8, 5, 5, 5, 5), 5225049, 0, 0},
   };
   int16_t n = ThruCreate();
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Thru t;
     ThruGet(n, &t);
     t.pad[1] = c.in;
@@ -167,7 +167,7 @@ TEST_F(Padstacks, DefinedAndSurfaceMountPins) {
 TEST_F(Padstacks, FindExactFirstThenIgnoringCase) {
   init();
   int16_t a = ThruCreate(), b = ThruCreate(), c = ThruCreate();
-  auto rename = [](int16_t i, const char* s) {
+  auto rename = [](int16_t i, const char *s) {
     Thru t;
     ThruGet(i, &t);
     t.name = NameCreate(s);

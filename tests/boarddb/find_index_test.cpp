@@ -1,0 +1,99 @@
+// Finds by name answer as the specified scan from index 1 would, through
+// any sequence of creates and renames.
+#include <memory>
+#include <random>
+#include <string>
+
+#include "board_fixture.h"
+#include "boarddb/comp.h"
+#include "boarddb/first_index.h"
+#include "boarddb/name.h"
+#include "boarddb/sym.h"
+#include "boarddb/thru.h"
+
+namespace {
+
+using FindIndex = Board;
+
+// Names drawn from a small pool, in mixed case, so that duplicates and
+// case-blind matches are common.
+const char *const kPool[] = {"R1",          "r1",          "U10", "u10", "CONNECTOR_A",
+                             "connector_a", "Connector_A", "12",  "0",   "X"};
+
+TEST_F(FindIndex, AgreesWithAScanThroughRenames) {
+  init(2);
+  std::mt19937 rng(12345);
+  auto pick = [&] { return kPool[rng() % (sizeof kPool / sizeof *kPool)]; };
+  auto sym = std::make_unique<Sym>();
+  for (int step = 0; step < 600; ++step) {
+    switch (rng() % 6) {
+    case 0:
+      CompCreate();
+      break;
+    case 1:
+      SymCreate();
+      break;
+    case 2:
+      ThruCreate();
+      break;
+    default: {
+      Db h = header();
+      if (h.compCount > 0) {
+        int16_t c = int16_t(1 + rng() % h.compCount);
+        Comp rec;
+        CompGet(c, &rec);
+        rec.name = NameCreate(pick());
+        CompPut(c, &rec);
+      }
+      if (h.symCount > 0) {
+        int16_t s = int16_t(1 + rng() % h.symCount);
+        SymGet(s, sym.get());
+        sym->hdr.name = NameCreate(pick());
+        SymPut(s, sym.get());
+      }
+      int16_t t = int16_t(1 + rng() % h.thruCount);
+      Thru rec;
+      ThruGet(t, &rec);
+      rec.name = NameCreate(pick());
+      ThruPut(t, &rec);
+    }
+    }
+  }
+  Db h = header();
+  for (const char *want : kPool) {
+    const uint32_t handle = NameFind(want);
+    const std::string folded = kv::FoldCase(want);
+    int16_t comp = 0, symExpect = 0, thruExact = 0, thruFold = 0;
+    for (int16_t i = h.compCount; i >= 1; --i)
+      if (kv::CompRef(i).name == handle) comp = i;
+    for (int16_t i = h.symCount; i >= 1; --i) {
+      SymHeader sh;
+      SymGetHeader(i, &sh);
+      if (kv::FoldCase(NameStr(sh.name)) == folded) symExpect = i;
+    }
+    for (int16_t i = h.thruCount; i >= 1; --i) {
+      const Thru &t = kv::ThruGetRef(i);
+      if (t.name == handle) thruExact = i;
+      if (kv::FoldCase(NameStr(t.name)) == folded) thruFold = i;
+    }
+    EXPECT_EQ(CompFind(want), comp) << want;
+    EXPECT_EQ(SymFind(want), symExpect) << want;
+    EXPECT_EQ(ThruFind(want), thruExact ? thruExact : thruFold) << want;
+  }
+}
+
+TEST(FirstIndexAlone, AddRemoveAndNextInIndexOrder) {
+  kv::FirstIndex<int> idx;
+  for (int16_t i : {5, 2, 9, 2, 7})
+    idx.Add(1, i);
+  EXPECT_EQ(idx.First(1), 2);
+  EXPECT_EQ(idx.Next(1, 2), 5);
+  EXPECT_EQ(idx.Next(1, 7), 9);
+  EXPECT_EQ(idx.Next(1, 9), 0);
+  idx.Remove(1, 2);
+  EXPECT_EQ(idx.First(1), 5) << "a duplicate add is kept once";
+  idx.Remove(1, 4);
+  EXPECT_EQ(idx.First(2), 0);
+}
+
+} // namespace
