@@ -9,6 +9,7 @@
 #include "boarddb/error.h"
 #include "boarddb/first_index.h"
 #include "boarddb/heap.h"
+#include "platform/clock.h"
 
 namespace kv {
 namespace {
@@ -91,7 +92,7 @@ extern "C" int16_t CreateDatabase(const char *name) {
   db->id = int16_t(HeapAssignAny(5200005));
   db->name = std::string(name ? name : "").substr(0, 512);
   DefaultDb(db->hdr);
-  db->created = int64_t(std::time(nullptr));
+  db->created = int64_t(platform::Now());
   g_current = db.get();
   g_contexts.push_front(std::move(db));
   return 1;
