@@ -7,6 +7,11 @@
 // embedded here, so stores built apart rarely touch the same lines. Closing
 // a context destroys its Database, which releases everything the board used
 // in one step.
+//
+// A store that is not built yet has an empty state struct and placeholder
+// bodies (boarddb/<store>_stub.cpp) for what DbInit and the other stores
+// call. Building it means filling its struct, writing its module and
+// deleting its stub file; DbInit already calls its init in the right place.
 #pragma once
 
 #include <cstdint>
