@@ -2,8 +2,11 @@
 #include "boarddb/record_codec.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "boarddb/codec.h"
 
@@ -25,6 +28,10 @@ struct Writer {
       (*this)(v);
   }
   template <size_t N> void operator()(const char (&a)[N]) { bytes(a, N); }
+  template <class T> void operator()(const char *, const T &v) { (*this)(v); }
+  void name(const char *, const uint32_t &v) { w.U32(v); }
+  void begin(const char *, int, bool) {}
+  void end() {}
 };
 
 // Moves fields from bytes into a struct, in call order.
@@ -44,388 +51,496 @@ struct Reader {
       (*this)(v);
   }
   template <size_t N> void operator()(char (&a)[N]) { bytes(a, N); }
+  template <class T> void operator()(const char *, T &v) { (*this)(v); }
+  void name(const char *, uint32_t &v) { v = r.U32(); }
+  void begin(const char *, int, bool) {}
+  void end() {}
 };
 
-// The field lists. R is Reader or Writer, S the record type (const for the
-// writer). Each list is in offset order; the layout test pins the offsets.
+// Shows fields by name for the dump: "field=value" separated by blanks, in
+// offset order. Numbers are decimal (floating point with every digit it
+// needs), character fields quoted, name handles resolved through nameOf
+// (numbers without it), numeric arrays as [a,b,...] or N*v when every
+// element of a longer one is v. Nested items print as name[i]={...}; those
+// marked to skip print only when a field of theirs is not zero.
+struct Printer {
+  std::string &out;
+  const char *(*nameOf)(uint32_t);
+  struct Open {
+    size_t start;
+    bool skipZero;
+    bool outerNonzero;
+  };
+  std::vector<Open> open;
+  bool nonzero = false; // some field of the innermost open item is not zero
+
+  void key(const char *n) {
+    if (!out.empty() && out.back() != '{') out += ' ';
+    out += n;
+    out += '=';
+  }
+  template <class T> void value(T v) {
+    char buf[40];
+    if constexpr (std::is_floating_point_v<T>)
+      std::snprintf(buf, sizeof buf, "%.17g", double(v));
+    else if constexpr (std::is_signed_v<T>)
+      std::snprintf(buf, sizeof buf, "%lld", (long long)v);
+    else
+      std::snprintf(buf, sizeof buf, "%llu", (unsigned long long)v);
+    out += buf;
+    if (v != T(0)) nonzero = true;
+  }
+  template <class T>
+  std::enable_if_t<std::is_arithmetic_v<T>> operator()(const char *n, const T &v) {
+    key(n);
+    value(v);
+  }
+  template <size_t N> void operator()(const char *n, const char (&a)[N]) {
+    key(n);
+    size_t len = N;
+    while (len > 0 && a[len - 1] == 0)
+      --len;
+    AppendQuoted(out, std::string_view(a, len));
+    if (len) nonzero = true;
+  }
+  template <class T, size_t N> void operator()(const char *n, const T (&a)[N]) {
+    if constexpr (std::is_array_v<T>) {
+      // Rows of a table: each row that is not all zero, numbered from 1.
+      for (size_t j = 0; j < N; ++j) {
+        bool any = false;
+        for (auto v : a[j])
+          any = any || v != 0;
+        if (!any) continue;
+        std::string row = std::string(n) + "[" + std::to_string(j + 1) + "]";
+        (*this)(row.c_str(), a[j]);
+      }
+    } else {
+      key(n);
+      bool same = N > 4;
+      for (size_t i = 1; i < N && same; ++i)
+        same = a[i] == a[0];
+      if (same) {
+        out += std::to_string(N) + "*";
+        value(a[0]);
+        return;
+      }
+      out += '[';
+      for (size_t i = 0; i < N; ++i) {
+        if (i) out += ',';
+        value(a[i]);
+      }
+      out += ']';
+    }
+  }
+  void name(const char *n, const uint32_t &h) {
+    key(n);
+    if (nameOf)
+      AppendQuoted(out, nameOf(h));
+    else
+      value(h);
+    if (h) nonzero = true;
+  }
+  void begin(const char *n, int index, bool skipZero) {
+    open.push_back({out.size(), skipZero, nonzero});
+    nonzero = false;
+    if (!out.empty()) out += ' ';
+    out += n;
+    out += '[' + std::to_string(index) + "]={";
+  }
+  void end() {
+    Open o = open.back();
+    open.pop_back();
+    out += '}';
+    if (o.skipZero && !nonzero) out.resize(o.start);
+    nonzero = nonzero || o.outerNonzero;
+  }
+};
+
+// The field lists. R is Reader, Writer or Printer, S the record type (const
+// for the writer and the printer). Each list is in offset order; the layout test pins the offsets.
 template <class R, class S> void fields(R &io, S &h, Header *) {
-  io(h.signature);
-  io(h.version);
-  io(h.subVersion);
+  io("signature", h.signature);
+  io("version", h.version);
+  io("subVersion", h.subVersion);
 }
 
 template <class R, class S> void fields(R &io, S &d, DrillSize *) {
-  io(d.DrlNote);
-  io(d.halfDiam);
-  io(d.DrlTol);
-  io(d.reserved12);
-  io(d.Symbol);
-  io(d.reserved15);
+  io.name("DrlNote", d.DrlNote);
+  io("halfDiam", d.halfDiam);
+  io.name("DrlTol", d.DrlTol);
+  io("reserved12", d.reserved12);
+  io("Symbol", d.Symbol);
+  io("reserved15", d.reserved15);
 }
 
 template <class R, class S> void fields(R &io, S &h, Db *) {
-  io(h.name);
-  io(h.InchFactor);
-  io(h.UserDiv);
-  io(h.DisplayGrid);
-  io(h.Grid);
-  io(h.ViaGrid);
-  io(h.DotGrid);
-  io(h.PlaceGrid);
-  io(h.DetailGrid);
-  io(h.Origin);
-  io(h.flags);
-  io(h.BackupInterval);
-  io(h.noteCount);
-  io(h.reserved126);
-  io(h.layerCount);
-  io(h.viaCount);
-  io(h.thruCount);
-  io(h.symCount);
-  io(h.compCount);
-  io(h.netCount);
-  io(h.connCount);
-  io(h.obsCount);
-  io(h.textCount);
-  io(h.packCount);
-  io(h.colorCount);
-  io(h.rptCount);
-  io(h.errorCount);
-  io(h.appCount);
-  io(h.extent);
-  io(h.refPoint);
-  io(h.stretchRange);
-  io(h.reserved188);
-  io(h.View);
-  io(h.Resume);
-  io(h.TimeUsed);
-  io(h.curSf);
-  io(h.resumePass);
-  io(h.BackupSweep);
-  io(h.initialised);
-  io(h.changed);
-  io(h.reserved240);
-  io(h.saveMarker);
-  io(h.displayScale);
-  io(h.DisplayPrecision);
-  io(h.displayUnit);
-  io(h.scaleDigits);
-  io(h.precisionDigits);
-  io(h.inchDigits);
-  io(h.idCounter);
-  io(h.RotateAngle);
-  io(h.AngleSnap);
-  io(h.DrlChartLoc);
-  io(h.reserved280);
-  io(h.drillCount);
-  io(h.DrlChartTextHeight);
-  io(h.DrlChartLineWidth);
-  io(h.reserved290);
-  for (auto &d : h.drill)
-    fields(io, d, (DrillSize *)nullptr);
-  io(h.PinTestPoints);
-  io(h.reserved956);
-  io(h.state);
-  io(h.clearance);
-  io(h.rescaleMark);
-  io(h.MajorRev);
-  io(h.MinorRev);
-  io(h.reserved996);
-  io(h.reserved1052);
+  io("name", h.name);
+  io("InchFactor", h.InchFactor);
+  io("UserDiv", h.UserDiv);
+  io("DisplayGrid", h.DisplayGrid);
+  io("Grid", h.Grid);
+  io("ViaGrid", h.ViaGrid);
+  io("DotGrid", h.DotGrid);
+  io("PlaceGrid", h.PlaceGrid);
+  io("DetailGrid", h.DetailGrid);
+  io("Origin", h.Origin);
+  io("flags", h.flags);
+  io("BackupInterval", h.BackupInterval);
+  io("noteCount", h.noteCount);
+  io("reserved126", h.reserved126);
+  io("layerCount", h.layerCount);
+  io("viaCount", h.viaCount);
+  io("thruCount", h.thruCount);
+  io("symCount", h.symCount);
+  io("compCount", h.compCount);
+  io("netCount", h.netCount);
+  io("connCount", h.connCount);
+  io("obsCount", h.obsCount);
+  io("textCount", h.textCount);
+  io("packCount", h.packCount);
+  io("colorCount", h.colorCount);
+  io("rptCount", h.rptCount);
+  io("errorCount", h.errorCount);
+  io("appCount", h.appCount);
+  io("extent", h.extent);
+  io("refPoint", h.refPoint);
+  io("stretchRange", h.stretchRange);
+  io("reserved188", h.reserved188);
+  io("View", h.View);
+  io("Resume", h.Resume);
+  io("TimeUsed", h.TimeUsed);
+  io("curSf", h.curSf);
+  io("resumePass", h.resumePass);
+  io("BackupSweep", h.BackupSweep);
+  io("initialised", h.initialised);
+  io("changed", h.changed);
+  io("reserved240", h.reserved240);
+  io("saveMarker", h.saveMarker);
+  io("displayScale", h.displayScale);
+  io("DisplayPrecision", h.DisplayPrecision);
+  io("displayUnit", h.displayUnit);
+  io("scaleDigits", h.scaleDigits);
+  io("precisionDigits", h.precisionDigits);
+  io("inchDigits", h.inchDigits);
+  io("idCounter", h.idCounter);
+  io("RotateAngle", h.RotateAngle);
+  io("AngleSnap", h.AngleSnap);
+  io("DrlChartLoc", h.DrlChartLoc);
+  io("reserved280", h.reserved280);
+  io("drillCount", h.drillCount);
+  io("DrlChartTextHeight", h.DrlChartTextHeight);
+  io("DrlChartLineWidth", h.DrlChartLineWidth);
+  io("reserved290", h.reserved290);
+  for (int i = 0; i < DRILL_SIZES; ++i) {
+    io.begin("drill", i + 1, true);
+    fields(io, h.drill[i], (DrillSize *)nullptr);
+    io.end();
+  }
+  io("PinTestPoints", h.PinTestPoints);
+  io("reserved956", h.reserved956);
+  io("state", h.state);
+  io("clearance", h.clearance);
+  io("rescaleMark", h.rescaleMark);
+  io("MajorRev", h.MajorRev);
+  io("MinorRev", h.MinorRev);
+  io("reserved996", h.reserved996);
+  io("reserved1052", h.reserved1052);
 }
 
 template <class R, class S> void fields(R &io, S &s, Sf *) {
-  io(s.N);
-  io(s.Diag);
-  io(s.pass);
-  io(s.Via);
-  io(s.Retry);
-  io(s.Limit);
-  io(s.Attempts);
-  io(s.layerCount);
-  io(s.enabledCount);
-  io(s.Enabled);
-  io(s.Dir);
-  io(s.Cost);
-  io(s.BottleNeck);
-  io(s.BoxWidth);
-  io(s.BoxHeight);
-  io(s.widthPart);
-  io(s.heightPart);
-  io(s.widthPercent);
-  io(s.heightPercent);
-  io(s.reserved202);
-  io(s.BackgroundColor);
-  io(s.EdgeColor);
-  io(s.DirOrder);
-  io(s.OutlineColor);
-  io(s.NameColor);
-  io(s.HighlightColor);
+  io("N", s.N);
+  io("Diag", s.Diag);
+  io("pass", s.pass);
+  io("Via", s.Via);
+  io("Retry", s.Retry);
+  io("Limit", s.Limit);
+  io("Attempts", s.Attempts);
+  io("layerCount", s.layerCount);
+  io("enabledCount", s.enabledCount);
+  io("Enabled", s.Enabled);
+  io("Dir", s.Dir);
+  io("Cost", s.Cost);
+  io("BottleNeck", s.BottleNeck);
+  io("BoxWidth", s.BoxWidth);
+  io("BoxHeight", s.BoxHeight);
+  io("widthPart", s.widthPart);
+  io("heightPart", s.heightPart);
+  io("widthPercent", s.widthPercent);
+  io("heightPercent", s.heightPercent);
+  io("reserved202", s.reserved202);
+  io("BackgroundColor", s.BackgroundColor);
+  io("EdgeColor", s.EdgeColor);
+  io("DirOrder", s.DirOrder);
+  io("OutlineColor", s.OutlineColor);
+  io("NameColor", s.NameColor);
+  io("HighlightColor", s.HighlightColor);
 }
 
 template <class R, class S> void fields(R &io, S &p, Ps *) {
-  io(p.passKind);
-  io(p.passFlags);
-  io(p.Iterations);
-  io(p.Attempts);
-  io(p.thirdCount);
-  io(p.Box);
-  io(p.reserved136);
-  io(p.matrix);
-  io(p.reserved140);
+  io("passKind", p.passKind);
+  io("passFlags", p.passFlags);
+  io("Iterations", p.Iterations);
+  io("Attempts", p.Attempts);
+  io("thirdCount", p.thirdCount);
+  io("Box", p.Box);
+  io("reserved136", p.reserved136);
+  io("matrix", p.matrix);
+  io("reserved140", p.reserved140);
 }
 
 template <class R, class S> void fields(R &io, S &l, Lev *) {
-  io(l.name);
-  io(l.nickname);
-  io(l.libName);
-  io(l.id);
-  io(l.PP);
-  io(l.TP);
-  io(l.TT);
-  io(l.VV);
-  io(l.VP);
-  io(l.TV);
-  io(l.Stair);
-  io(l.reserved44);
-  io(l.flags);
-  io(l.mirror);
-  io(l.reserved51);
+  io.name("name", l.name);
+  io.name("nickname", l.nickname);
+  io.name("libName", l.libName);
+  io("id", l.id);
+  io("PP", l.PP);
+  io("TP", l.TP);
+  io("TT", l.TT);
+  io("VV", l.VV);
+  io("VP", l.VP);
+  io("TV", l.TV);
+  io("Stair", l.Stair);
+  io("reserved44", l.reserved44);
+  io("flags", l.flags);
+  io("mirror", l.mirror);
+  io("reserved51", l.reserved51);
 }
 
 template <class R, class S> void fields(R &io, S &p, PadShape *) {
-  io(p.extent);
-  io(p.reserved16);
-  io(p.shape);
-  io(p.flags);
-  io(p.rotation);
+  io("extent", p.extent);
+  io("reserved16", p.reserved16);
+  io("shape", p.shape);
+  io("flags", p.flags);
+  io("rotation", p.rotation);
 }
 
 template <class R, class S> void fields(R &io, S &t, Thru *) {
-  io(t.name);
-  io(t.id);
-  io(t.flags);
-  io(t.reserved10);
-  for (auto &p : t.pad)
-    fields(io, p, (PadShape *)nullptr);
+  io.name("name", t.name);
+  io("id", t.id);
+  io("flags", t.flags);
+  io("reserved10", t.reserved10);
+  for (int l = 0; l < LEV_SLOTS; ++l) {
+    io.begin("pad", l, true);
+    fields(io, t.pad[l], (PadShape *)nullptr);
+    io.end();
+  }
 }
 
 template <class R, class S> void fields(R &io, S &h, SymHeader *) {
-  io(h.name);
-  io(h.id);
-  io(h.pads);
-  io(h.reserved10);
-  io(h.reserved12);
-  io(h.Derived);
-  io(h.carried);
+  io.name("name", h.name);
+  io("id", h.id);
+  io("pads", h.pads);
+  io("reserved10", h.reserved10);
+  io("reserved12", h.reserved12);
+  io("Derived", h.Derived);
+  io("carried", h.carried);
 }
 
 template <class R, class S> void fields(R &io, S &p, SymPad *) {
-  io(p.name);
-  io(p.x);
-  io(p.y);
-  io(p.thru);
-  io(p.rules);
-  io(p.options);
+  io.name("name", p.name);
+  io("x", p.x);
+  io("y", p.y);
+  io("thru", p.thru);
+  io("rules", p.rules);
+  io("options", p.options);
 }
 
 template <class R, class S> void fields(R &io, S &h, PackHeader *) {
-  io(h.name);
-  io(h.id);
-  io(h.pins);
-  io(h.flags);
-  io(h.reserved11);
-  io(h.reserved12);
+  io.name("name", h.name);
+  io("id", h.id);
+  io("pins", h.pins);
+  io("flags", h.flags);
+  io("reserved11", h.reserved11);
+  io("reserved12", h.reserved12);
 }
 
 template <class R, class S> void fields(R &io, S &p, PackPin *) {
-  io(p.gate);
-  io(p.name);
-  io(p.value);
-  io(p.gateNum);
-  io(p.pinClass);
-  io(p.reserved12);
+  io.name("gate", p.gate);
+  io.name("name", p.name);
+  io("value", p.value);
+  io("gateNum", p.gateNum);
+  io("pinClass", p.pinClass);
+  io("reserved12", p.reserved12);
 }
 
 template <class R, class S> void fields(R &io, S &c, Comp *) {
-  io(c.name);
-  io(c.id);
-  io(c.xmin);
-  io(c.ymin);
-  io(c.xmax);
-  io(c.ymax);
-  io(c.x);
-  io(c.y);
-  io(c.reserved32);
-  io(c.flags);
-  io(c.footprint);
-  io(c.Group);
-  io(c.Cluster);
-  io(c.rotation);
-  io(c.reserved46);
-  io(c.package);
-  io(c.reserved50);
-  io(c.partName);
-  io(c.Value);
+  io.name("name", c.name);
+  io("id", c.id);
+  io("xmin", c.xmin);
+  io("ymin", c.ymin);
+  io("xmax", c.xmax);
+  io("ymax", c.ymax);
+  io("x", c.x);
+  io("y", c.y);
+  io("reserved32", c.reserved32);
+  io("flags", c.flags);
+  io("footprint", c.footprint);
+  io("Group", c.Group);
+  io("Cluster", c.Cluster);
+  io("rotation", c.rotation);
+  io("reserved46", c.reserved46);
+  io("package", c.package);
+  io("reserved50", c.reserved50);
+  io.name("partName", c.partName);
+  io.name("Value", c.Value);
 }
 
 template <class R, class S> void fields(R &io, S &n, Net *) {
-  io(n.name);
-  io(n.id);
-  io(n.Color);
-  io(n.layerMask);
-  io(n.minWidth);
-  io(n.W);
-  io(n.maxWidth);
-  io(n.reserved22);
-  io(n.Group);
-  io(n.Weight);
-  io(n.Reconn);
-  io(n.flags);
-  io(n.length1);
-  io(n.length2);
-  io(n.reserved36);
+  io.name("name", n.name);
+  io("id", n.id);
+  io("Color", n.Color);
+  io("layerMask", n.layerMask);
+  io("minWidth", n.minWidth);
+  io("W", n.W);
+  io("maxWidth", n.maxWidth);
+  io("reserved22", n.reserved22);
+  io("Group", n.Group);
+  io("Weight", n.Weight);
+  io("Reconn", n.Reconn);
+  io("flags", n.flags);
+  io("length1", n.length1);
+  io("length2", n.length2);
+  io("reserved36", n.reserved36);
 }
 
 template <class R, class S> void fields(R &io, S &c, ConnCorner *) {
-  io(c.x);
-  io(c.y);
-  io(c.info);
+  io("x", c.x);
+  io("y", c.y);
+  io("info", c.info);
 }
 
 // The head of a connection, up to and including its corner count.
 template <class R, class S> void connHead(R &io, S &c) {
-  io(c.xmin);
-  io(c.ymin);
-  io(c.xmax);
-  io(c.ymax);
-  io(c.reserved16);
-  io(c.compA);
-  io(c.compB);
-  io(c.pinA);
-  io(c.pinB);
-  io(c.net);
-  io(c.flags);
-  io(c.reserved32);
-  io(c.corners);
+  io("xmin", c.xmin);
+  io("ymin", c.ymin);
+  io("xmax", c.xmax);
+  io("ymax", c.ymax);
+  io("reserved16", c.reserved16);
+  io("compA", c.compA);
+  io("compB", c.compB);
+  io("pinA", c.pinA);
+  io("pinB", c.pinB);
+  io("net", c.net);
+  io("flags", c.flags);
+  io("reserved32", c.reserved32);
+  io("corners", c.corners);
 }
 
 template <class R, class S> void fields(R &io, S &c, ObsCorner *) {
-  io(c.x);
-  io(c.y);
-  io(c.direction);
-  io(c.Width);
+  io("x", c.x);
+  io("y", c.y);
+  io("direction", c.direction);
+  io("Width", c.Width);
 }
 
 template <class R, class S> void obsHead(R &io, S &o) {
-  io(o.name);
-  io(o.id);
-  io(o.xmin);
-  io(o.ymin);
-  io(o.xmax);
-  io(o.ymax);
-  io(o.width);
-  io(o.Grid);
-  io(o.layer);
-  io(o.type);
-  io(o.fill);
-  io(o.Rot);
-  io(o.flags);
-  io(o.flags2);
-  io(o.net);
-  io(o.owner);
-  io(o.zero42);
-  io(o.gridSteps);
-  io(o.corners);
+  io.name("name", o.name);
+  io("id", o.id);
+  io("xmin", o.xmin);
+  io("ymin", o.ymin);
+  io("xmax", o.xmax);
+  io("ymax", o.ymax);
+  io("width", o.width);
+  io("Grid", o.Grid);
+  io("layer", o.layer);
+  io("type", o.type);
+  io("fill", o.fill);
+  io("Rot", o.Rot);
+  io("flags", o.flags);
+  io("flags2", o.flags2);
+  io("net", o.net);
+  io("owner", o.owner);
+  io("zero42", o.zero42);
+  io("gridSteps", o.gridSteps);
+  io("corners", o.corners);
 }
 
 template <class R, class S> void fields(R &io, S &t, Text *) {
-  io(t.name);
-  io(t.id);
-  io(t.xmin);
-  io(t.ymin);
-  io(t.xmax);
-  io(t.ymax);
-  io(t.W);
-  io(t.H);
-  io(t.x);
-  io(t.y);
-  io(t.Rad);
-  io(t.rotation);
-  io(t.owner);
-  io(t.Aspect);
-  io(t.CharRot);
-  io(t.layer);
-  io(t.type);
-  io(t.flags);
-  io(t.string);
+  io.name("name", t.name);
+  io("id", t.id);
+  io("xmin", t.xmin);
+  io("ymin", t.ymin);
+  io("xmax", t.xmax);
+  io("ymax", t.ymax);
+  io("W", t.W);
+  io("H", t.H);
+  io("x", t.x);
+  io("y", t.y);
+  io("Rad", t.Rad);
+  io("rotation", t.rotation);
+  io("owner", t.owner);
+  io("Aspect", t.Aspect);
+  io("CharRot", t.CharRot);
+  io("layer", t.layer);
+  io("type", t.type);
+  io("flags", t.flags);
+  io("string", t.string);
 }
 
 template <class R, class S> void fields(R &io, S &c, Color *) {
-  io(c.cls);
-  io(c.subKind);
-  io(c.L);
-  io(c.Group);
-  io(c.reserved4);
-  io(c.Value);
+  io("cls", c.cls);
+  io("subKind", c.subKind);
+  io("L", c.L);
+  io("Group", c.Group);
+  io("reserved4", c.reserved4);
+  io("Value", c.Value);
 }
 
 template <class R, class S> void fields(R &io, S &a, Attr *) {
-  io(a.kind);
-  io(a.ownerKind);
-  io(a.secondKind);
-  io(a.flag);
-  io(a.owner);
-  io(a.sub);
-  io(a.string);
-  io(a.Uid);
-  io(a.value);
+  io("kind", a.kind);
+  io("ownerKind", a.ownerKind);
+  io("secondKind", a.secondKind);
+  io("flag", a.flag);
+  io("owner", a.owner);
+  io("sub", a.sub);
+  io.name("string", a.string);
+  io("Uid", a.Uid);
+  io("value", a.value);
 }
 
 template <class R, class S> void fields(R &io, S &r, Rpt *) {
-  io(r.Output);
-  io(r.ColorSet);
-  io(r.Device);
-  io(r.flags);
-  io(r.reserved14);
-  io(r.fourth);
-  io(r.reserved20);
-  io(r.entries);
-  io(r.reserved68);
-  for (auto &e : r.entry)
-    io(e);
-  io(r.reserved840);
+  io.name("Output", r.Output);
+  io.name("ColorSet", r.ColorSet);
+  io.name("Device", r.Device);
+  io("flags", r.flags);
+  io("reserved14", r.reserved14);
+  io.name("fourth", r.fourth);
+  io("reserved20", r.reserved20);
+  io("entries", r.entries);
+  io("reserved68", r.reserved68);
+  io("entry", r.entry);
+  io("reserved840", r.reserved840);
 }
 
 template <class R, class S> void fields(R &io, S &e, Error *) {
-  io(e.x);
-  io(e.y);
-  io(e.uid1);
-  io(e.uid2);
-  io(e.OffSet);
-  io(e.kind1);
-  io(e.kind2);
-  io(e.ErrKind);
-  io(e.L);
-  io(e.flags);
-  io(e.reserved25);
-  io(e.Value);
-  io(e.CheckValue);
-  io(e.reserved36);
+  io("x", e.x);
+  io("y", e.y);
+  io("uid1", e.uid1);
+  io("uid2", e.uid2);
+  io("OffSet", e.OffSet);
+  io("kind1", e.kind1);
+  io("kind2", e.kind2);
+  io("ErrKind", e.ErrKind);
+  io("L", e.L);
+  io("flags", e.flags);
+  io("reserved25", e.reserved25);
+  io("Value", e.Value);
+  io("CheckValue", e.CheckValue);
+  io("reserved36", e.reserved36);
 }
 
 template <class R, class S> void fields(R &io, S &a, App *) {
-  io(a.dcode);
-  io(a.Width);
-  io(a.Height);
-  io(a.angle);
+  io("dcode", a.dcode);
+  io("Width", a.Width);
+  io("Height", a.Height);
+  io("angle", a.angle);
 }
 
 template <class R, class S> void fields(R &io, S &p, PinMap *) {
-  io(p.DbUID);
-  io(p.DbPin);
-  io(p.OriginUID);
-  io(p.OriginPin);
+  io("DbUID", p.DbUID);
+  io.name("DbPin", p.DbPin);
+  io.name("OriginUID", p.OriginUID);
+  io.name("OriginPin", p.OriginPin);
 }
 
 // The counted items of a variable record: slot 0 and items 1..n of sym and
@@ -436,36 +551,52 @@ int clampCount(int n, int max) { return n < 0 ? 0 : std::min(n, max); }
 template <class R, class S> void symFields(R &io, S &s, int n) {
   fields(io, s.hdr, (SymHeader *)nullptr);
   if (n < 0) return;
+  io.begin("pad", 0, true);
   if constexpr (std::is_const_v<S>) {
     const SymPad zero{};
     fields(io, zero, (SymPad *)nullptr);
   } else {
     fields(io, s.pad[0], (SymPad *)nullptr);
   }
-  for (int i = 1; i <= n; ++i)
+  io.end();
+  for (int i = 1; i <= n; ++i) {
+    io.begin("pad", i, false);
     fields(io, s.pad[i], (SymPad *)nullptr);
+    io.end();
+  }
 }
 template <class R, class S> void packFields(R &io, S &p, int n) {
   fields(io, p.hdr, (PackHeader *)nullptr);
   if (n < 0) return;
+  io.begin("pin", 0, true);
   if constexpr (std::is_const_v<S>) {
     const PackPin zero{};
     fields(io, zero, (PackPin *)nullptr);
   } else {
     fields(io, p.pin[0], (PackPin *)nullptr);
   }
-  for (int i = 1; i <= n; ++i)
+  io.end();
+  for (int i = 1; i <= n; ++i) {
+    io.begin("pin", i, false);
     fields(io, p.pin[i], (PackPin *)nullptr);
+    io.end();
+  }
 }
 template <class R, class S> void connFields(R &io, S &c, int n) {
   connHead(io, c);
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n; ++i) {
+    io.begin("corner", i, false);
     fields(io, c.corner[i], (ConnCorner *)nullptr);
+    io.end();
+  }
 }
 template <class R, class S> void obsFields(R &io, S &o, int n) {
   obsHead(io, o);
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n; ++i) {
+    io.begin("corner", i, false);
     fields(io, o.corner[i], (ObsCorner *)nullptr);
+    io.end();
+  }
 }
 
 // Walks the field list of kind over rec. n is the item count of a variable
@@ -682,6 +813,37 @@ bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec) {
   Reader io{codec::ByteReader{in, len}};
   walk(io, kind, rec, n);
   return true;
+}
+
+void AppendQuoted(std::string &out, std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  out += '"';
+}
+
+std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t)) {
+  std::string out;
+  if (kind == KIND_NAME || kind == KIND_NOTE) {
+    out = "text=";
+    auto text = static_cast<const char *>(rec);
+    AppendQuoted(out, std::string_view(text, strnlen(text, RECORD_MAX_SIZE)));
+    return out;
+  }
+  Printer io{out, nameOf, {}};
+  walk(io, kind, rec, clampCount(declaredCount(kind, rec), maxCount(kind)));
+  return out;
 }
 
 } // namespace kv

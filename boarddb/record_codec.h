@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "boarddb/records.h"
 
@@ -34,5 +36,20 @@ bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec);
 
 // The stored size of a fixed-size kind, or of the head of a variable one.
 size_t RecordFixedSize(int16_t kind);
+
+// The fields of rec by name, in offset order, as the board-file dump shows
+// them: "field=value" separated by blanks. Name handles are shown as the
+// quoted text nameOf gives (as numbers when nameOf is null); numbers in
+// decimal; character fields and texts quoted (AppendQuoted); numeric arrays
+// as [a,b,...], or N*v when all N (more than 4) elements are v; nested items
+// as field[i]={...}, those of fixed tables (drill sizes, padstack pads,
+// report entries, the unused slot 0 of pads and pins) only when not all
+// zero; the counted items of a variable record all. Names and notes show as
+// text="...".
+std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t));
+
+// Appends text in double quotes: a quote and a backslash get a backslash
+// before them, bytes outside 0x20..0x7E are written \xNN.
+void AppendQuoted(std::string &out, std::string_view text);
 
 } // namespace kv

@@ -1,0 +1,50 @@
+// The board-file dump: a canonical, stable text form of the records of a
+// board, template, library, strategy or netlist file, one record per line,
+// for people who look into a file and for tests that compare a file with a
+// golden text. The tool vekdump prints it.
+//
+// A line is a record's tag, its number and its fields by name:
+//     comp 2: name="U2" id=-5 xmin=... partName="7400" Value=""
+// The tag is the kind's short name (kv::KindTag); the number is the record's
+// index within its kind (layers and routing strategies count from 0, the
+// rest from 1); file headers, end records and the board header have no
+// number. The fields follow in stored order, written as
+// kv::RecordFieldsText gives them (boarddb/record_codec.h), name handles
+// resolved to their text; a handle that names no text of the board shows
+// as its number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kv {
+
+// The short name of a record kind in dumps ("comp", "net", ...); "kindN" for
+// a number that is no record kind.
+std::string KindTag(int16_t kind);
+
+// The record stream of the file at path as framed, without loading: one
+// line per frame, "@OFFSET TAG(KIND) LENGTH: fields" with the fields as read
+// (name handles as numbers, since they mean nothing outside the writer's
+// board). A frame that cannot be read ends the dump with the line
+// "@OFFSET error CODE: kind K length L". Returns true when the stream ran to
+// the end of the file without an error.
+bool DumpRawFile(const char *path, std::string &out);
+
+// The records of the file at path in file order, each name record given to
+// the record it names: the names fill the record's name fields in the order
+// the file carries them, and names the record has no field for are listed
+// at the end of its line as names=["...", ...]. This is the dump of a netlist
+// file, which is not a board and cannot be loaded. Returns false (with a
+// last line "error CODE") when the file cannot be read to its end record.
+bool DumpRecordFile(const char *path, std::string &out);
+
+// The dump of the file at path: for now the records in file order as
+// DumpRecordFile gives them.
+bool DumpFile(const char *path, std::string &out);
+
+// The text of a name handle of the current board, or null when the handle
+// names a stored text that the board does not hold.
+const char *DumpNameOf(uint32_t handle);
+
+} // namespace kv

@@ -1,0 +1,524 @@
+// Record files: frames assembled by hand read as they must, every kind
+// written and read back, the refusals of DbRead and the fatal misuses of
+// the channels, and outputs that appear only when written whole.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "boarddb/db.h"
+#include "boarddb/recfile.h"
+#include "boarddb/record_codec.h"
+#include "tests/boarddb/board_fixture.h"
+#include "tests/boarddb/file_bytes.h"
+#include "tests/testutil.h"
+
+namespace {
+
+using filebytes::File;
+using filebytes::Rec;
+
+// A scratch-record-sized buffer.
+struct Buf {
+  std::unique_ptr<uint64_t[]> mem{new uint64_t[RECORD_MAX_SIZE / 8 + 1]()};
+  void *get() { return mem.get(); }
+  template <class T> T &as() { return *static_cast<T *>(get()); }
+};
+
+class RecordFile : public ::testing::Test {
+protected:
+  void SetUp() override { previous_ = kv::SetFatalSink(&kv::ThrowingFatalSink); }
+  void TearDown() override {
+    // A test that ended in a fatal error may leave a channel open.
+    if (kv::DbFileIsOpen('r')) DbCloseFile("r");
+    if (kv::DbFileIsOpen('w')) DbCloseFile("w");
+    closeAllBoards();
+    kv::SetFatalSink(previous_);
+  }
+  std::string put(const File &f, const std::string &name = "in.vek") {
+    std::string path = dir / name;
+    testutil::writeFile(path, f.b);
+    return path;
+  }
+  // Opens the bytes of f and reads past its file header.
+  void openPastHeader(const File &f) {
+    ASSERT_EQ(DbOpenFile(put(f).c_str(), "r"), 1);
+    int16_t kind = -1;
+    ASSERT_EQ(kv::DbRead(&kind, buf.get()), 44);
+    ASSERT_EQ(kind, KIND_HEADER);
+  }
+  int32_t next(int16_t &kind) {
+    kind = -1;
+    return kv::DbRead(&kind, buf.get());
+  }
+  testutil::TempDir dir;
+  Buf buf;
+  kv::FatalSink previous_ = nullptr;
+};
+
+TEST_F(RecordFile, HandMadeRecordsReadAsTheirFields) {
+  File f;
+  f.header(1, 501, 48)
+      .name("U1")
+      .frame(KIND_COMP, Rec(60)
+                            .u32(0, 0x55310000)
+                            .i32(4, -9)
+                            .i32(24, 12000)
+                            .i32(28, -3000)
+                            .u16(36, 0x0220)
+                            .i16(38, 2)
+                            .i16(44, 5400)
+                            .b)
+      .frame(KIND_SYM, Rec(48 + 16 * 2)
+                           .u32(0, 7)
+                           .i16(8, 2)
+                           .i16(14, 3)
+                           .i32(48 + 4, 600)
+                           .i16(48 + 12, 4)
+                           .i32(64 + 8, -600)
+                           .u8(64 + 15, 1)
+                           .b)
+      .eof(49);
+  openPastHeader(f);
+  EXPECT_EQ(kv::DbFileVersion(), 48);
+  int16_t kind;
+  ASSERT_EQ(next(kind), 3);
+  EXPECT_EQ(kind, KIND_NAME);
+  EXPECT_STREQ(static_cast<const char *>(buf.get()), "U1");
+
+  ASSERT_EQ(next(kind), 60);
+  ASSERT_EQ(kind, KIND_COMP);
+  const Comp &c = buf.as<Comp>();
+  EXPECT_EQ(c.name, 0x55310000u);
+  EXPECT_EQ(c.id, -9);
+  EXPECT_EQ(c.x, 12000);
+  EXPECT_EQ(c.y, -3000);
+  EXPECT_EQ(c.flags, 0x0220);
+  EXPECT_EQ(c.footprint, 2);
+  EXPECT_EQ(c.rotation, 5400);
+
+  ASSERT_EQ(next(kind), 80);
+  ASSERT_EQ(kind, KIND_SYM);
+  const Sym &s = buf.as<Sym>();
+  EXPECT_EQ(s.hdr.name, 7u);
+  EXPECT_EQ(s.hdr.pads, 2);
+  EXPECT_EQ(s.hdr.Derived, 3);
+  EXPECT_EQ(s.pad[1].x, 600);
+  EXPECT_EQ(s.pad[1].thru, 4);
+  EXPECT_EQ(s.pad[2].y, -600);
+  EXPECT_EQ(s.pad[2].options, 1);
+
+  ASSERT_EQ(next(kind), 44);
+  EXPECT_EQ(kind, KIND_EOF);
+  EXPECT_EQ(kv::DbFileVersion(), 49);
+  EXPECT_EQ(next(kind), kv::ERR_READ_NO_FRAME);
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(DbCloseFile("r"), 0) << "the read past the end counts as an I/O error";
+}
+
+// A fixed-size record shorter than its kind lies over the default record;
+// a longer one is cut, and the stream goes on at the next frame.
+TEST_F(RecordFile, ShortRecordsAreCompletedAndLongOnesCut) {
+  File f;
+  f.header()
+      .frame(KIND_COMP, Rec(40).u32(0, 0x41000000).i32(24, 77).b)
+      .frame(KIND_NET, Rec(12).u32(0, 0x4E000000).i32(8, 5).b)
+      .frame(KIND_NET, Rec(50).i32(8, 6).u8(25, 4).u8(44, 0xEE).u8(49, 0xEE).b)
+      .frame(KIND_COLOR, Rec(12).u8(0, 4).u32(8, 0x123456).b)
+      .eof();
+  openPastHeader(f);
+  int16_t kind;
+  ASSERT_EQ(next(kind), 60) << "a component of 40 bytes reads as 60";
+  EXPECT_EQ(buf.as<Comp>().x, 77);
+  EXPECT_EQ(buf.as<Comp>().partName, 0u);
+  EXPECT_EQ(buf.as<Comp>().Value, 0u);
+
+  ASSERT_EQ(next(kind), 44);
+  const Net &n = buf.as<Net>();
+  EXPECT_EQ(n.name, 0x4E000000u);
+  EXPECT_EQ(n.Color, 5) << "the bytes read win over the default";
+  EXPECT_EQ(n.layerMask, 0xFFFFFFFFu) << "the rest comes from the default net";
+  EXPECT_EQ(n.minWidth, 10);
+  EXPECT_EQ(n.W, 10);
+  EXPECT_EQ(n.maxWidth, 10);
+  EXPECT_EQ(n.Weight, 50);
+  EXPECT_EQ(n.Reconn, RECONN_STD);
+
+  ASSERT_EQ(next(kind), 44) << "a net of 50 bytes is cut to 44";
+  EXPECT_EQ(buf.as<Net>().Color, 6);
+  EXPECT_EQ(buf.as<Net>().Reconn, 4);
+  ASSERT_EQ(next(kind), 12);
+  EXPECT_EQ(kind, KIND_COLOR);
+  EXPECT_EQ(buf.as<Color>().Value, 0x123456u);
+  ASSERT_EQ(next(kind), 44);
+  EXPECT_EQ(kind, KIND_EOF);
+  EXPECT_EQ(DbCloseFile("r"), 1);
+}
+
+// Each malformed frame or record gives its code with kind 0.
+TEST_F(RecordFile, MalformedRecordsAreRefusedWithTheirCodes) {
+  auto sym = [](int16_t pads, size_t len) { return Rec(len).i16(8, pads).b; };
+  auto pack = [](int16_t pins, size_t len) { return Rec(len).i16(8, pins).b; };
+  auto conn = [](int16_t corners, size_t len) { return Rec(len).i16(34, corners).b; };
+  auto obs = [](int16_t corners, size_t len) { return Rec(len).i16(46, corners).b; };
+  struct Case {
+    const char *what;
+    File after; // the bytes after a good file header
+    int32_t code;
+  } cases[] = {
+      {"end right after the file header", File{}, 21186},
+      {"a frame of two bytes", File{}.bytes("\x0a\x00"), 21186},
+      {"length 0", File{}.rawFrame(KIND_NET, 0, ""), 21187},
+      {"length 32049", File{}.rawFrame(KIND_NET, 32049, std::string(32049, '\0')), 21187},
+      {"kind 0", File{}.frame(0, Rec(44).b), 21187},
+      {"kind 32768", File{}.frame(32768, Rec(44).b), 21187},
+      {"data ends early", File{}.rawFrame(KIND_NET, 44, Rec(20).b), 21188},
+      {"file header of 46 bytes", File{}.frame(KIND_HEADER, Rec(46).u16(40, 501).b), 21120},
+      {"end record of 43 bytes", File{}.frame(KIND_EOF, Rec(43).u16(40, 501).b), 21120},
+      {"version 500", File{}.header(1, 500), 21124},
+      {"end record of version 502", File{}.header(20, 502), 21124},
+      {"name with NUL bytes after its end", File{}.frame(KIND_NAME, std::string("ab\0\0\0", 5)),
+       21160},
+      {"name without a NUL", File{}.frame(KIND_NAME, "abc"), 21160},
+      {"note with an inner NUL", File{}.frame(KIND_NOTE, std::string("a\0b\0", 4)), 21160},
+      {"footprint of 3 pads in the length of 2", File{}.frame(KIND_SYM, sym(3, 48 + 32)), 21150},
+      {"footprint of -1 pads", File{}.frame(KIND_SYM, sym(-1, 32)), 21150},
+      {"footprint too short for its count", File{}.frame(KIND_SYM, Rec(8).b), 21150},
+      {"package of 2001 pins", File{}.frame(KIND_PACK, pack(2001, 32 + 16 * 2001)), 21151},
+      {"package of 1 pin in 40 bytes", File{}.frame(KIND_PACK, pack(1, 40)), 21151},
+      {"connection of 2 corners in 50 bytes", File{}.frame(KIND_CONN, conn(2, 50)), 21175},
+      {"connection of 1001 corners", File{}.frame(KIND_CONN, conn(1001, 36 + 12 * 1001)), 21175},
+      {"obstacle of 1002 corners", File{}.frame(KIND_OBS, obs(1002, 48 + 12 * 1002)), 21180},
+      {"obstacle of -3 corners", File{}.frame(KIND_OBS, obs(-3, 48)), 21180},
+      {"kind 21", File{}.frame(21, Rec(20).b), 21185},
+      {"kind 23", File{}.frame(23, Rec(20).b), 21185},
+      {"kind 26", File{}.frame(26, Rec(20).b), 21185},
+      {"kind 32767", File{}.frame(32767, Rec(20).b), 21185},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    File f;
+    f.header().bytes(c.after.b);
+    openPastHeader(f);
+    int16_t kind;
+    EXPECT_EQ(next(kind), c.code);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(DbCloseFile("r"), 0);
+  }
+}
+
+// The largest record the writer writes is a footprint of 2000 pads, 32048
+// bytes; the reader takes it, from our writer and from hand-made bytes.
+TEST_F(RecordFile, TheLargestFootprintIsWrittenAndReadBack) {
+  Buf sym;
+  DbDefault(KIND_SYM, sym.get(), 1);
+  Sym &s = sym.as<Sym>();
+  s.hdr.pads = SYM_MAX_PADS;
+  for (int i = 1; i <= SYM_MAX_PADS; ++i)
+    s.pad[i].x = i * 3, s.pad[i].y = -i, s.pad[i].thru = int16_t(i % 7 + 1);
+  const std::string path = dir / "big.vek";
+  ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
+  Buf h;
+  ASSERT_EQ(DbWrite(KIND_HEADER, h.get()), 1);
+  ASSERT_EQ(DbWrite(KIND_SYM, sym.get()), 1);
+  ASSERT_EQ(DbWrite(KIND_EOF, h.get()), 1);
+  ASSERT_EQ(DbCloseFile("w"), 1);
+  EXPECT_EQ(std::filesystem::file_size(path), 48u + 4 + 32048 + 48);
+
+  ASSERT_EQ(DbOpenFile(path.c_str(), "r"), 1);
+  int16_t kind;
+  ASSERT_EQ(next(kind), 44);
+  ASSERT_EQ(next(kind), 32048);
+  ASSERT_EQ(kind, KIND_SYM);
+  EXPECT_EQ(kv::DbLastFrame().length, 32048);
+  const Sym &r = buf.as<Sym>();
+  EXPECT_EQ(r.hdr.pads, SYM_MAX_PADS);
+  EXPECT_EQ(r.pad[2000].x, 6000);
+  EXPECT_EQ(r.pad[2000].y, -2000);
+  EXPECT_EQ(r.pad[1999].thru, 1999 % 7 + 1);
+  ASSERT_EQ(next(kind), 44);
+  EXPECT_EQ(DbCloseFile("r"), 1);
+
+  File f;
+  f.header().frame(KIND_SYM, Rec(32048).i16(8, 2000).i32(32 + 16 * 2000 + 4, 41).b).eof();
+  openPastHeader(f);
+  ASSERT_EQ(next(kind), 32048);
+  EXPECT_EQ(buf.as<Sym>().pad[2000].x, 41);
+  DbCloseFile("r");
+}
+
+// One record of every kind, with fields that are not zero, survives a
+// write and a read.
+TEST_F(RecordFile, EveryKindWrittenReadsBackTheSameFields) {
+  std::vector<std::pair<int16_t, std::unique_ptr<Buf>>> recs;
+  auto add = [&](int16_t kind, int16_t n) -> void * {
+    recs.emplace_back(kind, std::make_unique<Buf>());
+    void *p = recs.back().second->get();
+    if (kind != KIND_NAME) DbDefault(kind, p, n);
+    return p;
+  };
+  Db &db = *static_cast<Db *>(add(KIND_DB, 0));
+  std::strcpy(db.name, "Board one");
+  db.drillCount = 2;
+  db.drill[1].halfDiam = 900;
+  static_cast<Sf *>(add(KIND_SF, 4))->BoxWidth = 77;
+  static_cast<Ps *>(add(KIND_PS, 0))->Box[2] = 9;
+  std::strcpy(static_cast<char *>(add(KIND_NAME, 0)), "a name of some length");
+  static_cast<Lev *>(add(KIND_LEV, 3))->mirror = 2;
+  static_cast<Thru *>(add(KIND_THRU, 2))->pad[5].extent[2] = 450;
+  Sym &s = *static_cast<Sym *>(add(KIND_SYM, 1));
+  s.hdr.pads = 3, s.pad[3].x = -5;
+  Pack &p = *static_cast<Pack *>(add(KIND_PACK, 1));
+  p.hdr.pins = 2, p.pin[2].value = 8;
+  static_cast<Comp *>(add(KIND_COMP, 4))->rotation = 10800;
+  static_cast<Net *>(add(KIND_NET, 5))->length2 = 123456;
+  Conn &c = *static_cast<Conn *>(add(KIND_CONN, 0));
+  c.corners = 2, c.corner[1].info = 0x12345678, c.net = 3;
+  Obs &o = *static_cast<Obs *>(add(KIND_OBS, 1));
+  o.corners = 1001, o.corner[1000].x = 31;
+  std::strcpy(static_cast<Text *>(add(KIND_TEXT, 1))->string, "Hello");
+  std::strcpy(static_cast<char *>(add(KIND_NOTE, 1)), "CheckSum 1234");
+  static_cast<Color *>(add(KIND_COLOR, 0))->L = 255;
+  static_cast<Attr *>(add(KIND_ATTR, 0))->value = -17;
+  static_cast<Rpt *>(add(KIND_RPT, 2))->entry[63][10] = 4;
+  static_cast<Error *>(add(KIND_ERROR, 0))->CheckValue = 99;
+  static_cast<App *>(add(KIND_APP, 0))->dcode = 0x0102000A;
+  static_cast<PinMap *>(add(KIND_PINMAP, 0))->DbUID = 12;
+
+  const std::string path = dir / "kinds.vek";
+  ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
+  Buf h;
+  ASSERT_EQ(DbWrite(KIND_HEADER, h.get()), 1);
+  for (auto &[kind, b] : recs)
+    ASSERT_EQ(DbWrite(kind, b->get()), 1) << kind;
+  ASSERT_EQ(DbWrite(KIND_EOF, h.get()), 1);
+  ASSERT_EQ(DbCloseFile("w"), 1);
+
+  ASSERT_EQ(DbOpenFile(path.c_str(), "r"), 1);
+  int16_t kind;
+  ASSERT_EQ(next(kind), 44);
+  for (auto &[k, b] : recs) {
+    SCOPED_TRACE(kv::RecordFieldsText(k, b->get(), nullptr));
+    int32_t size = next(kind);
+    ASSERT_EQ(kind, k);
+    ASSERT_EQ(size_t(size), kv::RecordSize(k, b->get()));
+    std::string want(size_t(size), '\0'), got(size_t(size), '\0');
+    kv::EncodeRecord(k, b->get(), reinterpret_cast<uint8_t *>(want.data()));
+    kv::EncodeRecord(k, buf.get(), reinterpret_cast<uint8_t *>(got.data()));
+    EXPECT_EQ(got, want);
+  }
+  ASSERT_EQ(next(kind), 44);
+  EXPECT_EQ(DbCloseFile("r"), 1);
+}
+
+// What DbWrite puts on disk, compared with bytes laid down by hand.
+TEST_F(RecordFile, WrittenBytesAreTheFramesOfTheRecords) {
+  const std::string path = dir / "bytes.vek";
+  ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
+  Buf h, name, net;
+  std::memset(h.get(), 0x5A, 44);
+  ASSERT_EQ(DbWrite(KIND_HEADER, h.get()), 1);
+  EXPECT_STREQ(h.as<Header>().signature, kv::FILE_SIGNATURE) << "the caller's buffer is filled";
+  EXPECT_EQ(h.as<Header>().version, 501);
+  EXPECT_EQ(h.as<Header>().subVersion, 49);
+  std::strcpy(static_cast<char *>(name.get()), "GND");
+  ASSERT_EQ(DbWrite(KIND_NAME, name.get()), 1);
+  DbDefault(KIND_NET, net.get(), 4);
+  net.as<Net>().id = -2;
+  ASSERT_EQ(DbWrite(KIND_NET, net.get()), 1);
+  ASSERT_EQ(DbWrite(KIND_EOF, h.get()), 1);
+  ASSERT_EQ(DbCloseFile("w"), 1);
+
+  const std::string sig = kv::FILE_SIGNATURE;
+  File want;
+  want.header(1, 501, 49, sig)
+      .name("GND")
+      .frame(KIND_NET, Rec(44)
+                           .u32(0, 30005)
+                           .i32(4, -2)
+                           .i32(8, 32639)
+                           .u32(12, 0xFFFFFFFF)
+                           .u16(16, 10)
+                           .u16(18, 10)
+                           .u16(20, 10)
+                           .u8(24, 50)
+                           .u8(25, 16)
+                           .b)
+      .header(20, 501, 49, sig);
+  EXPECT_EQ(testutil::readFile(path), want.b);
+}
+
+TEST_F(RecordFile, NamesAndNotesOfAtMost255Characters) {
+  const std::string path = dir / "names.vek";
+  ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
+  Buf b;
+  std::string s255(255, 'n');
+  std::strcpy(static_cast<char *>(b.get()), s255.c_str());
+  ASSERT_EQ(DbWrite(KIND_NAME, b.get()), 1);
+  ASSERT_EQ(DbWrite(KIND_NOTE, b.get()), 1);
+  std::strcpy(static_cast<char *>(b.get()), (s255 + "x").c_str());
+  EXPECT_EQ(fatalCode([&] { DbWrite(KIND_NAME, b.get()); }), 21195);
+  EXPECT_EQ(fatalCode([&] { DbWrite(KIND_NOTE, b.get()); }), 21196);
+  ASSERT_EQ(DbCloseFile("w"), 1);
+  EXPECT_EQ(testutil::readFile(path), File{}.frame(5, s255 + '\0').frame(15, s255 + '\0').b);
+}
+
+TEST_F(RecordFile, MisusesOfTheChannelsAreFatal) {
+  const std::string path = put(File{}.header().eof());
+  const std::string out = dir / "out.vek";
+  Buf b;
+  struct Case {
+    const char *what;
+    std::function<void()> run;
+    int32_t code;
+  } cases[] = {
+      {"read without a file",
+       [&] {
+         int16_t k;
+         kv::DbRead(&k, b.get());
+       },
+       21181},
+      {"write without a file", [&] { DbWrite(KIND_NET, b.get()); }, 21182},
+      {"open for reading twice",
+       [&] {
+         DbOpenFile(path.c_str(), "r");
+         DbOpenFile(path.c_str(), "r");
+       },
+       21110},
+      {"open for writing twice",
+       [&] {
+         DbOpenFile(out.c_str(), "w");
+         DbOpenFile(out.c_str(), "w");
+       },
+       21111},
+      {"open in mode a", [&] { DbOpenFile(path.c_str(), "a"); }, 21105},
+      {"open in mode rw", [&] { DbOpenFile(path.c_str(), "rw"); }, 21105},
+      {"close a read file never opened", [&] { DbCloseFile("r"); }, 21140},
+      {"close a write file never opened", [&] { DbCloseFile("w"); }, 21143},
+      {"close in mode x", [&] { DbCloseFile("x"); }, 21148},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(fatalCode(c.run), c.code);
+    if (kv::DbFileIsOpen('r')) DbCloseFile("r");
+    if (kv::DbFileIsOpen('w')) DbCloseFile("w");
+  }
+}
+
+TEST_F(RecordFile, RecordsThatCannotBeFramedAreFatal) {
+  const std::string out = dir / "out.vek";
+  ASSERT_EQ(DbOpenFile(out.c_str(), "w"), 1);
+  Buf b;
+  struct Case {
+    const char *what;
+    int16_t kind;
+    std::function<void()> setUp;
+    int32_t code;
+  } cases[] = {
+      {"kind 0", 0, nullptr, 21197},
+      {"kind 21", 21, nullptr, 21197},
+      {"kind 23", 23, nullptr, 21197},
+      {"kind 26", 26, nullptr, 21197},
+      {"kind -4", -4, nullptr, 21197},
+      {"footprint of 2001 pads", KIND_SYM, [&] { b.as<Sym>().hdr.pads = 2001; }, 21190},
+      {"footprint of -1 pads", KIND_SYM, [&] { b.as<Sym>().hdr.pads = -1; }, 21190},
+      {"package of -1 pins", KIND_PACK, [&] { b.as<Pack>().hdr.pins = -1; }, 21191},
+      {"package of 2001 pins", KIND_PACK, [&] { b.as<Pack>().hdr.pins = 2001; }, 21191},
+      {"connection of 1001 corners", KIND_CONN, [&] { b.as<Conn>().corners = 1001; }, 21192},
+      {"obstacle of 1002 corners", KIND_OBS, [&] { b.as<Obs>().corners = 1002; }, 21193},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(b.get(), 0, RECORD_MAX_SIZE);
+    if (c.setUp) c.setUp();
+    EXPECT_EQ(fatalCode([&] { DbWrite(c.kind, b.get()); }), c.code);
+  }
+  EXPECT_EQ(DbCloseFile("w"), 1);
+  EXPECT_EQ(testutil::readFile(out), "") << "nothing was written by the refused records";
+}
+
+TEST_F(RecordFile, OpeningAMissingFileFails) {
+  EXPECT_EQ(DbOpenFile((dir / "none.vek").c_str(), "r"), 0);
+  EXPECT_FALSE(kv::DbFileIsOpen('r'));
+  EXPECT_EQ(DbOpenFile((dir / "no/such/folder/out.vek").c_str(), "w"), 0);
+  EXPECT_FALSE(kv::DbFileIsOpen('w'));
+  EXPECT_EQ(DbOpenFile(std::string(5000, 'a').c_str(), "w"), 0) << "a path longer than 4095 bytes";
+}
+
+TEST_F(RecordFile, AFileIsFoundWhateverTheCaseOfItsName) {
+  put(File{}.header().eof(), "BOARD.VEK");
+  ASSERT_EQ(DbOpenFile((dir / "board.vek").c_str(), "r"), 1);
+  int16_t kind;
+  EXPECT_EQ(next(kind), 44);
+  DbCloseFile("r");
+}
+
+// Writes that fail leave the file open and are reported by the close, and
+// the file the name held before stays as it was, with no temporary left.
+TEST_F(RecordFile, AFailedWriteLeavesThePreviousFileUntouched) {
+  const std::string path = put(File{}.header().eof(), "old.vek");
+  const std::string before = testutil::readFile(path);
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 20000;
+  setrlimit(RLIMIT_FSIZE, &small);
+
+  ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
+  Buf sym;
+  DbDefault(KIND_SYM, sym.get(), 1);
+  sym.as<Sym>().hdr.pads = SYM_MAX_PADS;
+  int failed = 0;
+  for (int i = 0; i < 4; ++i)
+    failed += DbWrite(KIND_SYM, sym.get()) == 0;
+  EXPECT_GT(failed, 0) << "writes past the file size limit fail";
+  EXPECT_TRUE(kv::DbFileIsOpen('w'));
+  // Opening the read channel does not hide the write channel's errors.
+  ASSERT_EQ(DbOpenFile(path.c_str(), "r"), 1);
+  EXPECT_EQ(DbCloseFile("r"), 1);
+  EXPECT_EQ(DbCloseFile("w"), 0);
+
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(testutil::readFile(path), before);
+  auto entries = std::distance(std::filesystem::directory_iterator(dir.path),
+                               std::filesystem::directory_iterator());
+  EXPECT_EQ(entries, 1) << "no temporary file is left behind";
+}
+
+// A write whose data fits the stream buffer fails only when the file is
+// closed; the close reports it and keeps the old file too.
+TEST_F(RecordFile, AnErrorFoundAtTheCloseIsReported) {
+  const std::string path = put(File{}.header().eof(), "old.vek");
+  const std::string before = testutil::readFile(path);
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  setrlimit(RLIMIT_FSIZE, &small);
+  ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
+  Buf h;
+  EXPECT_EQ(DbWrite(KIND_HEADER, h.get()), 1);
+  EXPECT_EQ(DbWrite(KIND_HEADER, h.get()), 1);
+  EXPECT_EQ(DbWrite(KIND_HEADER, h.get()), 1);
+  EXPECT_EQ(DbCloseFile("w"), 0);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(testutil::readFile(path), before);
+}
+
+} // namespace
