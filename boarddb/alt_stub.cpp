@@ -15,6 +15,9 @@ namespace kv {
 
 bool AltIsOpen() { return false; }
 
+// No alternate is open, so no entry needs renumbering.
+void AltRenumber(int16_t, const int16_t *, int16_t) {}
+
 void AltRead(int16_t kind, int16_t index, void *rec) {
   switch (kind) {
   case KIND_THRU:

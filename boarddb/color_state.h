@@ -1,11 +1,22 @@
 // State of the colour store inside a database context (boarddb/database.h).
-//
-// Empty until the colour store is built; its module fills this struct and replaces color_stub.cpp.
 #pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "boarddb/first_index.h"
+#include "boarddb/records.h"
 
 namespace kv {
 
-struct ColorStore {};
+struct ColorStore {
+  bool exists = false;
+  std::vector<Color> recs; // recs[i] is colour i; recs[0] unused
+  // Room the table was given: the colour count at DbInit, grown by 10 as
+  // colours are created. Zero until the table has had room for a record.
+  int32_t capacity = 0;
+  FirstIndex<uint32_t> byKey; // class, sub-kind and layer -> colours
+};
 
 void DbColorInit(); // called by DbInit
 

@@ -67,6 +67,7 @@ void SwError(const char* format, ...) {
 }  // extern "C"
 
 #include "boarddb/args.h"
+#include "boarddb/strat.h"
 
 extern "C" {
 
@@ -74,8 +75,8 @@ void ComErrExpect(int32_t code) {
   if (DebugEnabled == 1) kv::RaiseFatal(code, "Failed EXPECT");
 }
 
-// Eases the current routing strategy's search box once strategies exist;
-// until then there is nothing to ease.
-void ComErrRam(int32_t) {}
+// The caller goes on without the memory it asked for; the router gets a
+// smaller search box to work with. The code is not used.
+void ComErrRam(int32_t) { kv::SfEaseBox(); }
 
 }  // extern "C"

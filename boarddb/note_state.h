@@ -1,11 +1,14 @@
 // State of the note store inside a database context (boarddb/database.h).
-//
-// Empty until the note store is built; its module fills this struct and replaces note_stub.cpp.
 #pragma once
+
+#include <string>
+#include <vector>
 
 namespace kv {
 
-struct NoteStore {};
+struct NoteStore {
+  std::vector<std::string> notes; // note n is notes[n - 1], in creation order
+};
 
 void NoteInit(); // called by DbInit
 

@@ -1,12 +1,15 @@
 // State of the routing and placement strategies inside a database context (boarddb/database.h).
-//
-// Empty until the strategy store is built; its module fills this struct and replaces
-// strat_stub.cpp.
 #pragma once
+
+#include "boarddb/records.h"
 
 namespace kv {
 
-struct StratStore {};
+struct StratStore {
+  bool exists = false;
+  Sf sf[SF_COUNT]{}; // routing strategies 0..8; the header's current-strategy byte picks one
+  Ps ps{};
+};
 
 // Called by DbInit, in this order.
 void SfInit();

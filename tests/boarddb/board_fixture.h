@@ -26,6 +26,10 @@ template <class F> int32_t fatalCode(F &&f) {
   return 0;
 }
 
+// The address of a temporary, for calls that take a record pointer:
+// DbColorFind(ptrOf(color(...))).
+template <class T> const T *ptrOf(const T &v) { return &v; }
+
 class Board : public ::testing::Test {
 protected:
   void SetUp() override {

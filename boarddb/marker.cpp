@@ -1,0 +1,113 @@
+// The error-marker store.
+#include "boarddb/marker.h"
+
+#include <string>
+
+#include "boarddb/alt_state.h"
+#include "boarddb/database.h"
+#include "boarddb/error.h"
+#include "boarddb/record_codec.h"
+#include "boarddb/renumber.h"
+
+namespace kv {
+namespace {
+
+// The stored layout, the identity of a marker for the duplicate check.
+std::string bytesOf(const Error &e) {
+  std::string s(ERROR_SIZE, '\0');
+  EncodeRecord(KIND_ERROR, &e, reinterpret_cast<uint8_t *>(s.data()));
+  return s;
+}
+
+ErrorSlot &slotAt(Database &db, int16_t index, int32_t code) {
+  if (index < 1 || index > db.hdr.errorCount || size_t(index) >= db.markers.errors.size())
+    ComErrInt(code, index);
+  return db.markers.errors[size_t(index)];
+}
+
+void indexRemove(Database &db, int16_t index) {
+  const ErrorSlot &s = db.markers.errors[size_t(index)];
+  if (s.stored) db.markers.errorBytes.Remove(bytesOf(s.rec), index);
+}
+
+void indexAdd(Database &db, int16_t index) {
+  const ErrorSlot &s = db.markers.errors[size_t(index)];
+  if (s.stored) db.markers.errorBytes.Add(bytesOf(s.rec), index);
+}
+
+// Whether a slot other than index holds exactly these bytes.
+bool heldElsewhere(const Database &db, const std::string &bytes, int16_t index) {
+  auto found = db.markers.errorBytes.map.find(bytes);
+  if (found == db.markers.errorBytes.map.end()) return false;
+  const auto &slots = found->second;
+  return slots.size() > 1 || (slots.size() == 1 && slots.front() != index);
+}
+
+} // namespace
+
+void DbErrorInit() {
+  Database &db = RequireDb(22011);
+  db.markers.errors.clear();
+  db.markers.errors.resize(1);
+  db.markers.errorBytes.Clear();
+  db.hdr.errorCount = 0;
+}
+
+bool DbErrorStored(int16_t index) { return slotAt(RequireDb(22014), index, 22049).stored; }
+
+void DbErrorDelete(int16_t index) {
+  Database &db = RequireDb(22013);
+  slotAt(db, index, 22060);
+  const int16_t last = db.hdr.errorCount;
+  auto &slots = db.markers.errors;
+  indexRemove(db, index);
+  if (index != last) {
+    indexRemove(db, last);
+    slots[size_t(index)] = slots[size_t(last)];
+    indexAdd(db, index);
+  }
+  slots.pop_back();
+  --db.hdr.errorCount;
+  db.hdr.changed = 1;
+  AltRenumber(KIND_ERROR, SwapMap(index, last).data(), last);
+}
+
+} // namespace kv
+
+using namespace kv;
+
+extern "C" {
+
+int16_t DbErrorCreate() {
+  Database &db = RequireDb(22012);
+  if (db.hdr.errorCount >= ERROR_MAX) return 0;
+  db.markers.errors.emplace_back();
+  db.hdr.changed = 1;
+  return ++db.hdr.errorCount;
+}
+
+void DbErrorGet(int16_t index, Error *rec) {
+  Database &db = RequireDb(22014);
+  const ErrorSlot &s = slotAt(db, index, 22049);
+  *rec = s.stored ? s.rec : Error{};
+}
+
+void DbErrorPut(int16_t index, const Error *rec) {
+  Database &db = RequireDb(22017);
+  slotAt(db, index, 22050);
+  if (rec->ErrKind < 1 || rec->ErrKind > 32) ComErrInt(22051, rec->ErrKind);
+  if (rec->L > db.hdr.layerCount) ComErrInt(22056, rec->L);
+  const std::string bytes = bytesOf(*rec);
+  if (heldElsewhere(db, bytes, index)) {
+    DbErrorDelete(index);
+    return;
+  }
+  indexRemove(db, index);
+  ErrorSlot &s = db.markers.errors[size_t(index)];
+  s.stored = true;
+  s.rec = *rec;
+  db.markers.errorBytes.Add(bytes, index);
+  db.hdr.changed = 1;
+}
+
+} // extern "C"
