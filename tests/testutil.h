@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "boarddb/args.h"
 #include "boarddb/error.h"
 
 namespace testutil {
@@ -67,6 +69,32 @@ struct EnvGuard {
     else
       ::unsetenv(name.c_str());
   }
+};
+
+// Standard input reads the given answers (from a file, so it is not a
+// terminal) for the guard's life; then the old standard input comes back.
+struct StdinGuard {
+  int saved = ::dup(0);
+  explicit StdinGuard(const std::string &answers) {
+    char name[] = "/tmp/korvel-stdin-XXXXXX";
+    int fd = ::mkstemp(name);
+    ::unlink(name);
+    if (::write(fd, answers.data(), answers.size()) != ssize_t(answers.size())) std::abort();
+    ::lseek(fd, 0, SEEK_SET);
+    ::dup2(fd, 0);
+    ::close(fd);
+  }
+  ~StdinGuard() {
+    ::dup2(saved, 0);
+    ::close(saved);
+  }
+};
+
+// Switches and file names as a command line gives them, for the guard's
+// life.
+struct ArgsGuard {
+  explicit ArgsGuard(const char *commandLine) { ParseArgs(commandLine); }
+  ~ArgsGuard() { ParseClose(); }
 };
 
 struct SinkGuard {
