@@ -3,8 +3,8 @@
 // environment variables back.
 #pragma once
 
-#include <stdlib.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

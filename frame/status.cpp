@@ -1,0 +1,219 @@
+// Status lines on the canvas and the console, the information box and the
+// interrupt key.
+#include "frame/status.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "boarddb/args.h"
+#include "boarddb/error.h"
+#include "boarddb/log.h"
+#include "platform/console.h"
+#include "platform/interrupt.h"
+
+namespace frame {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kConsoleInterval = std::chrono::milliseconds(100);
+constexpr size_t kTextMax = 255;
+// The canvas keeps the draws since it was last emptied; a long job that
+// writes its progress on every step would otherwise grow it without end.
+constexpr size_t kCanvasRecordMax = 10000;
+
+struct Slot {
+  bool made = false;
+  int width = 0;       // of the text last drawn
+  std::string text;    // last drawn, at most 255 characters
+  std::string written; // last written to the console
+};
+
+std::array<Slot, kStatusLast + 1> g_slots;
+bool g_anyLine = false;
+platform::Canvas g_canvas;
+bool g_interrupted = false;
+
+// The console side of the status lines. A line that changes again within
+// the interval after it was shown is held back; its newest text is shown
+// when the interval is over and the job writes or polls again, when
+// another line changes, before a box and at the end.
+struct Console {
+  bool decided = false; // whether standard error is a terminal
+  bool terminal = false;
+  int lastLine = -1; // shown last, and when
+  Clock::time_point lastTime;
+  int heldLine = -1; // changed since it was shown
+  int drawn = 0;     // on a terminal: lines in the block on screen
+};
+Console g_console;
+bool g_flushAtExit = false;
+
+int lineY(int n) {
+  platform::TextMetrics m = g_canvas.Metrics();
+  return m.externalLeading + (n + 1) * m.height;
+}
+int lineX() { return 10 * g_canvas.Metrics().averageCharWidth; }
+
+void writeLine(int n) {
+  Slot &s = g_slots[size_t(n)];
+  if (s.text == s.written) return;
+  s.written = s.text;
+  if (!s.text.empty()) platform::ErrorLine(s.text);
+}
+
+int terminalColumns() {
+  winsize ws{};
+  if (::ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1) return ws.ws_col - 1;
+  return 79;
+}
+
+// Draws the block of non-empty lines over the block drawn before.
+void redrawBlock() {
+  std::string out;
+  if (g_console.drawn > 0) out += "\r\x1b[" + std::to_string(g_console.drawn) + "A";
+  size_t cols = size_t(terminalColumns());
+  int count = 0;
+  for (auto &s : g_slots) {
+    s.written = s.text;
+    if (s.text.empty()) continue;
+    out += "\x1b[2K";
+    out += s.text.substr(0, cols);
+    out += '\n';
+    ++count;
+  }
+  out += "\x1b[J";
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  std::fflush(stderr);
+  g_console.drawn = count;
+}
+
+// Shows line n now (and, elsewhere than on a terminal, a held line first).
+void show(int n) {
+  if (g_console.terminal) {
+    redrawBlock();
+  } else {
+    if (g_console.heldLine >= 0 && g_console.heldLine != n) writeLine(g_console.heldLine);
+    writeLine(n);
+  }
+  g_console.heldLine = -1;
+  g_console.lastLine = n;
+  g_console.lastTime = Clock::now();
+}
+
+void showHeldWhenDue() {
+  if (g_console.heldLine >= 0 && Clock::now() - g_console.lastTime >= kConsoleInterval)
+    show(g_console.heldLine);
+}
+
+void atExit() { FlushStatus(); }
+
+void showOnConsole(int n) {
+  if (!g_console.decided) {
+    g_console.decided = true;
+    g_console.terminal = ::isatty(2) == 1;
+  }
+  if (!g_flushAtExit) {
+    g_flushAtExit = true;
+    std::atexit(atExit);
+  }
+  if (n == g_console.lastLine && Clock::now() - g_console.lastTime < kConsoleInterval) {
+    g_console.heldLine = n;
+    return;
+  }
+  show(n);
+}
+
+} // namespace
+
+int StatusLine(int16_t n, const char *text) {
+  if (n > kStatusLast) return 0;
+  if (n < 0) ComErrInt(33402, 109);
+  std::string t(text ? text : "");
+  if (t.size() > kTextMax) t.resize(kTextMax);
+
+  if (g_canvas.ops.size() >= kCanvasRecordMax) g_canvas.ops.clear();
+  Slot &s = g_slots[size_t(n)];
+  int w = g_canvas.TextWidth(t);
+  if (s.width > w)
+    g_canvas.FillRect(lineX() + w, lineY(n), s.width - w, g_canvas.Metrics().height,
+                      platform::kWhite);
+  g_canvas.Text(lineX(), lineY(n), t);
+  bool changed = t != s.text;
+  s.made = true;
+  s.width = w;
+  s.text = std::move(t);
+  g_anyLine = true;
+  if (changed)
+    showOnConsole(n);
+  else
+    showHeldWhenDue();
+  return 1;
+}
+
+int StatusPrintf(int16_t n, const char *format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format ? format : "", args);
+  va_end(args);
+  return StatusLine(n, text);
+}
+
+void RedrawStatus(platform::Canvas &context) {
+  if (!g_anyLine) return;
+  for (int n = 1; n <= kStatusLast; ++n)
+    if (g_slots[size_t(n)].made) context.Text(lineX(), lineY(n), g_slots[size_t(n)].text);
+}
+
+std::string StatusText(int n) {
+  if (n < 0 || n > kStatusLast) return "";
+  return g_slots[size_t(n)].text;
+}
+
+platform::Canvas &MainCanvas() { return g_canvas; }
+
+void FlushStatus() {
+  if (g_console.heldLine >= 0) show(g_console.heldLine);
+  // What follows (a box, the shell's prompt) stays below the block; the
+  // next status line starts a new one.
+  g_console.drawn = 0;
+}
+
+void ResetStatus() {
+  for (auto &s : g_slots)
+    s = Slot{};
+  g_anyLine = false;
+  g_canvas.ops.clear();
+  g_console = Console{}; // standard error is looked at again
+}
+
+void WaitCursor() {}
+
+void ShowMessage(const char *text) {
+  FlushStatus();
+  if (Flags && Flags['b' - 'a']) return;
+  platform::MessageBox(platform::Caption(), text ? text : "", platform::BoxKind::Information);
+}
+
+void ResetKeys() {
+  platform::ResetInterruptKey();
+  g_interrupted = false;
+}
+
+int AskInterrupt() {
+  showHeldWhenDue();
+  if (platform::PollInterruptKey()) {
+    if (DebugMode == 1) OutStr("AskInterrupt: Found ESC to be down");
+    g_interrupted = true;
+    return 27;
+  }
+  return g_interrupted ? 1 : 0;
+}
+
+} // namespace frame

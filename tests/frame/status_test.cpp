@@ -1,0 +1,251 @@
+// Status lines on the canvas and the console, the information box, and the
+// interrupt key as a job polls it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/status.h"
+#include "platform/canvas.h"
+#include "platform/console.h"
+#include "tests/testutil.h"
+
+namespace {
+
+using platform::DrawOp;
+using platform::kCellMetrics;
+using platform::Primitive;
+
+int lineY(int n) { return kCellMetrics.externalLeading + (n + 1) * kCellMetrics.height; }
+const int kLeft = 10 * kCellMetrics.averageCharWidth;
+int width(const std::string &s) { return int(s.size()) * kCellMetrics.averageCharWidth; }
+
+struct Fresh {
+  testutil::SinkGuard sink;
+  Fresh() { frame::ResetStatus(); }
+  ~Fresh() { frame::ResetStatus(); }
+};
+
+size_t count(const std::string &hay, const std::string &needle) {
+  size_t n = 0;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
+    ++n;
+  return n;
+}
+
+TEST(StatusLine, AShorterTextBlanksTheRestOfTheLongerOne) {
+  struct Write {
+    int line;
+    std::string text;
+    bool blanks; // the earlier text on the line was wider
+  };
+  std::vector<Write> writes = {
+      {3, "Reading components", false}, {3, "Nets", true}, {3, "Nets and routes", false},
+      {7, "line seven", false},         {3, "", true},     {7, "line seven", false},
+  };
+  Fresh f;
+  testing::internal::CaptureStderr();
+  std::string previous[101];
+  std::vector<DrawOp> expected;
+  for (const auto &w : writes) {
+    if (w.blanks) {
+      int oldWidth = width(previous[w.line]);
+      expected.push_back({Primitive::FillRect,
+                          kLeft + width(w.text),
+                          lineY(w.line),
+                          oldWidth - width(w.text),
+                          kCellMetrics.height,
+                          platform::kWhite,
+                          {}});
+    }
+    expected.push_back(
+        {Primitive::Text, kLeft, lineY(w.line), width(w.text), kCellMetrics.height, 0, w.text});
+    EXPECT_EQ(frame::StatusLine(int16_t(w.line), w.text.c_str()), 1);
+    previous[w.line] = w.text;
+  }
+  testing::internal::GetCapturedStderr();
+  const auto &ops = frame::MainCanvas().ops;
+  ASSERT_EQ(ops.size(), expected.size());
+  for (size_t i = 0; i < ops.size(); ++i) {
+    EXPECT_EQ(ops[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(ops[i].x, expected[i].x) << i;
+    EXPECT_EQ(ops[i].y, expected[i].y) << i;
+    EXPECT_EQ(ops[i].width, expected[i].width) << i;
+    EXPECT_EQ(ops[i].height, expected[i].height) << i;
+    EXPECT_EQ(ops[i].text, expected[i].text) << i;
+  }
+  EXPECT_EQ(frame::StatusText(3), "");
+  EXPECT_EQ(frame::StatusText(7), "line seven");
+}
+
+TEST(StatusLine, LineNumbersAndLength) {
+  Fresh f;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(frame::StatusLine(101, "beyond"), 0);
+  EXPECT_TRUE(frame::MainCanvas().ops.empty());
+  EXPECT_EQ(frame::StatusText(101), "");
+  EXPECT_EQ(frame::StatusLine(100, "last"), 1);
+  EXPECT_EQ(frame::StatusLine(0, "first"), 1);
+  std::string longText(300, 'x');
+  EXPECT_EQ(frame::StatusPrintf(4, "%s%d", longText.c_str(), 42), 1);
+  EXPECT_EQ(frame::StatusText(4), std::string(255, 'x'));
+  EXPECT_EQ(frame::StatusText(100), "last");
+  auto e = testutil::catchFatal([] { frame::StatusLine(-1, "negative"); });
+  EXPECT_EQ(e.code, 33402);
+  EXPECT_EQ(e.detail, "109");
+  testing::internal::GetCapturedStderr();
+}
+
+TEST(RedrawStatus, RepaintsLinesOneToAHundredButNotLineZero) {
+  Fresh f;
+  platform::Canvas before;
+  frame::RedrawStatus(before);
+  EXPECT_TRUE(before.ops.empty()); // nothing was ever written
+
+  testing::internal::CaptureStderr();
+  frame::StatusLine(0, "zero");
+  frame::StatusLine(2, "two");
+  frame::StatusLine(100, "hundred");
+  frame::StatusLine(2, "two again");
+  testing::internal::GetCapturedStderr();
+  platform::Canvas paint;
+  frame::RedrawStatus(paint);
+  ASSERT_EQ(paint.ops.size(), 2u);
+  EXPECT_EQ(paint.ops[0].text, "two again");
+  EXPECT_EQ(paint.ops[0].y, lineY(2));
+  EXPECT_EQ(paint.ops[1].text, "hundred");
+  EXPECT_EQ(paint.ops[1].y, lineY(100));
+}
+
+TEST(StatusConsole, ChangesAreWrittenAndRepeatsThrottled) {
+  Fresh f;
+  testing::internal::CaptureStderr();
+  frame::StatusLine(1, "Loading board");
+  frame::StatusLine(1, "Loading board"); // unchanged: not written again
+  frame::StatusLine(2, "");              // an empty line shows nothing
+  for (int i = 1; i <= 1000; ++i)
+    frame::StatusPrintf(5, "Net %d", i);
+  frame::StatusLine(6, "Saving");
+  platform::SetCaption("Tester");
+  frame::ShowMessage("Board saved");
+  std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(count(err, "Loading board\n"), 1u);
+  EXPECT_EQ(err.find("Loading board\n"), 0u);
+  EXPECT_NE(err.find("Net 1\n"), std::string::npos);
+  EXPECT_LT(count(err, "Net "), 100u) << "repeats of one line are throttled";
+  // The newest text of the held line comes before the next line.
+  size_t last = err.find("Net 1000\n");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_LT(last, err.find("Saving\n"));
+  EXPECT_LT(err.find("Saving\n"), err.find("Tester: Board saved\n"));
+  EXPECT_EQ(frame::StatusText(5), "Net 1000");
+
+  // A held line is written before a box.
+  testing::internal::CaptureStderr();
+  frame::StatusLine(8, "step 1");
+  frame::StatusLine(8, "step 2");
+  frame::ShowMessage("done");
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "step 1\nstep 2\nTester: done\n");
+}
+
+TEST(StatusConsole, OnATerminalTheBlockIsRedrawnInPlace) {
+  Fresh f;
+  int master, slave;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int savedErr = ::dup(2);
+  ::dup2(slave, 2);
+  frame::StatusLine(1, "Board");
+  for (int i = 1; i <= 500; ++i)
+    frame::StatusPrintf(2, "Net %d", i);
+  frame::FlushStatus();
+  ::dup2(savedErr, 2);
+  ::close(savedErr);
+  ::close(slave);
+  std::string screen;
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(master, buf, sizeof buf)) > 0)
+    screen.append(buf, size_t(n));
+  ::close(master);
+  frame::ResetStatus();
+
+  size_t redraws = count(screen, "\x1b[J");
+  EXPECT_GE(redraws, 2u);
+  EXPECT_LT(redraws, 100u) << "at most ten redraws a second";
+  // Every redraw after the first moves up over the block it replaces, and
+  // the last one shows both lines.
+  EXPECT_EQ(count(screen, "\r\x1b["), redraws - 1);
+  size_t lastDraw = screen.rfind("\r\x1b[2A");
+  ASSERT_NE(lastDraw, std::string::npos);
+  std::string tail = screen.substr(lastDraw);
+  EXPECT_NE(tail.find("Board"), std::string::npos);
+  EXPECT_NE(tail.find("Net 500"), std::string::npos);
+}
+
+TEST(ShowMessage, SwitchBShowsNothing) {
+  Fresh f;
+  platform::SetCaption("Tester");
+  for (const char *line : {"-b", ""}) {
+    testutil::ArgsGuard args(line);
+    testing::internal::CaptureStderr();
+    frame::ShowMessage("A problem that does not stop the job");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.empty(), *line != '\0') << line << ": " << err;
+  }
+}
+
+// Runs the probe with its steps; its output and how it ended.
+struct Probe {
+  std::string out;
+  int status;
+};
+Probe runProbe(const std::string &steps, const char *interruptAfter) {
+  std::string cmd = interruptAfter ? std::string("KORVEL_INTERRUPT_AFTER=") + interruptAfter + " "
+                                   : std::string("env -u KORVEL_INTERRUPT_AFTER ");
+  cmd += KORVEL_BIN_DIR "/frame_probe " + steps;
+  FILE *p = ::popen(cmd.c_str(), "r");
+  Probe r;
+  char buf[256];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+    r.out.append(buf, n);
+  r.status = ::pclose(p);
+  return r;
+}
+
+TEST(AskInterrupt, SeenOnceAsEscThenAsTheFlagUntilReset) {
+  struct Case {
+    const char *name;
+    const char *steps;
+    const char *after; // KORVEL_INTERRUPT_AFTER, or null
+    const char *out;
+  } cases[] = {
+      {"the third poll finds the key", "pppppp", "3", "0 0 27 1 1 1 \n"},
+      {"ResetKeys clears the flag", "ppprpp", "2", "0 27 1 0 0 \n"},
+      {"a poll count that is no number is ignored", "ppp", "x", "0 0 0 \n"},
+      {"Ctrl-C is the key", "pspp", nullptr, "0 27 1 \n"},
+      {"a press before the start-up's reset is discarded", "spp", nullptr, "0 0 \n"},
+  };
+  for (const auto &c : cases) {
+    std::string steps = c.steps;
+    // A press before the first poll stands for one before ResetKeys.
+    if (steps[0] == 's') steps = "sr" + steps.substr(1);
+    Probe p = runProbe(steps, c.after);
+    EXPECT_EQ(p.out, c.out) << c.name;
+    EXPECT_TRUE(WIFEXITED(p.status) && WEXITSTATUS(p.status) == 0) << c.name;
+  }
+  // A second press ends the program at once.
+  Probe p = runProbe("pspsp", nullptr);
+  EXPECT_TRUE(WIFSIGNALED(p.status) || (WIFEXITED(p.status) && WEXITSTATUS(p.status) != 0));
+  EXPECT_EQ(p.out, "0 27 ");
+}
+
+} // namespace
