@@ -4,6 +4,7 @@
 #include "boarddb/fatalpath.h"
 #include "boarddb/heap.h"
 #include "boarddb/str.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ int DllInit(uint16_t version, void *, void *, KvErrorCallback callback, const ch
   char bounded[kv::kTextMax + 1];
   lstrCpy(bounded, sizeof bounded, caption);
   g_route.caption = bounded;
+  // The library's own boxes (AskYesNo) carry the caption too.
+  platform::SetCaption(bounded);
   g_route.callback = callback;
   kv::SetFatalSink(&libraryFatal);
   return 1;

@@ -10,6 +10,7 @@
 #include "boarddb/lang.h"
 #include "boarddb/log.h"
 #include "boarddb/search.h"
+#include "frame/status.h"
 #include "platform/console.h"
 #include "platform/exitcodes.h"
 #include "platform/interrupt.h"
@@ -144,7 +145,7 @@ int ProgramMain(int argc, char **argv, const ProgramInfo &info, RunFunction run)
   g.windowAlive = true;
   if (AppInit(kv::kInterfaceVersion, &g, &g_window, &ErrorHandler, info.caption) != 1)
     return platform::kExitNoLibrary;
-  platform::ResetInterruptKey();
+  ResetKeys();
   chooseDebugOutput();
   DebugSync(DebugMode, DebugEnabled);
 
@@ -153,6 +154,7 @@ int ProgramMain(int argc, char **argv, const ProgramInfo &info, RunFunction run)
   if (flag('k')) CloseMainWindow();
   // The posted command: finds no window when switch k closed it.
   if (g.windowAlive) {
+    FlushStatus(); // a status line held back comes before the box
     if (done == 1 && !quiet)
       platform::MessageBox(info.caption, "Processing completed", platform::BoxKind::Information);
     CloseMainWindow();
