@@ -2,6 +2,8 @@
 // and the key writer.
 #include "boarddb/ini.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -307,7 +309,11 @@ int ComIniWrite(const char *section, const char *key, const char *value) {
     std::fwrite(l.end.data(), 1, l.end.size(), out.Stream());
   }
   std::fwrite(tail.data(), 1, tail.size(), out.Stream());
-  return out.Commit() ? 1 : 0;
+  struct stat before;
+  bool known = ::stat(g_writePath.c_str(), &before) == 0;
+  if (!out.Commit()) return 0;
+  if (known) ::chmod(g_writePath.c_str(), before.st_mode & 07777); // as the user had it
+  return 1;
 }
 
 void ComIniReset() {

@@ -368,6 +368,12 @@ TEST(ComIniWrite, ReportsWhatItCouldNotWrite) {
   for (const auto &r : refused)
     EXPECT_EQ(kv::ComIniWrite(r.section, r.key, r.value), 0) << (r.key ? r.key : "(null)");
   EXPECT_EQ(readFile(s.ini()), "[LIBRARY]\na=b\n");
+  // The file keeps its permissions.
+  ::chmod(s.ini().c_str(), 0640);
+  EXPECT_EQ(kv::ComIniWrite("LIBRARY", "c", "d"), 1);
+  struct stat st;
+  ASSERT_EQ(::stat(s.ini().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
   // A flush has nothing to do.
   EXPECT_EQ(kv::ComIniWrite(nullptr, nullptr, nullptr), 1);
 }
