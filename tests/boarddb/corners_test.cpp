@@ -1,0 +1,118 @@
+// Corner-list primitives of connection records.
+#include <memory>
+#include <vector>
+
+#include "board_fixture.h"
+#include "boarddb/corners.h"
+#include "tests/testutil.h"
+
+namespace {
+
+uint32_t info(int layer, int via, int width, uint32_t bits = 0) {
+  return uint32_t(layer) << CORNER_LAYER_SHIFT | uint32_t(via) << CORNER_VIA_SHIFT |
+         uint32_t(width) | bits;
+}
+
+std::unique_ptr<Conn> conn(std::vector<ConnCorner> corners) {
+  auto c = std::make_unique<Conn>();
+  *c = Conn{};
+  c->compA = 3, c->pinA = 1, c->compB = 5, c->pinB = 2;
+  c->corners = int16_t(corners.size());
+  for (size_t i = 0; i < corners.size(); ++i)
+    c->corner[i] = corners[i];
+  return c;
+}
+
+TEST(Corners, DeleteKeepsTheNarrowestWidthOnTheArrivingPiece) {
+  auto c = conn({{0, 0, info(1, 0, 10)},
+                 {10, 0, info(1, 0, 20)},
+                 {20, 0, info(2, 1, 5)},
+                 {30, 0, info(2, 0, 40)}});
+  kv::ConnDeleteCorners(c.get(), 2, 1);
+  ASSERT_EQ(c->corners, 3);
+  EXPECT_EQ(c->corner[0].info, info(1, 0, 10));
+  EXPECT_EQ(c->corner[1].info, info(1, 0, 5));
+  EXPECT_EQ(c->corner[2].x, 30);
+  kv::ConnDeleteCorners(c.get(), 0, 0);
+  EXPECT_EQ(c->corners, 3) << "n = 0 changes nothing";
+  kv::ConnDeleteCorners(c.get(), 0, 2);
+  ASSERT_EQ(c->corners, 1);
+  EXPECT_EQ(c->corner[0].x, 30) << "at the front no piece arrives";
+}
+
+TEST(Corners, InsertCopiesTheCornerWithoutItsMarks) {
+  auto c = conn({{0, 0, info(1, 0, 10)},
+                 {10, 5, info(2, 3, 20, CORNER_LOCKED | CORNER_ARC | CORNER_LATCHED)},
+                 {20, 0, info(0, 0, 0)}});
+  kv::ConnInsertCorners(c.get(), 1, 2);
+  ASSERT_EQ(c->corners, 5);
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(c->corner[k].x, 10) << k;
+    EXPECT_EQ(c->corner[k].y, 5) << k;
+    EXPECT_EQ(c->corner[k].info, info(2, 3, 20)) << k;
+  }
+  EXPECT_EQ(c->corner[4].x, 20);
+  kv::ConnInsertCorners(c.get(), 5, 1);
+  EXPECT_EQ(c->corners, 6) << "pos may be the count";
+}
+
+TEST(Corners, LimitsAndRangeChecks) {
+  testutil::SinkGuard sink;
+  auto c = conn({});
+  c->corners = 998;
+  kv::ConnInsertCorners(c.get(), 0, 1);
+  EXPECT_EQ(c->corners, 999);
+  struct Case {
+    const char *what;
+    int16_t count, pos, n;
+    bool insert;
+    int32_t code;
+  } cases[] = {
+      {"insert into 999", 999, 0, 1, true, 5240022},
+      {"insert none", 5, 0, 0, true, 5240022},
+      {"insert past the count", 5, 6, 1, true, 5240020},
+      {"insert before the first", 5, -1, 1, true, 5240020},
+      {"delete at the count", 5, 5, 1, false, 5240025},
+      {"delete past the end", 5, 3, 3, false, 5240027},
+      {"delete a negative number", 5, 3, -1, false, 5240027},
+      {"delete to the end", 5, 3, 2, false, 0},
+  };
+  for (const auto &k : cases) {
+    c->corners = k.count;
+    int32_t code = fatalCode([&] {
+      if (k.insert)
+        kv::ConnInsertCorners(c.get(), k.pos, k.n);
+      else
+        kv::ConnDeleteCorners(c.get(), k.pos, k.n);
+    });
+    EXPECT_EQ(code, k.code) << k.what;
+  }
+}
+
+TEST(Corners, ReverseTwiceGivesTheConnectionBack) {
+  auto c = conn({{0, 0, info(1, 2, 10, CORNER_LOCKED)},
+                 {10, 0, info(2, 0, 20, CORNER_ARC)},
+                 {20, 5, info(0, 1, 30)},
+                 {30, 5, info(0, 4, 0, CORNER_LATCHED)}});
+  auto original = conn({});
+  *original = *c;
+  kv::ConnReverse(c.get());
+  EXPECT_EQ(c->compA, 5);
+  EXPECT_EQ(c->pinA, 2);
+  EXPECT_EQ(c->compB, 3);
+  EXPECT_EQ(c->corner[0].x, 30);
+  // Old corner 3's via and mark, with the piece that arrived at it (piece 2).
+  EXPECT_EQ(c->corner[0].info, info(0, 4, 30, CORNER_LATCHED));
+  EXPECT_EQ(c->corner[1].info, info(2, 1, 20));
+  EXPECT_EQ(c->corner[2].info, info(1, 0, 10, CORNER_ARC));
+  EXPECT_EQ(c->corner[3].info, info(0, 2, 0, CORNER_LOCKED)) << "the last carries no piece";
+  kv::ConnReverse(c.get());
+  EXPECT_EQ(c->compA, 3);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(c->corner[k].info, original->corner[k].info) << k;
+  EXPECT_EQ(c->corner[3].info, info(0, 4, 0, CORNER_LATCHED));
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ(c->corner[k].x, original->corner[k].x) << k;
+}
+
+} // namespace
