@@ -5,11 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "boarddb/boardfile.h"
+#include "boarddb/comp.h"
 #include "boarddb/database.h"
 #include "boarddb/db.h"
+#include "boarddb/error.h"
+#include "boarddb/lev.h"
 #include "boarddb/name.h"
+#include "boarddb/pack.h"
 #include "boarddb/recfile.h"
 #include "boarddb/record_codec.h"
+#include "boarddb/sym.h"
+#include "boarddb/thru.h"
 
 namespace kv {
 namespace {
@@ -137,6 +144,71 @@ bool DumpRecordFile(const char *path, std::string &out) {
   return ended;
 }
 
-bool DumpFile(const char *path, std::string &out) { return DumpRecordFile(path, out); }
+void DumpBoard(std::string &out) {
+  Database &db = RequireDb(21901);
+  RecordBuffer buf;
+  auto line = [&](int16_t kind, int number, const void *rec) {
+    out += KindTag(kind);
+    if (number >= 0) out += " " + std::to_string(number);
+    out += ": " + RecordFieldsText(kind, rec, &DumpNameOf) + "\n";
+  };
+  line(KIND_DB, -1, &db.hdr);
+  for (int16_t s = 0; s < LEV_SLOTS; ++s) {
+    LevGet(s, static_cast<Lev *>(buf.get()));
+    line(KIND_LEV, s, buf.get());
+  }
+  const Db &h = db.hdr;
+  for (int16_t i = 1; i <= h.thruCount; ++i) {
+    ThruGet(i, static_cast<Thru *>(buf.get()));
+    line(KIND_THRU, i, buf.get());
+  }
+  for (int16_t i = 1; i <= h.symCount; ++i) {
+    SymGet(i, static_cast<Sym *>(buf.get()));
+    line(KIND_SYM, i, buf.get());
+  }
+  for (int16_t i = 1; i <= h.packCount; ++i) {
+    PackGet(i, static_cast<Pack *>(buf.get()));
+    line(KIND_PACK, i, buf.get());
+  }
+  for (int16_t i = 1; i <= h.compCount; ++i) {
+    CompGet(i, static_cast<Comp *>(buf.get()));
+    line(KIND_COMP, i, buf.get());
+  }
+  int n = 0;
+  for (const Attr &a : db.attrs.list)
+    if (a.string != 0 || a.value != 0) line(KIND_ATTR, ++n, &a);
+}
+
+namespace {
+
+// A netlist file's board header is written from zeros: it has no layers.
+bool isNetlistFile(const char *path) {
+  if (!DbOpenFile(path, "r")) return false;
+  RecordBuffer buf;
+  bool netlist = false;
+  for (int i = 0; i < 2; ++i) {
+    int16_t kind = 0;
+    DbRead(&kind, buf.get());
+    if (kind == KIND_DB) netlist = static_cast<const Db *>(buf.get())->layerCount == 0;
+    if (kind != KIND_HEADER) break;
+  }
+  DbCloseFile("r");
+  return netlist;
+}
+
+} // namespace
+
+bool DumpFile(const char *path, std::string &out) {
+  if (isNetlistFile(path)) return DumpRecordFile(path, out);
+  const int16_t previous = CurrentDb() ? DbCurrent() : 0;
+  bool ok = DbLoad(path, 1) != 0;
+  if (ok)
+    DumpBoard(out);
+  else
+    out += "error " + std::to_string(DbLoadError()) + "\n";
+  if (CurrentDb() && (!previous || CurrentDb()->id != previous)) DbClose();
+  if (previous) DbSelect(previous);
+  return ok;
+}
 
 } // namespace kv

@@ -39,8 +39,16 @@ bool DumpRawFile(const char *path, std::string &out);
 // last line "error CODE") when the file cannot be read to its end record.
 bool DumpRecordFile(const char *path, std::string &out);
 
-// The dump of the file at path: for now the records in file order as
-// DumpRecordFile gives them.
+// Every record of the current board, in the order the board file writer
+// writes the kinds: the board header, layers 0 to 30, padstacks,
+// footprints, packages, components, then the set attributes oldest first.
+void DumpBoard(std::string &out);
+
+// The dump of the file at path: a netlist file (one whose board header has
+// no layers) as DumpRecordFile gives it; any other file is loaded into a
+// context of its own (closed again afterwards) and dumped as DumpBoard
+// gives it. Returns false, with a last line "error CODE" (the loader's
+// reason, kv::DbLoadError), when the file cannot be loaded.
 bool DumpFile(const char *path, std::string &out);
 
 // The text of a name handle of the current board, or null when the handle

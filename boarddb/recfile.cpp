@@ -260,6 +260,11 @@ int NameFields(int16_t kind, void *rec, uint32_t **out) {
 
 const RecordFrame &DbLastFrame() { return g_read.last; }
 
+void DbAbandonWrite() {
+  g_write.out.Discard();
+  g_write.open = false;
+}
+
 bool DbFileIsOpen(char mode) { return mode == 'r' ? g_read.file != nullptr : g_write.open; }
 
 } // namespace kv

@@ -113,6 +113,10 @@ constexpr int NAME_FIELDS_MAX = 1 + 2 * PACK_MAX_PINS;
 // (room for NAME_FIELDS_MAX) and returns how many; 0 for the other kinds.
 int NameFields(int16_t kind, void *rec, uint32_t **out);
 
+// Closes the write channel, if open, without making its file: the target
+// keeps what it held. For a writer that is left by a fatal error.
+void DbAbandonWrite();
+
 // Whether the channel of mode ('r' or 'w') holds an open file.
 bool DbFileIsOpen(char mode);
 

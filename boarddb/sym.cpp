@@ -197,13 +197,14 @@ void SymPut(int16_t sym, Sym *rec) {
   SymEntry &e = entryAt(db, sym, 5226021, 5226034);
   const int16_t n = rec->hdr.pads;
   if (n < 0 || n > SYM_MAX_PADS) ComErrInt(5226052, n);
-  if (!db.bulk) {
-    for (int16_t i = 1; i <= n; ++i) {
-      const SymPad &p = rec->pad[i];
-      if (p.thru < 1 || p.thru > db.hdr.thruCount) ComErrInt(5226053, p.thru);
-      if (p.name == 0) ComErrInt(5226054, i);
-      if (p.options & SYMPAD_OPT_BAD) ComErrInt(5226055, i);
-    }
+  // Bulk mode skips the checks of a pad's own fields, never that of the
+  // padstack index it refers to.
+  for (int16_t i = 1; i <= n; ++i) {
+    const SymPad &p = rec->pad[i];
+    if (p.thru < 1 || p.thru > db.hdr.thruCount) ComErrInt(5226053, p.thru);
+    if (db.bulk) continue;
+    if (p.name == 0) ComErrInt(5226054, i);
+    if (p.options & SYMPAD_OPT_BAD) ComErrInt(5226055, i);
   }
   if (rec->hdr.id == 0) rec->hdr.id = DbNewId();
   if (n > 0) {

@@ -77,8 +77,9 @@ TEST_F(Footprints, ValidationUnlessBulk) {
   } cases[] = {
       {"2001 pads", [](Sym &f) { f.hdr.pads = 2001; }, 5226052, 5226052},
       {"negative pad count", [](Sym &f) { f.hdr.pads = -1; }, 5226052, 5226052},
-      {"padstack 0", [](Sym &f) { f.pad[2].thru = 0; }, 5226053, 0},
-      {"padstack beyond the count", [](Sym &f) { f.pad[2].thru = 2; }, 5226053, 0},
+      // Bulk mode skips the checks of a pad's own fields, not of its index.
+      {"padstack 0", [](Sym &f) { f.pad[2].thru = 0; }, 5226053, 5226053},
+      {"padstack beyond the count", [](Sym &f) { f.pad[2].thru = 2; }, 5226053, 5226053},
       {"pad name 0", [](Sym &f) { f.pad[1].name = 0; }, 5226054, 0},
       {"pad option 0x80", [](Sym &f) { f.pad[2].options = 0x80; }, 5226055, 0},
   };

@@ -1,0 +1,452 @@
+// The board file loader.
+//
+// A load reads the records in file order. Name records collect as pending
+// names until the record they name; that record's reader takes them as its
+// kind's name fields (boarddb/recfile.h) and stores the record through its
+// store's Create and Put, at the end of its kind's table. A store that is
+// not part of the library yet has no reader: its records are passed over.
+// The load's state lives in one LoadState, released on every way out, also
+// when a fatal error unwinds through the load.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "boarddb/attr.h"
+#include "boarddb/boardfile.h"
+#include "boarddb/comp.h"
+#include "boarddb/database.h"
+#include "boarddb/db.h"
+#include "boarddb/error.h"
+#include "boarddb/lang.h"
+#include "boarddb/lev.h"
+#include "boarddb/log.h"
+#include "boarddb/name.h"
+#include "boarddb/pack.h"
+#include "boarddb/recfile.h"
+#include "boarddb/sym.h"
+#include "boarddb/thru.h"
+
+namespace kv {
+namespace {
+
+enum class Mode { Full, Merge, Library };
+
+constexpr size_t kPendingMax = 6000;
+// The longest connection record the loader takes.
+constexpr int32_t kConnMaxLength = 12048;
+
+int32_t g_loadError = 0;
+
+struct LoadState {
+  Mode mode = Mode::Full;
+  std::unique_ptr<uint64_t[]> rec{new uint64_t[RECORD_MAX_SIZE / 8 + 1]()};
+  // Pending names: as handles once the name table exists, else as texts
+  // (the drill names in front of the board header).
+  std::vector<uint32_t> pending;
+  std::vector<std::string> early;
+  uint32_t *fields[NAME_FIELDS_MAX];
+  int16_t levSlot = -1;
+  int16_t thruRead = 0;
+  int16_t fileVias = 0;
+  bool haveHeader = false;
+  bool fileBulk = false;          // the file carries the save marker
+  uint16_t wasFlag = 0;           // header flag 0x0004 of the loaded header
+  bool ended = false;             // the reading ends here as a success
+  uint8_t levMap[LEV_SLOTS] = {}; // a merge's file layer -> board slot + 1
+  void *get() { return rec.get(); }
+  size_t pendingCount() const { return pending.size() + early.size(); }
+  void clearPending() {
+    pending.clear();
+    early.clear();
+  }
+};
+
+// The read channel of a load is closed on every way out.
+struct ReadGuard {
+  bool open = false;
+  ~ReadGuard() {
+    if (open) DbCloseFile("r");
+  }
+};
+
+bool initialised() { return CurrentDb() && CurrentDb()->hdr.initialised; }
+
+// Records that live in the board's tables need them: a file without a board
+// header (a strategy file) gets the default board.
+void ensureTables() {
+  if (!initialised()) DbInit();
+}
+
+// Gives the pending names to the name fields of rec in order: missing ones
+// become 0. Returns how many names were pending.
+size_t takeNames(LoadState &s, int16_t kind, void *rec) {
+  if (!s.early.empty()) {
+    // Names read before the name table existed go first.
+    std::vector<uint32_t> handles;
+    for (const std::string &t : s.early)
+      handles.push_back(NameCreate(t.c_str()));
+    s.pending.insert(s.pending.begin(), handles.begin(), handles.end());
+    s.early.clear();
+  }
+  int n = NameFields(kind, rec, s.fields);
+  size_t have = s.pending.size();
+  for (int i = 0; i < n; ++i)
+    *s.fields[i] = size_t(i) < have ? s.pending[size_t(i)] : 0;
+  s.clearPending();
+  return have;
+}
+
+void readName(LoadState &s, int32_t size) {
+  if (size > int32_t(NAME_MAX_SIZE)) ComErrLong(21838, size);
+  if (s.pendingCount() >= kPendingMax) ComErrLong(21837, int32_t(s.pendingCount()));
+  const char *text = static_cast<const char *>(s.get());
+  if (initialised())
+    s.pending.push_back(NameCreate(text));
+  else
+    s.early.emplace_back(text);
+}
+
+// The board header: the load fails (false) for a bad length or layer count.
+bool readHeader(LoadState &s, int32_t size) {
+  if (s.haveHeader || initialised()) ComErrVoid(21814);
+  Db &h = *static_cast<Db *>(s.get());
+  if (size != int32_t(DB_SIZE) || h.layerCount < 1 || h.layerCount > LEV_MAX) {
+    g_loadError = LOAD_BAD_HEADER;
+    return false;
+  }
+  if (h.DisplayGrid < 0) ComErrLong(21864, h.DisplayGrid);
+  if (h.Grid < 0) ComErrLong(21865, h.Grid);
+  if (h.ViaGrid < 0) ComErrLong(21866, h.ViaGrid);
+  h.extent[0] = h.extent[1] = COORD_UNSET;
+  h.extent[2] = h.extent[3] = -COORD_UNSET;
+  if (h.rescaleMark != 0) {
+    // The older header format: its clearances lie one place later.
+    for (int i = 0; i < 5; ++i)
+      h.clearance[i] = h.clearance[i + 1];
+    h.clearance[5] = h.rescaleMark;
+    h.rescaleMark = 0;
+  }
+  h.initialised = 0;
+  h.curSf = 0;
+  h.state &= ~(DB_STATE_RESCALE_4 | DB_STATE_RESCALE_8);
+  // The marker tells how the file was written, not what the board is.
+  s.fileBulk = h.saveMarker == DB_SAVE_MARKER;
+  h.saveMarker = 0;
+  s.wasFlag = h.flags & DB_FLAG_WAS;
+  s.fileVias = h.viaCount;
+  s.haveHeader = true;
+  DbPut(&h);
+  DbInit();
+  // The drill names: two per drill size, or none of them mean anything in
+  // this board.
+  Db &stored = CurrentDb()->hdr;
+  const size_t n = stored.drillCount;
+  const bool named = n != 0 && s.early.size() == 2 * n && n <= DRILL_SIZES;
+  for (size_t i = 0; i < DRILL_SIZES; ++i) {
+    stored.drill[i].DrlNote = named && i < n ? NameCreate(s.early[2 * i].c_str()) : 0;
+    stored.drill[i].DrlTol = named && i < n ? NameCreate(s.early[2 * i + 1].c_str()) : 0;
+  }
+  s.clearPending();
+  if (s.fileBulk) DbSetBulk(true);
+  return true;
+}
+
+void readLayer(LoadState &s, int32_t size) {
+  if (size != int32_t(LEV_SIZE)) ComErrLong(21854, size);
+  ensureTables();
+  Lev &l = *static_cast<Lev *>(s.get());
+  size_t names = takeNames(s, KIND_LEV, &l);
+  if (names < 1 || names > 3) ComErrLong(21853, int32_t(names));
+  LevPut(++s.levSlot, &l);
+}
+
+void readThru(LoadState &s, int32_t size) {
+  if (size != int32_t(THRU_SIZE)) ComErrLong(21856, size);
+  ensureTables();
+  Thru &t = *static_cast<Thru *>(s.get());
+  if (takeNames(s, KIND_THRU, &t) != 1) ComErrExpect(21857);
+  // The first padstacks of the file are the via padstacks the board has.
+  int16_t index = ++s.thruRead <= s.fileVias ? s.thruRead : ThruCreate();
+  ThruPut(index, &t);
+}
+
+void readSym(LoadState &s) {
+  ensureTables();
+  Sym &r = *static_cast<Sym *>(s.get());
+  if (takeNames(s, KIND_SYM, &r) != size_t(r.hdr.pads) + 1) ComErrInt(21851, r.hdr.pads);
+  SymPut(SymCreate(), &r);
+}
+
+void readPack(LoadState &s) {
+  ensureTables();
+  Pack &r = *static_cast<Pack *>(s.get());
+  if (takeNames(s, KIND_PACK, &r) != 2 * size_t(r.hdr.pins) + 1) ComErrInt(21855, r.hdr.pins);
+  PackPut(PackCreate(), &r);
+}
+
+void readComp(LoadState &s) {
+  ensureTables();
+  Comp &c = *static_cast<Comp *>(s.get());
+  size_t names = takeNames(s, KIND_COMP, &c);
+  if (names < 1 || names > 3) ComErrLong(21839, int32_t(names));
+  c.flags &= uint16_t(~COMP_FLAG_LOADED);
+  CompPut(CompCreate(), &c);
+}
+
+void readAttr(LoadState &s) {
+  ensureTables();
+  Attr &a = *static_cast<Attr *>(s.get());
+  if (takeNames(s, KIND_ATTR, &a) != 1) ComErrExpect(21846);
+  AttrPut(&a);
+}
+
+// A merge takes the file's via count from its header and pairs each file
+// layer with the board layer of the same name or nickname (the board slot
+// + 1; 0 for none); the matched board layer is stored again unchanged.
+void mergeRecord(LoadState &s, int16_t kind, int32_t size) {
+  if (kind == KIND_DB) {
+    s.fileVias = static_cast<const Db *>(s.get())->viaCount;
+  } else if (kind == KIND_LEV) {
+    if (size != int32_t(LEV_SIZE)) ComErrLong(21854, size);
+    Lev &l = *static_cast<Lev *>(s.get());
+    size_t names = takeNames(s, KIND_LEV, &l);
+    if (names < 1 || names > 3) ComErrLong(21853, int32_t(names));
+    const int16_t slot = ++s.levSlot;
+    if (slot >= LEV_SLOTS) ComErrInt(21342, slot);
+    int16_t board = 0;
+    if (slot == 0) {
+      board = 0;
+    } else {
+      std::string name = NameStr(l.name), nick = NameStr(l.nickname);
+      board = LevFind(name.c_str());
+      if (!board) board = LevNickFind(nick.c_str());
+      if (!board) {
+        s.levMap[slot] = 0;
+        s.clearPending();
+        return;
+      }
+    }
+    s.levMap[slot] = uint8_t(board + 1);
+    Lev same;
+    LevGet(board, &same);
+    LevPut(board, &same);
+  }
+  s.clearPending();
+}
+
+// Which kinds each mode reads; the rest are passed over, their names with
+// them. A library's reading ends at the first record of the board's
+// routing.
+bool readsKind(Mode m, int16_t kind, bool &endsReading) {
+  endsReading = false;
+  if (m == Mode::Full) return true;
+  if (m == Mode::Library) {
+    if (kind >= KIND_NET && kind <= KIND_TEXT) endsReading = true;
+    return kind == KIND_DB || kind == KIND_THRU || kind == KIND_SYM || kind == KIND_COMP;
+  }
+  return kind == KIND_DB || kind == KIND_SF || kind == KIND_PS || kind == KIND_LEV ||
+         kind == KIND_COLOR;
+}
+
+// Hands one record to its reader. Returns false when the load fails. size
+// is the record's length as framed in the file, before the reader
+// completed or cut it.
+bool readRecord(LoadState &s, int16_t kind, int32_t size) {
+  if (kind == KIND_NAME) {
+    readName(s, size);
+    return true;
+  }
+  if (kind == KIND_HEADER || (kind > KIND_EOF && kind != KIND_APP && kind != KIND_PINMAP))
+    ComErrInt(21898, kind);
+  bool ends = false;
+  if (!readsKind(s.mode, kind, ends)) {
+    s.ended = ends;
+    s.clearPending();
+    return true;
+  }
+  if (s.mode == Mode::Merge) {
+    mergeRecord(s, kind, size);
+    return true;
+  }
+  switch (kind) {
+  case KIND_DB:
+    return readHeader(s, size);
+  case KIND_LEV:
+    readLayer(s, size);
+    break;
+  case KIND_THRU:
+    readThru(s, size);
+    break;
+  case KIND_SYM:
+    readSym(s);
+    break;
+  case KIND_PACK:
+    readPack(s);
+    break;
+  case KIND_COMP:
+    readComp(s);
+    break;
+  case KIND_CONN:
+    if (size < 2 || size > kConnMaxLength) ComErrLong(21817, size);
+    s.clearPending();
+    break;
+  case KIND_NOTE:
+    // A note of 255 characters is as long as the writer writes.
+    if (size > int32_t(NOTE_MAX_SIZE)) ComErrLong(21811, size);
+    s.clearPending();
+    break;
+  case KIND_ATTR:
+    readAttr(s);
+    break;
+  default:
+    s.clearPending();
+    break;
+  }
+  return true;
+}
+
+// Reads the records of the open file up to its end record.
+bool readRecords(LoadState &s) {
+  int16_t kind = 0;
+  int32_t size = DbRead(&kind, s.get());
+  if (kind != KIND_HEADER) {
+    g_loadError = kind == 0 ? size : LOAD_NO_FILE_HEADER;
+    return false;
+  }
+  for (;;) {
+    size = DbRead(&kind, s.get());
+    if (kind == 0) {
+      g_loadError = size;
+      return false;
+    }
+    if (kind == KIND_EOF) return true;
+    if (!readRecord(s, kind, DbLastFrame().length)) return false;
+    if (s.ended) return true;
+  }
+}
+
+// Each component whose footprint is a source footprint gets a copy of its
+// own, named after both, that records which footprint it was copied from.
+void copyFootprints() {
+  Db h;
+  DbGet(&h);
+  std::unique_ptr<Sym> sym(new Sym);
+  for (int16_t c = 1; c <= h.compCount; ++c) {
+    Comp comp;
+    CompGet(c, &comp);
+    if (comp.footprint == 0) continue;
+    SymHeader src;
+    SymGetHeader(comp.footprint, &src);
+    if (src.Derived != 0) continue;
+    SymGet(comp.footprint, sym.get());
+    std::string fp = NameStr(sym->hdr.name), name = NameStr(comp.name);
+    sym->hdr.name = NameCreate(FootprintCopyName(fp.c_str(), name.c_str(), c).c_str());
+    sym->hdr.Derived = comp.footprint;
+    sym->hdr.id = 0;
+    int16_t copy = SymCreate();
+    SymPut(copy, sym.get());
+    comp.footprint = copy;
+    CompPut(c, &comp);
+  }
+}
+
+// A component's value once travelled as its Named attribute of sub-index 3.
+void valuesFromAttributes() {
+  Db h;
+  DbGet(&h);
+  for (int16_t c = 1; c <= h.compCount; ++c) {
+    Attr a;
+    if (!AttrGet(ATTR_NAMED, KIND_COMP, c, 3, &a) || a.string == 0) continue;
+    Comp comp;
+    CompGet(c, &comp);
+    comp.Value = a.string;
+    CompPut(c, &comp);
+  }
+}
+
+void afterLoad(const LoadState &s) {
+  copyFootprints();
+  if (s.fileBulk) {
+    DbSetBulk(true);
+    valuesFromAttributes();
+    DbSetBulk(false);
+  }
+  Db &h = CurrentDb()->hdr;
+  h.MajorRev = 7;
+  h.MinorRev = 0;
+  DbFixIds();
+}
+
+// The end of every load: the read state is settled and the context that
+// is to be current is made so. Returns the load's result.
+int16_t finishLoad(const LoadState &s, bool ok, int16_t previous, const char *name) {
+  // A file of nothing but its header and end record is the default board.
+  if (ok && s.mode != Mode::Merge) ensureTables();
+  Database *db = CurrentDb();
+  if (db && initialised()) {
+    db->hdr.changed = 0;
+    db->hdr.curSf = 0;
+    if (s.mode != Mode::Merge) db->hdr.flags = uint16_t((db->hdr.flags & ~DB_FLAG_WAS) | s.wasFlag);
+  }
+  if (!ok) {
+    if (db) {
+      db->hdr.initialised = 0;
+      db->bulk = false;
+    }
+    if (s.mode != Mode::Merge && previous) {
+      if (db && db->id != previous) DbClose();
+      DbSelect(previous);
+    }
+    return 0;
+  }
+  g_loadError = 0;
+  db->hdr.initialised = 1;
+  LogStrStr(LangStr(21857), name);
+  db->bulk = false;
+  if (s.mode != Mode::Library) afterLoad(s);
+  DbRepair();
+  CurrentDb()->hdr.changed = 0; // a board just loaded is unchanged
+  return 1;
+}
+
+int16_t load(const char *name, Mode mode) {
+  int16_t previous = CurrentDb() ? DbCurrent() : 0;
+  LoadState s;
+  s.mode = mode;
+  g_loadError = 0;
+  if (mode != Mode::Merge) CreateDatabase(name);
+  bool ok = false;
+  {
+    ReadGuard guard;
+    guard.open = DbOpenFile(name, "r") != 0;
+    if (!guard.open)
+      g_loadError = LOAD_NOT_OPENED;
+    else
+      ok = readRecords(s);
+  }
+  return finishLoad(s, ok, previous, name);
+}
+
+} // namespace
+
+int32_t DbLoadError() { return g_loadError; }
+
+int16_t DbLoadLib(const char *name) { return load(name, Mode::Library); }
+
+std::string FootprintCopyName(const char *footprint, const char *component, int16_t comp) {
+  std::string name = std::string(footprint) + "_" + component;
+  if (name.size() <= 255) return name;
+  const std::string tail = "~" + std::to_string(comp);
+  name.resize(255 - tail.size());
+  return name + tail;
+}
+
+} // namespace kv
+
+extern "C" int16_t DbLoad(const char *name, int16_t full) {
+  using namespace kv;
+  if (!full) RequireDb(21801);
+  return load(name, full ? Mode::Full : Mode::Merge);
+}

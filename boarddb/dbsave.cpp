@@ -1,0 +1,156 @@
+// The board file writer.
+//
+// Sections are written in the order the loader reads them: header,
+// strategies, layers, padstacks, footprints, packages, components, nets,
+// connections, obstacles, texts, notes, colours, report definitions,
+// apertures, attributes, error markers, pin maps. A store that is not part
+// of the library yet writes nothing.
+#include <cstring>
+#include <memory>
+
+#include "boarddb/attr.h"
+#include "boarddb/boardfile.h"
+#include "boarddb/comp.h"
+#include "boarddb/database.h"
+#include "boarddb/db.h"
+#include "boarddb/error.h"
+#include "boarddb/lang.h"
+#include "boarddb/lev.h"
+#include "boarddb/log.h"
+#include "boarddb/name.h"
+#include "boarddb/pack.h"
+#include "boarddb/recfile.h"
+#include "boarddb/sym.h"
+#include "boarddb/thru.h"
+
+namespace kv {
+namespace {
+
+// The writer's buffers: the record being written and its name fields.
+struct SaveBuffers {
+  std::unique_ptr<uint64_t[]> rec{new uint64_t[RECORD_MAX_SIZE / 8 + 1]()};
+  uint32_t *fields[NAME_FIELDS_MAX];
+  void *get() { return rec.get(); }
+};
+
+// Writes the names of rec as name records, then rec with its name fields
+// 0: the names travel only as the name records, and a handle means nothing
+// outside the board that made it. So a file does not depend on the order
+// in which the board's name table took its texts, and a board saved,
+// loaded and saved again gives the same bytes.
+void writeNamed(SaveBuffers &b, int16_t kind, void *rec) {
+  int n = NameFields(kind, rec, b.fields);
+  for (int i = 0; i < n; ++i) {
+    char text[NAME_MAX_SIZE];
+    NameLoad(*b.fields[i], 255, text);
+    DbWrite(KIND_NAME, text);
+    *b.fields[i] = 0;
+  }
+  DbWrite(kind, rec);
+}
+
+// The board header as the file carries it: with the save marker, and
+// without the rescale mark, which a loader would take for the older header
+// format whose clearances lie one place later.
+void writeHeader(SaveBuffers &b) {
+  Db &h = *static_cast<Db *>(b.get());
+  DbGet(&h);
+  if (h.drillCount > DRILL_SIZES) ComErrInt(21976, h.drillCount);
+  h.saveMarker = DB_SAVE_MARKER;
+  h.rescaleMark = 0;
+  writeNamed(b, KIND_DB, &h);
+}
+
+void writeLayers(SaveBuffers &b) {
+  for (int16_t s = 0; s < LEV_SLOTS; ++s) {
+    LevGet(s, static_cast<Lev *>(b.get()));
+    writeNamed(b, KIND_LEV, b.get());
+  }
+}
+
+void writeBoardRecords(SaveBuffers &b, const Db &h) {
+  for (int16_t i = 1; i <= h.thruCount; ++i) {
+    ThruGet(i, static_cast<Thru *>(b.get()));
+    writeNamed(b, KIND_THRU, b.get());
+  }
+  for (int16_t i = 1; i <= h.symCount; ++i) {
+    SymGet(i, static_cast<Sym *>(b.get()));
+    writeNamed(b, KIND_SYM, b.get());
+  }
+  for (int16_t i = 1; i <= h.packCount; ++i) {
+    PackGet(i, static_cast<Pack *>(b.get()));
+    writeNamed(b, KIND_PACK, b.get());
+  }
+  for (int16_t i = 1; i <= h.compCount; ++i) {
+    CompGet(i, static_cast<Comp *>(b.get()));
+    writeNamed(b, KIND_COMP, b.get());
+  }
+}
+
+// Every set attribute, oldest first: the loader stores them in file order,
+// each as the newest, so the board it loads lists them as this one does.
+void writeAttributes(SaveBuffers &b) {
+  for (const Attr &a : RequireDb(21901).attrs.list) {
+    if (a.string == 0 && a.value == 0) continue;
+    *static_cast<Attr *>(b.get()) = a;
+    writeNamed(b, KIND_ATTR, b.get());
+  }
+}
+
+// Layers and padstacks that were never stored (the defaults a new board
+// starts with) get their ids before they are written, as every stored
+// record has: otherwise the next load would give them ids, and the board
+// saved again would differ from the file it was loaded from. Giving ids
+// does not mark the board changed.
+void giveIds(Database &db) {
+  const uint16_t changed = db.hdr.changed;
+  for (int16_t l = 0; l < LEV_SLOTS; ++l) {
+    Lev lev;
+    LevGet(l, &lev);
+    if (lev.id == 0) LevPut(l, &lev);
+  }
+  for (int16_t t = 1; t <= db.hdr.thruCount; ++t) {
+    Thru thru;
+    ThruGet(t, &thru);
+    if (thru.id == 0) ThruPut(t, &thru);
+  }
+  db.hdr.changed = changed;
+}
+
+// A save left by a fatal error leaves no file behind.
+struct WriteGuard {
+  ~WriteGuard() { DbAbandonWrite(); }
+};
+
+} // namespace
+} // namespace kv
+
+using namespace kv;
+
+extern "C" int16_t DbSave(const char *name, int16_t full) {
+  Database &db = RequireDb(21901);
+  SaveBuffers b;
+  DbRepair();
+  DbFixIds();
+  giveIds(db);
+  if (!DbOpenFile(name, "w")) {
+    LogStrStr("Error opening file:", name);
+    return 0;
+  }
+  WriteGuard guard;
+  DbWrite(KIND_HEADER, b.get());
+  if (full) writeHeader(b);
+  writeLayers(b);
+  if (full) {
+    writeBoardRecords(b, db.hdr);
+    writeAttributes(b);
+  }
+  DbWrite(KIND_EOF, b.get());
+  if (!DbCloseFile("w")) {
+    LogStrStr("Error writing to file:", name);
+    return 0;
+  }
+  if (db.hdr.flags & DB_FLAG_FATAL_SAVE) RaiseFatal(21999, LangStr(21999));
+  if (full) LogStrStr(LangStr(21938), name);
+  return 1;
+}

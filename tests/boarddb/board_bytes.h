@@ -1,0 +1,165 @@
+// A small board file laid down byte by byte, with knobs for the tests that
+// need it altered: two layers, a via and a pin padstack, a footprint of two
+// pads, a package of two pins, two components and two attributes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "tests/boarddb/file_bytes.h"
+
+namespace boardbytes {
+
+using filebytes::File;
+using filebytes::Rec;
+
+struct Options {
+  bool saveMarker = false; // the header carries the save marker (bulk load)
+  int32_t rescaleMark = 0; // bytes 988-991
+  uint16_t subVersion = 49;
+  const char *namedValue = "22k"; // the Named attribute that gives U2 its value
+  // Called on each record before it is framed, to alter it.
+  std::function<void(uint16_t kind, Rec &)> alter;
+};
+
+inline Options marked() {
+  Options o;
+  o.saveMarker = true;
+  return o;
+}
+inline Options rescaled(int32_t mark) {
+  Options o;
+  o.rescaleMark = mark;
+  return o;
+}
+inline Options altered(std::function<void(uint16_t kind, Rec &)> f, bool saveMarker = false) {
+  Options o;
+  o.alter = std::move(f);
+  o.saveMarker = saveMarker;
+  return o;
+}
+
+// The board header: "Hand board", 1/60000 inch per unit, 2 layers, 1 via,
+// one drill size, and the six default clearances 1500, 720, 600, 3000, 900,
+// 1200.
+inline Rec header(const Options &o) {
+  Rec h(1054);
+  h.text(0, "Hand board")
+      .f64(64, 1.0 / 60000)
+      .i32(72, 60)
+      .i32(76, 60)
+      .i32(80, 1500)
+      .i32(96, 6000)
+      .i32(100, 6000)
+      .u16(120, 0x0001)
+      .i16(122, 10)
+      .i16(128, 2)  // layers
+      .i16(130, 1)  // vias
+      .i16(132, 10) // table sizes
+      .i16(134, 10)
+      .i16(136, 10)
+      .i16(146, 10)
+      .i32(212, 2147483647)
+      .i32(216, 2147483647)
+      .i32(220, 2147483647)
+      .i32(224, 2147483647)
+      .u16(234, 1)
+      .i32(264, -20) // id counter
+      .u8(280, 1)
+      .u8(281, 1) // one drill size
+      .i32(282, 6000)
+      .i32(286, 480)
+      .i32(298 + 16 + 4, 450) // drill size 1: half diameter
+      .u8(298 + 16 + 14, 3)
+      .u16(954, 1);
+  const int32_t clearance[6] = {1500, 720, 600, 3000, 900, 1200};
+  for (int i = 0; i < 6; ++i)
+    h.i32(964 + 4 * size_t(i), clearance[i]);
+  if (o.saveMarker) h.u32(244, 0x4B56444Bu);
+  if (o.rescaleMark) h.i32(988, o.rescaleMark);
+  return h;
+}
+
+inline std::string board(const Options &o = {}) {
+  File f;
+  auto frame = [&](uint16_t kind, Rec r) {
+    if (o.alter) o.alter(kind, r);
+    f.frame(kind, r.b);
+  };
+  f.header(1, 501, o.subVersion);
+  f.name("D1").name("+/-2");
+  frame(2, header(o));
+  const char *layers[3][3] = {
+      {"GLOBAL", "G", "ALL"}, {"TOP", "T", "OUTER"}, {"BOTTOM", "B", "OUTER"}};
+  for (int s = 0; s < 3; ++s) {
+    f.name(layers[s][0]).name(layers[s][1]).name(layers[s][2]);
+    Rec l(52);
+    l.i32(12, -1 - s).i32(16, 600).i32(20, 600).i32(24, 600).i32(28, 600).i32(32, 600);
+    l.i32(36, 600).i32(40, 600).u16(48, s == 0 ? 0 : 0x1).u8(50, s == 1 ? 2 : s == 2 ? 1 : 0);
+    frame(6, l);
+  }
+  // Padstacks: the via and a round pin pad on both layers.
+  for (int t = 1; t <= 2; ++t) {
+    f.name(t == 1 ? "VIA" : "PIN60");
+    Rec p(756);
+    p.i32(4, -4 - t);
+    for (int s = 1; s <= 2; ++s) {
+      const size_t at = 12 + 24 * size_t(s);
+      const int32_t r = t == 1 ? 300 : 900;
+      p.i32(at, r).i32(at + 4, r).i32(at + 8, r).i32(at + 12, r).u8(at + 20, 1);
+    }
+    frame(7, p);
+  }
+  // Footprint DIP2: pads "1" at (0, 0) and "2" at (6000, 0) on padstack 2.
+  f.name("DIP2").name("1").name("2");
+  frame(8, Rec(48 + 32)
+               .i32(4, -7)
+               .i16(8, 2)
+               .i32(48 + 0, 0x12345678)
+               .i16(48 + 12, 2)
+               .i32(64 + 4, 6000)
+               .i16(64 + 12, 2));
+  // Package P2: gates A and A, pins 1 and 2.
+  f.name("P2").name("A").name("1").name("A").name("2");
+  frame(9, Rec(32 + 32)
+               .i32(4, -8)
+               .i16(8, 2)
+               .i16(32 + 8, 1)
+               .u8(32 + 10, 1)
+               .i16(48 + 8, 2)
+               .u8(48 + 10, 1));
+  // Components U1 at (12000, 6000) and U2 at (30000, 6000) turned by 90
+  // degrees, with the boxes their pads cover.
+  f.name("U1").name("7400").name("");
+  frame(10, Rec(60)
+                .i32(4, -9)
+                .i32(8, 11100)
+                .i32(12, 5100)
+                .i32(16, 18900)
+                .i32(20, 6900)
+                .i32(24, 12000)
+                .i32(28, 6000)
+                .i16(38, 1)
+                .i16(48, 1));
+  f.name("U2").name("RES").name("10k");
+  frame(10, Rec(60)
+                .i32(4, -10)
+                .i32(8, 29100)
+                .i32(12, 5100)
+                .i32(16, 30900)
+                .i32(20, 12900)
+                .i32(24, 30000)
+                .i32(28, 6000)
+                .i16(38, 1)
+                .i16(44, 5400));
+  // Attributes: a user attribute of U1 and the Named value of U2.
+  f.name("height 3mm");
+  frame(17, Rec(20).u8(0, 4).u8(1, 10).i16(4, 1).i16(6, 1).i32(16, 3));
+  f.name(o.namedValue);
+  frame(17, Rec(20).u8(0, 19).u8(1, 10).i16(4, 2).i16(6, 3));
+  f.eof(o.subVersion);
+  return f.b;
+}
+
+} // namespace boardbytes

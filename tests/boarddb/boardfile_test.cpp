@@ -1,0 +1,402 @@
+// Board files: a board laid down byte by byte loads and dumps to its golden
+// text; save, load and save again give the same bytes; malformed files end
+// in their codes; the mended faults of saving and loading.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "boarddb/attr.h"
+#include "boarddb/boardfile.h"
+#include "boarddb/comp.h"
+#include "boarddb/db.h"
+#include "boarddb/dump.h"
+#include "boarddb/lang.h"
+#include "boarddb/lev.h"
+#include "boarddb/name.h"
+#include "boarddb/pack.h"
+#include "boarddb/recfile.h"
+#include "boarddb/sym.h"
+#include "boarddb/thru.h"
+#include "tests/boarddb/board_bytes.h"
+#include "tests/boarddb/board_fixture.h"
+#include "tests/golden.h"
+#include "tests/testutil.h"
+
+namespace {
+
+using boardbytes::Options;
+using filebytes::File;
+using filebytes::Rec;
+
+class BoardFile : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = kv::SetFatalSink(&kv::ThrowingFatalSink);
+    closeAllBoards();
+    ASSERT_EQ(LangInit(KORVEL_BIN_DIR "/korvel.ctl"), 1);
+  }
+  void TearDown() override {
+    if (kv::DbFileIsOpen('r')) DbCloseFile("r");
+    kv::DbAbandonWrite();
+    closeAllBoards();
+    kv::SetFatalSink(previous_);
+  }
+  std::string put(const std::string &bytes, const std::string &name = "in.vek") {
+    testutil::writeFile(dir / name, bytes);
+    return dir / name;
+  }
+  // Loads bytes as a board; the load's result.
+  int16_t load(const std::string &bytes) { return DbLoad(put(bytes).c_str(), 1); }
+  std::string dump() {
+    std::string out;
+    kv::DumpBoard(out);
+    return out;
+  }
+  // Two saved files: the same bytes; when they differ, their raw dumps
+  // show where.
+  void expectSameFile(const std::string &a, const std::string &b) {
+    std::string da, db;
+    kv::DumpRawFile((dir / a).c_str(), da);
+    kv::DumpRawFile((dir / b).c_str(), db);
+    EXPECT_EQ(da, db);
+    EXPECT_TRUE(testutil::readFile(dir / a) == testutil::readFile(dir / b)) << a << " and " << b;
+  }
+  std::string save(const std::string &name) {
+    EXPECT_EQ(DbSave((dir / name).c_str(), 1), 1);
+    return testutil::readFile(dir / name);
+  }
+  testutil::TempDir dir;
+  testutil::ChdirGuard cwd{dir.path}; // korvel.log lands in the test's folder
+  kv::FatalSink previous_ = nullptr;
+};
+
+TEST_F(BoardFile, AHandMadeBoardLoadsAndDumpsToItsGoldenText) {
+  ASSERT_EQ(load(boardbytes::board()), 1);
+  golden::expectText(dump(), "dump/hand-board.txt");
+  Db h;
+  DbGet(&h);
+  EXPECT_EQ(h.initialised, 1);
+  EXPECT_EQ(h.changed, 0) << "a board just loaded is unchanged";
+  EXPECT_EQ(h.MajorRev, 7);
+  EXPECT_STREQ(NameStr(h.drill[0].DrlNote), "D1");
+  EXPECT_STREQ(NameStr(h.drill[0].DrlTol), "+/-2");
+  // Each component uses a copy of its footprint, named after both.
+  EXPECT_EQ(h.symCount, 3);
+  Comp u2;
+  CompGet(2, &u2);
+  SymHeader copy;
+  SymGetHeader(u2.footprint, &copy);
+  EXPECT_STREQ(NameStr(copy.name), "DIP2_U2");
+  EXPECT_EQ(copy.Derived, 1);
+  EXPECT_STREQ(NameStr(u2.Value), "10k") << "the Named attribute counts in bulk loads only";
+  EXPECT_NE(testutil::readFile(dir / "korvel.log").find("Board file loaded: " + (dir / "in.vek")),
+            std::string::npos);
+}
+
+TEST_F(BoardFile, ABoardSavedWholeLoadsInBulkAndTakesNamedValues) {
+  ASSERT_EQ(load(boardbytes::board(boardbytes::marked())), 1);
+  Comp u2;
+  CompGet(2, &u2);
+  EXPECT_STREQ(NameStr(u2.Value), "22k");
+  EXPECT_FALSE(kv::DbBulk()) << "bulk mode ends with the load";
+}
+
+// Save, load, save: the two files are the same bytes, and the second load
+// adds nothing (no further footprint copies).
+TEST_F(BoardFile, SaveLoadSaveGivesTheSameBytes) {
+  for (bool marker : {false, true}) {
+    SCOPED_TRACE(marker ? "from a saved file" : "from a hand-made file");
+    // The Named attribute gives a component its value in bulk loads only;
+    // here it agrees with the value, as it does in files this library wrote.
+    Options o;
+    o.saveMarker = marker;
+    o.namedValue = "10k";
+    ASSERT_EQ(load(boardbytes::board(o)), 1);
+    const std::string first = save("first.vek");
+    const std::string dumpFirst = dump();
+    closeAllBoards();
+    ASSERT_EQ(DbLoad((dir / "first.vek").c_str(), 1), 1);
+    EXPECT_TRUE(dump() == dumpFirst) << "the board loaded again dumps as it did";
+    save("second.vek");
+    expectSameFile("first.vek", "second.vek");
+    closeAllBoards();
+  }
+}
+
+// The reader takes every record the writer writes: the largest footprint,
+// a 255-character name, and many attributes in their order.
+TEST_F(BoardFile, TheLargestRecordsSurviveSaveAndLoad) {
+  CreateDatabase("big.vek");
+  DbInit();
+  std::unique_ptr<Sym> s(new Sym);
+  DbDefault(KIND_SYM, s.get(), 1);
+  s->hdr.pads = SYM_MAX_PADS;
+  for (int i = 1; i <= SYM_MAX_PADS; ++i)
+    s->pad[i].thru = 1, s->pad[i].x = 100 * i;
+  s->hdr.name = NameCreate(std::string(255, 'F').c_str());
+  SymPut(SymCreate(), s.get());
+  for (int i = 1; i <= 300; ++i) {
+    Attr a;
+    AttrGet(ATTR_USER, KIND_SYM, 1, int16_t(i), &a);
+    a.value = i * 7;
+    AttrPut(&a);
+  }
+  // A board made in memory gains its derived header fields on its first
+  // load; from then on save and load change nothing.
+  save("made.vek");
+  closeAllBoards();
+  ASSERT_EQ(DbLoad((dir / "made.vek").c_str(), 1), 1);
+  save("big.vek");
+  std::string before = dump();
+  closeAllBoards();
+  ASSERT_EQ(DbLoad((dir / "big.vek").c_str(), 1), 1);
+  EXPECT_TRUE(dump() == before) << "the board loaded again dumps as it did";
+  SymGet(1, s.get());
+  EXPECT_EQ(s->hdr.pads, SYM_MAX_PADS);
+  EXPECT_EQ(s->pad[2000].x, 200000);
+  EXPECT_EQ(std::string(NameStr(s->hdr.name)), std::string(255, 'F'));
+  AttrSearch(0, 0, 0, 0);
+  Attr a;
+  std::vector<int> order;
+  while (AttrNext(&a))
+    order.push_back(a.sub);
+  ASSERT_EQ(order.size(), 300u);
+  EXPECT_EQ(order.front(), 300) << "the newest first, as before the save";
+  EXPECT_EQ(order.back(), 1);
+  save("again.vek");
+  expectSameFile("big.vek", "again.vek");
+}
+
+TEST_F(BoardFile, AnOlderHeaderWithTheRescaleMarkLoadsItsClearancesOnePlaceLater) {
+  ASSERT_EQ(load(boardbytes::board(boardbytes::rescaled(2))), 1);
+  Db h;
+  DbGet(&h);
+  const int32_t want[6] = {720, 600, 3000, 900, 1200, 2};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(h.clearance[i], want[i]) << i;
+  EXPECT_EQ(h.rescaleMark, 0);
+}
+
+// A board that carries the rescale mark in memory is saved without it, so
+// its next load keeps the clearances where they are.
+TEST_F(BoardFile, ASavedHeaderNeverCarriesTheRescaleMark) {
+  ASSERT_EQ(load(boardbytes::board()), 1);
+  kv::CurrentDb()->hdr.rescaleMark = 2;
+  save("marked.vek");
+  closeAllBoards();
+  ASSERT_EQ(DbLoad((dir / "marked.vek").c_str(), 1), 1);
+  Db h;
+  DbGet(&h);
+  const int32_t want[6] = {1500, 720, 600, 3000, 900, 1200};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(h.clearance[i], want[i]) << i;
+}
+
+TEST_F(BoardFile, AFailedSaveLeavesThePreviousFileUntouched) {
+  ASSERT_EQ(load(boardbytes::board()), 1);
+  const std::string before = save("board.vek");
+  std::unique_ptr<Sym> s(new Sym);
+  DbDefault(KIND_SYM, s.get(), 1);
+  s->hdr.pads = SYM_MAX_PADS;
+  for (int i = 1; i <= SYM_MAX_PADS; ++i)
+    s->pad[i].thru = 1;
+  for (int i = 0; i < 4; ++i)
+    SymPut(SymCreate(), s.get());
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 50000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const int16_t result = DbSave((dir / "board.vek").c_str(), 1);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(testutil::readFile(dir / "board.vek"), before);
+  EXPECT_NE(testutil::readFile(dir / "korvel.log").find("Error writing to file:"),
+            std::string::npos);
+  EXPECT_EQ(DbSave((dir / "no/such/folder/board.vek").c_str(), 1), 0);
+  EXPECT_NE(testutil::readFile(dir / "korvel.log").find("Error opening file:"), std::string::npos);
+}
+
+// In bulk mode the stores take records without their checks and derived
+// values, but never an index that points outside its table.
+TEST_F(BoardFile, BulkModeKeepsEveryIndexCheck) {
+  auto padstack99 = [](uint16_t kind, Rec &r) {
+    if (kind == KIND_SYM) r.i16(48 + 12, 99);
+  };
+  EXPECT_EQ(fatalCode([&] { load(boardbytes::board(boardbytes::altered(padstack99, true))); }),
+            5226053);
+  closeAllBoards();
+  auto footprint9 = [](uint16_t kind, Rec &r) {
+    if (kind == KIND_COMP) r.i16(38, 9);
+  };
+  EXPECT_EQ(fatalCode([&] { load(boardbytes::board(boardbytes::altered(footprint9, true))); }),
+            21434);
+}
+
+// Malformed files: read errors make the load fail with the reader's code;
+// contents that break the format are fatal with the loader's codes.
+TEST_F(BoardFile, MalformedFilesEndInTheirCodes) {
+  const std::string good = boardbytes::board();
+  auto alter = [](uint16_t which, std::function<void(Rec &)> f) {
+    return [which, f](uint16_t kind, Rec &r) {
+      if (kind == which) f(r);
+    };
+  };
+  struct Case {
+    const char *what;
+    std::string bytes;
+    int32_t failCode; // DbLoad gives 0 with this DbLoadError
+    int32_t fatal;    // or the load is fatal with this code
+  } cases[] = {
+      {"cut in the middle of a record", good.substr(0, good.size() - 100), kv::ERR_READ_NO_DATA, 0},
+      {"cut between two records", good.substr(0, good.size() - 48), kv::ERR_READ_NO_FRAME, 0},
+      {"cut inside a frame", good.substr(0, good.size() - 46), kv::ERR_READ_NO_FRAME, 0},
+      {"empty", "", kv::ERR_READ_NO_FRAME, 0},
+      {"a bad length", File{}.header().rawFrame(KIND_NET, 0, "").eof().b, kv::ERR_READ_BAD_FRAME, 0},
+      {"a bad kind", File{}.header().frame(22, Rec(20).b).eof().b, kv::ERR_READ_KIND, 0},
+      {"a footprint whose count does not fit", File{}.header().frame(KIND_SYM, Rec(64).i16(8, 2).b).eof().b, kv::ERR_READ_SYM, 0},
+      {"a connection whose count does not fit", File{}.header().frame(KIND_CONN, Rec(40).i16(34, 1).b).eof().b, kv::ERR_READ_CONN, 0},
+      {"version 500", File{}.header(1, 500).eof().b, kv::ERR_READ_VERSION, 0},
+      {"an end record of version 502", File{}.header().header(20, 502).b, kv::ERR_READ_VERSION, 0},
+      {"no file header first", File{}.frame(KIND_DB, boardbytes::header({}).b).eof().b, kv::LOAD_NO_FILE_HEADER, 0},
+      {"a board header of 30 layers too many",
+       boardbytes::board(boardbytes::altered(alter(KIND_DB, [](Rec &r) { r.i16(128, 31); }))), kv::LOAD_BAD_HEADER, 0},
+      {"a board header of no layers",
+       boardbytes::board(boardbytes::altered(alter(KIND_DB, [](Rec &r) { r.i16(128, 0); }))), kv::LOAD_BAD_HEADER, 0},
+      {"a second board header", File{}.header().frame(KIND_DB, boardbytes::header({}).b).frame(KIND_DB, boardbytes::header({}).b).eof().b, 0, 21814},
+      {"a file header inside the file", File{}.header().header().eof().b, 0, 21898},
+      {"a negative display grid", boardbytes::board(boardbytes::altered(alter(KIND_DB, [](Rec &r) { r.i32(76, -1); }))), 0, 21864},
+      {"a negative grid", boardbytes::board(boardbytes::altered(alter(KIND_DB, [](Rec &r) { r.i32(80, -1); }))), 0, 21865},
+      {"a negative via grid", boardbytes::board(boardbytes::altered(alter(KIND_DB, [](Rec &r) { r.i32(84, -1); }))), 0, 21866},
+      {"a via count of 0", boardbytes::board(boardbytes::altered(alter(KIND_DB, [](Rec &r) { r.i16(130, 0); }))), 0, 5225012},
+      {"a footprint of 3 pads after 3 names", File{}.header().name("F").name("1").name("2").frame(KIND_SYM, Rec(96).i16(8, 3).b).eof().b, 0, 21851},
+      {"a package of 1 pin after 2 names", File{}.header().name("P").name("A").frame(KIND_PACK, Rec(48).i16(8, 1).b).eof().b, 0, 21855},
+      {"a component without names", File{}.header().frame(KIND_COMP, Rec(60).b).eof().b, 0, 21839},
+      {"a component of 4 names", File{}.header().name("a").name("b").name("c").name("d").frame(KIND_COMP, Rec(60).b).eof().b, 0, 21839},
+      {"a layer without names", File{}.header().frame(KIND_LEV, Rec(52).b).eof().b, 0, 21853},
+      {"a layer of 40 bytes", File{}.header().name("L").frame(KIND_LEV, Rec(40).b).eof().b, 0, 21854},
+      {"a padstack of 700 bytes", File{}.header().name("P").frame(KIND_THRU, Rec(700).b).eof().b, 0, 21856},
+      {"a name of 300 bytes", File{}.header().name(std::string(299, 'n')).eof().b, 0, 21838},
+      {"6001 pending names", [] {
+         File f;
+         f.header();
+         for (int i = 0; i < 6001; ++i)
+           f.name("n");
+         return f.eof().b;
+       }(), 0, 21837},
+      {"a note of 300 bytes", File{}.header().frame(KIND_NOTE, std::string(299, 'x') + '\0').eof().b, 0, 21811},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    closeAllBoards();
+    int16_t result = -1;
+    int32_t fatal = fatalCode([&] { result = load(c.bytes); });
+    EXPECT_EQ(fatal, c.fatal);
+    if (c.fatal == 0) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(kv::DbLoadError(), c.failCode);
+    }
+    EXPECT_FALSE(kv::DbFileIsOpen('r')) << "the file is closed on every way out";
+  }
+}
+
+TEST_F(BoardFile, AFailedLoadGivesTheEarlierBoardBack) {
+  ASSERT_EQ(load(boardbytes::board()), 1);
+  const int16_t first = kv::DbCurrent();
+  EXPECT_EQ(DbLoad((dir / "missing.vek").c_str(), 1), 0);
+  EXPECT_EQ(kv::DbLoadError(), kv::LOAD_NOT_OPENED);
+  EXPECT_EQ(kv::DbCurrent(), first);
+  EXPECT_EQ(load(File{}.header(1, 500).eof().b), 0);
+  EXPECT_EQ(kv::DbCurrent(), first);
+  Db h;
+  DbGet(&h);
+  EXPECT_EQ(h.initialised, 1);
+}
+
+TEST_F(BoardFile, AFileOfOnlyItsHeaderAndEndRecordIsTheDefaultBoard) {
+  ASSERT_EQ(load(File{}.header().eof().b), 1);
+  Db h;
+  DbGet(&h);
+  EXPECT_EQ(h.initialised, 1);
+  EXPECT_EQ(h.layerCount, 26);
+  EXPECT_EQ(h.thruCount, 1);
+}
+
+TEST_F(BoardFile, ALibraryLoadsItsPadstacksFootprintsAndComponentsOnly) {
+  std::string bytes = boardbytes::board();
+  // A net record ends a library's reading as a success: nothing after it.
+  const std::string net = File{}.name("N1").frame(KIND_NET, Rec(44).b).name("U9").b;
+  bytes.insert(bytes.find(std::string("\x05\x00\x0b\x00height 3mm", 14)), net);
+  const std::string path = put(bytes, "lib.llb");
+  ASSERT_EQ(kv::DbLoadLib(path.c_str()), 1);
+  Db h;
+  DbGet(&h);
+  EXPECT_EQ(h.thruCount, 2);
+  EXPECT_EQ(h.symCount, 1) << "no footprint copies in a library";
+  EXPECT_EQ(h.compCount, 2);
+  EXPECT_EQ(h.packCount, 0);
+  Lev top;
+  LevGet(1, &top);
+  EXPECT_STRNE(NameStr(top.libName), "OUTER") << "layers are not read";
+}
+
+TEST(FootprintCopyName, StaysWithinTheNameLimitAndUnique) {
+  const std::string fp(200, 'F'), comp(100, 'C');
+  struct Case {
+    std::string footprint, component;
+    int16_t index;
+    std::string want;
+  } cases[] = {
+      {"DIP14", "U1", 1, "DIP14_U1"},
+      {std::string(127, 'a'), std::string(127, 'b'), 3,
+       std::string(127, 'a') + "_" + std::string(127, 'b')},
+      {fp, comp, 7, (fp + "_" + comp).substr(0, 253) + "~7"},
+      {fp, comp, 1234, (fp + "_" + comp).substr(0, 250) + "~1234"},
+  };
+  for (const Case &c : cases) {
+    std::string got = kv::FootprintCopyName(c.footprint.c_str(), c.component.c_str(), c.index);
+    EXPECT_EQ(got, c.want);
+    EXPECT_LE(got.size(), 255u);
+  }
+  EXPECT_NE(kv::FootprintCopyName(fp.c_str(), comp.c_str(), 1),
+            kv::FootprintCopyName(fp.c_str(), (comp + "X").c_str(), 2));
+}
+
+// Components named so long that the copy's name would pass the name limit
+// still load, each with a copy of its own.
+TEST_F(BoardFile, LongComponentNamesGetBoundedUniqueFootprintCopies) {
+  const std::string longName(250, 'R');
+  std::string bytes = boardbytes::board();
+  // Both components get names of 250 characters that differ at the end.
+  for (const char *ref : {"U1", "U2"}) {
+    std::string from = std::string("\x05\x00\x03\x00", 4) + ref + '\0';
+    std::string name = longName.substr(0, 249) + ref[1];
+    std::string to = std::string("\x05\x00", 2) + char(name.size() + 1) + '\0' + name + '\0';
+    bytes.replace(bytes.find(from), from.size(), to);
+  }
+  ASSERT_EQ(load(bytes), 1);
+  Comp a, b;
+  CompGet(1, &a);
+  CompGet(2, &b);
+  SymHeader sa, sb;
+  SymGetHeader(a.footprint, &sa);
+  SymGetHeader(b.footprint, &sb);
+  std::string na = NameStr(sa.name), nb = NameStr(sb.name);
+  EXPECT_LE(na.size(), 255u);
+  EXPECT_NE(na, nb);
+  EXPECT_EQ(na.substr(0, 5), "DIP2_");
+}
+
+} // namespace
