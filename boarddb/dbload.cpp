@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "boarddb/app.h"
 #include "boarddb/attr.h"
 #include "boarddb/boardfile.h"
+#include "boarddb/color.h"
 #include "boarddb/comp.h"
 #include "boarddb/database.h"
 #include "boarddb/db.h"
@@ -22,9 +24,14 @@
 #include "boarddb/lang.h"
 #include "boarddb/lev.h"
 #include "boarddb/log.h"
+#include "boarddb/marker.h"
 #include "boarddb/name.h"
+#include "boarddb/note.h"
 #include "boarddb/pack.h"
+#include "boarddb/pinmap.h"
 #include "boarddb/recfile.h"
+#include "boarddb/rpt.h"
+#include "boarddb/strat.h"
 #include "boarddb/sym.h"
 #include "boarddb/thru.h"
 
@@ -48,6 +55,7 @@ struct LoadState {
   std::vector<std::string> early;
   uint32_t *fields[NAME_FIELDS_MAX];
   int16_t levSlot = -1;
+  int16_t sfSlot = 0;
   int16_t thruRead = 0;
   int16_t fileVias = 0;
   bool haveHeader = false;
@@ -195,6 +203,57 @@ void readComp(LoadState &s) {
   CompPut(CompCreate(), &c);
 }
 
+// The file's routing strategies fill slots 0 to 8 in order.
+void readSf(LoadState &s, Sf &rec) {
+  ensureTables();
+  SfPutNumber(s.sfSlot, &rec);
+  if (s.sfSlot < SF_COUNT - 1) ++s.sfSlot;
+}
+
+// A colour replaces the board's colour of the same key, or is added; a
+// colour of a layer the board does not have is passed over.
+void readColor(Color &c) {
+  ensureTables();
+  if (c.L != 255 && c.L > CurrentDb()->hdr.layerCount) return;
+  int16_t index = DbColorFind(&c);
+  if (!index) index = DbColorCreate();
+  DbColorPut(index, &c);
+}
+
+void readNote(LoadState &s, int32_t size) {
+  // A note of 255 characters is as long as the writer writes.
+  if (size > int32_t(NOTE_MAX_SIZE)) ComErrLong(21811, size);
+  ensureTables();
+  NoteCreate(static_cast<const char *>(s.get()));
+}
+
+void readRpt(LoadState &s) {
+  ensureTables();
+  Rpt &r = *static_cast<Rpt *>(s.get());
+  size_t names = takeNames(s, KIND_RPT, &r);
+  if (names < 1 || names > 4) ComErrLong(21887, int32_t(names));
+  RptPut(RptCreate(), &r);
+}
+
+void readMarker(LoadState &s) {
+  ensureTables();
+  DbErrorPut(DbErrorCreate(), static_cast<const Error *>(s.get()));
+}
+
+void readApp(LoadState &s) {
+  ensureTables();
+  if (s.pendingCount() != 0) ComErrExpect(21889);
+  s.clearPending();
+  DbAppPut(DbAppCreate(), static_cast<const App *>(s.get()));
+}
+
+void readPinMap(LoadState &s) {
+  ensureTables();
+  PinMap &m = *static_cast<PinMap *>(s.get());
+  if (takeNames(s, KIND_PINMAP, &m) != 3) ComErrExpect(21894);
+  PinMapPut(&m);
+}
+
 void readAttr(LoadState &s) {
   ensureTables();
   Attr &a = *static_cast<Attr *>(s.get());
@@ -232,6 +291,32 @@ void mergeRecord(LoadState &s, int16_t kind, int32_t size) {
     Lev same;
     LevGet(board, &same);
     LevPut(board, &same);
+  } else if (kind == KIND_SF) {
+    // The per-layer settings move from each matched file layer to its
+    // board layer.
+    const Sf &file = *static_cast<const Sf *>(s.get());
+    Sf rec = file;
+    for (int f = 0; f < LEV_SLOTS; ++f) {
+      if (!s.levMap[f]) continue;
+      const int b = s.levMap[f] - 1;
+      rec.Enabled[b] = file.Enabled[f];
+      rec.Dir[b] = file.Dir[f];
+      rec.Cost[b] = file.Cost[f];
+      rec.BottleNeck[b] = file.BottleNeck[f];
+    }
+    readSf(s, rec);
+  } else if (kind == KIND_PS) {
+    PsPut(static_cast<const Ps *>(s.get()));
+  } else if (kind == KIND_COLOR) {
+    Color &c = *static_cast<Color *>(s.get());
+    if (c.L != 0 && c.L != 255) {
+      if (c.L >= LEV_SLOTS || !s.levMap[c.L]) {
+        s.clearPending();
+        return;
+      }
+      c.L = uint8_t(s.levMap[c.L] - 1);
+    }
+    readColor(c);
   }
   s.clearPending();
 }
@@ -292,13 +377,38 @@ bool readRecord(LoadState &s, int16_t kind, int32_t size) {
     if (size < 2 || size > kConnMaxLength) ComErrLong(21817, size);
     s.clearPending();
     break;
-  case KIND_NOTE:
-    // A note of 255 characters is as long as the writer writes.
-    if (size > int32_t(NOTE_MAX_SIZE)) ComErrLong(21811, size);
+  case KIND_SF:
     s.clearPending();
+    readSf(s, *static_cast<Sf *>(s.get()));
+    break;
+  case KIND_PS:
+    s.clearPending();
+    ensureTables();
+    PsPut(static_cast<const Ps *>(s.get()));
+    break;
+  case KIND_NOTE:
+    s.clearPending();
+    if (s.mode == Mode::Full) readNote(s, size);
+    break;
+  case KIND_COLOR:
+    s.clearPending();
+    readColor(*static_cast<Color *>(s.get()));
     break;
   case KIND_ATTR:
     readAttr(s);
+    break;
+  case KIND_RPT:
+    readRpt(s);
+    break;
+  case KIND_ERROR:
+    s.clearPending();
+    readMarker(s);
+    break;
+  case KIND_APP:
+    readApp(s);
+    break;
+  case KIND_PINMAP:
+    readPinMap(s);
     break;
   default:
     s.clearPending();
@@ -416,7 +526,13 @@ int16_t load(const char *name, Mode mode) {
   LoadState s;
   s.mode = mode;
   g_loadError = 0;
-  if (mode != Mode::Merge) CreateDatabase(name);
+  if (mode != Mode::Merge) {
+    CreateDatabase(name);
+  } else {
+    // The file's colours replace the board's: all but one go first.
+    while (CurrentDb()->hdr.colorCount > 1)
+      DbColorDelete(1);
+  }
   bool ok = false;
   {
     ReadGuard guard;

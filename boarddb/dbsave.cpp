@@ -8,8 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#include "boarddb/app.h"
 #include "boarddb/attr.h"
 #include "boarddb/boardfile.h"
+#include "boarddb/color.h"
 #include "boarddb/comp.h"
 #include "boarddb/database.h"
 #include "boarddb/db.h"
@@ -17,9 +19,14 @@
 #include "boarddb/lang.h"
 #include "boarddb/lev.h"
 #include "boarddb/log.h"
+#include "boarddb/marker.h"
 #include "boarddb/name.h"
+#include "boarddb/note.h"
 #include "boarddb/pack.h"
+#include "boarddb/pinmap.h"
 #include "boarddb/recfile.h"
+#include "boarddb/rpt.h"
+#include "boarddb/strat.h"
 #include "boarddb/sym.h"
 #include "boarddb/thru.h"
 
@@ -61,6 +68,23 @@ void writeHeader(SaveBuffers &b) {
   writeNamed(b, KIND_DB, &h);
 }
 
+// The nine routing strategies in their order, then the placement strategy.
+void writeStrategies(SaveBuffers &b) {
+  for (int16_t n = 0; n < SF_COUNT; ++n) {
+    SfGetNumber(n, static_cast<Sf *>(b.get()));
+    DbWrite(KIND_SF, b.get());
+  }
+  PsGet(static_cast<Ps *>(b.get()));
+  DbWrite(KIND_PS, b.get());
+}
+
+void writeColours(SaveBuffers &b, const Db &h) {
+  for (int16_t i = 1; i <= h.colorCount; ++i) {
+    DbColorGet(i, static_cast<Color *>(b.get()));
+    DbWrite(KIND_COLOR, b.get());
+  }
+}
+
 void writeLayers(SaveBuffers &b) {
   for (int16_t s = 0; s < LEV_SLOTS; ++s) {
     LevGet(s, static_cast<Lev *>(b.get()));
@@ -84,6 +108,43 @@ void writeBoardRecords(SaveBuffers &b, const Db &h) {
   for (int16_t i = 1; i <= h.compCount; ++i) {
     CompGet(i, static_cast<Comp *>(b.get()));
     writeNamed(b, KIND_COMP, b.get());
+  }
+}
+
+// Notes, colours, report definitions and apertures: what follows the
+// board's objects and precedes the attributes.
+void writeBoardExtras(SaveBuffers &b, const Db &h) {
+  for (int16_t i = 1; i <= h.noteCount; ++i) {
+    NoteGet(i, static_cast<char *>(b.get()));
+    DbWrite(KIND_NOTE, b.get());
+  }
+  writeColours(b, h);
+  for (int16_t i = 1; i <= h.rptCount; ++i) {
+    RptGet(i, static_cast<Rpt *>(b.get()));
+    writeNamed(b, KIND_RPT, b.get());
+  }
+  for (int16_t i = 1; i <= h.appCount; ++i) {
+    DbAppGet(i, static_cast<App *>(b.get()));
+    DbWrite(KIND_APP, b.get());
+  }
+}
+
+// Error markers, then the pin map entries of each component's pads in the
+// order of the components and their footprints' pads: an entry whose
+// component has no pad of its name is not written.
+void writeMarkersAndPinMaps(SaveBuffers &b, const Db &h) {
+  for (int16_t i = 1; i <= h.errorCount; ++i) {
+    DbErrorGet(i, static_cast<Error *>(b.get()));
+    DbWrite(KIND_ERROR, b.get());
+  }
+  for (int16_t c = 1; c <= h.compCount; ++c) {
+    const Comp &comp = CompRef(c);
+    if (comp.footprint == 0) continue;
+    const int16_t pads = SymPads(comp.footprint);
+    for (int16_t p = 1; p <= pads; ++p) {
+      PinMap &m = *static_cast<PinMap *>(b.get());
+      if (PinMapGet(comp.id, SymPadRef(comp.footprint, p).name, &m)) writeNamed(b, KIND_PINMAP, &m);
+    }
   }
 }
 
@@ -140,10 +201,15 @@ extern "C" int16_t DbSave(const char *name, int16_t full) {
   WriteGuard guard;
   DbWrite(KIND_HEADER, b.get());
   if (full) writeHeader(b);
+  writeStrategies(b);
   writeLayers(b);
   if (full) {
     writeBoardRecords(b, db.hdr);
+    writeBoardExtras(b, db.hdr);
     writeAttributes(b);
+    writeMarkersAndPinMaps(b, db.hdr);
+  } else {
+    writeColours(b, db.hdr);
   }
   DbWrite(KIND_EOF, b.get());
   if (!DbCloseFile("w")) {

@@ -5,16 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "boarddb/app.h"
 #include "boarddb/boardfile.h"
+#include "boarddb/color.h"
 #include "boarddb/comp.h"
 #include "boarddb/database.h"
 #include "boarddb/db.h"
 #include "boarddb/error.h"
 #include "boarddb/lev.h"
+#include "boarddb/marker.h"
 #include "boarddb/name.h"
+#include "boarddb/note.h"
 #include "boarddb/pack.h"
+#include "boarddb/pinmap.h"
 #include "boarddb/recfile.h"
 #include "boarddb/record_codec.h"
+#include "boarddb/rpt.h"
+#include "boarddb/strat.h"
 #include "boarddb/sym.h"
 #include "boarddb/thru.h"
 
@@ -153,6 +160,12 @@ void DumpBoard(std::string &out) {
     out += ": " + RecordFieldsText(kind, rec, &DumpNameOf) + "\n";
   };
   line(KIND_DB, -1, &db.hdr);
+  for (int16_t n = 0; n < SF_COUNT; ++n) {
+    SfGetNumber(n, static_cast<Sf *>(buf.get()));
+    line(KIND_SF, n, buf.get());
+  }
+  PsGet(static_cast<Ps *>(buf.get()));
+  line(KIND_PS, -1, buf.get());
   for (int16_t s = 0; s < LEV_SLOTS; ++s) {
     LevGet(s, static_cast<Lev *>(buf.get()));
     line(KIND_LEV, s, buf.get());
@@ -174,9 +187,31 @@ void DumpBoard(std::string &out) {
     CompGet(i, static_cast<Comp *>(buf.get()));
     line(KIND_COMP, i, buf.get());
   }
+  for (int16_t i = 1; i <= h.noteCount; ++i) {
+    NoteGet(i, static_cast<char *>(buf.get()));
+    line(KIND_NOTE, i, buf.get());
+  }
+  for (int16_t i = 1; i <= h.colorCount; ++i) {
+    DbColorGet(i, static_cast<Color *>(buf.get()));
+    line(KIND_COLOR, i, buf.get());
+  }
+  for (int16_t i = 1; i <= h.rptCount; ++i) {
+    RptGet(i, static_cast<Rpt *>(buf.get()));
+    line(KIND_RPT, i, buf.get());
+  }
+  for (int16_t i = 1; i <= h.appCount; ++i) {
+    DbAppGet(i, static_cast<App *>(buf.get()));
+    line(KIND_APP, i, buf.get());
+  }
   int n = 0;
   for (const Attr &a : db.attrs.list)
     if (a.string != 0 || a.value != 0) line(KIND_ATTR, ++n, &a);
+  for (int16_t i = 1; i <= h.errorCount; ++i) {
+    DbErrorGet(i, static_cast<Error *>(buf.get()));
+    line(KIND_ERROR, i, buf.get());
+  }
+  n = 0;
+  PinMapEach([&](const PinMap &m) { line(KIND_PINMAP, ++n, &m); });
 }
 
 namespace {

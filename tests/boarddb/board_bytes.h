@@ -1,6 +1,8 @@
 // A small board file laid down byte by byte, with knobs for the tests that
-// need it altered: two layers, a via and a pin padstack, a footprint of two
-// pads, a package of two pins, two components and two attributes.
+// need it altered: two routing strategies and the placement strategy, two
+// layers, a via and a pin padstack, a footprint of two pads, a package of
+// two pins, two components, a note, three colours, a report definition, an
+// aperture, two attributes, an error marker and a pin map entry.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +92,12 @@ inline std::string board(const Options &o = {}) {
   f.header(1, 501, o.subVersion);
   f.name("D1").name("+/-2");
   frame(2, header(o));
+  // Two routing strategies (the rest keep their defaults) and the
+  // placement strategy.
+  frame(3,
+        Rec(228).text(0, "Fast").u16(32, 2).i16(192, 100).i16(194, 0).u8(68 + 1, 1).u8(99 + 1, 70));
+  frame(3, Rec(228).text(0, "Slow").u16(34, 0x1012).u8(130 + 2, 40));
+  frame(4, Rec(148).u16(0, 4).i16(48 + 2, 20).u16(138, 0x100));
   const char *layers[3][3] = {
       {"GLOBAL", "G", "ALL"}, {"TOP", "T", "OUTER"}, {"BOTTOM", "B", "OUTER"}};
   for (int s = 0; s < 3; ++s) {
@@ -153,11 +161,24 @@ inline std::string board(const Options &o = {}) {
                 .i32(28, 6000)
                 .i16(38, 1)
                 .i16(44, 5400));
+  // A note; colours of all layers, of layer 1 and of layer 7, which the
+  // board does not have; a report definition of two names; an aperture.
+  frame(15, Rec(14).text(0, "CheckSum 1234"));
+  frame(16, Rec(12).u8(0, 4).u8(2, 255).u32(8, 0xFF0000));
+  frame(16, Rec(12).u8(0, 6).u8(1, 2).u8(2, 1).u32(8, 0x00FF00));
+  frame(16, Rec(12).u8(0, 5).u8(2, 7).u32(8, 0x0000FF));
+  f.name("gerber").name("std");
+  frame(18, Rec(848).u16(12, 1).i16(66, 1).u8(72 + 10, 2));
+  frame(24, Rec(16).u32(0, 0x0102000A).i32(4, 600).i32(8, 600));
   // Attributes: a user attribute of U1 and the Named value of U2.
   f.name("height 3mm");
   frame(17, Rec(20).u8(0, 4).u8(1, 10).i16(4, 1).i16(6, 1).i32(16, 3));
   f.name(o.namedValue);
   frame(17, Rec(20).u8(0, 19).u8(1, 10).i16(4, 2).i16(6, 3));
+  // An error marker on layer 1 and the pin map entry of U1's pad 1.
+  frame(19, Rec(40).i32(0, 12000).i32(4, 6000).i32(8, -9).u8(20, 10).u8(22, 3).u8(23, 1));
+  f.name("1").name("U1_ORIG").name("A1");
+  frame(25, Rec(16).i32(0, -9));
   f.eof(o.subVersion);
   return f.b;
 }

@@ -15,6 +15,7 @@
 
 #include "boarddb/attr.h"
 #include "boarddb/boardfile.h"
+#include "boarddb/color.h"
 #include "boarddb/comp.h"
 #include "boarddb/db.h"
 #include "boarddb/dump.h"
@@ -23,6 +24,7 @@
 #include "boarddb/name.h"
 #include "boarddb/pack.h"
 #include "boarddb/recfile.h"
+#include "boarddb/strat.h"
 #include "boarddb/sym.h"
 #include "boarddb/thru.h"
 #include "tests/boarddb/board_bytes.h"
@@ -296,6 +298,8 @@ TEST_F(BoardFile, MalformedFilesEndInTheirCodes) {
            f.name("n");
          return f.eof().b;
        }(), 0, 21837},
+      {"a report definition without names", File{}.header().frame(KIND_RPT, Rec(848).b).eof().b, 0, 21887},
+      {"a report definition of 5 names", File{}.header().name("a").name("b").name("c").name("d").name("e").frame(KIND_RPT, Rec(848).b).eof().b, 0, 21887},
       {"a note of 300 bytes", File{}.header().frame(KIND_NOTE, std::string(299, 'x') + '\0').eof().b, 0, 21811},
   };
   for (const Case &c : cases) {
@@ -350,6 +354,98 @@ TEST_F(BoardFile, ALibraryLoadsItsPadstacksFootprintsAndComponentsOnly) {
   Lev top;
   LevGet(1, &top);
   EXPECT_STRNE(NameStr(top.libName), "OUTER") << "layers are not read";
+}
+
+// Tags of a raw dump's lines: "header", "name", "sf", ...
+std::vector<std::string> tagsOf(const std::string &raw) {
+  std::vector<std::string> tags;
+  size_t at = 0;
+  while (at < raw.size()) {
+    size_t end = raw.find('\n', at);
+    std::string line = raw.substr(at, end - at);
+    size_t sp = line.find(' ') + 1;
+    tags.push_back(line.substr(sp, line.find('(') - sp));
+    at = end + 1;
+  }
+  return tags;
+}
+
+// A strategy file holds the strategies, the layers and the colours only.
+TEST_F(BoardFile, APartialSaveWritesAStrategyFile) {
+  ASSERT_EQ(load(boardbytes::board()), 1);
+  ASSERT_EQ(DbSave((dir / "std.sf").c_str(), 0), 1);
+  std::string raw;
+  ASSERT_TRUE(kv::DumpRawFile((dir / "std.sf").c_str(), raw));
+  std::vector<std::string> want = {"header"};
+  for (int i = 0; i < 9; ++i)
+    want.push_back("sf");
+  want.push_back("ps");
+  for (int i = 0; i < 31; ++i)
+    want.insert(want.end(), {"name", "name", "name", "lev"});
+  want.insert(want.end(), {"color", "color", "eof"});
+  EXPECT_EQ(tagsOf(raw), want);
+  // The strategy file loads as a board of its own: the default board with
+  // the file's strategies, layers and colours.
+  closeAllBoards();
+  ASSERT_EQ(DbLoad((dir / "std.sf").c_str(), 1), 1);
+  Sf sf;
+  kv::SfGetNumber(1, &sf);
+  EXPECT_STREQ(sf.N, "Slow");
+  Lev top;
+  LevGet(1, &top);
+  EXPECT_STREQ(NameStr(top.libName), "OUTER");
+  Db h;
+  DbGet(&h);
+  EXPECT_EQ(h.colorCount, 2);
+}
+
+TEST_F(BoardFile, WithoutDrillSizesTheHeaderFollowsTheFileHeader) {
+  auto noDrills = [](uint16_t kind, Rec &r) {
+    if (kind == KIND_DB) r.u8(281, 0);
+  };
+  ASSERT_EQ(load(boardbytes::board(boardbytes::altered(noDrills))), 1);
+  save("plain.vek");
+  std::string raw;
+  kv::DumpRawFile((dir / "plain.vek").c_str(), raw);
+  std::vector<std::string> tags = tagsOf(raw);
+  ASSERT_GE(tags.size(), 2u);
+  EXPECT_EQ(tags[1], "db");
+}
+
+// A merge takes a file's strategies and colours into the current board,
+// each file layer's settings moved to the board layer of its name.
+TEST_F(BoardFile, AMergeTakesStrategiesAndColoursThroughTheLayerMap) {
+  // The file's layer 1 is named BOTTOM: its settings go to board layer 2.
+  auto swapped = [](uint16_t kind, Rec &r) {
+    if (kind == KIND_SF && r.b.substr(0, 4) == "Fast") r.u8(68 + 2, 0);
+  };
+  ASSERT_EQ(load(boardbytes::board(boardbytes::altered(swapped))), 1);
+  File f;
+  f.header();
+  f.frame(KIND_SF, Rec(228).text(0, "Merged").u8(68 + 1, 1).u8(99 + 1, 33).u8(130 + 1, 44).b);
+  const char *layers[3][3] = {{"GLOBAL", "G", "ALL"}, {"BOTTOM", "B", "X"}, {"NOSUCH", "N", "X"}};
+  for (auto &l : layers)
+    f.name(l[0]).name(l[1]).name(l[2]).frame(KIND_LEV, Rec(52).b);
+  // (the strategy came first, so its map is not built yet: a second one)
+  f.frame(KIND_SF, Rec(228).text(0, "Mapped").u8(68 + 1, 1).u8(99 + 1, 33).u8(130 + 1, 44).b);
+  f.frame(KIND_COLOR, Rec(12).u8(0, 4).u8(2, 1).u32(8, 7).b); // layer 1 -> board layer 2
+  f.frame(KIND_COLOR, Rec(12).u8(0, 4).u8(2, 2).u32(8, 8).b); // layer 2 matches nothing
+  f.eof();
+  ASSERT_EQ(DbLoad(put(f.b, "merge.sf").c_str(), 0), 1);
+  Sf sf;
+  kv::SfGetNumber(1, &sf);
+  EXPECT_STREQ(sf.N, "Mapped");
+  EXPECT_EQ(sf.Enabled[2], 1);
+  EXPECT_EQ(sf.Dir[2], 33);
+  EXPECT_EQ(sf.Cost[2], 44);
+  Db h;
+  DbGet(&h);
+  ASSERT_EQ(h.colorCount, 2) << "one of the board's colours stays, the file's matched one joins";
+  Color c;
+  DbColorGet(2, &c);
+  EXPECT_EQ(c.L, 2);
+  EXPECT_EQ(c.Value, 7u);
+  EXPECT_EQ(h.compCount, 2) << "the board keeps its objects";
 }
 
 TEST(FootprintCopyName, StaysWithinTheNameLimitAndUnique) {
