@@ -5,10 +5,14 @@
 
 #include "boarddb/alt_state.h"
 #include "boarddb/comp.h"
+#include "boarddb/conn.h"
 #include "boarddb/error.h"
+#include "boarddb/net.h"
+#include "boarddb/obs.h"
 #include "boarddb/pack.h"
 #include "boarddb/records.h"
 #include "boarddb/sym.h"
+#include "boarddb/text.h"
 #include "boarddb/thru.h"
 
 namespace kv {
@@ -31,6 +35,18 @@ void AltRead(int16_t kind, int16_t index, void *rec) {
     return;
   case KIND_COMP:
     CompGet(index, static_cast<Comp *>(rec));
+    return;
+  case KIND_NET:
+    NetGet(index, static_cast<Net *>(rec));
+    return;
+  case KIND_CONN:
+    ConnGet(index, static_cast<Conn *>(rec));
+    return;
+  case KIND_OBS:
+    ObsGet(index, static_cast<Obs *>(rec));
+    return;
+  case KIND_TEXT:
+    TextGet(index, static_cast<Text *>(rec));
     return;
   default:
     ComErrInt(5220049, kind);

@@ -1,13 +1,21 @@
 // State of the net store inside a database context (boarddb/database.h).
-//
-// Empty until the net store is built; its module fills this struct and replaces net_stub.cpp.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "boarddb/first_index.h"
+#include "boarddb/records.h"
 
 namespace kv {
 
-struct NetStore {};
+// The most nets a board holds (15 pages of 1489 records, slot 0 unused).
+constexpr int NET_MAX = 22334;
+
+struct NetStore {
+  std::vector<Net> recs;       // recs[i] is net i; recs[0] unused
+  FirstIndex<uint32_t> byName; // name handle -> nets
+};
 
 void NetInit(); // called by DbInit
 

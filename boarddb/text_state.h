@@ -1,13 +1,31 @@
 // State of the text store inside a database context (boarddb/database.h).
-//
-// Empty until the text store is built; its module fills this struct and replaces text_stub.cpp.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "boarddb/first_index.h"
+#include "boarddb/records.h"
 
 namespace kv {
 
-struct TextStore {};
+// One text and its place in its owner's chain (linked both ways, the most
+// recently stored first).
+struct TextSlot {
+  bool stored = false;
+  Text rec{};
+  bool chained = false;
+  int16_t chainOwner = 0;
+  int16_t next = 0, prev = 0;
+};
+
+struct TextStore {
+  std::vector<TextSlot> slots;    // slots[i] is text i; slots[0] unused
+  int32_t capacity = 0;           // numbers the table holds before it grows
+  std::vector<int16_t> symHeads;  // first text of each footprint; [0] the free texts
+  std::vector<int16_t> compHeads; // first text of each component
+  FirstIndex<uint32_t> byName;    // name handle -> stored texts
+};
 
 void TextInit(); // called by DbInit
 

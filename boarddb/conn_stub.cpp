@@ -1,9 +1,0 @@
-// Placeholder bodies for a store that is not built yet: the database
-// initialisation calls them. The store's own module replaces this file.
-#include "boarddb/conn_state.h"
-
-namespace kv {
-
-void ConnInit() {}
-
-} // namespace kv

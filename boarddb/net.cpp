@@ -1,0 +1,167 @@
+// The net store.
+#include "boarddb/net.h"
+
+#include <vector>
+
+#include "boarddb/alt_state.h"
+#include "boarddb/attr.h"
+#include "boarddb/conn.h"
+#include "boarddb/database.h"
+#include "boarddb/db.h"
+#include "boarddb/error.h"
+#include "boarddb/name.h"
+#include "boarddb/obs.h"
+
+namespace kv {
+namespace {
+
+Net &recordAt(Database &db, int16_t net, int32_t indexCode) {
+  if (net < 1 || net > db.hdr.netCount || size_t(net) >= db.net.recs.size())
+    ComErrInt(indexCode, net);
+  return db.net.recs[size_t(net)];
+}
+
+bool hasAttr(uint8_t kind, int16_t net, int16_t sub) {
+  Attr a;
+  return AttrGet(kind, KIND_NET, net, sub, &a) != 0;
+}
+
+// The flags and width limits a net takes from its reconnection kind and its
+// attributes; a change of flags goes on to the net's connections.
+void deriveValues(const Database &db, int16_t net, Net &rec) {
+  const uint16_t before = rec.flags;
+  auto setIf = [&rec](bool on, uint16_t bit) {
+    rec.flags = on ? uint16_t(rec.flags | bit) : uint16_t(rec.flags & ~bit);
+  };
+  setIf(rec.Reconn == RECONN_NONE || rec.Reconn == RECONN_ECL, NET_FLAG_NORECONNECT);
+  bool any = false;
+  for (int16_t v = 1; v <= db.hdr.viaCount && !any; ++v)
+    any = hasAttr(ATTR_VIA_RESTRICT, net, v);
+  setIf(any, NET_FLAG_VIA_RESTRICT);
+  any = false;
+  for (int16_t l = 1; l <= db.hdr.layerCount && !any; ++l)
+    any = hasAttr(ATTR_LEVNET, net, l);
+  setIf(any, NET_FLAG_LEVNET);
+  bool byLayer = false;
+  for (int16_t l = 1; l <= db.hdr.layerCount; ++l) {
+    Attr a;
+    if (!AttrGet(ATTR_NETWIDTH_BY_LEV, KIND_NET, net, l, &a)) continue;
+    byLayer = true;
+    const uint16_t w = uint16_t(a.value / db.hdr.DisplayGrid);
+    if (w < rec.minWidth) rec.minWidth = w;
+    if (w > rec.maxWidth) rec.maxWidth = w;
+  }
+  setIf(byLayer, NET_FLAG_WIDTH_BY_LEV);
+  any = false;
+  for (int16_t l = 1; l <= db.hdr.layerCount && !any; ++l)
+    any = hasAttr(ATTR_NET_SPACE, net, l);
+  setIf(any, NET_FLAG_NETSPACE);
+  if (rec.W > rec.maxWidth) rec.W = rec.maxWidth;
+  if (rec.W < rec.minWidth) rec.W = rec.minWidth;
+  if (rec.flags != before) ConnSetNetFlags(net, rec);
+}
+
+} // namespace
+
+void NetInit() {
+  Database &db = RequireDb(5233201);
+  db.net = NetStore{};
+  db.net.recs.resize(1);
+}
+
+const Net &NetRef(int16_t net) { return recordAt(RequireDb(5233213), net, 5233047); }
+
+void NetAttrChanged(int16_t net) {
+  Database *db = CurrentDb();
+  if (!db || net < 1 || net > db->hdr.netCount) return;
+  Net rec = db->net.recs[size_t(net)];
+  NetPut(net, &rec);
+}
+
+void NetRepairColours() {
+  Database &db = RequireDb(5233221);
+  for (int16_t i = 1; i <= db.hdr.netCount; ++i) {
+    if (db.net.recs[size_t(i)].Color != 0) continue;
+    Net rec = db.net.recs[size_t(i)];
+    rec.Color = 65535;
+    NetPut(i, &rec);
+  }
+}
+
+int32_t NetIdOf(int16_t net) { return NetRef(net).id; }
+
+void NetRenewId(int16_t net, int32_t id) {
+  Net rec = NetRef(net);
+  rec.id = id;
+  NetPut(net, &rec);
+}
+
+} // namespace kv
+
+using namespace kv;
+
+extern "C" {
+
+int16_t NetCreate() {
+  Database &db = RequireDb(5233203);
+  if (db.hdr.netCount >= NET_MAX) {
+    // The hook eases memory for the caller's next try; this net has no
+    // place, so the program cannot go on with it.
+    ComErrRam(5233020);
+    ComErrInt(5233020, int16_t(db.hdr.netCount));
+  }
+  const int16_t n = ++db.hdr.netCount;
+  db.hdr.changed = 1;
+  Net rec;
+  DbDefault(KIND_NET, &rec, n);
+  db.net.recs.push_back(rec);
+  db.net.byName.Add(rec.name, n);
+  return n;
+}
+
+void NetGet(int16_t net, Net *out) { *out = recordAt(RequireDb(5233211), net, 5233040); }
+
+void NetPut(int16_t net, Net *rec) {
+  Database &db = RequireDb(5233231);
+  recordAt(db, net, 5233050);
+  if (!db.bulk) deriveValues(db, net, *rec);
+  if (rec->id == 0) rec->id = DbNewId();
+  Net &stored = db.net.recs[size_t(net)];
+  db.net.byName.Remove(stored.name, net);
+  stored = *rec;
+  db.net.byName.Add(stored.name, net);
+  db.hdr.changed = 1;
+}
+
+int16_t NetFind(const char *name) {
+  Database &db = RequireDb(5233251);
+  const uint32_t h = NameFind(name);
+  return h == 0 ? 0 : db.net.byName.First(h);
+}
+
+void NetDelete(int16_t net) {
+  Database &db = RequireDb(5233207);
+  const int16_t count = db.hdr.netCount;
+  if (net < 1 || net > count) ComErrInt(5233030, net);
+  // The net's connections go first, each the head of the net's chain.
+  for (int16_t c; (c = ConnNetFirst(net)) != 0;) {
+    if (ConnNetOf(c) != net) ComErrInt(5233036, c);
+    ConnDelete(c);
+  }
+  db.net.recs.erase(db.net.recs.begin() + net);
+  ConnNetsRemoved(net);
+  ObsNetsRemoved(net);
+  std::vector<int16_t> map(size_t(count) + 1);
+  for (int16_t i = 0; i <= count; ++i)
+    map[size_t(i)] = i < net ? i : i == net ? count : int16_t(i - 1);
+  AttrRenumber(KIND_NET, map.data(), count, int16_t(count - 1));
+  AltRenumber(KIND_NET, map.data(), count);
+  db.hdr.netCount = int16_t(count - 1);
+  db.hdr.changed = 1;
+  db.net.byName.Clear();
+  for (int16_t i = 1; i < count; ++i)
+    db.net.byName.Add(db.net.recs[size_t(i)].name, i);
+  ConnRelinkAll();
+}
+
+} // extern "C"

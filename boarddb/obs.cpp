@@ -1,0 +1,405 @@
+// The obstacle store.
+#include "boarddb/obs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "boarddb/alt_state.h"
+#include "boarddb/angle.h"
+#include "boarddb/attr.h"
+#include "boarddb/database.h"
+#include "boarddb/db.h"
+#include "boarddb/dist.h"
+#include "boarddb/error.h"
+#include "boarddb/log.h"
+#include "boarddb/name.h"
+#include "boarddb/obsshape.h"
+
+namespace kv {
+namespace {
+
+// The most obstacles a board holds: the index is 16 bits wide.
+constexpr int OBS_MAX = 32767;
+
+ObsSlot &slotAt(Database &db, int16_t obs, int32_t code) {
+  if (obs < 1 || obs > db.hdr.obsCount || size_t(obs) >= db.obs.slots.size()) ComErrInt(code, obs);
+  return db.obs.slots[size_t(obs)];
+}
+
+void headOf(const Obs &o, ObsHead &h) {
+  h.name = o.name, h.id = o.id;
+  h.xmin = o.xmin, h.ymin = o.ymin, h.xmax = o.xmax, h.ymax = o.ymax;
+  h.width = o.width, h.Grid = o.Grid;
+  h.layer = o.layer, h.type = o.type, h.fill = o.fill, h.Rot = o.Rot;
+  h.flags = o.flags, h.flags2 = o.flags2;
+  h.net = o.net, h.owner = o.owner, h.zero42 = o.zero42, h.gridSteps = o.gridSteps;
+  h.corners = o.corners;
+}
+
+void copyOut(const ObsSlot &s, Obs &o) {
+  const ObsHead &h = s.head;
+  o.name = h.name, o.id = h.id;
+  o.xmin = h.xmin, o.ymin = h.ymin, o.xmax = h.xmax, o.ymax = h.ymax;
+  o.width = h.width, o.Grid = h.Grid;
+  o.layer = h.layer, o.type = h.type, o.fill = h.fill, o.Rot = h.Rot;
+  o.flags = h.flags, o.flags2 = h.flags2;
+  o.net = h.net, o.owner = h.owner, o.zero42 = h.zero42, o.gridSteps = h.gridSteps;
+  o.corners = h.corners;
+  std::copy(s.corner.begin(), s.corner.end(), o.corner);
+}
+
+// The head table and entry of an owner's chain; checks the owner.
+int16_t &chainHead(Database &db, int16_t owner) {
+  ObsStore &s = db.obs;
+  if (owner < 0) {
+    const int16_t comp = int16_t(-owner);
+    if (comp > db.hdr.compCount) ComErrInt(5245075, owner);
+    if (size_t(comp) >= s.compHeads.size()) s.compHeads.resize(size_t(db.hdr.compCount) + 11);
+    return s.compHeads[size_t(comp)];
+  }
+  if (owner > db.hdr.symCount) ComErrInt(5245071, owner);
+  if (size_t(owner) >= s.symHeads.size()) s.symHeads.resize(size_t(db.hdr.symCount) + 11);
+  return s.symHeads[size_t(owner)];
+}
+
+void checkOwner(const Database &db, int16_t owner) {
+  if (owner < 0 && -owner > db.hdr.compCount) ComErrInt(5245075, owner);
+  if (owner >= 0 && owner > db.hdr.symCount) ComErrInt(5245071, owner);
+}
+
+void link(Database &db, int16_t obs) {
+  ObsSlot &s = db.obs.slots[size_t(obs)];
+  int16_t &head = chainHead(db, s.head.owner);
+  s.prev = 0;
+  s.next = head;
+  if (head != 0) db.obs.slots[size_t(head)].prev = obs;
+  head = obs;
+  s.chained = true;
+  s.chainOwner = s.head.owner;
+}
+
+void unlink(Database &db, int16_t obs) {
+  ObsSlot &s = db.obs.slots[size_t(obs)];
+  if (!s.chained) ComErrInt(5245013, obs);
+  if (s.prev != 0) {
+    db.obs.slots[size_t(s.prev)].next = s.next;
+  } else {
+    int16_t &head = chainHead(db, s.chainOwner);
+    if (head != obs) ComErrInt(5245013, obs);
+    head = s.next;
+  }
+  if (s.next != 0) db.obs.slots[size_t(s.next)].prev = s.prev;
+  s.next = s.prev = 0;
+  s.chained = false;
+}
+
+void indexSlot(ObsStore &st, int16_t obs, bool add) {
+  const ObsHead &h = st.slots[size_t(obs)].head;
+  if (add) {
+    st.byName.Add(h.name, obs);
+    st.byId.Add(h.id, obs);
+  } else {
+    st.byName.Remove(h.name, obs);
+    st.byId.Remove(h.id, obs);
+  }
+}
+
+// Another stored obstacle than obs carries key in index.
+template <class K> bool heldByAnother(const FirstIndex<K> &index, const K &key, int16_t obs) {
+  const int16_t first = index.First(key);
+  return first != 0 && (first != obs || index.Next(key, obs) != 0);
+}
+
+// The first corner of the footprint of component comp read through the
+// alternates; a component without footprint has no footprint obstacles.
+int16_t footprintFirst(int16_t comp) {
+  Comp c;
+  AltRead(KIND_COMP, comp, &c);
+  return c.footprint > 0 ? ObsSymFirst(c.footprint) : 0;
+}
+
+void sortMatrix(Obs &rec) {
+  // Each list ends at its first unset value; what lies behind it stays.
+  auto sortList = [&rec](int32_t ObsCorner::*field) {
+    std::vector<int32_t> values;
+    for (int i = 0; i < rec.corners && rec.corner[i].*field != COORD_UNSET; ++i)
+      values.push_back(rec.corner[i].*field);
+    std::sort(values.begin(), values.end());
+    for (size_t i = 0; i < values.size(); ++i)
+      rec.corner[i].*field = values[i];
+  };
+  sortList(&ObsCorner::x);
+  sortList(&ObsCorner::y);
+}
+
+void checkCircle(Obs &rec) {
+  if (rec.flags & OBS_FLAG_CIRCLE) {
+    if (rec.corners != 3) ComErrInt(5245030, rec.corners);
+    if (rec.corner[2].x != rec.corner[0].x) ComErrLong(5245031, rec.corner[2].x);
+    if (rec.corner[2].y != rec.corner[0].y) ComErrLong(5245032, rec.corner[2].y);
+    if (rec.corner[1].direction == 0) ComErrInt(5245033, 1);
+  } else if (rec.corners == 3 && rec.corner[1].direction != 0 &&
+             rec.corner[2].x == rec.corner[0].x && rec.corner[2].y == rec.corner[0].y) {
+    rec.flags |= OBS_FLAG_CIRCLE;
+  }
+}
+
+// The name under which a log line speaks of rec.
+std::string logName(const Obs &rec) {
+  if (rec.name != 0xFFFFFFFFu) return NameStr(rec.name);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%ld", long(rec.id));
+  return buf;
+}
+
+// Every arc's ends must lie at one radius from its centre (within 3 user
+// units); an arc that does not is straightened through the midpoint of its
+// ends, and a log line says so.
+void checkArcs(const Database &db, Obs &rec) {
+  rec.flags &= uint8_t(~OBS_FLAG_ARC);
+  if (rec.flags & OBS_FLAG_CIRCLE) return;
+  const double tolerance = 3.0 * db.hdr.UserDiv;
+  for (int i = 0; i + 2 < rec.corners; ++i) {
+    ObsCorner &c = rec.corner[i + 1];
+    if (c.direction == 0) continue;
+    const ObsCorner &s = rec.corner[i], &e = rec.corner[i + 2];
+    const double r1 = std::hypot(double(s.x) - c.x, double(s.y) - c.y);
+    const double r2 = std::hypot(double(e.x) - c.x, double(e.y) - c.y);
+    if (std::fabs(r2 - r1) <= tolerance) {
+      rec.flags |= OBS_FLAG_ARC;
+      continue;
+    }
+    ComErrExpect(5245035);
+    c.x = int32_t((int64_t(s.x) + e.x) / 2);
+    c.y = int32_t((int64_t(s.y) + e.y) / 2);
+    c.direction = 0;
+    char line[300];
+    const std::string name = logName(rec);
+    const std::string x = DistToUnits(c.x), y = DistToUnits(c.y);
+    std::snprintf(line, sizeof line, "Obs %s: Cannot convert arc at [%s,%s].", name.c_str(),
+                  x.c_str(), y.c_str());
+    LogStr(line);
+  }
+}
+
+// A Poured obstacle whose id another stored obstacle has takes a new one.
+void renewPouredId(Database &db, int16_t obs, Obs &rec) {
+  if (!heldByAnother(db.obs.byId, rec.id, obs)) return;
+  int64_t id = int64_t(db.hdr.idCounter) - 1;
+  while (id > INT32_MIN && ObsFindId(int32_t(id)) != 0)
+    --id;
+  if (id <= INT32_MIN || id >= db.hdr.idCounter) ComErrLong(5245456, int32_t(id));
+  rec.id = int32_t(id);
+  db.hdr.idCounter = rec.id;
+}
+
+void giveName(Database &db, int16_t obs, Obs &rec, bool firstStore) {
+  char buf[256];
+  if (rec.name == 0xFFFFFFFFu) {
+    std::snprintf(buf, sizeof buf, "%ld", long(rec.id));
+    rec.name = NameCreate(buf);
+    return;
+  }
+  if (!firstStore || !heldByAnother(db.obs.byName, rec.name, obs)) return;
+  std::snprintf(buf, sizeof buf, "%d", 2 * int(obs));
+  while (ObsFind(buf) != 0)
+    NameIncrement(buf, 100);
+  rec.name = NameCreate(buf);
+}
+
+// What ObsPut makes of a record outside bulk mode.
+void normalise(Database &db, int16_t obs, Obs &rec, bool firstStore) {
+  if (rec.id == 0) rec.id = DbNewId();
+  if (rec.type == OBS_MATRIX)
+    sortMatrix(rec);
+  else
+    ObsClose(rec);
+  if (rec.type == OBS_KEEPOUT && rec.fill == 0) rec.fill = OBS_FILL_SOLID;
+  if (rec.type != OBS_GROUP_KEEPIN && rec.type != OBS_GROUP_KEEPOUT && rec.width < db.hdr.UserDiv)
+    rec.width = db.hdr.UserDiv;
+  checkCircle(rec);
+  checkArcs(db, rec);
+  if (rec.type == OBS_POURED) renewPouredId(db, obs, rec);
+  giveName(db, obs, rec, firstStore);
+  ObsBox(rec);
+}
+
+void checkRecord(const Database &db, const Obs &rec) {
+  if (rec.corners < 1 || rec.corners > OBS_MAX_CORNERS) ComErrInt(5245063, rec.corners);
+  if (rec.layer > db.hdr.layerCount) ComErrInt(5245064, rec.layer);
+  if (rec.width < 0) ComErrLong(5245065, rec.width);
+  if (rec.net > 0 && rec.net > db.hdr.netCount) ComErrInt(5245066, rec.net);
+  if (rec.layer == 0 && rec.net == 0) ComErrInt(5245067, rec.net);
+  checkOwner(db, rec.owner);
+}
+
+} // namespace
+
+void ObsInit() {
+  Database &db = RequireDb(5245201);
+  db.obs = ObsStore{};
+  db.obs.slots.reserve(size_t(std::clamp<int>(db.hdr.obsCount, 0, OBS_MAX)) + 1);
+  db.obs.slots.resize(1);
+  db.obs.symHeads.resize(size_t(std::max<int16_t>(db.hdr.symCount, 0)) + 1);
+  db.obs.compHeads.resize(size_t(std::max<int16_t>(db.hdr.compCount, 0)) + 1);
+}
+
+const ObsSlot &ObsGetRef(int16_t obs) { return slotAt(RequireDb(5245224), obs, 5245151); }
+
+int32_t ObsIdOf(int16_t obs) {
+  const ObsSlot &s = ObsGetRef(obs);
+  return s.stored ? s.head.id : 0;
+}
+
+void ObsRenewId(int16_t obs, int32_t id) {
+  auto rec = std::make_unique<Obs>();
+  ObsGet(obs, rec.get());
+  rec->id = id;
+  ObsPut(obs, rec.get());
+}
+
+int16_t ObsFind(const char *name) {
+  Database &db = RequireDb(5245251);
+  const uint32_t h = NameFind(name);
+  return h == 0 ? 0 : db.obs.byName.First(h);
+}
+
+int16_t ObsFindId(int32_t id) {
+  Database &db = RequireDb(5245254);
+  return id == 0 ? 0 : db.obs.byId.First(id);
+}
+
+void ObsGetPlaced(int16_t obs, int16_t comp, Obs *out) {
+  Database &db = RequireDb(21501);
+  AltRead(KIND_OBS, obs, out);
+  if (comp == 0) {
+    if (out->owner != 0) ComErrInt(21581, out->owner);
+    return;
+  }
+  Comp c;
+  AltRead(KIND_COMP, comp, &c);
+  if (out->owner != -comp) {
+    if (out->owner < 1 || out->owner > db.hdr.symCount) ComErrInt(21583, out->owner);
+    if (c.footprint != out->owner) ComErrInt(21587, comp);
+  }
+  ObsRotate(out, c.x, c.y, c.rotation);
+}
+
+void ObsNetsRemoved(int16_t net) {
+  Database &db = RequireDb(5245231);
+  for (int16_t i = db.hdr.obsCount; i >= 1; --i) {
+    ObsHead &h = db.obs.slots[size_t(i)].head;
+    if (!db.obs.slots[size_t(i)].stored) continue;
+    if (h.net > net)
+      --h.net;
+    else if (h.net == net)
+      h.net = OBS_NO_NET;
+  }
+  db.hdr.changed = 1;
+}
+
+} // namespace kv
+
+using namespace kv;
+
+extern "C" {
+
+int16_t ObsCreate() {
+  Database &db = RequireDb(5245204);
+  if (db.hdr.obsCount >= OBS_MAX) ComErrInt(5245016, db.hdr.obsCount);
+  const int16_t n = ++db.hdr.obsCount;
+  db.obs.slots.emplace_back();
+  db.hdr.changed = 1;
+  return n;
+}
+
+int16_t ObsGet(int16_t obs, Obs *out) {
+  const ObsSlot &s = slotAt(RequireDb(5245221), obs, 5245051);
+  if (!s.stored) {
+    std::memset(static_cast<void *>(out), 0, sizeof(Obs));
+    return 0;
+  }
+  copyOut(s, *out);
+  return int16_t(OBS_HEAD_SIZE + OBS_CORNER_SIZE * size_t(s.head.corners));
+}
+
+void ObsPut(int16_t obs, Obs *rec) {
+  Database &db = RequireDb(5245231);
+  ObsSlot &s = slotAt(db, obs, 5245053);
+  checkRecord(db, *rec);
+  if (!db.bulk) normalise(db, obs, *rec, !s.stored);
+  if (rec->owner == 0 && !(rec->flags2 & OBS_FLAG2_DRILLCHART))
+    ExtendByBox(rec->xmin, rec->ymin, rec->xmax, rec->ymax);
+  if (s.stored) {
+    unlink(db, obs);
+    indexSlot(db.obs, obs, false);
+  }
+  headOf(*rec, s.head);
+  s.corner.assign(rec->corner, rec->corner + rec->corners);
+  s.stored = true;
+  indexSlot(db.obs, obs, true);
+  link(db, obs);
+  db.hdr.changed = 1;
+}
+
+void ObsDelete(int16_t obs) {
+  Database &db = RequireDb(5245211);
+  ObsStore &st = db.obs;
+  const int16_t count = db.hdr.obsCount;
+  if (obs < 1 || obs > count) ComErrInt(5245050, obs);
+  if (st.slots[size_t(obs)].stored) {
+    unlink(db, obs);
+    indexSlot(st, obs, false);
+  }
+  if (obs != count) {
+    ObsSlot &last = st.slots[size_t(count)];
+    if (last.stored) {
+      unlink(db, count);
+      indexSlot(st, count, false);
+    }
+    st.slots[size_t(obs)] = std::move(last);
+    if (st.slots[size_t(obs)].stored) {
+      indexSlot(st, obs, true);
+      link(db, obs);
+    }
+  }
+  st.slots.pop_back();
+  std::vector<int16_t> map(size_t(count) + 1);
+  for (int16_t i = 0; i <= count; ++i)
+    map[size_t(i)] = i;
+  map[size_t(obs)] = count;
+  map[size_t(count)] = obs;
+  AttrRenumber(KIND_OBS, map.data(), count, int16_t(count - 1));
+  AltRenumber(KIND_OBS, map.data(), count);
+  db.hdr.obsCount = int16_t(count - 1);
+  db.hdr.changed = 1;
+}
+
+int16_t ObsSymFirst(int16_t sym) {
+  Database &db = RequireDb(5245241);
+  if (sym < 0 || sym > db.hdr.symCount) ComErrInt(5245043, sym);
+  return size_t(sym) < db.obs.symHeads.size() ? db.obs.symHeads[size_t(sym)] : 0;
+}
+
+int16_t ObsCompFirst(int16_t comp) {
+  Database &db = RequireDb(5245244);
+  if (comp < 1 || comp > db.hdr.compCount) ComErrInt(5245045, comp);
+  if (size_t(comp) < db.obs.compHeads.size() && db.obs.compHeads[size_t(comp)] != 0)
+    return db.obs.compHeads[size_t(comp)];
+  return footprintFirst(comp);
+}
+
+int16_t ObsNext(int16_t obs) {
+  const ObsSlot &s = slotAt(RequireDb(5245247), obs, 5245046);
+  if (s.next != 0) return s.next;
+  // A component's own chain goes on with its footprint's.
+  if (s.chained && s.chainOwner < 0) return footprintFirst(int16_t(-s.chainOwner));
+  return 0;
+}
+
+} // extern "C"

@@ -1,0 +1,429 @@
+// The text store.
+#include "boarddb/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "boarddb/alt_state.h"
+#include "boarddb/angle.h"
+#include "boarddb/attr.h"
+#include "boarddb/comp.h"
+#include "boarddb/database.h"
+#include "boarddb/db.h"
+#include "boarddb/error.h"
+#include "boarddb/first_index.h"
+#include "boarddb/lang.h"
+#include "boarddb/name.h"
+#include "boarddb/pack.h"
+#include "boarddb/sym.h"
+#include "boarddb/textstroke.h"
+
+namespace kv {
+namespace {
+
+// The most texts a board holds: the index is 16 bits wide.
+constexpr int TEXT_MAX = 32767;
+constexpr int TEXT_GROWTH = 200;
+
+TextSlot &slotAt(Database &db, int16_t text, int32_t code) {
+  if (text < 1 || text > db.hdr.textCount || size_t(text) >= db.text.slots.size())
+    ComErrInt(code, text);
+  return db.text.slots[size_t(text)];
+}
+
+void setString(Text &rec, const char *s) {
+  std::strncpy(rec.string, s, TEXT_MAX_CHARS);
+  rec.string[TEXT_MAX_CHARS] = 0;
+}
+
+int16_t &chainHead(Database &db, int16_t owner) {
+  TextStore &s = db.text;
+  if (owner < 0) {
+    const int16_t comp = int16_t(-owner);
+    if (comp > db.hdr.compCount) ComErrInt(21675, owner);
+    if (size_t(comp) >= s.compHeads.size()) s.compHeads.resize(size_t(db.hdr.compCount) + 11);
+    return s.compHeads[size_t(comp)];
+  }
+  if (owner > db.hdr.symCount) ComErrInt(21671, owner);
+  if (size_t(owner) >= s.symHeads.size()) s.symHeads.resize(size_t(db.hdr.symCount) + 11);
+  return s.symHeads[size_t(owner)];
+}
+
+void link(Database &db, int16_t text) {
+  TextSlot &s = db.text.slots[size_t(text)];
+  int16_t &head = chainHead(db, s.rec.owner);
+  s.prev = 0;
+  s.next = head;
+  if (head != 0) db.text.slots[size_t(head)].prev = text;
+  head = text;
+  s.chained = true;
+  s.chainOwner = s.rec.owner;
+}
+
+void unlink(Database &db, int16_t text) {
+  TextSlot &s = db.text.slots[size_t(text)];
+  if (!s.chained) return; // a text without a stored record is in no chain
+  if (s.prev != 0) {
+    db.text.slots[size_t(s.prev)].next = s.next;
+  } else {
+    int16_t &head = chainHead(db, s.chainOwner);
+    if (head != text) ComErrInt(21683, text);
+    head = s.next;
+  }
+  if (s.next != 0) db.text.slots[size_t(s.next)].prev = s.prev;
+  s.next = s.prev = 0;
+  s.chained = false;
+}
+
+void checkText(const Database &db, const Text &rec) {
+  if (rec.type > TEXT_OTHER) ComErrInt(21651, rec.type);
+  if (rec.W < 0) ComErrLong(21652, rec.W);
+  if (rec.H < 0) ComErrLong(21653, rec.H);
+  if (rec.Rad < 0) ComErrLong(21654, rec.Rad);
+  if (rec.layer > db.hdr.layerCount) ComErrInt(21656, rec.layer);
+  if (rec.Aspect < 1 || rec.Aspect > 1000) ComErrInt(21657, rec.Aspect);
+  if (rec.CharRot < 0 || rec.CharRot > 21600) ComErrInt(21658, rec.CharRot);
+}
+
+int16_t trueModulo(int32_t angle) { return int16_t((angle % 21600 + 21600) % 21600); }
+
+// Another stored text than text carries the name.
+bool nameHeldByAnother(const TextStore &s, uint32_t name, int16_t text) {
+  const int16_t first = s.byName.First(name);
+  return first != 0 && (first != text || s.byName.Next(name, text) != 0);
+}
+
+void giveName(Database &db, int16_t text, Text &rec) {
+  char buf[256];
+  if (rec.name == 0xFFFFFFFFu) {
+    std::snprintf(buf, sizeof buf, "%ld", long(rec.id));
+    rec.name = NameCreate(buf);
+    return;
+  }
+  if (!nameHeldByAnother(db.text, rec.name, text)) return;
+  std::snprintf(buf, sizeof buf, "%d", 2 * int(text));
+  while (TextFind(buf) != 0)
+    NameIncrement(buf, 100);
+  rec.name = NameCreate(buf);
+}
+
+// What TextPut makes of a record outside bulk mode.
+void complete(Database &db, int16_t text, Text &rec) {
+  if (rec.string[0] == 0) setString(rec, "Empty string");
+  if (rec.id == 0) rec.id = DbNewId();
+  rec.rotation = trueModulo(rec.rotation);
+  if (rec.type == TEXT_REFDES) setString(rec, "&Comp");
+  if (rec.type == TEXT_SYMNAME) setString(rec, "&FP");
+  if (rec.type == TEXT_PACKAGE) setString(rec, "&Pack");
+  TextStrokes(rec);
+  giveName(db, text, rec);
+}
+
+const Comp *ownerComp(const Database &db, int16_t owner) {
+  if (owner >= 0 || -owner > db.hdr.compCount) return nullptr;
+  return &CompRef(int16_t(-owner));
+}
+
+// The string a text of a resolved type reads back with.
+void resolve(const Database &db, Text &out) {
+  const Comp *comp = ownerComp(db, out.owner);
+  switch (out.type) {
+  case TEXT_REFDES:
+    setString(out, LangStr(551));
+    break;
+  case TEXT_SYMNAME: {
+    int16_t sym = out.owner > 0 ? out.owner : comp ? comp->footprint : 0;
+    if (sym < 1 || sym > db.hdr.symCount) {
+      setString(out, LangStr(552));
+      break;
+    }
+    SymHeader h;
+    SymGetHeader(sym, &h);
+    setString(out, NameStr(h.name));
+    break;
+  }
+  case TEXT_PACKAGE:
+    if (comp && comp->package >= 1 && comp->package <= db.hdr.packCount) {
+      PackHeader h;
+      PackGetHeader(comp->package, &h);
+      setString(out, NameStr(h.name));
+    } else if (comp && comp->partName != 0) {
+      setString(out, NameStr(comp->partName));
+    } else {
+      setString(out, LangStr(553));
+    }
+    break;
+  default:
+    break;
+  }
+}
+
+bool equalsIgnoringCase(const std::string &a, const char *b) { return FoldCase(a) == FoldCase(b); }
+
+// A component detail text becomes the value of the component's Named
+// attribute whose text macro its string names.
+void resolveDetail(Text &rec, int16_t comp) {
+  std::vector<Attr> named;
+  if (comp > 0) {
+    AttrSearch(ATTR_NAMED, KIND_COMP, comp, 0);
+    for (Attr a; AttrNext(&a);)
+      named.push_back(a);
+  }
+  for (const Attr &a : named)
+    for (int16_t e = TextMacroCount(0); e >= 0; --e) {
+      char name[256];
+      int16_t number;
+      TextMacroGet(e, 0, name, &number);
+      if (number == a.sub && (equalsIgnoringCase(name, rec.string) ||
+                              equalsIgnoringCase(std::string("&") + name, rec.string))) {
+        setString(rec, NameStr(a.string));
+        return;
+      }
+    }
+  if (rec.string[0] == 0 || rec.string[0] == '&') setString(rec, " ");
+}
+
+} // namespace
+
+void TextInit() {
+  Database &db = RequireDb(21601);
+  db.text = TextStore{};
+  db.text.capacity = std::clamp<int32_t>(db.hdr.textCount, 0, TEXT_MAX);
+  db.text.slots.reserve(size_t(db.text.capacity) + 1);
+  db.text.slots.resize(1);
+  db.text.symHeads.resize(size_t(std::max<int16_t>(db.hdr.symCount, 0)) + 1);
+  db.text.compHeads.resize(size_t(std::max<int16_t>(db.hdr.compCount, 0)) + 1);
+}
+
+const Text *TextRef(int16_t text) {
+  const TextSlot &s = slotAt(RequireDb(21604), text, 21649);
+  return s.stored ? &s.rec : nullptr;
+}
+
+int32_t TextIdOf(int16_t text) {
+  const Text *t = TextRef(text);
+  return t ? t->id : 0;
+}
+
+void TextRenewId(int16_t text, int32_t id) {
+  const Text *stored = TextRef(text);
+  if (!stored) return;
+  Text rec = *stored; // the placeholder, not the resolved string
+  rec.id = id;
+  TextPut(text, &rec);
+}
+
+int16_t TextFind(const char *name) {
+  Database &db = RequireDb(21692);
+  const uint32_t h = NameFind(name);
+  return h == 0 ? 0 : db.text.byName.First(h);
+}
+
+void TextDelete(int16_t text) {
+  Database &db = RequireDb(21603);
+  TextStore &s = db.text;
+  const int16_t count = db.hdr.textCount;
+  if (text < 1 || text > count) ComErrInt(21660, text);
+  if (s.slots[size_t(text)].stored) {
+    unlink(db, text);
+    s.byName.Remove(s.slots[size_t(text)].rec.name, text);
+  }
+  if (text != count) {
+    TextSlot &last = s.slots[size_t(count)];
+    if (last.stored) {
+      unlink(db, count);
+      s.byName.Remove(last.rec.name, count);
+    }
+    s.slots[size_t(text)] = last;
+    if (s.slots[size_t(text)].stored) {
+      s.byName.Add(s.slots[size_t(text)].rec.name, text);
+      link(db, text);
+    }
+  }
+  s.slots.pop_back();
+  std::vector<int16_t> map(size_t(count) + 1);
+  for (int16_t i = 0; i <= count; ++i)
+    map[size_t(i)] = i;
+  map[size_t(text)] = count;
+  map[size_t(count)] = text;
+  AttrRenumber(KIND_TEXT, map.data(), count, int16_t(count - 1));
+  AltRenumber(KIND_TEXT, map.data(), count);
+  db.hdr.textCount = int16_t(count - 1);
+  db.hdr.changed = 1;
+}
+
+void TextGetPlaced(int16_t text, int16_t comp, Text *out) {
+  RequireDb(21604);
+  AltRead(KIND_TEXT, text, out);
+  if (comp == 0) {
+    if (out->owner != 0) ComErrInt(21682, out->owner);
+    return;
+  }
+  if (out->owner == 0) ComErrInt(21684, comp);
+  Comp c;
+  AltRead(KIND_COMP, comp, &c);
+  TextRotate(out, c.x, c.y, c.rotation);
+}
+
+void TextValue(Text *rec, const Comp *comp, bool direct) {
+  Database &db = RequireDb(21604);
+  switch (rec->type) {
+  case TEXT_REFDES:
+    setString(*rec, NameStr(comp->name));
+    break;
+  case TEXT_SYMNAME: {
+    int16_t sym = comp->footprint;
+    if (sym < 1 || sym > db.hdr.symCount) break;
+    auto fp = std::make_unique<Sym>();
+    if (direct)
+      SymGetHeader(sym, &fp->hdr);
+    else
+      AltRead(KIND_SYM, sym, fp.get());
+    // A footprint copy shows the name of the footprint it was copied from.
+    if (fp->hdr.Derived >= 1 && fp->hdr.Derived <= db.hdr.symCount) {
+      if (direct)
+        SymGetHeader(fp->hdr.Derived, &fp->hdr);
+      else
+        AltRead(KIND_SYM, fp->hdr.Derived, fp.get());
+    }
+    setString(*rec, NameStr(fp->hdr.name));
+    break;
+  }
+  case TEXT_PACKAGE:
+    if (comp->package >= 1 && comp->package <= db.hdr.packCount) {
+      PackHeader h;
+      PackGetHeader(comp->package, &h);
+      setString(*rec, NameStr(h.name));
+    } else if (comp->partName != 0) {
+      setString(*rec, NameStr(comp->partName));
+    } else {
+      setString(*rec, LangStr(554));
+    }
+    break;
+  case TEXT_COMPDETAIL:
+    resolveDetail(*rec, rec->owner < 0 ? int16_t(-rec->owner) : 0);
+    break;
+  case TEXT_COMPVALUE:
+    setString(*rec, NameStr(comp->Value));
+    break;
+  default:
+    break;
+  }
+}
+
+} // namespace kv
+
+using namespace kv;
+
+extern "C" {
+
+int16_t TextCreate() {
+  Database &db = RequireDb(21602);
+  TextStore &s = db.text;
+  if (db.hdr.textCount >= TEXT_MAX) ComErrInt(21644, db.hdr.textCount);
+  if (db.hdr.textCount >= s.capacity) {
+    s.capacity = std::min(s.capacity + TEXT_GROWTH, TEXT_MAX);
+    if (s.capacity > 32000) ComErrRam(21644);
+  }
+  const int16_t n = ++db.hdr.textCount;
+  s.slots.emplace_back();
+  db.hdr.changed = 1;
+  return n;
+}
+
+void TextGet(int16_t text, Text *out) {
+  Database &db = RequireDb(21604);
+  const TextSlot &s = slotAt(db, text, 21649);
+  if (!s.stored) {
+    DbDefault(KIND_TEXT, out, text);
+    return;
+  }
+  *out = s.rec;
+  resolve(db, *out);
+}
+
+void TextPut(int16_t text, Text *rec) {
+  Database &db = RequireDb(21605);
+  if (rec->H <= 0 && !db.bulk) rec->H = 1000 * db.hdr.UserDiv;
+  TextSlot &s = slotAt(db, text, 21650);
+  rec->string[TEXT_MAX_CHARS] = 0; // a caller's string never runs past its field
+  if (!db.bulk) {
+    checkText(db, *rec);
+    complete(db, text, *rec);
+  }
+  if (rec->owner == 0 && !(rec->flags & TEXT_FLAG_DRILLCHART) && rec->xmin <= rec->xmax &&
+      rec->xmin != COORD_UNSET) {
+    DbExtend(rec->xmin, rec->ymin);
+    DbExtend(rec->xmax, rec->ymax);
+  }
+  if (rec->owner < 0 && -rec->owner > db.hdr.compCount) ComErrInt(21675, rec->owner);
+  if (rec->owner > db.hdr.symCount) ComErrInt(21671, rec->owner);
+  if (s.stored) {
+    unlink(db, text);
+    db.text.byName.Remove(s.rec.name, text);
+  }
+  s.rec = *rec;
+  s.stored = true;
+  db.text.byName.Add(rec->name, text);
+  link(db, text);
+  db.hdr.changed = 1;
+}
+
+int16_t TextSymFirst(int16_t sym) {
+  Database &db = RequireDb(21606);
+  if (sym < 1 || sym > db.hdr.symCount) ComErrInt(21643, sym);
+  return size_t(sym) < db.text.symHeads.size() ? db.text.symHeads[size_t(sym)] : 0;
+}
+
+int16_t TextCompFirst(int16_t comp) {
+  Database &db = RequireDb(21607);
+  if (comp < 1 || comp > db.hdr.compCount) ComErrInt(21645, comp);
+  return size_t(comp) < db.text.compHeads.size() ? db.text.compHeads[size_t(comp)] : 0;
+}
+
+int16_t TextNext(int16_t text) {
+  const TextSlot &s = slotAt(RequireDb(21608), text, 21646);
+  return s.stored ? s.next : 0;
+}
+
+void TextRotate(Text *rec, int32_t dx, int32_t dy, int16_t angle) {
+  if (!IsUnset(rec->x, rec->y)) {
+    int64_t x = rec->x, y = rec->y;
+    if (angle % 5400 == 0) {
+      switch ((angle / 5400) & 3) {
+      case 1:
+        std::tie(x, y) = std::pair<int64_t, int64_t>(-y, x);
+        break;
+      case 2:
+        x = -x, y = -y;
+        break;
+      case 3:
+        std::tie(x, y) = std::pair<int64_t, int64_t>(y, -x);
+        break;
+      default:
+        break;
+      }
+    } else {
+      const double a = angle * 3.14159265358979323846 / 10800;
+      const double px = double(x), py = double(y);
+      x = ClampCoord(std::trunc(px * std::cos(a) - py * std::sin(a)));
+      y = ClampCoord(std::trunc(px * std::sin(a) + py * std::cos(a)));
+    }
+    rec->x = ClampCoord(x + dx);
+    rec->y = ClampCoord(y + dy);
+  } else {
+    if (rec->x != COORD_UNSET) rec->x = ClampCoord(int64_t(rec->x) + dx);
+    if (rec->y != COORD_UNSET) rec->y = ClampCoord(int64_t(rec->y) + dy);
+  }
+  rec->rotation = trueModulo(int32_t(rec->rotation) + angle);
+  TextStrokes(*rec);
+}
+
+} // extern "C"
