@@ -248,8 +248,12 @@ void validateEnd(Database &db, Conn &c, int end) {
   k.y = pad.y;
 }
 
+// Corner `stored` of the stored connection lies where corner `given` of c
+// does; false when either has no such corner.
 bool sameCorner(const ConnSlot &s, int stored, const Conn &c, int given) {
-  return stored >= 0 && given >= 0 && s.corner[size_t(stored)].x == c.corner[given].x &&
+  if (stored < 0 || size_t(stored) >= s.corner.size() || given < 0 || given >= c.corners)
+    return false;
+  return s.corner[size_t(stored)].x == c.corner[given].x &&
          s.corner[size_t(stored)].y == c.corner[given].y;
 }
 

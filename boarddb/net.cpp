@@ -27,9 +27,8 @@ bool hasAttr(uint8_t kind, int16_t net, int16_t sub) {
 }
 
 // The flags and width limits a net takes from its reconnection kind and its
-// attributes; a change of flags goes on to the net's connections.
+// attributes.
 void deriveValues(const Database &db, int16_t net, Net &rec) {
-  const uint16_t before = rec.flags;
   auto setIf = [&rec](bool on, uint16_t bit) {
     rec.flags = on ? uint16_t(rec.flags | bit) : uint16_t(rec.flags & ~bit);
   };
@@ -58,7 +57,6 @@ void deriveValues(const Database &db, int16_t net, Net &rec) {
   setIf(any, NET_FLAG_NETSPACE);
   if (rec.W > rec.maxWidth) rec.W = rec.maxWidth;
   if (rec.W < rec.minWidth) rec.W = rec.minWidth;
-  if (rec.flags != before) ConnSetNetFlags(net, rec);
 }
 
 } // namespace
@@ -124,9 +122,14 @@ void NetGet(int16_t net, Net *out) { *out = recordAt(RequireDb(5233211), net, 52
 void NetPut(int16_t net, Net *rec) {
   Database &db = RequireDb(5233231);
   recordAt(db, net, 5233050);
-  if (!db.bulk) deriveValues(db, net, *rec);
-  if (rec->id == 0) rec->id = DbNewId();
   Net &stored = db.net.recs[size_t(net)];
+  if (!db.bulk) {
+    deriveValues(db, net, *rec);
+    // The connections carry some of the net's flags: whatever changed them,
+    // derived or given, reaches them.
+    if (rec->flags != stored.flags) ConnSetNetFlags(net, *rec);
+  }
+  if (rec->id == 0) rec->id = DbNewId();
   db.net.byName.Remove(stored.name, net);
   stored = *rec;
   db.net.byName.Add(stored.name, net);

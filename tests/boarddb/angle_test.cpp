@@ -18,10 +18,12 @@ TEST(Angles, SineAndCosineAreExactAtQuarterAndEighthTurns) {
     int16_t a;
     double sin, cos;
   } cases[] = {
-      {0, 0, 1},           {2700, 0.70710678, 0.70710678}, {5400, 1, 0},
-      {8100, 0.70710678, -0.70710678}, {10800, 0, -1},   {13500, -0.70710678, -0.70710678},
-      {16200, -1, 0},      {18900, -0.70710678, 0.70710678}, {21600, 0, 1},
-      {-5400, -1, 0},      {27000, 1, 0},
+      {0, 0, 1},      {2700, 0.70710678, 0.70710678},
+      {5400, 1, 0},   {8100, 0.70710678, -0.70710678},
+      {10800, 0, -1}, {13500, -0.70710678, -0.70710678},
+      {16200, -1, 0}, {18900, -0.70710678, 0.70710678},
+      {21600, 0, 1},  {-5400, -1, 0},
+      {27000, 1, 0},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(SinAngle(c.a), c.sin) << c.a;
@@ -48,9 +50,9 @@ TEST(Angles, DirectionOfAVector) {
   struct Case {
     int32_t dx, dy;
     int16_t want;
-  } cases[] = {{1, 0, 0},       {0, 1, 5400},    {-1, 0, 10800},       {0, -1, 16200},
-               {-1, -1, 13500}, {1, 1, 2700},    {1, -1, 18900},       {-1, 1, 8100},
-               {2, 1, 1593},    {1000, -1, 21597}, {0, 0, 0},          {-2147483647, 2147483647, 8100}};
+  } cases[] = {{1, 0, 0},       {0, 1, 5400},      {-1, 0, 10800}, {0, -1, 16200},
+               {-1, -1, 13500}, {1, 1, 2700},      {1, -1, 18900}, {-1, 1, 8100},
+               {2, 1, 1593},    {1000, -1, 21597}, {0, 0, 0},      {-2147483647, 2147483647, 8100}};
   for (const auto &c : cases)
     EXPECT_EQ(AngleOf(c.dx, c.dy), c.want) << c.dx << "," << c.dy;
 }
@@ -61,9 +63,14 @@ TEST(Angles, TurningAPoint) {
     int16_t a;
     int32_t wx, wy;
   } cases[] = {
-      {10, 0, 5400, 0, 10},     {10, 0, -5400, 0, -10}, {10, 0, 27000, 0, 10},
-      {10, 3, 10800, -10, -3},  {10, 3, 16200, 3, -10}, {10, 0, 0, 10, 0},
-      {100, 0, 2700, 70, 70},   {-2147483647, 5, 10800, 2147483647, -5},
+      {10, 0, 5400, 0, 10},
+      {10, 0, -5400, 0, -10},
+      {10, 0, 27000, 0, 10},
+      {10, 3, 10800, -10, -3},
+      {10, 3, 16200, 3, -10},
+      {10, 0, 0, 10, 0},
+      {100, 0, 2700, 70, 70},
+      {-2147483647, 5, 10800, 2147483647, -5},
       {2147483647, 5, 5400, 2147483647, 5}, // an unset coordinate stays where it is
   };
   for (const auto &c : cases) {
@@ -86,7 +93,8 @@ TEST(Arcs, ChordsPerQuarter) {
 // Every corner of a polyline lies on the circle, within the tables' rounding.
 void expectOnCircle(const Obs &p, int32_t xc, int32_t yc, double r) {
   for (int i = 0; i < p.corners; ++i)
-    EXPECT_NEAR(std::hypot(p.corner[i].x - xc, p.corner[i].y - yc), r, 2 + r * 6e-5) << "corner " << i;
+    EXPECT_NEAR(std::hypot(p.corner[i].x - xc, p.corner[i].y - yc), r, 2 + r * 6e-5)
+        << "corner " << i;
 }
 
 // The signed area: positive for a counter-clockwise polygon.

@@ -46,16 +46,16 @@ TEST(Dist, PointToSegment) {
   struct Case {
     int32_t px, py, x1, y1, x2, y2, want;
   } cases[] = {
-      {5, 5, 0, 0, 10, 0, 5},     // above a horizontal segment
-      {-3, 4, 0, 0, 10, 0, 5},    // beyond its first end
-      {14, 3, 0, 0, 10, 0, 5},    // beyond its second end
-      {5, 5, 0, 10, 10, 0, 0},    // on a falling diagonal
-      {0, 10, 0, 0, 10, 10, 7},   // off a rising diagonal: foot at (5, 5)
-      {-5, -5, 0, 0, 10, 10, 7},  // before a rising diagonal
-      {3, 7, 0, 0, 0, 10, 3},     // beside a vertical segment
-      {3, 14, 0, 0, 0, 10, 5},    // past its upper end
-      {0, 5, 0, 0, 10, 5, 4},     // general slope: foot at (2, 1)
-      {20, 0, 10, 5, 0, 0, 11},   // ends given right to left
+      {5, 5, 0, 0, 10, 0, 5},    // above a horizontal segment
+      {-3, 4, 0, 0, 10, 0, 5},   // beyond its first end
+      {14, 3, 0, 0, 10, 0, 5},   // beyond its second end
+      {5, 5, 0, 10, 10, 0, 0},   // on a falling diagonal
+      {0, 10, 0, 0, 10, 10, 7},  // off a rising diagonal: foot at (5, 5)
+      {-5, -5, 0, 0, 10, 10, 7}, // before a rising diagonal
+      {3, 7, 0, 0, 0, 10, 3},    // beside a vertical segment
+      {3, 14, 0, 0, 0, 10, 5},   // past its upper end
+      {0, 5, 0, 0, 10, 5, 4},    // general slope: foot at (2, 1)
+      {20, 0, 10, 5, 0, 0, 11},  // ends given right to left
   };
   for (const auto &c : cases)
     EXPECT_EQ(kv::DistPointSeg(c.px, c.py, c.x1, c.y1, c.x2, c.y2), c.want)
@@ -81,12 +81,12 @@ TEST(Dist, SideOfAnEdgeGivesTheArcDirection) {
   EXPECT_EQ(DistCounterClock(0, 0, 0, 100, 100, 0), -1);
   EXPECT_EQ(DistCounterClock(50, 50, 0, 0, 100, 100), 0);
   // Products of 33-bit differences keep their sign.
-  EXPECT_EQ(DistCounterClock(-2147483647, 2147483646, -2147483647, -2147483647, 2147483646,
-                             -2147483647),
-            1);
-  EXPECT_EQ(DistCounterClock(2147483646, -2147483647, -2147483647, -2147483647, -2147483647,
-                             2147483646),
-            -1);
+  EXPECT_EQ(
+      DistCounterClock(-2147483647, 2147483646, -2147483647, -2147483647, 2147483646, -2147483647),
+      1);
+  EXPECT_EQ(
+      DistCounterClock(2147483646, -2147483647, -2147483647, -2147483647, -2147483647, 2147483646),
+      -1);
 }
 
 TEST(Dist, CommonDivisorAndMultiple) {
