@@ -11,11 +11,13 @@
 #include "boarddb/angle.h"
 #include "boarddb/attr.h"
 #include "boarddb/comp.h"
+#include "boarddb/corners.h"
 #include "boarddb/database.h"
 #include "boarddb/db.h"
 #include "boarddb/error.h"
 #include "boarddb/log.h"
 #include "boarddb/net.h"
+#include "boarddb/renumber.h"
 #include "boarddb/sym.h"
 
 namespace kv {
@@ -27,9 +29,7 @@ ConnSlot &slotAt(Database &db, int16_t conn, int32_t code) {
   return db.conn.slots[size_t(conn)];
 }
 
-int layerOf(uint32_t info) { return int(info >> CORNER_LAYER_SHIFT); }
-int viaOf(uint32_t info) { return int((info & CORNER_VIA_MASK) >> CORNER_VIA_SHIFT); }
-uint16_t widthOf(uint32_t info) { return uint16_t(info & CORNER_WIDTH_MASK); }
+uint16_t widthOf(uint32_t info) { return uint16_t(CornerWidth(info)); }
 
 uint32_t pinKey(int16_t comp, int16_t pin) {
   return uint32_t(uint16_t(comp)) << 16 | uint16_t(pin);
@@ -178,24 +178,11 @@ void makeLink(Database &db, Conn &c) {
 void checkCorners(const Database &db, const Conn &c) {
   if (c.corners > CONN_MAX_CORNERS) ComErrInt(5239021, c.corners);
   for (int k = 0; k + 1 < c.corners; ++k) {
-    if (layerOf(c.corner[k].info) > db.hdr.layerCount)
-      ComErrInt(5239023, int16_t(layerOf(c.corner[k].info)));
-    if (viaOf(c.corner[k].info) > db.hdr.viaCount)
-      ComErrInt(5239025, int16_t(viaOf(c.corner[k].info)));
+    if (CornerLayer(c.corner[k].info) > db.hdr.layerCount)
+      ComErrInt(5239023, int16_t(CornerLayer(c.corner[k].info)));
+    if (CornerVia(c.corner[k].info) > db.hdr.viaCount)
+      ComErrInt(5239025, int16_t(CornerVia(c.corner[k].info)));
   }
-}
-
-// Removes corner pos; the piece that arrived at it keeps the narrower of
-// its width and the removed piece's.
-void removeCorner(Conn &c, int pos) {
-  if (pos > 0) {
-    uint32_t &before = c.corner[pos - 1].info;
-    const uint16_t w = std::min(widthOf(before), widthOf(c.corner[pos].info));
-    before = (before & ~CORNER_WIDTH_MASK) | w;
-  }
-  std::memmove(&c.corner[pos], &c.corner[pos + 1],
-               sizeof(ConnCorner) * size_t(c.corners - pos - 1));
-  --c.corners;
 }
 
 double distanceOf(const ConnCorner &a, const ConnCorner &b) {
@@ -220,7 +207,7 @@ void checkArcs(Conn &c) {
       centre.info &= ~CORNER_ARC;
       ++k;
     } else {
-      removeCorner(c, k - 1); // corner k now holds the arc's end
+      ConnDeleteCorners(&c, int16_t(k - 1), 1); // corner k now holds the arc's end
     }
   }
 }
@@ -454,11 +441,7 @@ void ConnDelete(int16_t conn) {
     }
   }
   s.slots.pop_back();
-  std::vector<int16_t> map(size_t(count) + 1);
-  for (int16_t i = 0; i <= count; ++i)
-    map[size_t(i)] = i;
-  map[size_t(conn)] = count;
-  map[size_t(count)] = conn;
+  const std::vector<int16_t> map = SwapMap(conn, count);
   AttrRenumber(KIND_CONN, map.data(), count, int16_t(count - 1));
   AltRenumber(KIND_CONN, map.data(), count);
   db.hdr.connCount = int16_t(count - 1);

@@ -11,6 +11,7 @@
 #include "boarddb/error.h"
 #include "boarddb/name.h"
 #include "boarddb/obs.h"
+#include "boarddb/renumber.h"
 
 namespace kv {
 namespace {
@@ -151,15 +152,9 @@ void NetDelete(int16_t net) {
     if (ConnNetOf(c) != net) ComErrInt(5233036, c);
     ConnDelete(c);
   }
-  db.net.recs.erase(db.net.recs.begin() + net);
+  EraseShifting(db.net.recs, KIND_NET, net, db.hdr.netCount);
   ConnNetsRemoved(net);
   ObsNetsRemoved(net);
-  std::vector<int16_t> map(size_t(count) + 1);
-  for (int16_t i = 0; i <= count; ++i)
-    map[size_t(i)] = i < net ? i : i == net ? count : int16_t(i - 1);
-  AttrRenumber(KIND_NET, map.data(), count, int16_t(count - 1));
-  AltRenumber(KIND_NET, map.data(), count);
-  db.hdr.netCount = int16_t(count - 1);
   db.hdr.changed = 1;
   db.net.byName.Clear();
   for (int16_t i = 1; i < count; ++i)

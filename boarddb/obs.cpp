@@ -19,6 +19,7 @@
 #include "boarddb/log.h"
 #include "boarddb/name.h"
 #include "boarddb/obsshape.h"
+#include "boarddb/renumber.h"
 
 namespace kv {
 namespace {
@@ -369,11 +370,7 @@ void ObsDelete(int16_t obs) {
     }
   }
   st.slots.pop_back();
-  std::vector<int16_t> map(size_t(count) + 1);
-  for (int16_t i = 0; i <= count; ++i)
-    map[size_t(i)] = i;
-  map[size_t(obs)] = count;
-  map[size_t(count)] = obs;
+  const std::vector<int16_t> map = SwapMap(obs, count);
   AttrRenumber(KIND_OBS, map.data(), count, int16_t(count - 1));
   AltRenumber(KIND_OBS, map.data(), count);
   db.hdr.obsCount = int16_t(count - 1);

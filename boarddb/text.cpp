@@ -22,6 +22,7 @@
 #include "boarddb/lang.h"
 #include "boarddb/name.h"
 #include "boarddb/pack.h"
+#include "boarddb/renumber.h"
 #include "boarddb/sym.h"
 #include "boarddb/textstroke.h"
 
@@ -248,11 +249,7 @@ void TextDelete(int16_t text) {
     }
   }
   s.slots.pop_back();
-  std::vector<int16_t> map(size_t(count) + 1);
-  for (int16_t i = 0; i <= count; ++i)
-    map[size_t(i)] = i;
-  map[size_t(text)] = count;
-  map[size_t(count)] = text;
+  const std::vector<int16_t> map = SwapMap(text, count);
   AttrRenumber(KIND_TEXT, map.data(), count, int16_t(count - 1));
   AltRenumber(KIND_TEXT, map.data(), count);
   db.hdr.textCount = int16_t(count - 1);
