@@ -1,0 +1,309 @@
+// futurenetimp: the run, the list grammar and the counted errors.
+#include "translators/netlist/futurenet.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "boarddb/args.h"
+#include "boarddb/error.h"
+#include "boarddb/lang.h"
+#include "boarddb/log.h"
+#include "boarddb/msgfmt.h"
+#include "translators/netlist/futurenet_tables.h"
+#include "translators/netlist/netlist_input.h"
+#include "translators/netlist/netlist_lexer.h"
+#include "translators/netlist/netlist_output.h"
+#include "translators/netlist/netlist_run.h"
+#include "translators/netlist/run_services.h"
+
+namespace futurenet {
+namespace {
+
+using netlist::GetToken;
+using netlist::kTokAny;
+using netlist::kTokEnd;
+using netlist::kTokField;
+using netlist::kTokName;
+using netlist::kTokNumber;
+using netlist::Tok;
+using netlist::TokIs;
+
+const netlist::Dialect kDialect = {
+    "(),", "\n(),", &kv::MsgFormat<10206, const char *>, 10208, 10212, 10202, 10204, false,
+};
+
+const netlist::RunSpec kRun = {
+    10111,
+    "Netlist|*.net",
+    ".NET",
+    true,
+    10112,
+    "NetList|*.vkn",
+    ".vkn",
+    &kv::MsgFormat<10115, const char *>,
+    &kv::MsgFormat<10116, const char *>,
+    &kv::MsgFormat<10117, const char *>,
+    10200,
+    462,
+};
+
+constexpr int kFirstCountedLine = 11;
+
+struct RunState {
+  const char *listName = "";  // "SYM" or "SIG", for the fatal messages of SIG lists
+  int netCount = 0;
+  bool compsWritten = false;
+  int writtenCount = 0;       // components in the file
+  int countedLine = kFirstCountedLine;
+  int errorCount = 0;
+};
+RunState g;
+
+bool atEnd() { return Tok().kind == kTokEnd; }
+bool atListEnd() { return TokIs(")") || atEnd(); }
+
+void writeComponentsOnce() {
+  if (g.compsWritten) return;
+  writeComps();
+  g.compsWritten = true;
+  g.writtenCount = ComponentCount();
+}
+
+// A pin entry's value: a number raises the pin counter to it, a name counts
+// one more pin and, once the part is known, is registered as a pin of it.
+void symPin(const std::string &part, int32_t &pinCounter, int &symbol) {
+  if (Tok().kind == kTokNumber) {
+    if (Tok().value > pinCounter) pinCounter = Tok().value;
+    return;
+  }
+  if (pinCounter < INT32_MAX) ++pinCounter;
+  if (Tok().kind == kTokName && !part.empty())
+    symbol = FindSymPin(part.c_str(), Tok().text, int(pinCounter), true);
+}
+
+// One DATA entry of a SYM list, entered on "DATA". Leaves its value (or
+// the list's end) as the current token.
+void symData(std::string &refdes, std::string &part, int32_t &pinCounter, int &symbol) {
+  GetToken(kTokNumber);
+  if (atListEnd()) return;
+  int32_t code = Tok().kind == kTokNumber ? Tok().value : 0;
+  GetToken(code == 2 ? kTokName : kTokAny);
+  if (atListEnd()) return;
+  if (code == 2)
+    refdes = netlist::FieldText();
+  else if (code == 3)
+    part = netlist::FieldText();
+  else if (code == 4 || code == 6 || code == 7 || (code & 0xff) == 0)
+    ; // read and ignored
+  else
+    symPin(part, pinCounter, symbol);
+}
+
+void defineComponent(const std::string &refdes, const std::string &part, int symbol) {
+  char text[512];
+  kv::MsgFormat<10166>(text, sizeof text, refdes.c_str());
+  netlist::Status(3, text);
+  if (refdes.empty()) return;
+  if (part.empty()) {
+    kv::MsgFormat<10121>(text, sizeof text, refdes.c_str());
+    NetlistCountError(text);
+    return;
+  }
+  bool known = CompFindCreate(refdes.c_str(), "", false) != 0;
+  int number = CompFindCreate(refdes.c_str(), part.c_str(), true);
+  if (known) return; // a second definition changes nothing of the first
+  if (symbol) CompSetSymbol(refdes.c_str(), symbol);
+  if (g.compsWritten && number > g.writtenCount) {
+    kv::MsgFormat<10250>(text, sizeof text, refdes.c_str());
+    NetlistCountError(text);
+  }
+  if (DebugEnabled)
+    OutFormat("Comp  %d %s part %s", ComponentCount(), refdes.c_str(), part.c_str());
+}
+
+void undefinedComponent(const char *name) {
+  char text[512];
+  std::snprintf(text, sizeof text, "Warning: Component \"%s\" in SIG section not defined.", name);
+  NetlistCountError(text);
+}
+
+// One PIN entry of a SIG list, entered on "PIN": two ignored fields, the
+// component, one ignored field, the pin. A list that ends inside the entry
+// ends the entry; false then.
+bool sigPin() {
+  for (int i = 0; i < 2; ++i)
+    if (GetToken(kTokAny), atListEnd()) return false;
+  GetToken(kTokName);
+  if (atListEnd()) return false;
+  std::string comp = netlist::FieldText();
+  if (GetToken(kTokAny), atListEnd()) return false;
+  GetToken(kTokField);
+  if (atListEnd()) return false;
+  int number = CompFindCreate(comp.c_str(), "", false);
+  // Only components in the file can take pins: an undefined one, or one
+  // defined after the components were written, leaves the pin out.
+  if (number == 0 || number > g.writtenCount) {
+    undefinedComponent(comp.c_str());
+    return true;
+  }
+  if (!(Tok().kind & kTokField)) return true; // an empty pin field: reported by the reader
+  int32_t pin = Tok().kind == kTokNumber
+                    ? Tok().value
+                    : FindSymPin(CompSymbol(comp.c_str()).c_str(), Tok().text, 0, false);
+  if (GatePinAdd(number, pin, Tok().text)) {
+    netlist::WriteName(Tok().text);
+    netlist::WritePinRef(number, g.netCount);
+    if (DebugEnabled)
+      OutFormat("comp %s(%d) pin %d net %d", comp.c_str(), number, int(pin), g.netCount);
+  }
+  return true;
+}
+
+void writeNet(const std::string &name) {
+  if (g.netCount >= netlist::kNumberMax) {
+    char text[512];
+    kv::MsgFormat<10252>(text, sizeof text, netlist::kNumberMax);
+    netlist::NetlistFatal(text);
+  }
+  netlist::WriteName(name.c_str());
+  netlist::WriteNet(++g.netCount);
+  char text[512];
+  kv::MsgFormat<10176>(text, sizeof text, name.c_str());
+  netlist::Status(4, text);
+  if (DebugEnabled) OutFormat("parseSig: Net %d %s", g.netCount, name.c_str());
+}
+
+// A head field of a SIG list; the end of the file there is fatal.
+void sigHeadField(std::string &name, uint16_t fatalMessage) {
+  GetToken(kTokAny);
+  if (atEnd()) {
+    char text[512];
+    if (fatalMessage == 10131)
+      kv::MsgFormat<10131>(text, sizeof text, g.listName);
+    else
+      kv::MsgFormat<10132>(text, sizeof text, g.listName);
+    SwError("%s", text);
+  }
+  name += netlist::FieldText();
+}
+
+} // namespace
+
+void NetlistCountError(const char *text) {
+  netlist::Status(g.countedLine++, text);
+  LogStr(text);
+  ++g.errorCount;
+}
+
+int ErrorCount() { return g.errorCount; }
+
+void ParserReset() {
+  g = RunState{};
+  netlist::ResetReader();
+  netlist::UseDialect(kDialect);
+}
+
+void SkipList() {
+  int depth = 1;
+  while (depth > 0) {
+    GetToken(kTokAny);
+    if (atEnd()) return;
+    if (TokIs(")"))
+      --depth;
+    else if (TokIs("("))
+      ++depth;
+  }
+}
+
+void parseSym() {
+  g.listName = "SYM";
+  do
+    GetToken(kTokAny);
+  while (!TokIs("DATA") && !atListEnd());
+  std::string refdes, part;
+  int32_t pinCounter = 0;
+  int symbol = 0;
+  while (!atListEnd()) {
+    if (TokIs("DATA")) {
+      symData(refdes, part, pinCounter, symbol);
+      if (atListEnd()) break;
+    }
+    // A nested list is skipped whole, and so is every one that follows it.
+    while (TokIs("(")) {
+      SkipList();
+      GetToken(kTokAny);
+    }
+    if (!TokIs("DATA") && !atListEnd()) GetToken(kTokAny);
+  }
+  defineComponent(refdes, part, symbol);
+}
+
+void parseSig() {
+  g.listName = "SIG";
+  std::string name;
+  sigHeadField(name, 10131);
+  // A list that closes in its head has no second field and no pins.
+  if (!TokIs(")")) sigHeadField(name, 10132);
+  writeNet(name);
+  if (!TokIs(")")) {
+    do
+      GetToken(kTokAny);
+    while (!TokIs("PIN") && !atListEnd());
+    if (atEnd()) {
+      char text[512];
+      kv::MsgFormat<10132>(text, sizeof text, g.listName);
+      SwError("%s", text);
+    }
+  }
+  while (!atListEnd()) {
+    if (TokIs("PIN") && !sigPin()) continue;
+    GetToken(kTokAny);
+  }
+}
+
+void parseFutureNet() {
+  do
+    GetToken(kTokAny);
+  while (!atEnd() && !TokIs("("));
+  if (atEnd()) SwError("%s", LangStr(10106));
+  while (!netlist::In().eof) {
+    if (!TokIs("(")) {
+      if (!TokIs(")")) netlist::NetlistError(LangStr(10109));
+      GetToken(kTokAny);
+      continue;
+    }
+    if (GetToken(kTokAny) != kTokName) {
+      netlist::NetlistError(LangStr(10108));
+      GetToken(kTokAny);
+    } else if (TokIs("DRAWING")) {
+      SkipList();
+    } else if (TokIs("SYM")) {
+      parseSym();
+    } else if (TokIs("SIG")) {
+      writeComponentsOnce();
+      parseSig();
+    } else {
+      netlist::NetlistError(LangStr(10107));
+      SkipList();
+    }
+  }
+}
+
+int RunFutureNetImport() {
+  ParserReset();
+  TablesReset();
+  if (!netlist::BeginRun(kRun)) return 0;
+  parseFutureNet();
+  // A netlist without nets still holds its components.
+  writeComponentsOnce();
+  if (!netlist::EndRun(kRun)) return 0;
+  if (g.errorCount != 0) {
+    netlist::Status(8, LangStr(10119));
+    netlist::Status(9, LangStr(10141));
+  }
+  netlist::Status(10, LangStr(10120));
+  return 1;
+}
+
+} // namespace futurenet

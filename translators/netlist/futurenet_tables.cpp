@@ -1,0 +1,215 @@
+// The FutureNet extractor's component, gate and part tables.
+//
+// Every table is indexed so that a run over a large netlist stays linear:
+// components by name in the name hash's buckets (whose walk order decides
+// which entry names a component that has no gate entry), gates by base
+// name, by number and by base name and part, parts by name, and pins by
+// name or number.
+#include "translators/netlist/futurenet_tables.h"
+
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "boarddb/args.h"
+#include "boarddb/log.h"
+#include "boarddb/msgfmt.h"
+#include "translators/netlist/futurenet.h"
+#include "translators/netlist/netlist_input.h"
+#include "translators/netlist/netlist_lexer.h"
+#include "translators/netlist/netlist_output.h"
+#include "translators/netlist/run_services.h"
+
+namespace futurenet {
+namespace {
+
+struct CompEntry {
+  int number = 0;     // the component it is written as
+  std::string part;
+  int symbol = 0;     // part entry of its pin names, 0 none
+  bool reported = false; // its own renaming has been reported
+};
+
+struct GateEntry {
+  std::string base, part;
+  int number = 0;
+  std::unordered_set<int32_t> pins;         // written, by number
+  std::unordered_set<std::string> unnumbered; // written, by text (pin 0)
+};
+
+struct SymEntry {
+  std::string part;
+  int pinCount = 0;
+  std::unordered_map<std::string, int> pins;
+};
+
+struct Tables {
+  netlist::NameIndex compNames; // entry e is comps[e]
+  std::vector<CompEntry> comps;
+  int compCount = 0;
+  // The first entry of every base name and part that can take gates.
+  std::unordered_map<std::string, int> firstGate;
+  std::vector<GateEntry> gates;
+  std::unordered_map<std::string, int> gateByBase;
+  std::unordered_map<int, int> gateByNumber; // the first gate entry of a number
+  std::vector<SymEntry> syms = std::vector<SymEntry>(1); // entries from 1
+  std::unordered_map<std::string, int> symByPart;
+};
+
+Tables g;
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The key of a designator that may merge: its text less the final letter,
+// and the part. Empty when it can never merge.
+std::string gateKey(const std::string &name, const std::string &part) {
+  if (name.size() < 2 || !isLetter(name.back())) return {};
+  std::string key = name.substr(0, name.size() - 1);
+  key += '\0';
+  key += part;
+  return key;
+}
+
+void reportRenaming(uint16_t line, const std::string &from, const std::string &to,
+                    bool first) {
+  char text[512];
+  std::snprintf(text, sizeof text, "Comp %s renamed to %s", from.c_str(), to.c_str());
+  LogStr(text);
+  if (first)
+    kv::MsgFormat<10241>(text, sizeof text, from.c_str(), to.c_str());
+  else
+    kv::MsgFormat<10240>(text, sizeof text, from.c_str(), to.c_str());
+  netlist::Status(line, text);
+}
+
+int entryOf(const char *name) { return g.compNames.Find(name); }
+
+} // namespace
+
+void TablesReset() { g = Tables{}; }
+
+int ComponentCount() { return g.compCount; }
+
+int checkCompGate(const char *name, const char *part) {
+  std::string key = gateKey(name, part);
+  if (key.empty()) return 0;
+  auto found = g.firstGate.find(key);
+  if (found == g.firstGate.end()) return 0;
+  CompEntry &first = g.comps[found->second];
+  const std::string &firstName = g.compNames.names[found->second];
+  std::string base = firstName.substr(0, firstName.size() - 1);
+  reportRenaming(6, name, base, false);
+  if (!first.reported) {
+    reportRenaming(5, firstName, base, true);
+    first.reported = true;
+  }
+  InsertGateTable(base.c_str(), part, first.number);
+  if (DebugEnabled) OutFormat("checkCompGate: %s %s", name, base.c_str());
+  return first.number;
+}
+
+void InsertGateTable(const char *base, const char *part, int number) {
+  if (g.gateByBase.count(base)) return;
+  int index = int(g.gates.size());
+  g.gates.push_back(GateEntry{base, part, number, {}, {}});
+  g.gateByBase.emplace(base, index);
+  g.gateByNumber.emplace(number, index);
+  if (DebugEnabled) OutFormat("InsertGateTable: name %s %ld", base, long(number));
+}
+
+int CompFindCreate(const char *name, const char *part, bool create) {
+  int e = entryOf(name);
+  if (e >= 0) {
+    if (create) {
+      char text[512];
+      kv::MsgFormat<10272>(text, sizeof text, name);
+      NetlistCountError(text);
+    }
+    return g.comps[e].number;
+  }
+  if (!create) return 0;
+  int number = checkCompGate(name, part);
+  if (number == 0) {
+    if (g.compCount >= netlist::kNumberMax) {
+      char text[512];
+      kv::MsgFormat<10251>(text, sizeof text, netlist::kNumberMax);
+      netlist::NetlistFatal(text);
+    }
+    number = ++g.compCount;
+  }
+  e = g.compNames.Add(name);
+  g.comps.push_back(CompEntry{number, part, 0, false});
+  std::string key = gateKey(name, part);
+  if (!key.empty()) g.firstGate.emplace(key, e);
+  return number;
+}
+
+void CompSetSymbol(const char *name, int symbol) {
+  int e = entryOf(name);
+  if (e >= 0) g.comps[e].symbol = symbol;
+}
+
+std::string CompSymbol(const char *name) {
+  int e = entryOf(name);
+  if (e < 0 || g.comps[e].symbol == 0) return {};
+  return g.syms[g.comps[e].symbol].part;
+}
+
+int FindSymPin(const char *part, const char *pinName, int counter, bool create) {
+  auto found = g.symByPart.find(part);
+  if (found == g.symByPart.end()) {
+    if (!create) return 0;
+    int s = int(g.syms.size());
+    g.syms.push_back(SymEntry{part, 1, {{pinName, 1}}});
+    g.symByPart.emplace(part, s);
+    return s;
+  }
+  SymEntry &sym = g.syms[found->second];
+  if (DebugEnabled) OutFormat("FindSymPin: sym %s", sym.part.c_str());
+  auto pin = sym.pins.find(pinName);
+  if (pin != sym.pins.end()) {
+    if (DebugEnabled) OutFormat("pin %d %s", counter, pinName);
+    return create ? found->second : pin->second;
+  }
+  if (!create) return 0;
+  sym.pins.emplace(pinName, ++sym.pinCount);
+  return found->second;
+}
+
+int GatePinAdd(int comp, int32_t pin, const char *pinText) {
+  auto found = g.gateByNumber.find(comp);
+  if (found == g.gateByNumber.end()) return 1;
+  GateEntry &gate = g.gates[found->second];
+  bool added = pin != 0 ? gate.pins.insert(pin).second : gate.unnumbered.insert(pinText).second;
+  return added ? 1 : 0;
+}
+
+std::vector<std::pair<std::string, std::string>> ComponentList() {
+  std::vector<std::pair<std::string, std::string>> list(size_t(g.compCount));
+  std::vector<bool> named(size_t(g.compCount), false);
+  for (const auto &[number, index] : g.gateByNumber) {
+    list[size_t(number - 1)] = {g.gates[size_t(index)].base, g.gates[size_t(index)].part};
+    named[size_t(number - 1)] = true;
+  }
+  g.compNames.Walk([&](int e) {
+    size_t n = size_t(g.comps[size_t(e)].number - 1);
+    if (named[n]) return;
+    list[n] = {g.compNames.names[size_t(e)], g.comps[size_t(e)].part};
+    named[n] = true;
+  });
+  return list;
+}
+
+void writeComps() {
+  auto list = ComponentList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    int n = int(i + 1);
+    netlist::WriteName(list[i].first.c_str());
+    netlist::WriteName(list[i].second.c_str());
+    netlist::WriteComponent(n);
+    if (DebugEnabled)
+      OutFormat("Comp  %d %s part %s", n, list[i].first.c_str(), list[i].second.c_str());
+  }
+}
+
+} // namespace futurenet

@@ -1,0 +1,64 @@
+// What the FutureNet extractor keeps between the symbol lists that define
+// components and the signal lists that connect their pins: the components
+// by reference designator, the gates of one package merged into one
+// component, the parts with the numbers of their named pins, and the pins
+// already written for each merged component. It also writes the component
+// records.
+//
+// Gates: U1A and U1B of one part are two gates of the package U1. The first
+// gate to be defined takes a component number of its own; every later
+// designator of the same length, the same part and the same text up to a
+// final letter joins it, and the component is written under that common
+// base name (U1). Designators of one character, or ending in anything but a
+// letter, never merge; U12A never joins U1A.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace futurenet {
+
+// Forgets every table: the state at the start of a run.
+void TablesReset();
+
+// The component defined with reference designator name. Without create: its
+// number, 0 when it is not defined. With create: a name defined before is
+// reported as a second definition (a counted error) and keeps its first
+// part; a new name joins its package's component (checkCompGate) or takes
+// the next number. Gives the component's number.
+int CompFindCreate(const char *name, const char *part, bool create);
+// The number of the component that name joins as a gate of part, or 0 (the
+// merge is reported on status lines 5 and 6 and in the log).
+int checkCompGate(const char *name, const char *part);
+// Records a merged component under its base name, unless one is recorded
+// under that name already.
+void InsertGateTable(const char *base, const char *part, int number);
+// Components handed out so far.
+int ComponentCount();
+
+// Gives the component of reference designator name the part entry symbol
+// (nothing when there is no such component).
+void CompSetSymbol(const char *name, int symbol);
+// The part whose pin names serve the component name; empty when the
+// component is not defined or has none.
+std::string CompSymbol(const char *name);
+// Pin names of parts, numbered 1, 2, ... per part in the order they first
+// appear. With create: registers pinName for part and gives the part's
+// entry number. Without: the pin's number, 0 when the part or the pin is
+// unknown. counter goes to the debug trace alone.
+int FindSymPin(const char *part, const char *pinName, int counter, bool create);
+
+// 1 when the pin of component comp is to be written, 0 when it was written
+// before for this merged component. A pin without a number (0) is told
+// apart by its text.
+int GatePinAdd(int comp, int32_t pin, const char *pinText);
+
+// The names under which components 1 to ComponentCount() are written:
+// element n-1 holds component n's name and part.
+std::vector<std::pair<std::string, std::string>> ComponentList();
+// Writes every component record, each after its two name records.
+void writeComps();
+
+} // namespace futurenet

@@ -1,0 +1,74 @@
+// The netlist extractors' input: the one source file of a run, read
+// character by character, and the name hash of their tables.
+//
+// Both extractors read their netlist through this module, so that the file
+// is opened and read alike: by the name as given (an existing file whose
+// name differs only in case is found too), as text the way the original
+// platform's text mode left it (a carriage return before a line feed is
+// dropped; Ctrl-Z ends the data), with bytes of 128 and above as ordinary
+// characters. The module keeps the current character, the count of line
+// feeds read and whether the end was met, and whether the file reported an
+// error there; what a read error means is each reader's business.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace netlist {
+
+inline constexpr int kEndOfFile = -1;
+
+struct Input {
+  FILE *file = nullptr;
+  int ch = ' ';         // the current character (0..255), kEndOfFile at the end
+  uint32_t line = 0;    // line feeds read so far: the first line is line 0
+  bool eof = false;     // the end of the data was met
+  bool readError = false; // ... because the file reported an error
+};
+
+// The run's input.
+Input &In();
+
+// Opens name for reading: 1 when open (current character a blank, line 0),
+// else 0. A file that is open already is closed first.
+int NetlistOpen(const char *name);
+// Closes the input; false when none was open.
+bool CloseInput();
+// Reads the next character into In().ch; a line feed raises the line count.
+// At the end ch becomes kEndOfFile and eof is set; so it stays.
+void ReadChar();
+
+// The bucket of a name, 0 to 1030: 16-bit wrapping arithmetic over signed
+// bytes, h = first * 311, then h = h * 8 + c for every further character,
+// the bucket |h| mod 1031 (-32768 taken as 32768). An empty name gives 0.
+int NameHash(std::string_view name);
+
+// Names hashed into NameHash's buckets, each bucket a chain of entries
+// newest first, so that a walk over the buckets visits them in the order the
+// tables have always had. Entries are numbered from 0 in the order added;
+// callers keep what belongs to an entry in tables of their own by that
+// number.
+struct NameIndex {
+  static constexpr int kBuckets = 1032; // one more than NameHash gives
+
+  std::vector<int> head = std::vector<int>(kBuckets, -1);
+  std::vector<int> next;
+  std::vector<std::string> names;
+
+  // The newest entry of this exact name, -1 when none.
+  int Find(std::string_view name) const;
+  // Adds an entry in front of its bucket; returns its number.
+  int Add(std::string_view name);
+  // Calls visit(entry) for every entry, bucket by bucket from bucket 0,
+  // each chain from its head.
+  template <typename F> void Walk(F visit) const {
+    for (int b = 0; b < kBuckets; ++b)
+      for (int e = head[b]; e >= 0; e = next[e])
+        visit(e);
+  }
+};
+
+} // namespace netlist

@@ -1,0 +1,128 @@
+// The netlist extractors' token reader and error lines.
+#include "translators/netlist/netlist_lexer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "boarddb/args.h"
+#include "boarddb/lang.h"
+#include "boarddb/log.h"
+#include "frame/app.h"
+#include "translators/netlist/netlist_input.h"
+#include "translators/netlist/run_services.h"
+
+namespace netlist {
+namespace {
+
+constexpr int kFirstErrorLine = 11;
+
+const Dialect *g_dialect = nullptr;
+Token g_tok;
+int g_errorLine = kFirstErrorLine;
+
+bool isOneOf(int c, const char *set) { return c > 0 && std::strchr(set, c) != nullptr; }
+
+void setText(const char *text) {
+  std::snprintf(g_tok.text, sizeof g_tok.text, "%s", text);
+}
+
+// The decimal value of a run of digits, held at the largest 32-bit value
+// when the run is longer than the value can be.
+int32_t decimalValue(const char *digits) {
+  int64_t v = 0;
+  for (const char *p = digits; *p; ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > INT32_MAX) return INT32_MAX;
+  }
+  return int32_t(v);
+}
+
+// In debug mode the programs that ask for it see every token.
+int traced(int kind) {
+  if (g_dialect->trace && DebugEnabled) OutFormat("LexGetToken: %s", g_tok.text);
+  return kind;
+}
+
+void errorLine(const char *text) {
+  Status(g_errorLine++, text);
+  LogStr(text);
+}
+
+} // namespace
+
+void UseDialect(const Dialect &dialect) { g_dialect = &dialect; }
+
+void ResetReader() {
+  g_tok = Token{};
+  g_errorLine = kFirstErrorLine;
+}
+
+const Token &Tok() { return g_tok; }
+
+bool TokIs(const char *text) { return std::strcmp(g_tok.text, text) == 0; }
+
+const char *FieldText() { return (g_tok.kind & kTokField) ? g_tok.text : ""; }
+
+void NextChar() {
+  ReadChar();
+  if (In().eof && In().readError) {
+    In().readError = false; // reported once, whatever the report does
+    NetlistError(LangStr(g_dialect->readError));
+    frame::FatalError(kReaderFatal, LangStr(g_dialect->fatalText));
+  }
+}
+
+int GetToken(int mask) {
+  Input &in = In();
+  g_tok.value = 0;
+  while (!in.eof && in.ch <= ' ')
+    NextChar();
+  if (in.eof) {
+    setText("EOF");
+    g_tok.kind = kTokEnd;
+    return traced(g_tok.kind);
+  }
+  if (isOneOf(in.ch, g_dialect->punctuation)) {
+    g_tok.text[0] = char(in.ch);
+    g_tok.text[1] = '\0';
+    g_tok.kind = kTokPunct;
+    NextChar();
+    if (!(mask & kTokPunct)) NetlistError(LangStr(g_dialect->punctNotAccepted));
+    return traced(g_tok.kind);
+  }
+  g_tok.kind = kTokNumber;
+  size_t len = 0;
+  bool tooLong = false;
+  do {
+    int c = in.ch;
+    if (c < '0' || c > '9') g_tok.kind = kTokName;
+    if (len < kTokenMax) {
+      g_tok.text[len++] = char(c);
+      g_tok.text[len] = '\0';
+    } else if (!tooLong) {
+      tooLong = true;
+      NetlistError("Token too long");
+    }
+    NextChar();
+  } while (!in.eof && !isOneOf(in.ch, g_dialect->enders));
+  if (!in.eof && (in.ch == ',' || in.ch == '\n')) NextChar();
+  if (g_tok.kind == kTokNumber) g_tok.value = decimalValue(g_tok.text);
+  if (!(mask & g_tok.kind)) NetlistError(LangStr(g_dialect->kindNotAccepted));
+  return traced(g_tok.kind);
+}
+
+int NetlistError(const char *text) {
+  char line[512];
+  g_dialect->formatError(line, sizeof line, text);
+  errorLine(line);
+  std::snprintf(line, sizeof line, "Error on line %u near %s", unsigned(In().line), g_tok.text);
+  errorLine(line);
+  return 0;
+}
+
+void NetlistFatal(const char *text) {
+  NetlistError(text);
+  frame::FatalError(kReaderFatal, LangStr(g_dialect->fatalText));
+}
+
+} // namespace netlist

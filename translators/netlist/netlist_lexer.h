@@ -1,0 +1,79 @@
+// The netlist extractors' token reader and error lines.
+//
+// Both netlist formats are read as tokens: single punctuation characters and
+// runs of other characters that end at a format's own end characters. A run
+// of decimal digits is a number, any other run a name. The two formats
+// differ in their punctuation, end characters and message texts; a Dialect
+// holds those differences, and each program chooses its own once, before
+// the first token.
+//
+// A token keeps at most 80 characters; the 81st is reported once ("Token
+// too long") and it and the rest of the run are read but not kept. Errors
+// of the reader and of the grammars go to the error status lines, which
+// start at line 11 and take two lines a report, and to the log; they do not
+// stop the reading. A read error of the file is fatal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace netlist {
+
+// Token kinds; a mask of them says which kinds the reader expects.
+inline constexpr int kTokEnd = 1; // the end of the file: text "EOF"
+inline constexpr int kTokName = 2;
+inline constexpr int kTokNumber = 4;
+inline constexpr int kTokPunct = 8;
+inline constexpr int kTokAny = 15;
+inline constexpr int kTokField = kTokName | kTokNumber;
+
+inline constexpr size_t kTokenMax = 80;
+
+struct Token {
+  char text[kTokenMax + 1] = {};
+  int kind = 0;
+  int32_t value = 0; // a number's value, saturated at 2147483647
+};
+
+struct Dialect {
+  const char *punctuation; // characters that are tokens of their own
+  const char *enders;      // characters that end a run (besides the end of the file)
+  // Line 1 of an error report: the message text as a format with the text.
+  int (*formatError)(char *dst, size_t size, const char *text);
+  uint16_t punctNotAccepted; // message: punctuation where the mask has none
+  uint16_t kindNotAccepted;  // message: a token of a kind the mask lacks
+  uint16_t readError;        // message reported before a read error ends the run
+  uint16_t fatalText;        // message: the fatal error's text
+  bool trace;                // every token to the debug output in debug mode
+};
+
+// The code of the reader's fatal error.
+inline constexpr int32_t kReaderFatal = 10204;
+
+void UseDialect(const Dialect &dialect);
+
+// The current token.
+const Token &Tok();
+// The current token's text equals text.
+bool TokIs(const char *text);
+// The token's text when it is a name or a number; empty otherwise.
+const char *FieldText();
+
+// Reads the next token and returns its kind. A kind outside mask is
+// reported (the token is read all the same).
+int GetToken(int mask);
+
+// The next character of the input; a read error reports the dialect's read
+// error and ends the run.
+void NextChar();
+
+// Reports text on the next two error status lines and in the log: the
+// dialect's first line with text, then "Error on line N near TOKEN". 0.
+int NetlistError(const char *text);
+// NetlistError, then the fatal error 10204 with the dialect's fatal text.
+[[noreturn]] void NetlistFatal(const char *text);
+
+// Starts the reader state over: error lines at 11, a fresh token.
+void ResetReader();
+
+} // namespace netlist

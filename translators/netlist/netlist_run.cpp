@@ -1,0 +1,97 @@
+// The common steps of the netlist extractors' runs.
+#include "translators/netlist/netlist_run.h"
+
+#include "boarddb/args.h"
+#include "boarddb/error.h"
+#include "boarddb/lang.h"
+#include "boarddb/msgfmt.h"
+#include "boarddb/str.h"
+#include "platform/files.h"
+#include "translators/netlist/netlist_input.h"
+#include "translators/netlist/netlist_output.h"
+#include "translators/netlist/run_services.h"
+
+namespace netlist {
+namespace {
+
+constexpr size_t kNameSize = kv::kNameBufSize;
+
+// The input name, from the command line or the open dialog. False when the
+// dialog was cancelled.
+bool takeInputName(const RunSpec &spec) {
+  if (*LoadFilename) {
+    // A name that cannot take its extension is one that cannot be opened.
+    if (!AddExtension(LoadFilename, kNameSize, ".NET")) {
+      char text[512];
+      spec.noInput(text, sizeof text, LoadFilename);
+      SwError("%s", text);
+    }
+    return true;
+  }
+  if (spec.openPattern) lstrCpy(LoadFilename, kNameSize, "*.net");
+  return AskOpen(LangStr(spec.openTitle), spec.openFilter, spec.openExtension) == 1;
+}
+
+enum class OutputName { Taken, Cancelled, TooLong };
+
+OutputName takeOutputName(const RunSpec &spec) {
+  if (*SaveFilename)
+    return AddExtension(SaveFilename, kNameSize, ".VKN") ? OutputName::Taken : OutputName::TooLong;
+  return AskSave(LangStr(spec.saveTitle), spec.saveFilter, spec.saveExtension) == 1
+             ? OutputName::Taken
+             : OutputName::Cancelled;
+}
+
+void sayOnLine7(const char *text) { Status(7, text); }
+
+} // namespace
+
+int BeginRun(const RunSpec &spec) {
+  if (!takeInputName(spec)) return 0;
+  char text[512];
+  switch (takeOutputName(spec)) {
+  case OutputName::Taken:
+    break;
+  case OutputName::Cancelled:
+    return 0;
+  case OutputName::TooLong:
+    kv::MsgFormat<10255>(text, sizeof text, SaveFilename);
+    sayOnLine7(text);
+    return 0;
+  }
+  if (!NetlistOpen(LoadFilename)) {
+    spec.noInput(text, sizeof text, LoadFilename);
+    SwError("%s", text);
+  }
+  spec.reading(text, sizeof text, LoadFilename);
+  Status(2, text);
+  // Writing the netlist over its own source would lose the source.
+  if (platform::SameFile(LoadFilename, SaveFilename)) {
+    CloseInput();
+    kv::MsgFormat<10253>(text, sizeof text, SaveFilename);
+    sayOnLine7(text);
+    return 0;
+  }
+  if (!BeginNetlist(SaveFilename)) {
+    CloseInput();
+    kv::MsgFormat<10255>(text, sizeof text, SaveFilename);
+    sayOnLine7(text);
+    return 0;
+  }
+  return 1;
+}
+
+int EndRun(const RunSpec &spec) {
+  if (!CloseInput()) ComErrInt(spec.closeCode, spec.closeValue);
+  char text[512];
+  if (!EndNetlist(SaveFilename)) {
+    kv::MsgFormat<10254>(text, sizeof text, SaveFilename);
+    sayOnLine7(text);
+    return 0;
+  }
+  spec.written(text, sizeof text, SaveFilename);
+  sayOnLine7(text);
+  return 1;
+}
+
+} // namespace netlist

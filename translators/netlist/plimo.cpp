@@ -1,0 +1,239 @@
+// plimoimp: the run and the netlist grammar.
+#include "translators/netlist/plimo.h"
+
+#include <string>
+#include <vector>
+
+#include "boarddb/args.h"
+#include "boarddb/error.h"
+#include "boarddb/lang.h"
+#include "boarddb/log.h"
+#include "boarddb/msgfmt.h"
+#include "boarddb/str.h"
+#include "translators/interchange/lexwarn.h"
+#include "translators/netlist/netlist_input.h"
+#include "translators/netlist/netlist_lexer.h"
+#include "translators/netlist/netlist_output.h"
+#include "translators/netlist/netlist_run.h"
+#include "translators/netlist/run_services.h"
+
+namespace plimo {
+namespace {
+
+using netlist::GetToken;
+using netlist::kTokAny;
+using netlist::kTokEnd;
+using netlist::kTokField;
+using netlist::Tok;
+using netlist::TokIs;
+
+const netlist::Dialect kDialect = {
+    "(),&{}", " \n,(){}", &kv::MsgFormat<15106, const char *>, 15108, 15212, 10202, 15204, true,
+};
+
+const netlist::RunSpec kRun = {
+    15211,
+    "Netlist|*.net",
+    ".net",
+    false,
+    15112,
+    "Netlist|*.vkn",
+    ".vkn",
+    &kv::MsgFormat<15215, const char *>,
+    &kv::MsgFormat<15216, const char *>,
+    &kv::MsgFormat<15217, const char *>,
+    15200,
+    159,
+};
+
+struct RunState {
+  int compCount = 0;
+  int netCount = 0;
+  netlist::NameIndex netNames; // entry e has the number netNumber[e]
+  std::vector<int> netNumber;
+};
+RunState g;
+
+bool atEnd() { return Tok().kind == kTokEnd; }
+
+void warn(uint16_t id) { xchg::LexWarnMsg(id, &netlist::NetlistError); }
+
+std::string upper(const std::string &text) {
+  char buf[kv::kTextMax + 1];
+  LstrToUpper(buf, sizeof buf, text.c_str());
+  return buf;
+}
+
+// What reading one field of an entry came to.
+enum class Field {
+  Taken, // a name or a number
+  Empty, // another token, reported
+  Held,  // a "(" or ")" in its place, reported and left for the pin loop
+  End,   // the end of the file, reported: the entry ends
+};
+
+Field readField(std::string &text) {
+  text.clear();
+  GetToken(kTokAny);
+  if (atEnd()) {
+    warn(15201);
+    return Field::End;
+  }
+  if (Tok().kind & kTokField) {
+    text = Tok().text;
+    return Field::Taken;
+  }
+  warn(15202);
+  // A list that opens or closes where a field belongs is read as the list
+  // it is, so that one missing field does not shift the entries after it.
+  return TokIs("(") || TokIs(")") ? Field::Held : Field::Empty;
+}
+
+// The header of an entry: identifier, footprint, reference designator,
+// value. False when the file ends inside it; held tells that the current
+// token is to be read by the pin loop.
+bool readHeader(std::string &footprint, std::string &refdes, std::string &value, bool &held) {
+  held = false;
+  GetToken(kTokAny);
+  if (atEnd()) {
+    warn(15201);
+    return false;
+  }
+  if (TokIs("(") || TokIs(")")) {
+    warn(15202);
+    held = true;
+    return true;
+  }
+  for (std::string *field : {&footprint, &refdes, &value}) {
+    Field f = readField(*field);
+    if (f == Field::End) return false;
+    if (f == Field::Held) {
+      held = true;
+      return true;
+    }
+  }
+  return true;
+}
+
+void writeComponent(const std::string &footprint, const std::string &refdes,
+                    const std::string &value) {
+  if (g.compCount >= netlist::kNumberMax) {
+    char text[512];
+    kv::MsgFormat<10251>(text, sizeof text, netlist::kNumberMax);
+    netlist::NetlistFatal(text);
+  }
+  ++g.compCount;
+  netlist::WriteName(upper(refdes).c_str());
+  netlist::WriteName(upper(value).c_str());
+  netlist::WriteName(upper(footprint).c_str());
+  netlist::WriteComponent(g.compCount);
+  if (DebugEnabled)
+    OutFormat("parseOneComp: comp %s part %s fp %s", refdes.c_str(), value.c_str(),
+              footprint.c_str());
+}
+
+// One pin pair, entered on its "(": the pin and its net. A net whose name
+// begins with "?" is unconnected; a pair without a pin name or a net
+// writes nothing.
+Field pinPair() {
+  std::string pin, net;
+  Field f = readField(pin);
+  if (f == Field::End || f == Field::Held) return f;
+  f = readField(net);
+  if (f != Field::Taken) return f;
+  if (net[0] == '?' || pin.empty()) return f;
+  int number = NetFindCreate(net.c_str());
+  netlist::WriteName(upper(pin).c_str());
+  netlist::WritePinRef(g.compCount, number);
+  if (DebugEnabled) OutFormat("Net %d comp %d pin %s", number, g.compCount, pin.c_str());
+  return f;
+}
+
+} // namespace
+
+void ParserReset() {
+  g = RunState{};
+  netlist::ResetReader();
+  netlist::UseDialect(kDialect);
+}
+
+int NetFindCreate(const char *name) {
+  int e = g.netNames.Find(name);
+  if (e >= 0) return g.netNumber[size_t(e)];
+  if (g.netCount >= netlist::kNumberMax) {
+    char text[512];
+    kv::MsgFormat<10252>(text, sizeof text, netlist::kNumberMax);
+    netlist::NetlistFatal(text);
+  }
+  g.netNames.Add(name);
+  g.netNumber.push_back(++g.netCount);
+  netlist::WriteName(upper(name).c_str());
+  netlist::WriteNet(g.netCount);
+  if (DebugEnabled) OutFormat("Netname %d %s\n", g.netCount, name);
+  return g.netCount;
+}
+
+void SkipBraces() {
+  int depth = 1;
+  while (depth > 0) {
+    GetToken(kTokAny);
+    if (atEnd()) break;
+    if (TokIs("{"))
+      ++depth;
+    else if (TokIs("}"))
+      --depth;
+  }
+  GetToken(kTokAny);
+}
+
+void parseOneComp() {
+  std::string footprint, refdes, value;
+  bool held = false;
+  if (!readHeader(footprint, refdes, value, held)) return;
+  writeComponent(footprint, refdes, value);
+  int depth = 1;
+  if (!held) GetToken(kTokAny);
+  while (depth > 0 && !atEnd()) {
+    bool keep = false;
+    if (TokIs("(")) {
+      ++depth;
+      Field f = pinPair();
+      if (f == Field::End) return;
+      keep = f == Field::Held;
+    } else if (TokIs(")")) {
+      --depth;
+    }
+    if (!keep) GetToken(kTokAny);
+  }
+  if (DebugEnabled) OutFormat("Finish parseOneComp : %s", Tok().text);
+}
+
+void parseEntireFile() {
+  do
+    GetToken(kTokAny);
+  while (!atEnd() && !TokIs("("));
+  if (atEnd()) SwError("%s", LangStr(15206));
+  GetToken(kTokAny);
+  if (atEnd() || !TokIs("{")) SwError("%s", LangStr(15208));
+  SkipBraces();
+  while (!netlist::In().eof) {
+    if (DebugEnabled) OutFormat("parseEntireFile: %s", Tok().text);
+    if (TokIs("(")) {
+      parseOneComp();
+      continue;
+    }
+    if (!TokIs(")")) netlist::NetlistError(LangStr(15209));
+    GetToken(kTokAny);
+  }
+}
+
+int RunPlimoNetlistImport() {
+  ParserReset();
+  if (!netlist::BeginRun(kRun)) return 0;
+  parseEntireFile();
+  if (!netlist::EndRun(kRun)) return 0;
+  netlist::Status(9, LangStr(15220));
+  return 1;
+}
+
+} // namespace plimo

@@ -1,0 +1,30 @@
+// plimoimp: a Plimo netlist into the product's netlist file.
+//
+// A Plimo netlist is one parenthesised list: a header in braces, then one
+// entry a component, "(" identifier footprint reference-designator value,
+// the component's pins as pairs "(" pin net ")", and ")". Each record is
+// written as soon as it is read: a component with its pins, a net the first
+// time its name appears. Names are written upper-cased; nets are told apart
+// as written.
+#pragma once
+
+namespace plimo {
+
+// The program's run: 1 when the netlist file was written, 0 when a dialog
+// was cancelled or the output could not be written.
+int RunPlimoNetlistImport();
+
+// The grammar: the header and every entry up to the end of the file; one
+// entry, entered with its "(" the current token, left with the token after
+// its ")" current; the header's braces, entered after its "{".
+void parseEntireFile();
+void parseOneComp();
+void SkipBraces();
+
+// The number of net name; a new name takes the next number and is written.
+int NetFindCreate(const char *name);
+
+// Starts the reader and the grammar's state over (the start of a run).
+void ParserReset();
+
+} // namespace plimo
