@@ -15,7 +15,7 @@
 #include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/netlist_output.h"
 #include "translators/netlist/netlist_run.h"
-#include "translators/netlist/run_services.h"
+#include "translators/netlist/status_lines.h"
 
 namespace futurenet {
 namespace {
@@ -51,10 +51,10 @@ const netlist::RunSpec kRun = {
 constexpr int kFirstCountedLine = 11;
 
 struct RunState {
-  const char *listName = "";  // "SYM" or "SIG", for the fatal messages of SIG lists
+  const char *listName = ""; // "SYM" or "SIG", for the fatal messages of SIG lists
   int netCount = 0;
   bool compsWritten = false;
-  int writtenCount = 0;       // components in the file
+  int writtenCount = 0; // components in the file
   int countedLine = kFirstCountedLine;
   int errorCount = 0;
 };
@@ -151,7 +151,8 @@ bool sigPin() {
   int32_t pin = Tok().kind == kTokNumber
                     ? Tok().value
                     : FindSymPin(CompSymbol(comp.c_str()).c_str(), Tok().text, 0, false);
-  if (GatePinAdd(number, pin, Tok().text)) {
+  bool byName = Tok().kind == netlist::kTokName;
+  if (GatePinAdd(number, pin, byName ? Tok().text : nullptr)) {
     netlist::WriteName(Tok().text);
     netlist::WritePinRef(number, g.netCount);
     if (DebugEnabled)

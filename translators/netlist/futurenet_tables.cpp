@@ -18,23 +18,23 @@
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/netlist_output.h"
-#include "translators/netlist/run_services.h"
+#include "translators/netlist/status_lines.h"
 
 namespace futurenet {
 namespace {
 
 struct CompEntry {
-  int number = 0;     // the component it is written as
+  int number = 0; // the component it is written as
   std::string part;
-  int symbol = 0;     // part entry of its pin names, 0 none
+  int symbol = 0;        // part entry of its pin names, 0 none
   bool reported = false; // its own renaming has been reported
 };
 
 struct GateEntry {
   std::string base, part;
   int number = 0;
-  std::unordered_set<int32_t> pins;         // written, by number
-  std::unordered_set<std::string> unnumbered; // written, by text (pin 0)
+  std::unordered_set<int32_t> numbered;  // pins written, by number
+  std::unordered_set<std::string> named; // pins written, by name
 };
 
 struct SymEntry {
@@ -51,7 +51,7 @@ struct Tables {
   std::unordered_map<std::string, int> firstGate;
   std::vector<GateEntry> gates;
   std::unordered_map<std::string, int> gateByBase;
-  std::unordered_map<int, int> gateByNumber; // the first gate entry of a number
+  std::unordered_map<int, int> gateByNumber;             // the first gate entry of a number
   std::vector<SymEntry> syms = std::vector<SymEntry>(1); // entries from 1
   std::unordered_map<std::string, int> symByPart;
 };
@@ -70,8 +70,7 @@ std::string gateKey(const std::string &name, const std::string &part) {
   return key;
 }
 
-void reportRenaming(uint16_t line, const std::string &from, const std::string &to,
-                    bool first) {
+void reportRenaming(uint16_t line, const std::string &from, const std::string &to, bool first) {
   char text[512];
   std::snprintf(text, sizeof text, "Comp %s renamed to %s", from.c_str(), to.c_str());
   LogStr(text);
@@ -176,11 +175,14 @@ int FindSymPin(const char *part, const char *pinName, int counter, bool create) 
   return found->second;
 }
 
-int GatePinAdd(int comp, int32_t pin, const char *pinText) {
+int GatePinAdd(int comp, int32_t pinNumber, const char *pinName) {
   auto found = g.gateByNumber.find(comp);
   if (found == g.gateByNumber.end()) return 1;
   GateEntry &gate = g.gates[found->second];
-  bool added = pin != 0 ? gate.pins.insert(pin).second : gate.unnumbered.insert(pinText).second;
+  // By name, not by the number the part's table gives the name: that
+  // number is counted apart from the pins given by number, so pin A (the
+  // part's first named pin) and pin 1 are two pins.
+  bool added = pinName ? gate.named.insert(pinName).second : gate.numbered.insert(pinNumber).second;
   return added ? 1 : 0;
 }
 

@@ -51,9 +51,10 @@ std::string CompSymbol(const char *name);
 int FindSymPin(const char *part, const char *pinName, int counter, bool create);
 
 // 1 when the pin of component comp is to be written, 0 when it was written
-// before for this merged component. A pin without a number (0) is told
-// apart by its text.
-int GatePinAdd(int comp, int32_t pin, const char *pinText);
+// before for this merged component. A pin is named by pinName, or, when
+// that is null, by its number; named and numbered pins never stand for one
+// another.
+int GatePinAdd(int comp, int32_t pinNumber, const char *pinName);
 
 // The names under which components 1 to ComponentCount() are written:
 // element n-1 holds component n's name and part.

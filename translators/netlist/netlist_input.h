@@ -23,9 +23,9 @@ inline constexpr int kEndOfFile = -1;
 
 struct Input {
   FILE *file = nullptr;
-  int ch = ' ';         // the current character (0..255), kEndOfFile at the end
-  uint32_t line = 0;    // line feeds read so far: the first line is line 0
-  bool eof = false;     // the end of the data was met
+  int ch = ' ';           // the current character (0..255), kEndOfFile at the end
+  uint32_t line = 0;      // line feeds read so far: the first line is line 0
+  bool eof = false;       // the end of the data was met
   bool readError = false; // ... because the file reported an error
 };
 

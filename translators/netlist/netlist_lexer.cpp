@@ -9,7 +9,7 @@
 #include "boarddb/log.h"
 #include "frame/app.h"
 #include "translators/netlist/netlist_input.h"
-#include "translators/netlist/run_services.h"
+#include "translators/netlist/status_lines.h"
 
 namespace netlist {
 namespace {
@@ -22,9 +22,7 @@ int g_errorLine = kFirstErrorLine;
 
 bool isOneOf(int c, const char *set) { return c > 0 && std::strchr(set, c) != nullptr; }
 
-void setText(const char *text) {
-  std::snprintf(g_tok.text, sizeof g_tok.text, "%s", text);
-}
+void setText(const char *text) { std::snprintf(g_tok.text, sizeof g_tok.text, "%s", text); }
 
 // The decimal value of a run of digits, held at the largest 32-bit value
 // when the run is longer than the value can be.

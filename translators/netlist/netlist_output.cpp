@@ -30,7 +30,8 @@ bool BeginNetlist(const char *name) {
   return true;
 }
 
-void WriteName(const char *text) { DbWrite(KIND_NAME, text); }
+// The writer only reads a name record; its interface takes every record alike.
+void WriteName(const char *text) { DbWrite(KIND_NAME, const_cast<char *>(text)); }
 
 void WriteComponent(int n) {
   DbDefault(KIND_COMP, g_record, int16_t(n));

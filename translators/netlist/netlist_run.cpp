@@ -6,10 +6,11 @@
 #include "boarddb/lang.h"
 #include "boarddb/msgfmt.h"
 #include "boarddb/str.h"
+#include "frame/dialogs.h"
 #include "platform/files.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_output.h"
-#include "translators/netlist/run_services.h"
+#include "translators/netlist/status_lines.h"
 
 namespace netlist {
 namespace {
@@ -21,7 +22,7 @@ constexpr size_t kNameSize = kv::kNameBufSize;
 bool takeInputName(const RunSpec &spec) {
   if (*LoadFilename) {
     // A name that cannot take its extension is one that cannot be opened.
-    if (!AddExtension(LoadFilename, kNameSize, ".NET")) {
+    if (!frame::AddExtension(LoadFilename, kNameSize, ".NET")) {
       char text[512];
       spec.noInput(text, sizeof text, LoadFilename);
       SwError("%s", text);
@@ -29,15 +30,16 @@ bool takeInputName(const RunSpec &spec) {
     return true;
   }
   if (spec.openPattern) lstrCpy(LoadFilename, kNameSize, "*.net");
-  return AskOpen(LangStr(spec.openTitle), spec.openFilter, spec.openExtension) == 1;
+  return frame::AskOpenFile(LangStr(spec.openTitle), spec.openFilter, spec.openExtension) == 1;
 }
 
 enum class OutputName { Taken, Cancelled, TooLong };
 
 OutputName takeOutputName(const RunSpec &spec) {
   if (*SaveFilename)
-    return AddExtension(SaveFilename, kNameSize, ".VKN") ? OutputName::Taken : OutputName::TooLong;
-  return AskSave(LangStr(spec.saveTitle), spec.saveFilter, spec.saveExtension) == 1
+    return frame::AddExtension(SaveFilename, kNameSize, ".VKN") ? OutputName::Taken
+                                                                : OutputName::TooLong;
+  return frame::AskSaveFile(LangStr(spec.saveTitle), spec.saveFilter, spec.saveExtension) == 1
              ? OutputName::Taken
              : OutputName::Cancelled;
 }

@@ -22,11 +22,11 @@ struct RunSpec {
   uint16_t saveTitle;        // message: the save dialog's title
   const char *saveFilter;
   const char *saveExtension;
-  TextFormat noInput;        // fatal text: the input cannot be opened
-  TextFormat reading;        // status line 2: the input being read
-  TextFormat written;        // status line 7: where the netlist went
-  int32_t closeCode;         // fatal code of a close without an input
-  int16_t closeValue;        // ... and its value
+  TextFormat noInput; // fatal text: the input cannot be opened
+  TextFormat reading; // status line 2: the input being read
+  TextFormat written; // status line 7: where the netlist went
+  int32_t closeCode;  // fatal code of a close without an input
+  int16_t closeValue; // ... and its value
 };
 
 // Takes the input and output names (from the command line, with ".NET" and

@@ -15,7 +15,7 @@
 #include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/netlist_output.h"
 #include "translators/netlist/netlist_run.h"
-#include "translators/netlist/run_services.h"
+#include "translators/netlist/status_lines.h"
 
 namespace plimo {
 namespace {

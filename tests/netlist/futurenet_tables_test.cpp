@@ -1,0 +1,165 @@
+// The FutureNet component tables: which designators merge into one
+// component, the names it is written under, the part pin table and the pins
+// written once per merged component.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/status.h"
+#include "tests/netlist/netlist_fixture.h"
+#include "translators/netlist/futurenet.h"
+#include "translators/netlist/futurenet_tables.h"
+
+namespace {
+
+using futurenet::CompFindCreate;
+using futurenet::ComponentList;
+
+class Tables : public nltest::Run {
+protected:
+  void SetUp() override {
+    nltest::Run::SetUp();
+    futurenet::ParserReset();
+    futurenet::TablesReset();
+  }
+};
+
+using Def = std::pair<const char *, const char *>; // designator, part
+using Named = std::pair<std::string, std::string>; // written name, part
+
+TEST_F(Tables, GatesOfOnePartMergeAndNothingElseDoes) {
+  struct Case {
+    const char *name;
+    std::vector<Def> defs;
+    std::vector<int> numbers; // each definition's component
+    std::vector<Named> written;
+  } cases[] = {
+      {"two gates of one part", {{"U1A", "NAND2"}, {"U1B", "NAND2"}}, {1, 1}, {{"U1", "NAND2"}}},
+      {"three gates",
+       {{"U1A", "7400"}, {"U1B", "7400"}, {"U1C", "7400"}},
+       {1, 1, 1},
+       {{"U1", "7400"}}},
+      {"gates of two parts stay apart",
+       {{"U1A", "NAND2"}, {"U1B", "NOR2"}},
+       {1, 2},
+       {{"U1A", "NAND2"}, {"U1B", "NOR2"}}},
+      {"U1A defined after U12A does not join it",
+       {{"U12A", "7400"}, {"U1A", "7400"}},
+       {1, 2},
+       {{"U12A", "7400"}, {"U1A", "7400"}}},
+      {"U12A defined after U1A does not join it",
+       {{"U1A", "7400"}, {"U12A", "7400"}},
+       {1, 2},
+       {{"U1A", "7400"}, {"U12A", "7400"}}},
+      {"two packages of one part, interleaved",
+       {{"U1A", "7400"}, {"U12A", "7400"}, {"U12B", "7400"}, {"U1B", "7400"}},
+       {1, 2, 2, 1},
+       {{"U1", "7400"}, {"U12", "7400"}}},
+      {"a designator of one letter never merges",
+       {{"A", "R"}, {"B", "R"}},
+       {1, 2},
+       {{"A", "R"}, {"B", "R"}}},
+      {"a final digit never merges",
+       {{"U10", "7400"}, {"U11", "7400"}},
+       {1, 2},
+       {{"U10", "7400"}, {"U11", "7400"}}},
+      {"the first gate must end in a letter too",
+       {{"U11", "7400"}, {"U1A", "7400"}},
+       {1, 2},
+       {{"U11", "7400"}, {"U1A", "7400"}}},
+      {"a shorter designator is no gate of the longer",
+       {{"U1", "7400"}, {"U1B", "7400"}},
+       {1, 2},
+       {{"U1", "7400"}, {"U1B", "7400"}}},
+      {"the final letter in either case",
+       {{"U1a", "7400"}, {"U1B", "7400"}},
+       {1, 1},
+       {{"U1", "7400"}}},
+  };
+  for (const auto &c : cases) {
+    futurenet::TablesReset();
+    std::vector<int> numbers;
+    for (const auto &[name, part] : c.defs)
+      numbers.push_back(CompFindCreate(name, part, true));
+    EXPECT_EQ(numbers, c.numbers) << c.name;
+    EXPECT_EQ(ComponentList(), c.written) << c.name;
+    for (size_t i = 0; i < c.defs.size(); ++i)
+      EXPECT_EQ(CompFindCreate(c.defs[i].first, "", false), c.numbers[i]) << c.name;
+  }
+  EXPECT_EQ(futurenet::ErrorCount(), 0);
+}
+
+TEST_F(Tables, EachRenamingIsReportedOnce) {
+  for (const char *gate : {"U1A", "U1B", "U1C"})
+    CompFindCreate(gate, "7400", true);
+  std::string log = this->log();
+  // The later gate first, then the first gate, once.
+  EXPECT_NE(log.find("Comp U1B renamed to U1\r\n"), std::string::npos) << log;
+  EXPECT_LT(log.find("Comp U1B renamed to U1"), log.find("Comp U1A renamed to U1"));
+  EXPECT_EQ(log.find("Comp U1A renamed to U1"), log.rfind("Comp U1A renamed to U1"));
+  EXPECT_NE(log.find("Comp U1C renamed to U1\r\n"), std::string::npos) << log;
+  EXPECT_EQ(frame::StatusText(5), "Gate U1A renamed to U1");
+  EXPECT_EQ(frame::StatusText(6), "Gate U1C renamed to U1");
+}
+
+TEST_F(Tables, ASecondDefinitionIsCountedAndTheFirstKept) {
+  EXPECT_EQ(CompFindCreate("U1", "7400", true), 1);
+  EXPECT_EQ(CompFindCreate("U1", "7402", true), 1);
+  EXPECT_EQ(futurenet::ComponentCount(), 1);
+  EXPECT_EQ(ComponentList(), (std::vector<Named>{{"U1", "7400"}}));
+  EXPECT_EQ(futurenet::ErrorCount(), 1);
+  const std::string text = "Component U1 is defined twice: its first definition is kept.";
+  EXPECT_EQ(frame::StatusText(11), text);
+  EXPECT_NE(log().find(text), std::string::npos);
+}
+
+TEST_F(Tables, PartPinsAreNumberedInTheOrderTheyFirstAppear) {
+  using futurenet::FindSymPin;
+  EXPECT_EQ(FindSymPin("7400", "A", 1, true), 1);
+  EXPECT_EQ(FindSymPin("7400", "B", 2, true), 1);
+  EXPECT_EQ(FindSymPin("7400", "A", 3, true), 1) << "known already";
+  EXPECT_EQ(FindSymPin("7402", "B", 1, true), 2) << "a second part";
+  struct Case {
+    const char *part, *pin;
+    int number;
+  } lookups[] = {
+      {"7400", "A", 1}, {"7400", "B", 2}, {"7400", "Y", 0}, {"7402", "B", 1}, {"7404", "A", 0},
+  };
+  for (const auto &l : lookups)
+    EXPECT_EQ(FindSymPin(l.part, l.pin, 0, false), l.number) << l.part << " " << l.pin;
+
+  CompFindCreate("U1", "7400", true);
+  EXPECT_EQ(futurenet::CompSymbol("U1"), "") << "no part entry yet";
+  futurenet::CompSetSymbol("U1", 1);
+  EXPECT_EQ(futurenet::CompSymbol("U1"), "7400");
+  EXPECT_EQ(futurenet::CompSymbol("U2"), "") << "not defined";
+}
+
+TEST_F(Tables, AMergedComponentTakesEachPinOnce) {
+  CompFindCreate("U1A", "7400", true);
+  CompFindCreate("U1B", "7400", true);
+  CompFindCreate("R1", "RES", true);
+  struct Case {
+    const char *name;
+    int comp;
+    int32_t number;
+    const char *pinName;
+    int add;
+  } cases[] = {
+      {"supply pin by number", 1, 14, nullptr, 1},
+      {"the same pin from the other gate", 1, 14, nullptr, 0},
+      {"a pin by name", 1, 1, "A", 1},
+      {"the same name again", 1, 1, "A", 0},
+      {"pin 1 by number is another pin than the first named one", 1, 1, nullptr, 1},
+      {"names the part does not know are told apart by their text", 1, 0, "X", 1},
+      {"... so a second such name is a pin of its own", 1, 0, "Y", 1},
+      {"an unmerged component takes every pin", 2, 1, nullptr, 1},
+      {"... also twice", 2, 1, nullptr, 1},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(futurenet::GatePinAdd(c.comp, c.number, c.pinName), c.add) << c.name;
+}
+
+} // namespace

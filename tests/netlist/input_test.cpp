@@ -1,0 +1,109 @@
+// The netlist input: the name hash, the bucket walk order, and the file read
+// by the name as given, as the original platform's text mode left it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/testutil.h"
+#include "translators/netlist/netlist_input.h"
+
+namespace {
+
+using netlist::NameHash;
+
+TEST(NameHash, SixteenBitSignedArithmetic) {
+  struct Case {
+    const char *name;
+    std::string text;
+    int bucket;
+  } cases[] = {
+      {"empty", "", 0},
+      {"one character: 65 * 311", "A", 626},
+      {"a step that passes 16 bits: 26435 * 8 + 49 wraps to 14921", "U1", 487},
+      {"a negative value: -11639", "U1A", 298},
+      {"a byte above 127 counts negative: -23 * 311", "\xe9", 967},
+      {"-32768 is taken as 32768", "3MX", 807},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(NameHash(c.text), c.bucket) << c.name;
+}
+
+TEST(NameIndex, FindsTheNewestAndWalksBucketsInOrderNewestFirst) {
+  netlist::NameIndex index;
+  // U1A (298) and R10 (677) in two buckets; a second U1A shares the first's.
+  int r10 = index.Add("R10");
+  int u1a = index.Add("U1A");
+  int again = index.Add("U1A");
+  EXPECT_EQ(index.Find("U1A"), again);
+  EXPECT_EQ(index.Find("R10"), r10);
+  EXPECT_EQ(index.Find("U1"), -1);
+  std::vector<int> walk;
+  index.Walk([&](int e) { walk.push_back(e); });
+  EXPECT_EQ(walk, (std::vector<int>{again, u1a, r10}));
+}
+
+// Every character the input gives, with the line count after it.
+std::string readAll() {
+  std::string seen;
+  for (;;) {
+    netlist::ReadChar();
+    if (netlist::In().eof) break;
+    seen += char(netlist::In().ch);
+    seen += std::to_string(netlist::In().line);
+  }
+  return seen;
+}
+
+TEST(NetlistInput, TextAsTheOriginalPlatformReadIt) {
+  struct Case {
+    const char *name;
+    std::string bytes;
+    std::string seen; // each character followed by the line count
+  } cases[] = {
+      {"a carriage return before a line feed is dropped", "a\r\nb", "a0\n1b1"},
+      {"a lone carriage return stays", "a\rb", "a0\r0b0"},
+      {"Ctrl-Z ends the data",
+       "a\x1a"
+       "b",
+       "a0"},
+      {"bytes above 127 are characters", "\xe9\xff",
+       "\xe9"
+       "0\xff"
+       "0"},
+      {"a carriage return at the end stays", "a\r", "a0\r0"},
+  };
+  testutil::TempDir dir;
+  for (const auto &c : cases) {
+    testutil::writeFile(dir / "in.net", c.bytes);
+    ASSERT_EQ(netlist::NetlistOpen((dir / "in.net").c_str()), 1) << c.name;
+    EXPECT_EQ(netlist::In().ch, ' ') << c.name;
+    EXPECT_EQ(readAll(), c.seen) << c.name;
+    EXPECT_FALSE(netlist::In().readError) << c.name;
+    EXPECT_TRUE(netlist::CloseInput()) << c.name;
+  }
+  EXPECT_FALSE(netlist::CloseInput()) << "nothing open";
+}
+
+TEST(NetlistInput, OpensTheNameAsGiven) {
+  testutil::TempDir dir;
+  testutil::writeFile(dir / "Design.net", "x");
+  // The name as given: its upper-cased form names another file here.
+  EXPECT_EQ(netlist::NetlistOpen((dir / "Design.net").c_str()), 1);
+  // A name that differs only in case still finds the one file there is.
+  EXPECT_EQ(netlist::NetlistOpen((dir / "DESIGN.NET").c_str()), 1);
+  EXPECT_EQ(netlist::NetlistOpen((dir / "other.net").c_str()), 0);
+  netlist::CloseInput();
+}
+
+TEST(NetlistInput, AReadErrorIsToldApartFromTheEnd) {
+  testutil::TempDir dir;
+  // A folder opens but cannot be read.
+  ASSERT_EQ(netlist::NetlistOpen(dir.path.c_str()), 1);
+  netlist::ReadChar();
+  EXPECT_TRUE(netlist::In().eof);
+  EXPECT_TRUE(netlist::In().readError);
+  netlist::CloseInput();
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The token reader in both dialects: where tokens end, what they hold, and
+// how the reader reports what it cannot take.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame/status.h"
+#include "tests/netlist/netlist_fixture.h"
+#include "translators/netlist/futurenet.h"
+#include "translators/netlist/netlist_input.h"
+#include "translators/netlist/netlist_lexer.h"
+#include "translators/netlist/plimo.h"
+
+namespace {
+
+using netlist::GetToken;
+using netlist::Tok;
+
+class Tokens : public nltest::Run {
+protected:
+  // Opens text as the input under the dialect that reset chose.
+  void open(void (*reset)(), const std::string &text) {
+    reset();
+    testutil::writeFile(dir / "in.net", text);
+    ASSERT_EQ(netlist::NetlistOpen((dir / "in.net").c_str()), 1);
+  }
+  // Every token up to the end: P punctuation, N name, D number (its
+  // value), E the end; separated by "|".
+  std::string all(int mask = netlist::kTokAny) {
+    std::string seen;
+    for (int i = 0; i < 100; ++i) {
+      int kind = GetToken(mask);
+      if (!seen.empty()) seen += "|";
+      switch (kind) {
+      case netlist::kTokPunct:
+        seen += std::string("P") + Tok().text;
+        break;
+      case netlist::kTokName:
+        seen += std::string("N") + Tok().text;
+        break;
+      case netlist::kTokNumber:
+        seen += "D" + std::to_string(Tok().value);
+        break;
+      default:
+        seen += "E";
+        return seen;
+      }
+    }
+    return seen + "... no end";
+  }
+};
+
+struct Case {
+  const char *name;
+  std::string text;
+  std::string tokens;
+};
+
+TEST_F(Tokens, FutureNetFieldsEndAtCommasLineEndsAndParentheses) {
+  const Case cases[] = {
+      {"a list head and a DATA entry", "(SYM,#1\nDATA,2,U1A\n", "P(|NSYM|N#1|NDATA|D2|NU1A|E"},
+      {"empty fields read as commas", "(SIG,,N1", "P(|NSIG|P,|NN1|E"},
+      {"a comma right after a parenthesis", "(,A", "P(|P,|NA|E"},
+      {"blanks and tabs inside a field belong to it", "U 1,A\tB ,C",
+       "NU 1|NA\tB |NC"
+       "|E"},
+      {"blanks before a field are skipped", "  \t X", "NX|E"},
+      {"a parenthesis ends a field and stays", "A)B(C", "NA|P)|NB|P(|NC|E"},
+      {"digits alone are a number", "0042,12a,-5", "D42|N12a|N-5|E"},
+      {"a number beyond 32 bits is held at the largest", "99999999999", "D2147483647|E"},
+      {"bytes above 127 are name characters", "\xe9t\xe9", "N\xe9t\xe9|E"},
+      {"carriage returns before line feeds are dropped", "A\r\nB\r\n", "NA|NB|E"},
+  };
+  for (const auto &c : cases) {
+    open(&futurenet::ParserReset, c.text);
+    EXPECT_EQ(all(), c.tokens) << c.name;
+  }
+}
+
+TEST_F(Tokens, PlimoTokensEndAtBlanksAndBraces) {
+  const Case cases[] = {
+      {"header and an entry", "( {x y} (1 DIP14 U1 7400 (1 N1)))",
+       "P(|P{|Nx|Ny|P}|P(|D1|NDIP14|NU1|D7400|P(|D1|NN1|P)|P)|P)|E"},
+      {"an ampersand alone is punctuation, inside a name it is not", "& A&B", "P&|NA&B|E"},
+      {"a tab belongs to the token, a blank ends it", "A\tB C", "NA\tB|NC|E"},
+      {"braces end tokens", "A{B}C", "NA|P{|NB|P}|NC|E"},
+      {"commas end tokens and are consumed", "A,B,,C", "NA|NB|P,|NC|E"},
+  };
+  for (const auto &c : cases) {
+    open(&plimo::ParserReset, c.text);
+    EXPECT_EQ(all(), c.tokens) << c.name;
+  }
+}
+
+TEST_F(Tokens, ALongTokenKeepsEightyCharactersAndIsReportedOnce) {
+  const std::string kept(80, 'A');
+  open(&futurenet::ParserReset, kept + "BCDEFGHIJ,NEXT");
+  EXPECT_EQ(GetToken(netlist::kTokAny), netlist::kTokName);
+  EXPECT_EQ(Tok().text, kept);
+  EXPECT_EQ(frame::StatusText(11), "Error: Token too long");
+  EXPECT_EQ(frame::StatusText(12), "Error on line 0 near " + kept);
+  EXPECT_EQ(frame::StatusText(13), "") << "one report for the token";
+  GetToken(netlist::kTokAny);
+  EXPECT_STREQ(Tok().text, "NEXT");
+  // Each report line is logged too.
+  std::string log = this->log();
+  EXPECT_NE(log.find("Error: Token too long\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Error on line 0 near " + kept + "\r\n"), std::string::npos);
+}
+
+TEST_F(Tokens, ATokenOfAKindTheReaderDoesNotTakeIsReported) {
+  struct Expect {
+    const char *name;
+    void (*reset)();
+    std::string text;
+    int mask;
+    std::string line1, line2;
+  } cases[] = {
+      {"a name where a number belongs; the line end is counted already", &futurenet::ParserReset,
+       "ABC\nX", netlist::kTokNumber, "Error: A token of this kind is not accepted here.",
+       "Error on line 1 near ABC"},
+      {"punctuation where none belongs", &futurenet::ParserReset, ",", netlist::kTokField,
+       "Error: Punctuation is not accepted here.", "Error on line 0 near ,"},
+      {"the same in the Plimo reader", &plimo::ParserReset, "{", netlist::kTokField,
+       "Error: Punctuation is not accepted here.", "Error on line 0 near {"},
+      {"a number where a name belongs", &plimo::ParserReset, "\n\n12 ", netlist::kTokName,
+       "Error: A token of this kind is not accepted here.", "Error on line 2 near 12"},
+  };
+  for (const auto &c : cases) {
+    frame::ResetStatus();
+    open(c.reset, c.text);
+    GetToken(c.mask);
+    EXPECT_EQ(frame::StatusText(11), c.line1) << c.name;
+    EXPECT_EQ(frame::StatusText(12), c.line2) << c.name;
+  }
+}
+
+} // namespace

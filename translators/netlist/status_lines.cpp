@@ -1,0 +1,12 @@
+// The netlist extractors' status lines.
+#include "translators/netlist/status_lines.h"
+
+#include "frame/status.h"
+
+namespace netlist {
+
+void Status(int n, const char *text) {
+  if (n >= 0 && n <= frame::kStatusLast) frame::StatusLine(int16_t(n), text);
+}
+
+} // namespace netlist
