@@ -63,6 +63,20 @@ RunState g;
 bool atEnd() { return Tok().kind == kTokEnd; }
 bool atListEnd() { return TokIs(")") || atEnd(); }
 
+// A list nested in a SYM or SIG list is skipped whole, with every list
+// that follows it, so that its ")" never ends the outer list.
+void skipNestedLists() {
+  while (TokIs("(")) {
+    SkipList();
+    GetToken(kTokAny);
+  }
+}
+
+void nextSkippingLists() {
+  GetToken(kTokAny);
+  skipNestedLists();
+}
+
 void writeComponentsOnce() {
   if (g.compsWritten) return;
   writeComps();
@@ -220,7 +234,7 @@ void SkipList() {
 void parseSym() {
   g.listName = "SYM";
   do
-    GetToken(kTokAny);
+    nextSkippingLists();
   while (!TokIs("DATA") && !atListEnd());
   std::string refdes, part;
   int32_t pinCounter = 0;
@@ -230,12 +244,8 @@ void parseSym() {
       symData(refdes, part, pinCounter, symbol);
       if (atListEnd()) break;
     }
-    // A nested list is skipped whole, and so is every one that follows it.
-    while (TokIs("(")) {
-      SkipList();
-      GetToken(kTokAny);
-    }
-    if (!TokIs("DATA") && !atListEnd()) GetToken(kTokAny);
+    skipNestedLists();
+    if (!TokIs("DATA") && !atListEnd()) nextSkippingLists();
   }
   defineComponent(refdes, part, symbol);
 }
@@ -249,7 +259,7 @@ void parseSig() {
   writeNet(name);
   if (!TokIs(")")) {
     do
-      GetToken(kTokAny);
+      nextSkippingLists();
     while (!TokIs("PIN") && !atListEnd());
     if (atEnd()) {
       char text[512];
@@ -259,7 +269,7 @@ void parseSig() {
   }
   while (!atListEnd()) {
     if (TokIs("PIN") && !sigPin()) continue;
-    GetToken(kTokAny);
+    nextSkippingLists();
   }
 }
 

@@ -1,0 +1,161 @@
+// futurenetimp's run in the test process: a FutureNet netlist in, the
+// netlist file read back. Every case also checks what reading the file
+// checks of any netlist (its pins point at components and nets before
+// them).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/status.h"
+#include "tests/netlist/netlist_fixture.h"
+#include "translators/netlist/futurenet.h"
+
+namespace {
+
+class FutureNet : public nltest::Run {};
+
+struct Case {
+  const char *name;
+  std::string text;
+  std::vector<std::string> records;
+  int counted; // counted errors
+};
+
+const std::string kR1 = "(SYM,#1\nDATA,2,R1\nDATA,3,RES\nDATA,23,1\nDATA,23,2\n)\n";
+
+TEST_F(FutureNet, ListsBecomeComponentsNetsAndPins) {
+  const Case cases[] = {
+      {"gates of one part become one component; the shared supply pin is written once",
+       "(DRAWING,DEMO.DWG,1-1)\n"
+       "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\nDATA,23,1\nDATA,23,14\n)\n"
+       "(SYM,#2\nDATA,2,U1B\nDATA,3,7400\nDATA,23,4\nDATA,23,14\n)\n"
+       "(SIG,,VCC\nPIN,1,14,U1A,1,14\nPIN,1,14,U1B,1,14\n)\n"
+       "(SIG,,N1\nPIN,1,1,U1A,1,1\nPIN,1,4,U1B,1,4\n)\n",
+       {"comp 1 U1,7400", "net 1 VCC", "pin 1 1 14", "net 2 N1", "pin 1 2 1", "pin 1 2 4"},
+       0},
+      {"pins by name: two gates naming one pin of the part write it once",
+       "(SYM,#1\nDATA,2,U2A\nDATA,3,7404\nDATA,21,A\nDATA,21,Y\n)\n"
+       "(SYM,#2\nDATA,2,U2B\nDATA,3,7404\nDATA,21,A\nDATA,21,Y\n)\n"
+       "(SIG,,N1\nPIN,,,U2A,,A\nPIN,,,U2B,,A\nPIN,,,U2B,,Y\n)\n",
+       {"comp 1 U2,7404", "net 1 N1", "pin 1 1 A", "pin 1 1 Y"},
+       0},
+      {"net names from the two head fields; fields keep their inner blanks",
+       "(SYM,#1\nDATA,2,U 1\nDATA,3,RES\n)\n(SIG,A,B\nPIN,,,U 1,,2\n)\n"
+       "(SIG,,N1\nPIN,1,1,U 1,1,1\n)\n",
+       {"comp 1 U 1,RES", "net 1 AB", "pin 1 1 2", "net 2 N1", "pin 1 2 1"},
+       0},
+      {"two SIG lists of one name are two nets",
+       kR1 + "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n(SIG,,N1\nPIN,1,2,R1,1,2\n)\n",
+       {"comp 1 R1,RES", "net 1 N1", "pin 1 1 1", "net 2 N1", "pin 1 2 2"},
+       0},
+      {"a pin of an undefined component is reported and left out",
+       kR1 + "(SIG,,N1\nPIN,1,1,U9,1,3\nPIN,1,1,R1,1,1\n)\n",
+       {"comp 1 R1,RES", "net 1 N1", "pin 1 1 1"},
+       1},
+      {"a component defined after the first SIG list is reported, and so are its pins",
+       "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n" + kR1 + "(SIG,,N2\nPIN,1,2,R1,1,2\n)\n",
+       {"net 1 N1", "net 2 N2"},
+       3},
+      {"a late gate of a written component takes pins as that component",
+       "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\n)\n(SIG,,N1\nPIN,,,U1A,,1\n)\n"
+       "(SYM,#2\nDATA,2,U1B\nDATA,3,7400\n)\n(SIG,,N2\nPIN,,,U1B,,4\n)\n",
+       {"comp 1 U1A,7400", "net 1 N1", "pin 1 1 1", "net 2 N2", "pin 1 2 4"},
+       0},
+      {"lists nested in SYM and SIG lists are skipped whole",
+       "(SYM,#1\n(PROPS,(X,Y),Z)\nDATA,2,R1\n(A)(B,(C))\nDATA,3,RES\n)\n"
+       "(SIG,,N1\n(ATTR,(W,1))\nPIN,1,1,R1,1,1\n(NOTE,X)\nPIN,1,1,R1,1,2\n)\n",
+       {"comp 1 R1,RES", "net 1 N1", "pin 1 1 1", "pin 1 1 2"},
+       0},
+      {"without SIG lists the components are written all the same",
+       kR1 + "(SYM,#2\nDATA,2,C1\nDATA,3,CAP\n)\n",
+       {"comp 1 R1,RES", "comp 2 C1,CAP"},
+       0},
+      {"a SYM list without part name is counted and gives no component",
+       "(SYM,#1\nDATA,2,R1\n)\n" + kR1,
+       {"comp 1 R1,RES"},
+       1},
+      {"a SYM list without designator gives nothing", "(SYM,#1\nDATA,3,RES\n)\n", {}, 0},
+      {"a second definition is counted; the first part stays",
+       kR1 + "(SYM,#2\nDATA,2,R1\nDATA,3,CAP\n)\n",
+       {"comp 1 R1,RES"},
+       1},
+      {"an empty pin field writes no pin; a list that ends inside a PIN entry ends there",
+       kR1 + "(SIG,,N1\nPIN,1,1,R1,1,,\nPIN,1,1,R1)\n(SIG,,N2\nPIN,1,1,R1,1,2\n)\n",
+       {"comp 1 R1,RES", "net 1 N1", "net 2 N2", "pin 1 2 2"},
+       0},
+      {"unknown lists, stray tokens and a lone ')' are skipped",
+       "(FOO,1,(2))\nstray\n)\n" + kR1 + "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n",
+       {"comp 1 R1,RES", "net 1 N1", "pin 1 1 1"},
+       0},
+      {"a SIG list that closes in its head is a net without pins",
+       kR1 + "(SIG,N1)\n(SIG,,N2\nPIN,1,1,R1,1,1\n)\n",
+       {"comp 1 R1,RES", "net 1 N1", "net 2 N2", "pin 1 2 1"},
+       0},
+      {"DATA codes 4, 6, 7 and those ending in eight zero bits are no pins",
+       "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\nDATA,4,A\nDATA,256,B\nDATA,21,C\n)\n"
+       "(SYM,#2\nDATA,2,U1B\nDATA,3,7400\nDATA,7,A\nDATA,21,C\n)\n"
+       "(SIG,,N1\nPIN,,,U1A,,A\nPIN,,,U1B,,A\nPIN,,,U1A,,C\nPIN,,,U1B,,C\n)\n",
+       // A and B are unknown to the part; A is told apart by its name.
+       {"comp 1 U1,7400", "net 1 N1", "pin 1 1 A", "pin 1 1 C"},
+       0},
+  };
+  for (const auto &c : cases) {
+    frame::ResetStatus();
+    ASSERT_EQ(run(&futurenet::RunFutureNetImport, c.text), 1) << c.name;
+    EXPECT_EQ(nltest::join(output()), nltest::join(c.records)) << c.name;
+    EXPECT_EQ(futurenet::ErrorCount(), c.counted) << c.name;
+    // Counted errors make the end of the run say so.
+    EXPECT_EQ(frame::StatusText(8).empty(), c.counted == 0) << c.name;
+    EXPECT_EQ(frame::StatusText(10), "Netlist extraction finished.") << c.name;
+  }
+}
+
+TEST_F(FutureNet, CountedErrorsAreShownAndLogged) {
+  ASSERT_EQ(run(&futurenet::RunFutureNetImport,
+                "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n" + kR1 + "(SIG,,N2\nPIN,1,2,R1,1,2\n)\n"),
+            1);
+  const std::vector<std::string> lines = {
+      "Warning: Component \"R1\" in SIG section not defined.",
+      "Component R1 is defined after the first SIG list: it is not written.",
+      "Warning: Component \"R1\" in SIG section not defined.",
+  };
+  std::string log = this->log();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(frame::StatusText(int(11 + i)), lines[i]);
+    EXPECT_NE(log.find(lines[i] + "\r\n"), std::string::npos) << log;
+  }
+  EXPECT_EQ(frame::StatusText(8), "Errors were found: see korvel.log.");
+  EXPECT_EQ(frame::StatusText(9), "Check the netlist file before you merge it.");
+}
+
+TEST_F(FutureNet, GrammarErrorsAreReportedWithTheirLineAndReadingGoesOn) {
+  ASSERT_EQ(run(&futurenet::RunFutureNetImport,
+                "(FOO,1,(2))\nstray\n(123,X)\n)\n" + kR1 + "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n"),
+            1);
+  EXPECT_EQ(frame::StatusText(11), "Error: Unknown list keyword: the list is skipped.");
+  EXPECT_EQ(frame::StatusText(12), "Error on line 0 near FOO");
+  EXPECT_EQ(frame::StatusText(13), "Error: A token outside every list is skipped.");
+  EXPECT_EQ(frame::StatusText(14), "Error on line 2 near stray");
+  EXPECT_EQ(frame::StatusText(15), "Error: A list keyword must be a name.");
+  EXPECT_EQ(frame::StatusText(16), "Error on line 2 near 123");
+  EXPECT_EQ(futurenet::ErrorCount(), 0) << "reader errors are not counted";
+  EXPECT_EQ(nltest::join(output()), "comp 1 R1,RES\nnet 1 N1\npin 1 1 1\n");
+}
+
+TEST_F(FutureNet, StatusLinesNameTheFilesAndTheLastRecords) {
+  ASSERT_EQ(run(&futurenet::RunFutureNetImport, kR1 + "(SIG,,GND\nPIN,1,1,R1,1,1\n)\n"), 1);
+  EXPECT_EQ(frame::StatusText(2), "Reading " + dir / "in.net");
+  EXPECT_EQ(frame::StatusText(3), "Component R1");
+  EXPECT_EQ(frame::StatusText(4), "Net GND");
+  EXPECT_EQ(frame::StatusText(7), "Netlist written to " + dir / "out.vkn");
+}
+
+TEST_F(FutureNet, NamesWithoutExtensionTakeTheirs) {
+  testutil::writeFile(dir / "design.NET", kR1);
+  ParseArgs(("-b " + dir / "design " + dir / "out").c_str());
+  ASSERT_EQ(futurenet::RunFutureNetImport(), 1);
+  EXPECT_EQ(nltest::join(nltest::readNetlist(dir / "out.VKN")), "comp 1 R1,RES\n");
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+// plimoimp's run in the test process: a Plimo netlist in, the netlist file
+// read back (which checks that every pin points at a component and a net
+// written before it).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/status.h"
+#include "tests/netlist/netlist_fixture.h"
+#include "translators/netlist/plimo.h"
+
+namespace {
+
+class Plimo : public nltest::Run {};
+
+struct Case {
+  const char *name;
+  std::string text;
+  std::vector<std::string> records;
+};
+
+const std::string kHead = "( {COMPANY X\n DATE 1}\n";
+
+TEST_F(Plimo, EntriesBecomeComponentsWithTheirPinsAndNets) {
+  const Case cases[] = {
+      {"each record as soon as it is read; names upper-cased",
+       kHead + "(1 DIP14 U1 7400\n (1 N1) (2 N2) (7 gnd) (14 VCC))\n"
+               "(2 r0805 R1 10k (1 N1) (2 VCC))\n)\n",
+       {"comp 1 U1,7400,DIP14", "net 1 N1", "pin 1 1 1", "net 2 N2", "pin 1 2 2", "net 3 GND",
+        "pin 1 3 7", "net 4 VCC", "pin 1 4 14", "comp 2 R1,10K,R0805", "pin 2 1 1", "pin 2 4 2"}},
+      {"a net beginning with ? is unconnected: no pin, no net",
+       kHead + "(1 SOT23 Q1 BC847 (1 ?N5) (2 N1))\n)\n",
+       {"comp 1 Q1,BC847,SOT23", "net 1 N1", "pin 1 1 2"}},
+      {"extra tokens in a pair are ignored",
+       kHead + "(1 R R1 1K (1 N1 X Y) (2 N2))\n)\n",
+       {"comp 1 R1,1K,R", "net 1 N1", "pin 1 1 1", "net 2 N2", "pin 1 2 2"}},
+      {"nets differing in case are two nets",
+       kHead + "(1 R R1 1K (1 vcc) (2 VCC))\n)\n",
+       {"comp 1 R1,1K,R", "net 1 VCC", "pin 1 1 1", "net 2 VCC", "pin 1 2 2"}},
+      {"a header never closed runs to the end of the file", "( {abc\n(1 R R1 1K (1 N1))\n", {}},
+      {"one designator in two entries gives two components",
+       kHead + "(1 R R1 1K (1 N1))\n(2 R R1 2K (1 N1))\n)\n",
+       {"comp 1 R1,1K,R", "net 1 N1", "pin 1 1 1", "comp 2 R1,2K,R", "pin 2 1 1"}},
+      {"a missing field is empty and the pins after it are still pins",
+       kHead + "(1 DIP14 U1 (1 N1) (2 N2))\n(2 R R1 1K (1 N2))\n)\n",
+       {"comp 1 U1,,DIP14", "net 1 N1", "pin 1 1 1", "net 2 N2", "pin 1 2 2", "comp 2 R1,1K,R",
+        "pin 2 2 1"}},
+      {"pairs without a pin or a net write nothing",
+       kHead + "(1 R R1 1K ( N1) () (& N2) (2 ,) (3 N3))\n)\n",
+       {"comp 1 R1,1K,R", "net 1 N3", "pin 1 1 3"}},
+      {"numbers as nets and pins",
+       kHead + "(7 R R1 1K (1 5))\n)\n",
+       {"comp 1 R1,1K,R", "net 1 5", "pin 1 1 1"}},
+      {"the end of the file in an entry's fields ends it unwritten", kHead + "(1 DIP14 U1", {}},
+      {"the end of the file among the pins keeps what was read",
+       kHead + "(1 DIP14 U1 7400 (1 N1) (2",
+       {"comp 1 U1,7400,DIP14", "net 1 N1", "pin 1 1 1"}},
+      {"stray tokens between entries are skipped",
+       kHead + "X (1 R R1 1K (1 N1)) Y\n)\n",
+       {"comp 1 R1,1K,R", "net 1 N1", "pin 1 1 1"}},
+  };
+  for (const auto &c : cases) {
+    frame::ResetStatus();
+    ASSERT_EQ(run(&plimo::RunPlimoNetlistImport, c.text), 1) << c.name;
+    EXPECT_EQ(nltest::join(output()), nltest::join(c.records)) << c.name;
+    EXPECT_EQ(frame::StatusText(9), "Netlist extraction finished.") << c.name;
+  }
+}
+
+TEST_F(Plimo, FieldErrorsAreReportedWithTheirLine) {
+  struct Expect {
+    const char *name;
+    std::string text;
+    std::vector<std::string> lines; // status lines from 11
+  } cases[] = {
+      {"a field that is no name or number",
+       kHead + "(1 R R1 {)\n)\n",
+       {"Error: A name or a number was expected here.", "Error on line 2 near {"}},
+      {"the end of the file inside an entry",
+       kHead + "(1 R\n",
+       {"Error: The file ends inside a component entry.", "Error on line 3 near EOF"}},
+      // The line feed that ends the token is counted already.
+      {"a stray token",
+       kHead + "\n\nX\n)\n",
+       {"Error: A token between component entries is skipped.", "Error on line 5 near X"}},
+  };
+  for (const auto &c : cases) {
+    frame::ResetStatus();
+    ASSERT_EQ(run(&plimo::RunPlimoNetlistImport, c.text), 1) << c.name;
+    for (size_t i = 0; i < c.lines.size(); ++i)
+      EXPECT_EQ(frame::StatusText(int(11 + i)), c.lines[i]) << c.name;
+    EXPECT_EQ(frame::StatusText(int(11 + c.lines.size())), "") << c.name;
+  }
+}
+
+TEST_F(Plimo, StatusLinesNameTheFiles) {
+  ASSERT_EQ(run(&plimo::RunPlimoNetlistImport, kHead + ")\n"), 1);
+  EXPECT_EQ(frame::StatusText(2), "Reading " + dir / "in.net");
+  EXPECT_EQ(frame::StatusText(7), "Netlist written to " + dir / "out.vkn");
+}
+
+} // namespace
