@@ -1,5 +1,22 @@
 #!/usr/bin/env bash
-# Runs the demo job on the bundled sample data with the programs in $1.
+# Runs the demo job with the programs in $1: the bundled FutureNet and Plimo
+# netlists of one circuit (data/blinker.net, data/blinker-plimo.net) become
+# netlist files in build/demo; it says where they went and what they hold.
 set -euo pipefail
-bin=${1:-build/bin}
-echo "The demo job comes with the first translator; the build in $bin is complete."
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$(cd "${1:-$root/build/bin}" && pwd)
+out=$root/build/demo
+mkdir -p "$out"
+cd "$out" # a program's log, when it writes one, lands here
+
+extract() {
+  local program=$1 sample=$2 netlist=$out/$3 dump
+  "$bin/$program" -b "$root/data/$sample" "$netlist"
+  dump=$("$bin/vekdump" "$netlist")
+  echo "$program: data/$sample -> $netlist"
+  echo "  $(grep -c '^comp ' <<<"$dump") components, $(grep -c '^net ' <<<"$dump") nets," \
+    "$(grep -c '^conn ' <<<"$dump") pin references; see them with: $bin/vekdump $netlist"
+}
+
+extract futurenetimp blinker.net blinker.vkn
+extract plimoimp blinker-plimo.net blinker-plimo.vkn

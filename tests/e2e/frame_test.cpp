@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/process.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -21,55 +22,10 @@ using testutil::TempDir;
 
 const std::string kHost = KORVEL_BIN_DIR "/korvel_testhost";
 
-struct Result {
-  int exit = -1;
-  std::string out, err;
-};
-
-// Runs program with args in folder cwd, with exactly the environment env,
-// standard input from the text input; waits for it.
-Result run(const std::string &program, const std::vector<std::string> &args, const std::string &cwd,
-           const std::map<std::string, std::string> &env, const std::string &input = "") {
-  TempDir io;
-  testutil::writeFile(io / "in", input);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    int in = open((io / "in").c_str(), O_RDONLY);
-    int out = open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<std::string> envText;
-    for (const auto &[k, v] : env)
-      envText.push_back(k + "=" + v);
-    std::vector<char *> argv{const_cast<char *>(program.c_str())}, envp;
-    for (const auto &a : args)
-      argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto &e : envText)
-      envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Result r;
-  r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = readFile(io / "out");
-  r.err = readFile(io / "err");
-  return r;
-}
-
-std::map<std::string, std::string> baseEnv() {
-  return {{"PATH", "/usr/bin:/bin"}, {"SOURCE_DATE_EPOCH", "1700000000"}, {"TZ", "UTC"}};
-}
-
-bool has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
+using e2e::baseEnv;
+using e2e::has;
+using e2e::Result;
+using e2e::run;
 
 int countLinesStarting(const std::string &log, const std::string &prefix) {
   int n = 0;

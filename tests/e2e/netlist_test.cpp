@@ -1,0 +1,251 @@
+// The netlist extractors end to end: futurenetimp and plimoimp run as
+// processes on sample netlists, their netlist files compared through
+// vekdump with golden texts, and every way a run can fail: its message,
+// its exit status, and no netlist file left that passes for a good one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/process.h"
+#include "tests/golden.h"
+#include "tests/testutil.h"
+
+namespace {
+
+using e2e::baseEnv;
+using e2e::has;
+using e2e::Result;
+using e2e::run;
+using testutil::readFile;
+using testutil::TempDir;
+
+const std::string kBin = KORVEL_BIN_DIR;
+const std::string kFutureNet = kBin + "/futurenetimp";
+const std::string kPlimo = kBin + "/plimoimp";
+
+std::string vekdump(const std::string &path) {
+  Result r = run(kBin + "/vekdump", {path}, ".", baseEnv());
+  EXPECT_EQ(r.exit, 0) << r.out << r.err;
+  return r.out;
+}
+
+// The names in folder, sorted: what a run left behind.
+std::vector<std::string> filesIn(const std::string &folder) {
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(NetlistExtractors, SamplesBecomeTheirGoldenNetlists) {
+  struct Case {
+    const char *name;
+    std::string program, input, golden;
+  } cases[] = {
+      {"FutureNet: gates, pins by name and number, fields and lists of every kind", kFutureNet,
+       KORVEL_TEST_DATA "/netlist/futurenet.net", "netlist/futurenet.dump"},
+      {"Plimo: nets on first sight, unconnected pins, stray and missing fields", kPlimo,
+       KORVEL_TEST_DATA "/netlist/plimo.net", "netlist/plimo.dump"},
+      {"the demo's FutureNet sample", kFutureNet, KORVEL_SOURCE_DIR "/data/blinker.net",
+       "netlist/blinker.dump"},
+      {"the demo's Plimo sample", kPlimo, KORVEL_SOURCE_DIR "/data/blinker-plimo.net",
+       "netlist/blinker-plimo.dump"},
+  };
+  for (const auto &c : cases) {
+    TempDir t;
+    Result r = run(c.program, {"-b", c.input, "out.vkn"}, t.path, baseEnv());
+    ASSERT_EQ(r.exit, 0) << c.name << "\n" << r.err;
+    EXPECT_TRUE(has(r.err, "Netlist written to out.vkn\n")) << c.name << "\n" << r.err;
+    EXPECT_FALSE(has(r.err, "Processing completed")) << c.name << ": switch b";
+    golden::expectText(vekdump(t / "out.vkn"), c.golden);
+    std::vector<std::string> left = filesIn(t.path);
+    std::erase(left, "korvel.log");
+    EXPECT_EQ(left, std::vector<std::string>{"out.vkn"}) << c.name << ": no temporary file left";
+  }
+}
+
+TEST(NetlistExtractors, DemoSamplesRunCleanly) {
+  // The demo's samples hold no errors: nothing is reported or counted.
+  for (const auto &[program, input] :
+       {std::pair{kFutureNet, std::string(KORVEL_SOURCE_DIR "/data/blinker.net")},
+        std::pair{kPlimo, std::string(KORVEL_SOURCE_DIR "/data/blinker-plimo.net")}}) {
+    TempDir t;
+    Result r = run(program, {input, "out.vkn"}, t.path, baseEnv());
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_FALSE(has(r.err, "Error")) << r.err;
+    EXPECT_FALSE(has(r.err, "Warning")) << r.err;
+    EXPECT_TRUE(has(r.err, ": Processing completed\n")) << r.err;
+  }
+}
+
+struct Failure {
+  const char *name;
+  std::string program;
+  std::string input; // the input's text; "" with a folder of that name
+  bool folder;       // the input is a folder: it opens but cannot be read
+  std::vector<std::string> args;
+  int exit;
+  std::string err; // shown on standard error
+  std::string log; // a line of korvel.log ("" none expected)
+};
+
+// In each case "old.vkn" holds an earlier netlist that a failed run must
+// leave as it was.
+TEST(NetlistExtractors, EveryFailureIsSaidAndLeavesNoNetlistBehind) {
+  const std::string r1 = "(SYM,#1\nDATA,2,R1\nDATA,3,RES\n)\n";
+  const Failure cases[] = {
+      {"FutureNet: missing input",
+       kFutureNet,
+       "",
+       false,
+       {"-b", "missing.net", "old.vkn"},
+       6,
+       "",
+       "Error code 0000.002 (Cannot open the netlist missing.net)"},
+      {"Plimo: missing input, its extension added",
+       kPlimo,
+       "",
+       false,
+       {"-b", "missing", "old"},
+       6,
+       "",
+       "Error code 0000.002 (Cannot open the netlist missing.NET)"},
+      {"FutureNet: no list",
+       kFutureNet,
+       "no lists here\n",
+       false,
+       {"-b", "in.net", "old.vkn"},
+       6,
+       "",
+       "Error code 0000.002 (The netlist holds no list: no \"(\" was found.)"},
+      {"FutureNet: the file ends in a SIG list's head",
+       kFutureNet,
+       r1 + "(SIG",
+       false,
+       {"-b", "in.net", "old.vkn"},
+       6,
+       "",
+       "Error code 0000.002 (The file ends in the first field of a SIG list.)"},
+      {"Plimo: no list",
+       kPlimo,
+       "{ }\n",
+       false,
+       {"-b", "in.net", "old.vkn"},
+       6,
+       "",
+       "Error code 0000.002 (The netlist holds no \"(\": it is not a Plimo netlist.)"},
+      {"Plimo: no header",
+       kPlimo,
+       "(1 R R1 1K)\n",
+       false,
+       {"-b", "in.net", "old.vkn"},
+       6,
+       "",
+       "Error code 0000.002 (The netlist has no header block in braces after its \"(\".)"},
+      {"FutureNet: read error",
+       kFutureNet,
+       "",
+       true,
+       {"-b", "in.net", "old.vkn"},
+       6,
+       "Error: Read error in the netlist file.\n",
+       "Error code 0010.204 (The netlist cannot be read to its end.)"},
+      {"Plimo: read error",
+       kPlimo,
+       "",
+       true,
+       {"-b", "in.net", "old.vkn"},
+       6,
+       "Error: Read error in the netlist file.\n",
+       "Error code 0010.204 (The netlist cannot be read to its end.)"},
+      {"FutureNet: the output's folder does not exist",
+       kFutureNet,
+       r1,
+       false,
+       {"-b", "in.net", "no/such/folder/out.vkn"},
+       1,
+       "Cannot create the netlist file no/such/folder/out.vkn.\n",
+       "Error Opening file:no/such/folder/out.vkn"},
+      {"Plimo: the output is the input",
+       kPlimo,
+       "( {})\n",
+       false,
+       {"-b", "in.net", "in.net"},
+       1,
+       "The netlist file in.net is the input itself: nothing was written.\n",
+       ""},
+      {"FutureNet: no name and no answer: the dialog is cancelled",
+       kFutureNet,
+       r1,
+       false,
+       {},
+       1,
+       "",
+       ""},
+  };
+  for (const auto &c : cases) {
+    TempDir t;
+    testutil::writeFile(t / "old.vkn", "old netlist");
+    if (c.folder)
+      std::filesystem::create_directory(t / "in.net");
+    else if (!c.input.empty())
+      testutil::writeFile(t / "in.net", c.input);
+    std::vector<std::string> before = filesIn(t.path);
+    Result r = run(c.program, c.args, t.path, baseEnv());
+    EXPECT_EQ(r.exit, c.exit) << c.name << "\n" << r.err;
+    EXPECT_TRUE(has(r.err, c.err)) << c.name << "\n" << r.err;
+    EXPECT_FALSE(has(r.err, "Processing completed")) << c.name;
+    std::string log = testutil::fileExists(t / "korvel.log") ? readFile(t / "korvel.log") : "";
+    if (!c.log.empty()) {
+      EXPECT_TRUE(has(log, c.log + "\r\n")) << c.name << "\n" << log;
+    }
+    EXPECT_EQ(readFile(t / "old.vkn"), "old netlist") << c.name;
+    if (!c.folder && !c.input.empty()) {
+      EXPECT_EQ(readFile(t / "in.net"), c.input) << c.name;
+    }
+    // Nothing new but the log: no netlist, no temporary file.
+    std::vector<std::string> after = filesIn(t.path);
+    std::erase(after, "korvel.log");
+    EXPECT_EQ(after, before) << c.name;
+  }
+}
+
+TEST(NetlistExtractors, ReaderErrorsAreSaidAndTheNetlistIsWritten) {
+  struct Case {
+    const char *name;
+    std::string program, input, err;
+  } cases[] = {
+      {"FutureNet: unknown keyword", kFutureNet, "(FOO,1)\n(SYM,#1\nDATA,2,R1\nDATA,3,R\n)\n",
+       "Error: Unknown list keyword: the list is skipped.\nError on line 0 near FOO\n"},
+      {"FutureNet: token too long", kFutureNet,
+       "(SYM,#1\nDATA,2," + std::string(90, 'R') + "\nDATA,3,R\n)\n",
+       "Error: Token too long\nError on line 1 near " + std::string(80, 'R') + "\n"},
+      {"Plimo: token too long", kPlimo, "( {}\n(1 R " + std::string(81, 'R') + " 1K (1 N1)))\n",
+       "Error: Token too long\nError on line 1 near " + std::string(80, 'R') + "\n"},
+  };
+  for (const auto &c : cases) {
+    TempDir t;
+    testutil::writeFile(t / "in.net", c.input);
+    Result r = run(c.program, {"-b", "in.net", "out.vkn"}, t.path, baseEnv());
+    EXPECT_EQ(r.exit, 0) << c.name << "\n" << r.err;
+    EXPECT_TRUE(has(r.err, c.err)) << c.name << "\n" << r.err;
+    EXPECT_TRUE(has(vekdump(t / "out.vkn"), "comp 1: name=\"R")) << c.name;
+  }
+}
+
+TEST(NetlistExtractors, NamesComeFromTheDialogsWhenTheCommandLineHasNone) {
+  TempDir t;
+  testutil::writeFile(t / "design.net", "(SYM,#1\nDATA,2,R1\nDATA,3,RES\n)\n");
+  // The open dialog takes the answer; the save dialog proposes the input's
+  // name with ".vkn", and an empty answer takes it.
+  Result r = run(kFutureNet, {}, t.path, baseEnv(), "design.net\n\n");
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "Netlist written to design.vkn\n")) << r.err;
+  EXPECT_TRUE(has(vekdump(t / "design.vkn"), "comp 1: name=\"R1\""));
+}
+
+} // namespace
