@@ -17,15 +17,15 @@
 
 extern "C" {
 // Detail: none.
-KV_API [[noreturn]] void ComErrVoid(int32_t code);
+[[noreturn]] KV_API void ComErrVoid(int32_t code);
 // Detail: the value as a signed 16-bit number; below -1000 also its unsigned reading.
-KV_API [[noreturn]] void ComErrInt(int32_t code, int16_t value);
+[[noreturn]] KV_API void ComErrInt(int32_t code, int16_t value);
 // Detail: the value as a signed 32-bit number.
-KV_API [[noreturn]] void ComErrLong(int32_t code, int32_t value);
+[[noreturn]] KV_API void ComErrLong(int32_t code, int32_t value);
 // Fatal with "Failed EXPECT" only when DebugEnabled is set; otherwise returns.
 KV_API void ComErrExpect(int32_t code);
 // Code 2; the detail is the formatted text cut to 79 characters.
-KV_API [[noreturn]] void SwError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] KV_API void SwError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // An allocation that carries an error code failed: eases the current routing
 // strategy's search box and returns.
 KV_API void ComErrRam(int32_t code);

@@ -1,0 +1,43 @@
+// Writes the fuzzer's seed corpus into the folder given: the board files
+// and the netlist file that the tests lay down byte by byte, in the
+// variants the tests load.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/boarddb/board_bytes.h"
+
+namespace {
+
+void put(const std::string &dir, const char *name, const std::string &bytes) {
+  std::FILE *f = std::fopen((dir + "/" + name).c_str(), "wb");
+  if (!f) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  ::mkdir(dir.c_str(), 0755);
+  using boardbytes::board;
+  put(dir, "board.vek", board());
+  put(dir, "saved.vek", board(boardbytes::marked()));
+  put(dir, "rescaled.vek", board(boardbytes::rescaled(2)));
+  boardbytes::Options old;
+  old.subVersion = 48;
+  put(dir, "old.vek", board(old));
+  filebytes::File netlist;
+  netlist.header().frame(2, std::string(1054, '\0'));
+  netlist.name("U1").name("7400").name("DIP14").frame(10, filebytes::Rec(60).b);
+  netlist.name("GND").frame(11, filebytes::Rec(44).b);
+  netlist.name("7").frame(12, filebytes::Rec(36).i16(20, 1).i16(24, 10000).i16(28, 1).b);
+  put(dir, "netlist.vkn", netlist.eof().b);
+  return 0;
+}
