@@ -26,6 +26,30 @@ bool passes(const Attr &a, const Attr &f) {
 
 void AttrInit() { RequireDb(5223205).attrs = AttrStore{}; }
 
+namespace {
+
+// Keys changed: the index is rebuilt, the newest attribute of a key first.
+void reindex(AttrStore &s) {
+  s.byKey.clear();
+  for (uint32_t i = 0; i < s.list.size(); ++i)
+    s.byKey[keyOf(s.list[i])] = i;
+}
+
+} // namespace
+
+void AttrRenumberSub(uint8_t attrKind, uint8_t ownerKind, const int16_t *map, int16_t mapLast,
+                     int16_t limit) {
+  AttrStore &s = RequireDb(5223221).attrs;
+  for (Attr &a : s.list) {
+    if (a.kind != attrKind || a.ownerKind != ownerKind || a.secondKind != 0) continue;
+    if (a.sub < 0 || a.sub > mapLast) continue;
+    int16_t to = map[a.sub];
+    if (to > limit) a.string = 0, a.value = 0;
+    a.sub = to;
+  }
+  reindex(s);
+}
+
 void AttrRenumber(uint8_t kind, const int16_t *map, int16_t mapLast, int16_t limit) {
   Database &db = RequireDb(5223221);
   AttrStore &s = db.attrs;
@@ -41,10 +65,7 @@ void AttrRenumber(uint8_t kind, const int16_t *map, int16_t mapLast, int16_t lim
       a.sub = to;
     }
   }
-  // Keys changed: the index is rebuilt, the newest attribute of a key first.
-  s.byKey.clear();
-  for (uint32_t i = 0; i < s.list.size(); ++i)
-    s.byKey[keyOf(s.list[i])] = i;
+  reindex(s);
 }
 
 int16_t TextMacroCount(int16_t) { return 0; }

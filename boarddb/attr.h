@@ -31,6 +31,12 @@ namespace kv {
 // cleared. Owners outside the map are left as they are.
 void AttrRenumber(uint8_t kind, const int16_t *map, int16_t mapLast, int16_t limit);
 
+// The same for the sub-index of the attributes of one attribute kind and
+// owner kind whose sub-index names a record without saying so in the second
+// kind (a net's per-layer rules name layers).
+void AttrRenumberSub(uint8_t attrKind, uint8_t ownerKind, const int16_t *map, int16_t mapLast,
+                     int16_t limit);
+
 // The text-macro tables (no program fills them: each category answers with
 // one empty entry numbered 0).
 int16_t TextMacroCount(int16_t category);

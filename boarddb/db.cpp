@@ -10,6 +10,7 @@
 
 #include "boarddb/comp_state.h"
 #include "boarddb/database.h"
+#include "boarddb/delete.h"
 #include "boarddb/error.h"
 #include "boarddb/record_codec.h"
 
@@ -126,7 +127,7 @@ const RepairPass kRepairPasses[] = {
     {DB_FLAG_REPAIR, nullptr},          // connection repair
     {DB_FLAG_REBUILD_NETS, nullptr},    // rebuild every net's connections
     {DB_FLAG_RECONN, nullptr},          // net reconnection
-    {DB_FLAG_JUMPER_REPAIR, nullptr},   // jumper repair
+    {DB_FLAG_JUMPER_REPAIR, &LevJumperRepair}, // jumper repair
 };
 
 // The object-id kinds of DbFixIds, in the order it treats them.

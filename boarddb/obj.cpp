@@ -7,17 +7,21 @@
 #include "boarddb/attr.h"
 #include "boarddb/color.h"
 #include "boarddb/comp.h"
+#include "boarddb/conn.h"
 #include "boarddb/database.h"
 #include "boarddb/delete.h"
 #include "boarddb/error.h"
 #include "boarddb/lev.h"
 #include "boarddb/marker.h"
+#include "boarddb/net.h"
+#include "boarddb/obs.h"
 #include "boarddb/pack.h"
 #include "boarddb/pinmap.h"
 #include "boarddb/records.h"
 #include "boarddb/rpt.h"
 #include "boarddb/strat.h"
 #include "boarddb/sym.h"
+#include "boarddb/text.h"
 #include "boarddb/thru.h"
 
 namespace kv {
@@ -60,15 +64,21 @@ void getPinMap(int16_t, void *rec) {
 void putPinMap(int16_t, void *rec) { PinMapPut(static_cast<const PinMap *>(rec)); }
 
 void deletePack(int16_t i) { PackDelete(i); }
+void deleteLev(int16_t i) { LevDelete(i); }
+void getObs(int16_t i, void *rec) { ObsGet(i, static_cast<Obs *>(rec)); }
 
 const KindOps kOps[] = {
     {KIND_SF, nullptr, nullptr, &getSf, &putSf},
     {KIND_PS, nullptr, nullptr, &getPs, &putPs},
-    {KIND_LEV, &LevCreate, nullptr, &getAs<Lev, LevGet>, &putAs<Lev, LevPut>},
+    {KIND_LEV, &LevCreate, &deleteLev, &getAs<Lev, LevGet>, &putAs<Lev, LevPut>},
     {KIND_THRU, &ThruCreate, &ThruDelete, &getAs<Thru, ThruGet>, &putAs<Thru, ThruPut>},
-    {KIND_SYM, &SymCreate, nullptr, &getAs<Sym, SymGet>, &putAs<Sym, SymPut>},
+    {KIND_SYM, &SymCreate, &SymDelete, &getAs<Sym, SymGet>, &putAs<Sym, SymPut>},
     {KIND_PACK, nullptr, &deletePack, &getAs<Pack, PackGet>, &putAs<Pack, PackPut>},
-    {KIND_COMP, &CompCreate, nullptr, &getAs<Comp, CompGet>, &putAs<Comp, CompPut>},
+    {KIND_COMP, &CompCreate, &CompDelete, &getAs<Comp, CompGet>, &putAs<Comp, CompPut>},
+    {KIND_NET, &NetCreate, &NetDelete, &getAs<Net, NetGet>, &putAs<Net, NetPut>},
+    {KIND_CONN, &ConnCreate, &ConnDelete, &getAs<Conn, ConnGet>, &putAs<Conn, ConnPut>},
+    {KIND_OBS, &ObsCreate, &ObsDelete, &getObs, &putAs<Obs, ObsPut>},
+    {KIND_TEXT, &TextCreate, &TextDelete, &getAs<Text, TextGet>, &putAs<Text, TextPut>},
     {KIND_COLOR, &DbColorCreate, &DbColorDelete, &getAs<Color, DbColorGet>,
      &putConstAs<Color, DbColorPut>},
     {KIND_ATTR, nullptr, nullptr, &getAttr, &putAttr},

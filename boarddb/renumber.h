@@ -8,6 +8,7 @@
 
 #include "boarddb/alt_state.h"
 #include "boarddb/attr.h"
+#include "boarddb/database.h"
 
 namespace kv {
 
@@ -32,6 +33,16 @@ inline std::vector<int16_t> SwapMap(int16_t k, int16_t count) {
   }
   return map;
 }
+
+// Bulk mode for the life of the scope, then back to what it was: a delete
+// nested in another (or in a load) must not switch it off for its caller.
+struct BulkScope {
+  bool was = DbBulk();
+  BulkScope() { DbSetBulk(true); }
+  ~BulkScope() { DbSetBulk(was); }
+  BulkScope(const BulkScope &) = delete;
+  BulkScope &operator=(const BulkScope &) = delete;
+};
 
 // Deletes record k of a table whose records are recs[1..count] and whose
 // later records move down by one: the attributes of the deleted record are

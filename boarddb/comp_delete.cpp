@@ -1,0 +1,108 @@
+// Deleting a component: its own obstacles and texts go with it, its
+// connections lose that end, and every reference to a later component
+// moves down by one.
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "boarddb/comp.h"
+#include "boarddb/conn.h"
+#include "boarddb/database.h"
+#include "boarddb/delete.h"
+#include "boarddb/error.h"
+#include "boarddb/net.h"
+#include "boarddb/obs.h"
+#include "boarddb/pinmap.h"
+#include "boarddb/renumber.h"
+#include "boarddb/text.h"
+
+namespace kv {
+namespace {
+
+// The connections' ends: detached from comp, renumbered above it.
+void renumberConnections(Database &db, int16_t comp, Conn &c) {
+  for (int16_t i = db.hdr.connCount; i >= 1; --i) {
+    const ConnSlot *slot = ConnRef(i);
+    if (!slot || (slot->head.compA < comp && slot->head.compB < comp)) continue;
+    ConnGet(i, &c);
+    bool detached = false;
+    for (auto [end, pin] : {std::pair{&c.compA, &c.pinA}, std::pair{&c.compB, &c.pinB}}) {
+      if (*end == comp) {
+        *end = 0, *pin = 0, detached = true;
+      } else if (*end > comp) {
+        --*end;
+      }
+    }
+    ConnStoreRaw(i, &c);
+    if (!detached) continue;
+    Net n;
+    NetGet(c.net, &n);
+    n.flags |= NET_FLAG_RECON_NEEDED;
+    NetPut(c.net, &n);
+    db.hdr.flags |= DB_FLAG_RECONN;
+  }
+}
+
+// Obstacles and texts owned by components: deleted with comp, renumbered
+// above it. Stored in bulk mode, so only the owner changes.
+void renumberOwned(Database &db, int16_t comp, Obs &o) {
+  for (int16_t i = db.hdr.obsCount; i >= 1; --i) {
+    const ObsSlot &s = ObsGetRef(i);
+    if (!s.stored || s.head.owner >= 0 || -s.head.owner < comp) continue;
+    if (-s.head.owner == comp) {
+      ObsDelete(i);
+      continue;
+    }
+    ObsGet(i, &o);
+    ++o.owner;
+    ObsPut(i, &o);
+  }
+  for (int16_t i = db.hdr.textCount; i >= 1; --i) {
+    const Text *t = TextRef(i);
+    if (!t || t->owner >= 0 || -t->owner < comp) continue;
+    if (-t->owner == comp) {
+      TextDelete(i);
+      continue;
+    }
+    Text rec = *t;
+    ++rec.owner;
+    TextPut(i, &rec);
+  }
+}
+
+} // namespace
+} // namespace kv
+
+using namespace kv;
+
+extern "C" void CompDelete(int16_t comp) {
+  Database &db = RequireDb(214104);
+  const int16_t n = db.hdr.compCount;
+  if (comp < 1 || comp > n) ComErrInt(21450, comp);
+  const int32_t id = db.comp.recs[size_t(comp)].id;
+  {
+    auto c = std::make_unique<Conn>();
+    auto o = std::make_unique<Obs>();
+    BulkScope bulk;
+    renumberConnections(db, comp, *c);
+    renumberOwned(db, comp, *o);
+  }
+  db.comp.recs.erase(db.comp.recs.begin() + comp);
+  db.hdr.compCount = int16_t(n - 1);
+  // A cluster names another component.
+  for (size_t i = 1; i < db.comp.recs.size(); ++i) {
+    int16_t &cluster = db.comp.recs[i].Cluster;
+    if (cluster == comp)
+      cluster = 0;
+    else if (cluster > comp)
+      --cluster;
+  }
+  CompReindex();
+  db.hdr.changed = 1;
+  // The deleted component's attributes are cleared; its pin map entries go.
+  const std::vector<int16_t> map = ShiftMap(comp, n, n);
+  AttrRenumber(KIND_COMP, map.data(), n, int16_t(n - 1));
+  AltRenumber(KIND_COMP, map.data(), n);
+  if (id != 0) PinMapForget(id);
+  ConnRelinkAll();
+}
