@@ -164,6 +164,126 @@ void checkMarkers(Problems &p, const Database &db) {
       p.add("pin map: no component has the id %d", int(e.DbUID));
 }
 
+// A doubly linked chain per owner: heads[o] starts owner o's chain; each
+// member's owner field (ownerOf) is o and its links agree both ways; every
+// member is stored. Gives the number of members, which the caller matches
+// against the stored records: each must be in exactly one chain.
+template <class Slot, class OwnerOf>
+size_t chains(Problems &p, const char *what, const std::vector<Slot> &slots,
+              const std::vector<int16_t> &heads, int headBase, OwnerOf ownerOf) {
+  size_t seen = 0;
+  for (size_t h = 0; h < heads.size(); ++h) {
+    const int owner = headBase < 0 ? -int(h) : int(h);
+    int16_t prev = 0;
+    size_t steps = 0;
+    for (int16_t i = heads[h]; i != 0; prev = i, i = slots[size_t(i)].next) {
+      if (i < 0 || size_t(i) >= slots.size() || ++steps > slots.size()) {
+        p.add("%s: chain of owner %d broken at %d", what, owner, int(i));
+        break;
+      }
+      const Slot &s = slots[size_t(i)];
+      if (!s.stored || ownerOf(s) != owner)
+        p.add("%s %d: in the chain of owner %d", what, int(i), owner);
+      if (s.prev != prev) p.add("%s %d: back link %d, not %d", what, int(i), s.prev, prev);
+      ++seen;
+    }
+  }
+  return seen;
+}
+
+void checkNets(Problems &p, const Database &db) {
+  const int n = db.hdr.netCount;
+  counted(p, "nets", db.net.recs, n);
+  if (db.net.recs.size() != size_t(n) + 1) return;
+  indexed(p, "nets by name", db.net.byName, n,
+          [&](int16_t i) { return db.net.recs[size_t(i)].name; });
+}
+
+void checkConnections(Problems &p, const Database &db) {
+  const ConnStore &s = db.conn;
+  const int n = db.hdr.connCount;
+  counted(p, "connections", s.slots, n);
+  if (s.slots.size() != size_t(n) + 1) return;
+  size_t stored = 0;
+  for (int i = 1; i <= n; ++i) {
+    const ConnSlot &c = s.slots[size_t(i)];
+    if (!c.stored) continue;
+    ++stored;
+    within(p, "conn", i, "net", c.head.net, 1, db.hdr.netCount);
+    within(p, "conn", i, "component A", c.head.compA, 0, db.hdr.compCount);
+    within(p, "conn", i, "component B", c.head.compB, 0, db.hdr.compCount);
+    if (c.corner.size() != size_t(c.head.corners))
+      p.add("conn %d: %d corners but %zu stored", i, c.head.corners, c.corner.size());
+    for (size_t k = 0; k + 1 < c.corner.size(); ++k) {
+      const uint32_t info = c.corner[k].info;
+      within(p, "conn", i, "corner layer", long(info >> CORNER_LAYER_SHIFT), 0, db.hdr.layerCount);
+      within(p, "conn", i, "corner via", long((info & CORNER_VIA_MASK) >> CORNER_VIA_SHIFT), 0,
+             db.hdr.viaCount);
+    }
+  }
+  for (size_t h = size_t(n > 0 ? db.hdr.netCount : 0) + 1; h < s.heads.size(); ++h)
+    if (s.heads[h] != 0) p.add("connections: a chain for net %zu beyond the count", h);
+  const size_t chained =
+      chains(p, "conn", s.slots, s.heads, 1, [](const ConnSlot &c) { return int(c.head.net); });
+  if (chained != stored) p.add("connections: %zu in chains, %zu stored", chained, stored);
+  FirstIndex<int16_t> byComp;
+  for (int16_t i = 1; i <= n; ++i) {
+    const ConnSlot &c = s.slots[size_t(i)];
+    if (!c.stored) continue;
+    for (int16_t comp : {c.head.compA, c.head.compB})
+      if (comp > 0) byComp.Add(comp, i);
+  }
+  if (byComp.map != s.byComp.map) p.add("connections by component: the index disagrees");
+}
+
+// The owner field of obstacles and texts: a footprint above 0 (0 the
+// board), a component below 0.
+void owner(Problems &p, const Database &db, const char *what, int i, int16_t o) {
+  if (o > db.hdr.symCount || -o > db.hdr.compCount)
+    p.add("%s %d: owner %d names nothing", what, i, int(o));
+}
+
+void checkObstacles(Problems &p, const Database &db) {
+  const ObsStore &s = db.obs;
+  const int n = db.hdr.obsCount;
+  counted(p, "obstacles", s.slots, n);
+  if (s.slots.size() != size_t(n) + 1) return;
+  size_t stored = 0;
+  for (int i = 1; i <= n; ++i) {
+    const ObsSlot &o = s.slots[size_t(i)];
+    if (!o.stored) continue;
+    ++stored;
+    within(p, "obs", i, "layer", o.head.layer, 0, db.hdr.layerCount);
+    if (o.head.net > 0) within(p, "obs", i, "net", o.head.net, 1, db.hdr.netCount);
+    owner(p, db, "obs", i, o.head.owner);
+  }
+  auto ownerOf = [](const ObsSlot &o) { return int(o.head.owner); };
+  const size_t chained = chains(p, "obs", s.slots, s.symHeads, 1, ownerOf) +
+                         chains(p, "obs", s.slots, s.compHeads, -1, ownerOf);
+  if (chained != stored) p.add("obstacles: %zu in chains, %zu stored", chained, stored);
+  indexed(p, "obstacles by name", s.byName, n,
+          [&](int16_t i) { return s.slots[size_t(i)].head.name; });
+}
+
+void checkTexts(Problems &p, const Database &db) {
+  const TextStore &s = db.text;
+  const int n = db.hdr.textCount;
+  counted(p, "texts", s.slots, n);
+  if (s.slots.size() != size_t(n) + 1) return;
+  size_t stored = 0;
+  for (int i = 1; i <= n; ++i) {
+    const TextSlot &t = s.slots[size_t(i)];
+    if (!t.stored) continue;
+    ++stored;
+    within(p, "text", i, "layer", t.rec.layer, 0, db.hdr.layerCount);
+    owner(p, db, "text", i, t.rec.owner);
+  }
+  auto ownerOf = [](const TextSlot &t) { return int(t.rec.owner); };
+  const size_t chained = chains(p, "text", s.slots, s.symHeads, 1, ownerOf) +
+                         chains(p, "text", s.slots, s.compHeads, -1, ownerOf);
+  if (chained != stored) p.add("texts: %zu in chains, %zu stored", chained, stored);
+}
+
 // The highest index an attribute owner of kind may name, or -1 for an
 // owner kind that names no record.
 long ownerLimit(const Database &db, int kind) {
@@ -235,6 +355,10 @@ std::vector<std::string> DbCheck() {
   checkFootprints(p, db);
   checkPackages(p, db);
   checkComponents(p, db);
+  checkNets(p, db);
+  checkConnections(p, db);
+  checkObstacles(p, db);
+  checkTexts(p, db);
   checkColours(p, db);
   checkMarkers(p, db);
   checkAttributes(p, db);
