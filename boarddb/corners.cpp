@@ -2,9 +2,16 @@
 #include "boarddb/corners.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string>
 
+#include "boarddb/comp.h"
+#include "boarddb/database.h"
 #include "boarddb/error.h"
+#include "boarddb/log.h"
+#include "boarddb/name.h"
+#include "boarddb/net.h"
 
 namespace kv {
 namespace {
@@ -12,6 +19,42 @@ namespace {
 constexpr int INSERT_MAX = 999;
 constexpr uint32_t PIECE_BITS = CORNER_LAYER_MASK | CORNER_WIDTH_MASK;
 constexpr uint32_t MARK_BITS = CORNER_LOCKED | CORNER_LATCHED | CORNER_ARC;
+
+// The name of a connection end's component for the dump.
+std::string endName(const Database &db, int16_t comp) {
+  if (comp == 0) return "Node";
+  if (comp < 0 || comp > db.hdr.compCount) return "???";
+  return NameStr(CompRef(comp).name);
+}
+
+// A coordinate in user units: whole when it divides evenly.
+void appendUnits(std::string &line, int32_t v, int32_t userDiv, const char *whole,
+                 const char *fraction) {
+  char buf[48];
+  if (userDiv != 0 && v % userDiv == 0)
+    std::snprintf(buf, sizeof buf, whole, long(v / userDiv));
+  else
+    std::snprintf(buf, sizeof buf, fraction, double(v) / (userDiv ? userDiv : 1));
+  line += buf;
+}
+
+std::string cornerLine(const Conn &c, int k, int32_t userDiv) {
+  const ConnCorner &p = c.corner[k];
+  std::string line = "    crn:" + std::to_string(k);
+  appendUnits(line, p.x, userDiv, " [%ld,", " [%5.3f,");
+  appendUnits(line, p.y, userDiv, "%ld]", "%5.3f]");
+  line += " V:" + std::to_string(CornerVia(p.info));
+  if (k + 1 < c.corners) {
+    line += " Lev:" + std::to_string(CornerLayer(p.info));
+    line += " W:" + std::to_string(CornerWidth(p.info));
+    const int64_t dx = int64_t(c.corner[k + 1].x) - p.x, dy = int64_t(c.corner[k + 1].y) - p.y;
+    if (CornerLayer(p.info) != 0 && dx != 0 && dy != 0 && dx != dy && dx != -dy) line += " Oblique";
+  }
+  if (p.info & CORNER_LOCKED) line += " Locked";
+  if (p.info & CORNER_LATCHED) line += " Latched";
+  if (p.info & CORNER_ARC) line += " Arc";
+  return line;
+}
 
 } // namespace
 
@@ -62,3 +105,33 @@ void ConnReverse(Conn *conn) {
 }
 
 } // namespace kv
+
+extern "C" void ConnOut(const Conn *conn, const char *title, int16_t full) {
+  using namespace kv;
+  Database &db = *[] {
+    if (!CurrentDb()) ComErrInt(5240201, 405);
+    return CurrentDb();
+  }();
+  const Conn &c = *conn;
+  const char *net = c.net >= 1 && c.net <= db.hdr.netCount ? NameStr(NetRef(c.net).name) : "??";
+  std::string line = std::string(title ? title : "") + ": Connection from " + endName(db, c.compA) +
+                     "." + std::to_string(c.pinA) + " to " + endName(db, c.compB) + "." +
+                     std::to_string(c.pinB) + " net \"" + net + "\" (" + std::to_string(c.net) +
+                     ")";
+  OutStr(line.c_str());
+  if (!full) return;
+  static const struct {
+    uint16_t bit;
+    const char *word;
+  } kFlags[] = {{CONN_FLAG_DISABLED, " Not-Selected"},  {CONN_FLAG_NOSHOVE, " No-Shove"},
+                {CONN_FLAG_NORIPUP, " No-Ripup"},       {CONN_FLAG_NETRULES, " NetAttr"},
+                {CONN_FLAG_HIGHLIGHT, " Highlight"},    {CONN_FLAG_ARC, " Arc"},
+                {CONN_FLAG_FORCE_DISABLED, " No-Sweep"}};
+  line = "\tFlags=";
+  for (const auto &f : kFlags)
+    if (c.flags & f.bit) line += f.word;
+  OutStr(line.c_str());
+  const int corners = std::clamp<int>(c.corners, 0, CONN_MAX_CORNERS + 1);
+  for (int k = 0; k < corners; ++k)
+    OutStr(cornerLine(c, k, db.hdr.UserDiv).c_str());
+}

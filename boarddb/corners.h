@@ -13,6 +13,13 @@
 #include "boarddb/api.h"
 #include "boarddb/records.h"
 
+extern "C" {
+// Writes a readable dump of conn to the debug output: a first line with the
+// title, the ends and the net; with full not 0 also its flags and one line
+// per corner (coordinates in user units).
+KV_API void ConnOut(const Conn *conn, const char *title, int16_t full);
+}
+
 namespace kv {
 
 // Inserts n copies of corner pos right after it (pos 0 to the count, n 1

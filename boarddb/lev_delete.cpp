@@ -158,7 +158,7 @@ void removeLayerContents(Database &db, int16_t lev, Conn &c) {
 // the nets' layer masks, the error markers' layers and the drill layer.
 // map[s] is the new slot of old slot s; the deleted layer maps to the old
 // count, above every new slot.
-void renumberLayerReferences(Database &db, int16_t lev, int16_t oldCount,
+void renumberLayerReferences(Database &db, int16_t lev, int16_t oldCount, int16_t oldDrill,
                              const std::vector<int16_t> &map) {
   const int16_t newCount = int16_t(oldCount - 1);
   AttrRenumber(KIND_LEV, map.data(), oldCount, newCount);
@@ -182,8 +182,10 @@ void renumberLayerReferences(Database &db, int16_t lev, int16_t oldCount,
     e.L = uint8_t(map[e.L]);
     DbErrorPut(i, &e);
   }
-  int16_t &drill = db.thru.drillLev;
-  if (drill >= 1 && drill <= oldCount) drill = map[drill] > newCount ? 0 : map[drill];
+  // The moves may have made a moved drill layer the drill layer already;
+  // the map of the drill layer before the moves decides.
+  if (oldDrill >= 1 && oldDrill <= oldCount)
+    db.thru.drillLev = map[size_t(oldDrill)] > newCount ? 0 : map[size_t(oldDrill)];
 }
 
 } // namespace
@@ -222,6 +224,7 @@ int LevDelete(int16_t lev) {
   const int16_t count = db.hdr.layerCount;
   if (lev < 1 || lev > count) ComErrInt(21375, lev);
   if (count <= 2) return 0;
+  const int16_t drill = db.thru.drillLev;
   auto c = std::make_unique<Conn>();
   removeLayerContents(db, lev, *c);
   for (int16_t s = lev; s < count; ++s)
@@ -230,7 +233,7 @@ int LevDelete(int16_t lev) {
   for (int16_t s = 0; s <= count; ++s)
     map[size_t(s)] = s < lev ? s : s == lev ? count : int16_t(s - 1);
   db.hdr.layerCount = int16_t(count - 1);
-  renumberLayerReferences(db, lev, count, map);
+  renumberLayerReferences(db, lev, count, drill, map);
   db.hdr.changed = 1;
   return 1;
 }

@@ -3,7 +3,11 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "boarddb/comp.h"
 #include "boarddb/corners.h"
+#include "boarddb/log.h"
+#include "boarddb/name.h"
+#include "boarddb/net.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -113,6 +117,47 @@ TEST(Corners, ReverseTwiceGivesTheConnectionBack) {
   EXPECT_EQ(c->corner[3].info, info(0, 4, 0, CORNER_LATCHED));
   for (int k = 0; k < 4; ++k)
     EXPECT_EQ(c->corner[k].x, original->corner[k].x) << k;
+}
+
+} // namespace
+
+namespace {
+
+class ConnDump : public Board {};
+
+TEST_F(ConnDump, FirstLineFlagsAndCornersInUserUnits) {
+  testutil::TempDir dir;
+  testutil::ChdirGuard cwd(dir.path);
+  init(2, 2);
+  int16_t c = CompCreate();
+  Comp comp;
+  CompGet(c, &comp);
+  comp.name = NameCreate("U1");
+  CompPut(c, &comp);
+  int16_t n = NetCreate();
+  Net net;
+  NetGet(n, &net);
+  net.name = NameCreate("N1");
+  NetPut(n, &net);
+  auto rec = conn({{0, 0, info(1, 0, 20, CORNER_LOCKED)},
+                   {90, 60, info(1, 0, 20)},
+                   {120, 60, info(0, 2, 0, CORNER_ARC)}});
+  rec->compA = 1, rec->pinA = 1, rec->compB = 0, rec->pinB = 0, rec->net = 1;
+  rec->flags = CONN_FLAG_DISABLED | CONN_FLAG_ARC;
+  ASSERT_EQ(OutMode(4), 1);
+  ConnOut(rec.get(), "T", 1);
+  rec->compA = 9, rec->net = 7;
+  ConnOut(rec.get(), "Short", 0);
+  OutMode(0);
+  EXPECT_EQ(testutil::readFile("debug.lis"),
+            "T: Connection from U1.1 to Node.0 net \"N1\" (1)\r\n"
+            "\tFlags= Not-Selected Arc\r\n"
+            "    crn:0 [0,0] V:0 Lev:1 W:20 Oblique Locked\r\n"
+            "    crn:1 [1.500,1] V:0 Lev:1 W:20\r\n"
+            "    crn:2 [2,1] V:2 Arc\r\n"
+            "Short: Connection from ???.1 to Node.0 net \"??\" (7)\r\n");
+  closeAllBoards();
+  EXPECT_EQ(fatalCode([&] { ConnOut(rec.get(), "x", 0); }), 5240201);
 }
 
 } // namespace

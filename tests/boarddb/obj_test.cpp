@@ -11,6 +11,7 @@
 #include "boarddb/comp.h"
 #include "boarddb/lev.h"
 #include "boarddb/name.h"
+#include "boarddb/net.h"
 #include "boarddb/obj.h"
 #include "boarddb/pack.h"
 #include "boarddb/pinmap.h"
@@ -39,7 +40,7 @@ struct KindCase {
 
 const KindCase kKinds[] = {
     {KIND_LEV, [](AnyRecord &r, int32_t v) { r.as<Lev>().Stair = v; },
-     [](AnyRecord &r) { return r.as<Lev>().Stair; }, &Db::layerCount, false},
+     [](AnyRecord &r) { return r.as<Lev>().Stair; }, &Db::layerCount, true},
     {KIND_THRU, [](AnyRecord &r, int32_t v) { r.as<Thru>().pad[0].reserved16 = v; },
      [](AnyRecord &r) { return r.as<Thru>().pad[0].reserved16; }, &Db::thruCount, true},
     // A footprint reads back as stored once it has pads.
@@ -49,9 +50,26 @@ const KindCase kKinds[] = {
        r.as<Sym>().hdr.pads = 1;
        r.as<Sym>().pad[1].thru = 1;
      },
-     [](AnyRecord &r) { return r.as<Sym>().hdr.carried[0]; }, &Db::symCount, false},
+     [](AnyRecord &r) { return r.as<Sym>().hdr.carried[0]; }, &Db::symCount, true},
     {KIND_COMP, [](AnyRecord &r, int32_t v) { r.as<Comp>().x = v; },
-     [](AnyRecord &r) { return r.as<Comp>().x; }, &Db::compCount, false},
+     [](AnyRecord &r) { return r.as<Comp>().x; }, &Db::compCount, true},
+    {KIND_NET, [](AnyRecord &r, int32_t v) { r.as<Net>().length1 = v; },
+     [](AnyRecord &r) { return r.as<Net>().length1; }, &Db::netCount, true},
+    // A link between the two pins of component 1, on net 1.
+    {KIND_CONN,
+     [](AnyRecord &r, int32_t v) {
+       Conn &c = r.as<Conn>();
+       c.reserved16 = v, c.net = 1, c.compA = c.compB = 1, c.pinA = 1, c.pinB = 2;
+     },
+     [](AnyRecord &r) { return r.as<Conn>().reserved16; }, &Db::connCount, true},
+    {KIND_OBS,
+     [](AnyRecord &r, int32_t v) {
+       Obs &o = r.as<Obs>();
+       o.Grid = v, o.net = OBS_NO_NET, o.corners = 1, o.width = 60;
+     },
+     [](AnyRecord &r) { return r.as<Obs>().Grid; }, &Db::obsCount, true},
+    {KIND_TEXT, [](AnyRecord &r, int32_t v) { r.as<Text>().x = v; },
+     [](AnyRecord &r) { return r.as<Text>().x; }, &Db::textCount, true},
     {KIND_COLOR, [](AnyRecord &r, int32_t v) { r.as<Color>().Value = uint32_t(v); },
      [](AnyRecord &r) { return int32_t(r.as<Color>().Value); }, &Db::colorCount, true},
     {KIND_RPT, [](AnyRecord &r, int32_t v) { r.as<Rpt>().ColorSet = uint32_t(v); },
@@ -77,7 +95,20 @@ protected:
 
 TEST_F(Objects, CreateGetPutDeleteOfEveryKind) {
   init(4);
+  // Footprint 1 of two pads, component 1 on it and net 1, for the
+  // connections.
+  int16_t t = ThruCreate();
   auto rec = std::make_unique<AnyRecord>();
+  Sym &sym = rec->as<Sym>();
+  SymGet(SymCreate(), &sym);
+  sym.hdr.pads = 2;
+  sym.pad[1].thru = sym.pad[2].thru = t;
+  SymPut(1, &sym);
+  Comp comp;
+  CompGet(CompCreate(), &comp);
+  comp.footprint = 1;
+  CompPut(1, &comp);
+  NetCreate();
   for (const KindCase &k : kKinds) {
     const int16_t before = count(k.count);
     const int16_t a = kv::ObjCreate(k.kind);
