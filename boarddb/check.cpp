@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "boarddb/database.h"
 #include "boarddb/error.h"
@@ -37,10 +38,12 @@ void within(Problems &p, const char *what, int index, const char *field, long va
     p.add("%s %d: %s %ld outside %ld..%ld", what, index, field, value, lo, hi);
 }
 
-// A table whose records are recs[1..count] must hold exactly count + 1.
-template <class V> void counted(Problems &p, const char *what, const V &recs, int count) {
-  if (count < 0 || recs.size() != size_t(count) + 1)
-    p.add("%s: count %d but %zu records", what, count, recs.empty() ? 0 : recs.size() - 1);
+// A table whose records are recs[1..count] must hold exactly count + 1;
+// false when it does not (its records are then not checked further).
+template <class V> bool counted(Problems &p, const char *what, const V &recs, int count) {
+  if (count >= 0 && recs.size() == size_t(count) + 1) return true;
+  p.add("%s: count %d but %zu records", what, count, recs.empty() ? 0 : recs.size() - 1);
+  return false;
 }
 
 // The index must hold each record 1..n under its key, and nothing else.
@@ -74,8 +77,7 @@ void checkLayers(Problems &p, const Database &db) {
 
 void checkPadstacks(Problems &p, const Database &db) {
   const int n = db.hdr.thruCount;
-  counted(p, "padstacks", db.thru.recs, n);
-  if (db.thru.recs.size() != size_t(n) + 1) return;
+  if (!counted(p, "padstacks", db.thru.recs, n)) return;
   indexed(p, "padstacks by name", db.thru.byName, n,
           [&](int16_t i) { return db.thru.recs[size_t(i)].name; });
   indexed(p, "padstacks by folded name", db.thru.byFold, n,
@@ -84,8 +86,7 @@ void checkPadstacks(Problems &p, const Database &db) {
 
 void checkFootprints(Problems &p, const Database &db) {
   const int n = db.hdr.symCount;
-  counted(p, "footprints", db.sym.recs, n);
-  if (db.sym.recs.size() != size_t(n) + 1) return;
+  if (!counted(p, "footprints", db.sym.recs, n)) return;
   for (int s = 1; s <= n; ++s) {
     const SymEntry &e = db.sym.recs[size_t(s)];
     within(p, "footprint", s, "Derived", e.hdr.Derived, 0, n);
@@ -101,16 +102,14 @@ void checkFootprints(Problems &p, const Database &db) {
 
 void checkPackages(Problems &p, const Database &db) {
   const int n = db.hdr.packCount;
-  counted(p, "packages", db.pack.recs, n);
-  if (db.pack.recs.size() != size_t(n) + 1) return;
+  if (!counted(p, "packages", db.pack.recs, n)) return;
   indexed(p, "packages by name", db.pack.byName, n,
           [&](int16_t i) { return db.pack.recs[size_t(i)].hdr.name; });
 }
 
 void checkComponents(Problems &p, const Database &db) {
   const int n = db.hdr.compCount;
-  counted(p, "components", db.comp.recs, n);
-  if (db.comp.recs.size() != size_t(n) + 1) return;
+  if (!counted(p, "components", db.comp.recs, n)) return;
   for (int c = 1; c <= n; ++c) {
     const Comp &r = db.comp.recs[size_t(c)];
     within(p, "comp", c, "footprint", r.footprint, 0, db.hdr.symCount);
@@ -125,8 +124,7 @@ void checkComponents(Problems &p, const Database &db) {
 
 void checkColours(Problems &p, const Database &db) {
   const int n = db.hdr.colorCount;
-  counted(p, "colours", db.color.recs, n);
-  if (db.color.recs.size() != size_t(n) + 1) return;
+  if (!counted(p, "colours", db.color.recs, n)) return;
   for (int i = 1; i <= n; ++i) {
     const Color &c = db.color.recs[size_t(i)];
     if (c.L != 255) within(p, "colour", i, "layer", c.L, 0, db.hdr.layerCount);
@@ -193,8 +191,7 @@ size_t chains(Problems &p, const char *what, const std::vector<Slot> &slots,
 
 void checkNets(Problems &p, const Database &db) {
   const int n = db.hdr.netCount;
-  counted(p, "nets", db.net.recs, n);
-  if (db.net.recs.size() != size_t(n) + 1) return;
+  if (!counted(p, "nets", db.net.recs, n)) return;
   indexed(p, "nets by name", db.net.byName, n,
           [&](int16_t i) { return db.net.recs[size_t(i)].name; });
 }
@@ -202,8 +199,7 @@ void checkNets(Problems &p, const Database &db) {
 void checkConnections(Problems &p, const Database &db) {
   const ConnStore &s = db.conn;
   const int n = db.hdr.connCount;
-  counted(p, "connections", s.slots, n);
-  if (s.slots.size() != size_t(n) + 1) return;
+  if (!counted(p, "connections", s.slots, n)) return;
   size_t stored = 0;
   for (int i = 1; i <= n; ++i) {
     const ConnSlot &c = s.slots[size_t(i)];
@@ -212,6 +208,12 @@ void checkConnections(Problems &p, const Database &db) {
     within(p, "conn", i, "net", c.head.net, 1, db.hdr.netCount);
     within(p, "conn", i, "component A", c.head.compA, 0, db.hdr.compCount);
     within(p, "conn", i, "component B", c.head.compB, 0, db.hdr.compCount);
+    for (auto [comp, pin] : {std::pair{c.head.compA, c.head.pinA}, {c.head.compB, c.head.pinB}}) {
+      if (comp < 1 || comp > db.hdr.compCount || size_t(comp) >= db.comp.recs.size()) continue;
+      const int16_t sym = db.comp.recs[size_t(comp)].footprint;
+      if (sym >= 1 && size_t(sym) < db.sym.recs.size())
+        within(p, "conn", i, "pin", pin, 1, db.sym.recs[size_t(sym)].hdr.pads);
+    }
     if (c.corner.size() != size_t(c.head.corners))
       p.add("conn %d: %d corners but %zu stored", i, c.head.corners, c.corner.size());
     for (size_t k = 0; k + 1 < c.corner.size(); ++k) {
@@ -246,8 +248,7 @@ void owner(Problems &p, const Database &db, const char *what, int i, int16_t o) 
 void checkObstacles(Problems &p, const Database &db) {
   const ObsStore &s = db.obs;
   const int n = db.hdr.obsCount;
-  counted(p, "obstacles", s.slots, n);
-  if (s.slots.size() != size_t(n) + 1) return;
+  if (!counted(p, "obstacles", s.slots, n)) return;
   size_t stored = 0;
   for (int i = 1; i <= n; ++i) {
     const ObsSlot &o = s.slots[size_t(i)];
@@ -268,8 +269,7 @@ void checkObstacles(Problems &p, const Database &db) {
 void checkTexts(Problems &p, const Database &db) {
   const TextStore &s = db.text;
   const int n = db.hdr.textCount;
-  counted(p, "texts", s.slots, n);
-  if (s.slots.size() != size_t(n) + 1) return;
+  if (!counted(p, "texts", s.slots, n)) return;
   size_t stored = 0;
   for (int i = 1; i <= n; ++i) {
     const TextSlot &t = s.slots[size_t(i)];
