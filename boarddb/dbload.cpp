@@ -18,21 +18,28 @@
 #include "boarddb/boardfile.h"
 #include "boarddb/color.h"
 #include "boarddb/comp.h"
+#include "boarddb/conn.h"
 #include "boarddb/database.h"
 #include "boarddb/db.h"
 #include "boarddb/error.h"
+#include "boarddb/first_index.h"
 #include "boarddb/lang.h"
 #include "boarddb/lev.h"
 #include "boarddb/log.h"
 #include "boarddb/marker.h"
 #include "boarddb/name.h"
+#include "boarddb/net.h"
 #include "boarddb/note.h"
+#include "boarddb/obs.h"
+#include "boarddb/obsshape.h"
 #include "boarddb/pack.h"
 #include "boarddb/pinmap.h"
 #include "boarddb/recfile.h"
 #include "boarddb/rpt.h"
 #include "boarddb/strat.h"
 #include "boarddb/sym.h"
+#include "boarddb/text.h"
+#include "boarddb/textstroke.h"
 #include "boarddb/thru.h"
 
 namespace kv {
@@ -41,6 +48,8 @@ namespace {
 enum class Mode { Full, Merge, Library };
 
 constexpr size_t kPendingMax = 6000;
+// Obstacle types of older files that the load brings up to date.
+constexpr uint8_t kObsAvoid = 2, kObsNull = 6, kObsDetail = 7;
 // The longest connection record the loader takes.
 constexpr int32_t kConnMaxLength = 12048;
 
@@ -201,6 +210,40 @@ void readComp(LoadState &s) {
   if (names < 1 || names > 3) ComErrLong(21839, int32_t(names));
   c.flags &= uint16_t(~COMP_FLAG_LOADED);
   CompPut(CompCreate(), &c);
+}
+
+void readNet(LoadState &s) {
+  ensureTables();
+  Net &n = *static_cast<Net *>(s.get());
+  if (takeNames(s, KIND_NET, &n) != 1) ComErrExpect(21830);
+  NetPut(NetCreate(), &n);
+}
+
+// A connection is never latched when it is loaded.
+void readConn(LoadState &s, int32_t size) {
+  if (size < 2 || size > kConnMaxLength) ComErrLong(21817, size);
+  ensureTables();
+  s.clearPending();
+  Conn &c = *static_cast<Conn *>(s.get());
+  for (int16_t i = 0; i < c.corners && i <= CONN_MAX_CORNERS; ++i)
+    c.corner[i].info &= ~CORNER_LATCHED;
+  ConnPut(ConnCreate(), &c);
+}
+
+// An obstacle whose flag byte has 0x40 was poured: it becomes a poured area.
+void readObs(LoadState &s) {
+  ensureTables();
+  Obs &o = *static_cast<Obs *>(s.get());
+  if (takeNames(s, KIND_OBS, &o) != 1) ComErrExpect(21858);
+  if (o.flags & 0x40) o.type = OBS_POURED;
+  ObsPut(ObsCreate(), &o);
+}
+
+void readText(LoadState &s) {
+  ensureTables();
+  Text &t = *static_cast<Text *>(s.get());
+  if (takeNames(s, KIND_TEXT, &t) != 1) ComErrExpect(21861);
+  TextPut(TextCreate(), &t);
 }
 
 // The file's routing strategies fill slots 0 to 8 in order.
@@ -373,9 +416,17 @@ bool readRecord(LoadState &s, int16_t kind, int32_t size) {
   case KIND_COMP:
     readComp(s);
     break;
+  case KIND_NET:
+    readNet(s);
+    break;
   case KIND_CONN:
-    if (size < 2 || size > kConnMaxLength) ComErrLong(21817, size);
-    s.clearPending();
+    readConn(s, size);
+    break;
+  case KIND_OBS:
+    readObs(s);
+    break;
+  case KIND_TEXT:
+    readText(s);
     break;
   case KIND_SF:
     s.clearPending();
@@ -462,6 +513,91 @@ void copyFootprints() {
   }
 }
 
+// A copy of an item a footprint owns, for one component that uses it: the
+// component owns it, and it gets a new id and a name of its id.
+template <class T> void ownedBy(T &item, int16_t comp) {
+  item.owner = int16_t(-comp);
+  item.id = 0;
+  item.name = 0xFFFFFFFFu;
+}
+
+// Obstacles of the older kinds Avoid and Null become detail drawing when
+// something owns them and outlines when the board does; each obstacle a
+// footprint owns is copied to every component that uses the footprint.
+void copyObstacles() {
+  std::unique_ptr<Obs> o(new Obs);
+  for (int16_t i = 1; i <= CurrentDb()->hdr.obsCount; ++i) {
+    if (ObsGet(i, o.get()) == 0) continue;
+    if (o->type == kObsAvoid || o->type == kObsNull) {
+      o->type = o->owner != 0 ? kObsDetail : OBS_OUTLINE;
+      ObsPut(i, o.get());
+    }
+    const int16_t sym = o->owner;
+    if (sym <= 0 || sym > CurrentDb()->hdr.symCount) continue;
+    for (int16_t c = CompSymNext(0, sym); c != 0; c = CompSymNext(c, sym)) {
+      ObsGet(i, o.get());
+      ownedBy(*o, c);
+      ObsPut(ObsCreate(), o.get());
+    }
+  }
+}
+
+// Texts a footprint owns, other than those that stand for the reference
+// designator, footprint name and package, are copied to every component
+// that uses the footprint.
+void copyTexts() {
+  Text t;
+  for (int16_t i = 1; i <= CurrentDb()->hdr.textCount; ++i) {
+    if (!TextRef(i)) continue;
+    TextGet(i, &t);
+    const int16_t sym = t.owner;
+    if (sym <= 0 || sym > CurrentDb()->hdr.symCount) continue;
+    if (t.type == TEXT_REFDES || t.type == TEXT_SYMNAME || t.type == TEXT_PACKAGE) continue;
+    for (int16_t c = CompSymNext(0, sym); c != 0; c = CompSymNext(c, sym)) {
+      TextGet(i, &t);
+      ownedBy(t, c);
+      TextPut(TextCreate(), &t);
+    }
+  }
+}
+
+// Files of the older sub-version kept a component's texts with its
+// footprint only: each component gets its footprint's texts, other than
+// the footprint's own detail texts.
+void copySymTextsToComponents() {
+  Text t;
+  const int16_t comps = CurrentDb()->hdr.compCount;
+  for (int16_t c = 1; c <= comps; ++c) {
+    const int16_t sym = CompRef(c).footprint;
+    if (sym <= 0) continue;
+    std::vector<int16_t> texts;
+    for (int16_t i = TextSymFirst(sym); i != 0; i = TextNext(i))
+      texts.push_back(i);
+    for (int16_t i : texts) {
+      TextGet(i, &t);
+      if (t.type == TEXT_SYMDETAIL) continue;
+      t.owner = int16_t(-c);
+      t.id = 0;
+      TextPut(TextCreate(), &t);
+    }
+  }
+}
+
+// Component detail texts that show the value are value texts.
+void valueTexts() {
+  Text t;
+  for (int16_t i = 1; i <= CurrentDb()->hdr.textCount; ++i) {
+    const Text *stored = TextRef(i);
+    if (!stored || stored->type != TEXT_COMPDETAIL) continue;
+    const std::string text =
+        FoldCase(std::string_view(stored->string, strnlen(stored->string, sizeof stored->string)));
+    if (text != FoldCase("&Value") && text != FoldCase("Value")) continue;
+    t = *stored;
+    t.type = TEXT_COMPVALUE;
+    TextPut(i, &t);
+  }
+}
+
 // A component's value once travelled as its Named attribute of sub-index 3.
 void valuesFromAttributes() {
   Db h;
@@ -477,12 +613,15 @@ void valuesFromAttributes() {
 }
 
 void afterLoad(const LoadState &s) {
+  copyObstacles();
+  copyTexts();
   copyFootprints();
   if (s.fileBulk) {
     DbSetBulk(true);
     valuesFromAttributes();
     DbSetBulk(false);
   }
+  valueTexts();
   Db &h = CurrentDb()->hdr;
   h.MajorRev = 7;
   h.MinorRev = 0;
@@ -512,6 +651,8 @@ int16_t finishLoad(const LoadState &s, bool ok, int16_t previous, const char *na
     return 0;
   }
   g_loadError = 0;
+  if (s.mode != Mode::Merge && DbFileVersion() == FILE_SUBVERSION_OLD_TEXTS)
+    copySymTextsToComponents();
   db->hdr.initialised = 1;
   LogStrStr(LangStr(21857), name);
   db->bulk = false;

@@ -13,6 +13,7 @@
 #include "boarddb/boardfile.h"
 #include "boarddb/color.h"
 #include "boarddb/comp.h"
+#include "boarddb/conn.h"
 #include "boarddb/database.h"
 #include "boarddb/db.h"
 #include "boarddb/error.h"
@@ -21,13 +22,16 @@
 #include "boarddb/log.h"
 #include "boarddb/marker.h"
 #include "boarddb/name.h"
+#include "boarddb/net.h"
 #include "boarddb/note.h"
+#include "boarddb/obs.h"
 #include "boarddb/pack.h"
 #include "boarddb/pinmap.h"
 #include "boarddb/recfile.h"
 #include "boarddb/rpt.h"
 #include "boarddb/strat.h"
 #include "boarddb/sym.h"
+#include "boarddb/text.h"
 #include "boarddb/thru.h"
 
 namespace kv {
@@ -108,6 +112,22 @@ void writeBoardRecords(SaveBuffers &b, const Db &h) {
   for (int16_t i = 1; i <= h.compCount; ++i) {
     CompGet(i, static_cast<Comp *>(b.get()));
     writeNamed(b, KIND_COMP, b.get());
+  }
+  for (int16_t i = 1; i <= h.netCount; ++i) {
+    NetGet(i, static_cast<Net *>(b.get()));
+    writeNamed(b, KIND_NET, b.get());
+  }
+  // A connection or obstacle made but never stored holds nothing to save.
+  for (int16_t i = 1; i <= h.connCount; ++i) {
+    if (!ConnRef(i)) continue;
+    ConnGet(i, static_cast<Conn *>(b.get()));
+    DbWrite(KIND_CONN, b.get());
+  }
+  for (int16_t i = 1; i <= h.obsCount; ++i)
+    if (ObsGet(i, static_cast<Obs *>(b.get())) != 0) writeNamed(b, KIND_OBS, b.get());
+  for (int16_t i = 1; i <= h.textCount; ++i) {
+    TextGet(i, static_cast<Text *>(b.get()));
+    writeNamed(b, KIND_TEXT, b.get());
   }
 }
 

@@ -9,13 +9,16 @@
 #include "boarddb/boardfile.h"
 #include "boarddb/color.h"
 #include "boarddb/comp.h"
+#include "boarddb/conn.h"
 #include "boarddb/database.h"
 #include "boarddb/db.h"
 #include "boarddb/error.h"
 #include "boarddb/lev.h"
 #include "boarddb/marker.h"
 #include "boarddb/name.h"
+#include "boarddb/net.h"
 #include "boarddb/note.h"
+#include "boarddb/obs.h"
 #include "boarddb/pack.h"
 #include "boarddb/pinmap.h"
 #include "boarddb/recfile.h"
@@ -23,6 +26,7 @@
 #include "boarddb/rpt.h"
 #include "boarddb/strat.h"
 #include "boarddb/sym.h"
+#include "boarddb/text.h"
 #include "boarddb/thru.h"
 
 namespace kv {
@@ -186,6 +190,22 @@ void DumpBoard(std::string &out) {
   for (int16_t i = 1; i <= h.compCount; ++i) {
     CompGet(i, static_cast<Comp *>(buf.get()));
     line(KIND_COMP, i, buf.get());
+  }
+  for (int16_t i = 1; i <= h.netCount; ++i) {
+    NetGet(i, static_cast<Net *>(buf.get()));
+    line(KIND_NET, i, buf.get());
+  }
+  for (int16_t i = 1; i <= h.connCount; ++i) {
+    ConnGet(i, static_cast<Conn *>(buf.get()));
+    line(KIND_CONN, i, buf.get());
+  }
+  for (int16_t i = 1; i <= h.obsCount; ++i) {
+    ObsGet(i, static_cast<Obs *>(buf.get()));
+    line(KIND_OBS, i, buf.get());
+  }
+  for (int16_t i = 1; i <= h.textCount; ++i) {
+    TextGet(i, static_cast<Text *>(buf.get()));
+    line(KIND_TEXT, i, buf.get());
   }
   for (int16_t i = 1; i <= h.noteCount; ++i) {
     NoteGet(i, static_cast<char *>(buf.get()));

@@ -42,8 +42,8 @@ bool DumpRecordFile(const char *path, std::string &out);
 // Every record of the current board, in the order the board file writer
 // writes the kinds: the board header, routing strategies 0 to 8, the
 // placement strategy, layers 0 to 30, padstacks, footprints, packages,
-// components, notes, colours, report definitions, apertures, the set
-// attributes oldest first, error markers and the pin map entries.
+// components, nets, connections, obstacles, texts, notes, colours, report definitions, apertures,
+// the set attributes oldest first, error markers and the pin map entries.
 void DumpBoard(std::string &out);
 
 // The dump of the file at path: a netlist file (one whose board header has

@@ -1,13 +1,16 @@
 // A small board file laid down byte by byte, with knobs for the tests that
 // need it altered: two routing strategies and the placement strategy, two
 // layers, a via and a pin padstack, a footprint of two pads, a package of
-// two pins, two components, a note, three colours, a report definition, an
+// two pins, two components, two nets, a connection, three obstacles,
+// three texts, a note, three colours, a report definition, an
 // aperture, two attributes, an error marker and a pin map entry.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "tests/boarddb/file_bytes.h"
 
@@ -61,6 +64,10 @@ inline Rec header(const Options &o) {
       .i16(132, 10) // table sizes
       .i16(134, 10)
       .i16(136, 10)
+      .i16(138, 10)
+      .i16(140, 10)
+      .i16(142, 10)
+      .i16(144, 10)
       .i16(146, 10)
       .i32(212, 2147483647)
       .i32(216, 2147483647)
@@ -161,6 +168,93 @@ inline std::string board(const Options &o = {}) {
                 .i32(28, 6000)
                 .i16(38, 1)
                 .i16(44, 5400));
+  // Nets GND and VCC; a connection from U1's pad 1 to U2's pad 1 on GND,
+  // routed on layer 1 and latched at its first corner.
+  f.name("GND");
+  frame(11, Rec(44)
+                .i32(4, -11)
+                .i32(8, 255)
+                .u32(12, 0xFFFFFFFF)
+                .u16(16, 10)
+                .u16(18, 10)
+                .u16(20, 10)
+                .u8(24, 50)
+                .u8(25, 16));
+  f.name("VCC");
+  frame(11, Rec(44)
+                .i32(4, -12)
+                .i32(8, 0)
+                .u32(12, 0xFFFFFFFF)
+                .u16(16, 10)
+                .u16(18, 10)
+                .u16(20, 10)
+                .u8(24, 50)
+                .u8(25, 16));
+  frame(12, Rec(36 + 24)
+                .i32(0, 12000)
+                .i32(4, 6000)
+                .i32(8, 30000)
+                .i32(12, 6000)
+                .i16(20, 1)
+                .i16(22, 2)
+                .i16(24, 1)
+                .i16(26, 1)
+                .i16(28, 1)
+                .i16(34, 2)
+                .i32(36, 12000)
+                .i32(40, 6000)
+                .u32(44, 600u | (1u << 27) | (1u << 25))
+                .i32(48, 30000)
+                .i32(52, 6000)
+                .u32(56, 600u | (1u << 27)));
+  // Obstacles: the board outline of the older kind Null, a line of the
+  // older kind Avoid that footprint 1 owns, and an area once poured.
+  auto corners = [](Rec &r, std::initializer_list<std::pair<int32_t, int32_t>> xy) {
+    size_t at = 48;
+    for (auto [x, y] : xy) {
+      r.i32(at, x).i32(at + 4, y);
+      at += 12;
+    }
+  };
+  f.name("BOARD");
+  {
+    Rec r(48 + 12 * 5);
+    r.i32(4, -13).u8(33, 6).i16(38, -32767).i16(46, 5);
+    corners(r, {{0, 0}, {60000, 0}, {60000, 30000}, {0, 30000}, {0, 0}});
+    frame(13, r);
+  }
+  f.name("SILK");
+  {
+    Rec r(48 + 12 * 2);
+    r.i32(4, -14).i32(24, 100).u8(32, 1).u8(33, 2).i16(38, -32767).i16(40, 1).i16(46, 2);
+    corners(r, {{-1000, -1000}, {7000, -1000}});
+    frame(13, r);
+  }
+  f.name("POUR");
+  {
+    Rec r(48 + 12 * 5);
+    r.i32(4, -15).u8(32, 1).u8(36, 0x40).i16(38, 1).i16(46, 5);
+    corners(r, {{1000, 1000}, {5000, 1000}, {5000, 4000}, {1000, 4000}, {1000, 1000}});
+    frame(13, r);
+  }
+  // Texts: a board text, and footprint 1's value and reference texts.
+  auto text = [&](const char *name, int32_t id, int16_t owner, uint8_t type, const char *str) {
+    f.name(name);
+    frame(14, Rec(156)
+                  .i32(4, id)
+                  .i32(24, 600)
+                  .i32(28, 4500)
+                  .i32(32, 1000)
+                  .i32(36, 2000)
+                  .i16(46, owner)
+                  .i16(48, 100)
+                  .u8(52, 1)
+                  .u8(53, type)
+                  .text(55, str));
+  };
+  text("T1", -16, 0, 0, "Hello");
+  text("V1", -17, 1, 5, "&Value");
+  text("R1", -18, 1, 1, "&Comp");
   // A note; colours of all layers, of layer 1 and of layer 7, which the
   // board does not have; a report definition of two names; an aperture.
   frame(15, Rec(14).text(0, "CheckSum 1234"));

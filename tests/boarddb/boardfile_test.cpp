@@ -26,6 +26,7 @@
 #include "boarddb/recfile.h"
 #include "boarddb/strat.h"
 #include "boarddb/sym.h"
+#include "boarddb/text.h"
 #include "boarddb/thru.h"
 #include "tests/boarddb/board_bytes.h"
 #include "tests/boarddb/board_fixture.h"
@@ -101,6 +102,29 @@ TEST_F(BoardFile, AHandMadeBoardLoadsAndDumpsToItsGoldenText) {
   EXPECT_STREQ(NameStr(u2.Value), "10k") << "the Named attribute counts in bulk loads only";
   EXPECT_NE(testutil::readFile(dir / "korvel.log").find("Board file loaded: " + (dir / "in.vek")),
             std::string::npos);
+}
+
+// Files of sub-version 48 kept component texts with the footprint only:
+// each component gets its footprint's texts on top of the usual copies.
+TEST_F(BoardFile, SubVersion48GivesComponentsTheirFootprintsTexts) {
+  struct Case {
+    uint16_t subVersion;
+    int16_t texts;
+  } cases[] = {{49, 3 + 2}, {48, 3 + 2 + 2 * 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.subVersion);
+    closeAllBoards();
+    boardbytes::Options o;
+    o.subVersion = c.subVersion;
+    ASSERT_EQ(load(boardbytes::board(o)), 1);
+    Db h;
+    DbGet(&h);
+    EXPECT_EQ(h.textCount, c.texts);
+    int16_t own = 0;
+    for (int16_t t = TextCompFirst(1); t != 0; t = TextNext(t))
+      ++own;
+    EXPECT_EQ(own, c.texts == 5 ? 1 : 3) << "component U1's own texts";
+  }
 }
 
 TEST_F(BoardFile, ABoardSavedWholeLoadsInBulkAndTakesNamedValues) {
