@@ -104,7 +104,7 @@ TEST(NetlistExtractors, EveryFailureIsSaidAndLeavesNoNetlistBehind) {
        false,
        {"-b", "missing.net", "old.vkn"},
        6,
-       "",
+       "Cannot open the netlist missing.net\n",
        "Error code 0000.002 (Cannot open the netlist missing.net)"},
       {"Plimo: missing input, its extension added",
        kPlimo,
@@ -112,7 +112,7 @@ TEST(NetlistExtractors, EveryFailureIsSaidAndLeavesNoNetlistBehind) {
        false,
        {"-b", "missing", "old"},
        6,
-       "",
+       "Cannot open the netlist missing.NET\n",
        "Error code 0000.002 (Cannot open the netlist missing.NET)"},
       {"FutureNet: no list",
        kFutureNet,
@@ -120,7 +120,7 @@ TEST(NetlistExtractors, EveryFailureIsSaidAndLeavesNoNetlistBehind) {
        false,
        {"-b", "in.net", "old.vkn"},
        6,
-       "",
+       "The netlist holds no list: no \"(\" was found.\n",
        "Error code 0000.002 (The netlist holds no list: no \"(\" was found.)"},
       {"FutureNet: the file ends in a SIG list's head",
        kFutureNet,
@@ -128,7 +128,7 @@ TEST(NetlistExtractors, EveryFailureIsSaidAndLeavesNoNetlistBehind) {
        false,
        {"-b", "in.net", "old.vkn"},
        6,
-       "",
+       "The file ends in the first field of a SIG list.\n",
        "Error code 0000.002 (The file ends in the first field of a SIG list.)"},
       {"Plimo: no list",
        kPlimo,
@@ -136,7 +136,7 @@ TEST(NetlistExtractors, EveryFailureIsSaidAndLeavesNoNetlistBehind) {
        false,
        {"-b", "in.net", "old.vkn"},
        6,
-       "",
+       "The netlist holds no \"(\": it is not a Plimo netlist.\n",
        "Error code 0000.002 (The netlist holds no \"(\": it is not a Plimo netlist.)"},
       {"Plimo: no header",
        kPlimo,
@@ -144,7 +144,7 @@ TEST(NetlistExtractors, EveryFailureIsSaidAndLeavesNoNetlistBehind) {
        false,
        {"-b", "in.net", "old.vkn"},
        6,
-       "",
+       "The netlist has no header block in braces after its \"(\".\n",
        "Error code 0000.002 (The netlist has no header block in braces after its \"(\".)"},
       {"FutureNet: read error",
        kFutureNet,
@@ -234,6 +234,49 @@ TEST(NetlistExtractors, ReaderErrorsAreSaidAndTheNetlistIsWritten) {
     EXPECT_EQ(r.exit, 0) << c.name << "\n" << r.err;
     EXPECT_TRUE(has(r.err, c.err)) << c.name << "\n" << r.err;
     EXPECT_TRUE(has(vekdump(t / "out.vkn"), "comp 1: name=\"R")) << c.name;
+  }
+}
+
+TEST(NetlistExtractors, ComponentAndNetNumbersStopAtWhatTheFileHolds) {
+  // The file's 16-bit fields hold 32767 components and 32767 nets.
+  auto futureNet = [](int comps) {
+    std::string text;
+    for (int i = 1; i <= comps; ++i)
+      text += "(SYM,#\nDATA,2,R" + std::to_string(i) + "\nDATA,3,R\n)\n";
+    return text;
+  };
+  auto plimo = [](int nets) {
+    std::string text = "( {}\n(1 X J1 CONN";
+    for (int i = 1; i <= nets; ++i)
+      text += " (" + std::to_string(i) + " N" + std::to_string(i) + ")";
+    return text + ")\n)\n";
+  };
+  struct Case {
+    const char *name;
+    std::string program, input;
+    int exit;
+    std::string err;
+  } cases[] = {
+      {"32767 components", kFutureNet, futureNet(32767), 0, ""},
+      {"one component more", kFutureNet, futureNet(32768), 6,
+       "Error: Too many components: a netlist file holds at most 32767.\n"},
+      {"32767 nets", kPlimo, plimo(32767), 0, ""},
+      {"one net more", kPlimo, plimo(32768), 6,
+       "Error: Too many nets: a netlist file holds at most 32767.\n"},
+  };
+  for (const auto &c : cases) {
+    TempDir t;
+    testutil::writeFile(t / "in.net", c.input);
+    Result r = run(c.program, {"-b", "in.net", "out.vkn"}, t.path, baseEnv());
+    EXPECT_EQ(r.exit, c.exit) << c.name;
+    EXPECT_TRUE(has(r.err, c.err)) << c.name << "\n" << r.err.substr(0, 2000);
+    EXPECT_EQ(testutil::fileExists(t / "out.vkn"), c.exit == 0) << c.name;
+    if (c.exit == 6) {
+      EXPECT_TRUE(has(readFile(t / "korvel.log"),
+                      "Error code 0010.204 (The netlist cannot be read to its end.)\r\n"))
+          << c.name;
+      EXPECT_EQ(filesIn(t.path), (std::vector<std::string>{"in.net", "korvel.log"})) << c.name;
+    }
   }
 }
 

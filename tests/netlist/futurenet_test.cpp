@@ -151,6 +151,30 @@ TEST_F(FutureNet, StatusLinesNameTheFilesAndTheLastRecords) {
   EXPECT_EQ(frame::StatusText(7), "Netlist written to " + dir / "out.vkn");
 }
 
+TEST_F(FutureNet, TablesGrowPastEveryFormerCeiling) {
+  // 7000 packages of two gates each, every package a part of its own with a
+  // named pin: more gate entries (4678) and parts (6549) than tables grown
+  // in fixed steps within one block could hold.
+  constexpr int kPackages = 7000;
+  std::string text;
+  for (int i = 1; i <= kPackages; ++i)
+    for (const char *gate : {"A", "B"})
+      text += "(SYM,#\nDATA,2,U" + std::to_string(i) + gate + "\nDATA,3,P" + std::to_string(i) +
+              "\nDATA,21,IN\n)\n";
+  for (int i = 1; i <= kPackages; ++i)
+    text += "(SIG,,N" + std::to_string(i) + "\nPIN,,,U" + std::to_string(i) + "A,,IN\nPIN,,,U" +
+            std::to_string(i) + "B,,IN\n)\n";
+  ASSERT_EQ(run(&futurenet::RunFutureNetImport, text), 1);
+  std::vector<std::string> records = output();
+  ASSERT_EQ(records.size(), size_t(3 * kPackages));
+  EXPECT_EQ(records[kPackages - 1], "comp 7000 U7000,P7000");
+  // Each net takes the pin its two gates share once.
+  EXPECT_EQ(records[kPackages], "net 1 N1");
+  EXPECT_EQ(records[kPackages + 1], "pin 1 1 IN");
+  EXPECT_EQ(records.back(), "pin 7000 7000 IN");
+  EXPECT_EQ(futurenet::ErrorCount(), 0);
+}
+
 TEST_F(FutureNet, NamesWithoutExtensionTakeTheirs) {
   testutil::writeFile(dir / "design.NET", kR1);
   ParseArgs(("-b " + dir / "design " + dir / "out").c_str());

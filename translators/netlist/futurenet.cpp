@@ -6,7 +6,6 @@
 #include <string>
 
 #include "boarddb/args.h"
-#include "boarddb/error.h"
 #include "boarddb/lang.h"
 #include "boarddb/log.h"
 #include "boarddb/msgfmt.h"
@@ -198,7 +197,7 @@ void sigHeadField(std::string &name, uint16_t fatalMessage) {
       kv::MsgFormat<10131>(text, sizeof text, g.listName);
     else
       kv::MsgFormat<10132>(text, sizeof text, g.listName);
-    SwError("%s", text);
+    netlist::StopRun(text);
   }
   name += netlist::FieldText();
 }
@@ -264,7 +263,7 @@ void parseSig() {
     if (atEnd()) {
       char text[512];
       kv::MsgFormat<10132>(text, sizeof text, g.listName);
-      SwError("%s", text);
+      netlist::StopRun(text);
     }
   }
   while (!atListEnd()) {
@@ -277,7 +276,7 @@ void parseFutureNet() {
   do
     GetToken(kTokAny);
   while (!atEnd() && !TokIs("("));
-  if (atEnd()) SwError("%s", LangStr(10106));
+  if (atEnd()) netlist::StopRun(LangStr(10106));
   while (!netlist::In().eof) {
     if (!TokIs("(")) {
       if (!TokIs(")")) netlist::NetlistError(LangStr(10109));

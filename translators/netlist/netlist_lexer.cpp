@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "boarddb/args.h"
+#include "boarddb/error.h"
 #include "boarddb/lang.h"
 #include "boarddb/log.h"
 #include "frame/app.h"
@@ -116,6 +117,11 @@ int NetlistError(const char *text) {
   std::snprintf(line, sizeof line, "Error on line %u near %s", unsigned(In().line), g_tok.text);
   errorLine(line);
   return 0;
+}
+
+void StopRun(const char *text) {
+  Status(g_errorLine++, text);
+  SwError("%s", text);
 }
 
 void NetlistFatal(const char *text) {

@@ -72,6 +72,10 @@ void NextChar();
 int NetlistError(const char *text);
 // NetlistError, then the fatal error 10204 with the dialect's fatal text.
 [[noreturn]] void NetlistFatal(const char *text);
+// Ends the run with the fatal error of the text (code 2), shown on the next
+// error status line first: outside debug mode the fatal error itself goes
+// to the log alone.
+[[noreturn]] void StopRun(const char *text);
 
 // Starts the reader state over: error lines at 11, a fresh token.
 void ResetReader();

@@ -9,6 +9,7 @@
 #include "frame/dialogs.h"
 #include "platform/files.h"
 #include "translators/netlist/netlist_input.h"
+#include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/netlist_output.h"
 #include "translators/netlist/status_lines.h"
 
@@ -25,7 +26,7 @@ bool takeInputName(const RunSpec &spec) {
     if (!frame::AddExtension(LoadFilename, kNameSize, ".NET")) {
       char text[512];
       spec.noInput(text, sizeof text, LoadFilename);
-      SwError("%s", text);
+      netlist::StopRun(text);
     }
     return true;
   }
@@ -63,7 +64,7 @@ int BeginRun(const RunSpec &spec) {
   }
   if (!NetlistOpen(LoadFilename)) {
     spec.noInput(text, sizeof text, LoadFilename);
-    SwError("%s", text);
+    netlist::StopRun(text);
   }
   spec.reading(text, sizeof text, LoadFilename);
   Status(2, text);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "boarddb/args.h"
-#include "boarddb/error.h"
 #include "boarddb/lang.h"
 #include "boarddb/log.h"
 #include "boarddb/msgfmt.h"
@@ -212,9 +211,9 @@ void parseEntireFile() {
   do
     GetToken(kTokAny);
   while (!atEnd() && !TokIs("("));
-  if (atEnd()) SwError("%s", LangStr(15206));
+  if (atEnd()) netlist::StopRun(LangStr(15206));
   GetToken(kTokAny);
-  if (atEnd() || !TokIs("{")) SwError("%s", LangStr(15208));
+  if (atEnd() || !TokIs("{")) netlist::StopRun(LangStr(15208));
   SkipBraces();
   while (!netlist::In().eof) {
     if (DebugEnabled) OutFormat("parseEntireFile: %s", Tok().text);
