@@ -32,7 +32,7 @@ const netlist::Dialect kDialect = {
     "(),", "\n(),", &kv::MsgFormat<10206, const char *>, 10208, 10212, 10202, 10204, false,
 };
 
-const netlist::RunSpec kRun = {
+const netlist::RunSetup kRun = {
     10111,
     "Netlist|*.net",
     ".NET",
@@ -141,18 +141,19 @@ void undefinedComponent(const char *name) {
   NetlistCountError(text);
 }
 
+// Reads the next field of an entry: false when the list ends there.
+bool nextField(int mask) {
+  GetToken(mask);
+  return !atListEnd();
+}
+
 // One PIN entry of a SIG list, entered on "PIN": two ignored fields, the
 // component, one ignored field, the pin. A list that ends inside the entry
 // ends the entry; false then.
 bool sigPin() {
-  for (int i = 0; i < 2; ++i)
-    if (GetToken(kTokAny), atListEnd()) return false;
-  GetToken(kTokName);
-  if (atListEnd()) return false;
+  if (!nextField(kTokAny) || !nextField(kTokAny) || !nextField(kTokName)) return false;
   std::string comp = netlist::FieldText();
-  if (GetToken(kTokAny), atListEnd()) return false;
-  GetToken(kTokField);
-  if (atListEnd()) return false;
+  if (!nextField(kTokAny) || !nextField(kTokField)) return false;
   int number = CompFindCreate(comp.c_str(), "", false);
   // Only components in the file can take pins: an undefined one, or one
   // defined after the components were written, leaves the pin out.
@@ -188,17 +189,17 @@ void writeNet(const std::string &name) {
   if (DebugEnabled) OutFormat("parseSig: Net %d %s", g.netCount, name.c_str());
 }
 
-// A head field of a SIG list; the end of the file there is fatal.
-void sigHeadField(std::string &name, uint16_t fatalMessage) {
+// The end of the file in the head of a SIG list ends the run.
+void endInSigHead(netlist::TextFormat message) {
+  char text[512];
+  message(text, sizeof text, g.listName);
+  netlist::StopRun(text);
+}
+
+// A head field of a SIG list: its text is added to the net's name.
+void sigHeadField(std::string &name, netlist::TextFormat atEnd) {
   GetToken(kTokAny);
-  if (atEnd()) {
-    char text[512];
-    if (fatalMessage == 10131)
-      kv::MsgFormat<10131>(text, sizeof text, g.listName);
-    else
-      kv::MsgFormat<10132>(text, sizeof text, g.listName);
-    netlist::StopRun(text);
-  }
+  if (Tok().kind == kTokEnd) endInSigHead(atEnd);
   name += netlist::FieldText();
 }
 
@@ -252,19 +253,15 @@ void parseSym() {
 void parseSig() {
   g.listName = "SIG";
   std::string name;
-  sigHeadField(name, 10131);
+  sigHeadField(name, &kv::MsgFormat<10131, const char *>);
   // A list that closes in its head has no second field and no pins.
-  if (!TokIs(")")) sigHeadField(name, 10132);
+  if (!TokIs(")")) sigHeadField(name, &kv::MsgFormat<10132, const char *>);
   writeNet(name);
   if (!TokIs(")")) {
     do
       nextSkippingLists();
     while (!TokIs("PIN") && !atListEnd());
-    if (atEnd()) {
-      char text[512];
-      kv::MsgFormat<10132>(text, sizeof text, g.listName);
-      netlist::StopRun(text);
-    }
+    if (atEnd()) endInSigHead(&kv::MsgFormat<10132, const char *>);
   }
   while (!atListEnd()) {
     if (TokIs("PIN") && !sigPin()) continue;

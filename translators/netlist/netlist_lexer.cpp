@@ -1,6 +1,7 @@
 // The netlist extractors' token reader and error lines.
 #include "translators/netlist/netlist_lexer.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 

@@ -20,27 +20,27 @@ constexpr size_t kNameSize = kv::kNameBufSize;
 
 // The input name, from the command line or the open dialog. False when the
 // dialog was cancelled.
-bool takeInputName(const RunSpec &spec) {
+bool takeInputName(const RunSetup &setup) {
   if (*LoadFilename) {
     // A name that cannot take its extension is one that cannot be opened.
     if (!frame::AddExtension(LoadFilename, kNameSize, ".NET")) {
       char text[512];
-      spec.noInput(text, sizeof text, LoadFilename);
+      setup.noInput(text, sizeof text, LoadFilename);
       netlist::StopRun(text);
     }
     return true;
   }
-  if (spec.openPattern) lstrCpy(LoadFilename, kNameSize, "*.net");
-  return frame::AskOpenFile(LangStr(spec.openTitle), spec.openFilter, spec.openExtension) == 1;
+  if (setup.openPattern) lstrCpy(LoadFilename, kNameSize, "*.net");
+  return frame::AskOpenFile(LangStr(setup.openTitle), setup.openFilter, setup.openExtension) == 1;
 }
 
 enum class OutputName { Taken, Cancelled, TooLong };
 
-OutputName takeOutputName(const RunSpec &spec) {
+OutputName takeOutputName(const RunSetup &setup) {
   if (*SaveFilename)
     return frame::AddExtension(SaveFilename, kNameSize, ".VKN") ? OutputName::Taken
                                                                 : OutputName::TooLong;
-  return frame::AskSaveFile(LangStr(spec.saveTitle), spec.saveFilter, spec.saveExtension) == 1
+  return frame::AskSaveFile(LangStr(setup.saveTitle), setup.saveFilter, setup.saveExtension) == 1
              ? OutputName::Taken
              : OutputName::Cancelled;
 }
@@ -49,10 +49,10 @@ void sayOnLine7(const char *text) { Status(7, text); }
 
 } // namespace
 
-int BeginRun(const RunSpec &spec) {
-  if (!takeInputName(spec)) return 0;
+int BeginRun(const RunSetup &setup) {
+  if (!takeInputName(setup)) return 0;
   char text[512];
-  switch (takeOutputName(spec)) {
+  switch (takeOutputName(setup)) {
   case OutputName::Taken:
     break;
   case OutputName::Cancelled:
@@ -63,10 +63,10 @@ int BeginRun(const RunSpec &spec) {
     return 0;
   }
   if (!NetlistOpen(LoadFilename)) {
-    spec.noInput(text, sizeof text, LoadFilename);
+    setup.noInput(text, sizeof text, LoadFilename);
     netlist::StopRun(text);
   }
-  spec.reading(text, sizeof text, LoadFilename);
+  setup.reading(text, sizeof text, LoadFilename);
   Status(2, text);
   // Writing the netlist over its own source would lose the source.
   if (platform::SameFile(LoadFilename, SaveFilename)) {
@@ -84,15 +84,15 @@ int BeginRun(const RunSpec &spec) {
   return 1;
 }
 
-int EndRun(const RunSpec &spec) {
-  if (!CloseInput()) ComErrInt(spec.closeCode, spec.closeValue);
+int EndRun(const RunSetup &setup) {
+  if (!CloseInput()) ComErrInt(setup.closeCode, setup.closeValue);
   char text[512];
   if (!EndNetlist(SaveFilename)) {
     kv::MsgFormat<10254>(text, sizeof text, SaveFilename);
     sayOnLine7(text);
     return 0;
   }
-  spec.written(text, sizeof text, SaveFilename);
+  setup.written(text, sizeof text, SaveFilename);
   sayOnLine7(text);
   return 1;
 }

@@ -14,7 +14,7 @@ namespace netlist {
 
 using TextFormat = int (*)(char *dst, size_t size, const char *name);
 
-struct RunSpec {
+struct RunSetup {
   uint16_t openTitle;        // message: the open dialog's title
   const char *openFilter;    // its "name|pattern" filter
   const char *openExtension; // its default extension
@@ -32,13 +32,14 @@ struct RunSpec {
 // Takes the input and output names (from the command line, with ".NET" and
 // ".VKN" appended when they have no extension, or from the dialogs), opens
 // the input and begins the netlist file. 1 when the grammar may run; 0 when
-// a dialog was cancelled or the output cannot be created (said on status
-// line 7). An input that cannot be opened is fatal.
-int BeginRun(const RunSpec &spec);
+// a dialog was cancelled, or the output cannot be created or names the
+// input itself (said on status line 7). An input that cannot be opened is
+// fatal.
+int BeginRun(const RunSetup &setup);
 
 // Closes the input, ends the netlist file and shows where it went on
 // status line 7. 1 when the file is whole in its place; 0 (said on status
 // line 7) when it could not be written.
-int EndRun(const RunSpec &spec);
+int EndRun(const RunSetup &setup);
 
 } // namespace netlist

@@ -30,7 +30,7 @@ const netlist::Dialect kDialect = {
     "(),&{}", " \n,(){}", &kv::MsgFormat<15106, const char *>, 15108, 15212, 10202, 15204, true,
 };
 
-const netlist::RunSpec kRun = {
+const netlist::RunSetup kRun = {
     15211,
     "Netlist|*.net",
     ".net",
