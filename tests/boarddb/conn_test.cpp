@@ -370,6 +370,7 @@ TEST_F(Conns, NetChainsListTheNewestFirstAndFollowANetChange) {
   kv::ConnRelinkAll();
   EXPECT_EQ(walk(ConnNetFirst(m), ConnNetNext), (std::vector<int16_t>{b, a}))
       << "rebuilt chains run from the highest number";
+  expectConsistent();
   EXPECT_EQ(ConnNetFirst(200), 0) << "a net beyond the chains has none";
   EXPECT_EQ(ConnNetNext(ConnCreate()), 0) << "nor a connection never stored";
 }
@@ -399,6 +400,7 @@ TEST_F(Conns, DeletingMovesTheLastConnectionIntoTheGap) {
   EXPECT_EQ(a.value, 99);
   EXPECT_EQ(ConnFind(u2, 2, 0), 5) << "the pin index follows";
   EXPECT_EQ(fatalCode([] { ConnDelete(9); }), 5239080);
+  expectConsistent();
 }
 
 TEST_F(Conns, FindingConnectionsByPinAndByComponent) {
@@ -420,6 +422,7 @@ TEST_F(Conns, FindingConnectionsByPinAndByComponent) {
   ConnPut(a, rec.get());
   EXPECT_EQ(ConnFind(u1, 1, 0), b);
   EXPECT_EQ(ConnFind(u1, 2, 0), a);
+  expectConsistent();
 }
 
 TEST_F(Conns, TheTableStopsAtItsLastStep) {

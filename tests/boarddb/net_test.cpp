@@ -183,6 +183,7 @@ TEST_F(Nets, DeletingANetTakesItsConnectionsAndRenumbersTheRest) {
   Net n;
   NetGet(4, &n);
   EXPECT_STREQ(NameStr(n.name), "5") << "the record of old net 5";
+  expectConsistent();
 }
 
 TEST_F(Nets, FlagsOfANetReachItsConnections) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "board_fixture.h"
+#include "boarddb/check.h"
 #include "boarddb/comp.h"
 #include "boarddb/conn.h"
 #include "boarddb/lang.h"
@@ -116,6 +118,8 @@ protected:
     TextPut(i, &t);
     return i;
   }
+  // The board's invariants hold: chains, indexes and references agree.
+  void expectConsistent() { EXPECT_EQ(kv::DbCheck(), std::vector<std::string>{}); }
   void loadMessages() { ASSERT_EQ(LangInit(KORVEL_BIN_DIR "/korvel.ctl"), 1); }
   // Walks a chain from first with next.
   template <class F> std::vector<int16_t> walk(int16_t first, F next) {

@@ -247,6 +247,7 @@ TEST_F(Obstacles, OwnerChainsWalkAComponentsOwnThenItsFootprints) {
   moved->owner = int16_t(-u);
   ObsPut(f1, moved.get());
   EXPECT_EQ(walk(ObsCompFirst(u), ObsNext), (std::vector<int16_t>{f1, c1, f2}));
+  expectConsistent();
   EXPECT_EQ(fatalCode([] { ObsSymFirst(9); }), 5245043);
   EXPECT_EQ(fatalCode([] { ObsCompFirst(0); }), 5245045);
   o->owner = -9;
@@ -281,6 +282,7 @@ TEST_F(Obstacles, DeletingMovesTheLastObstacleIntoTheGap) {
   ObsDelete(4);
   EXPECT_EQ(walk(ObsSymFirst(s), ObsNext), (std::vector<int16_t>{2}));
   EXPECT_EQ(fatalCode([] { ObsDelete(4); }), 5245050);
+  expectConsistent();
 }
 
 TEST_F(Obstacles, ChecksBeforeStoring) {

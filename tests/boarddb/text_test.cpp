@@ -156,6 +156,7 @@ TEST_F(Texts, NamesAreMadeUnique) {
   Text same = *kv::TextRef(3);
   TextPut(3, &same);
   EXPECT_STREQ(NameStr(same.name), "N3");
+  expectConsistent();
 }
 
 TEST_F(Texts, TurningIntoAPlacement) {
@@ -255,6 +256,7 @@ TEST_F(Texts, OwnerChainsAndDeletion) {
   int16_t later = footprint({{0, 0}});
   EXPECT_EQ(TextSymFirst(later), 0);
   EXPECT_EQ(fatalCode([] { TextSymFirst(99); }), 21643);
+  expectConsistent();
 }
 
 TEST_F(Texts, PlacedAndDisplayValues) {
