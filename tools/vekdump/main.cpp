@@ -6,12 +6,16 @@
 //
 // Exit status: 0 when the whole file was dumped, 1 when it could not be
 // read to its end (the last line says why), 2 for a wrong command line, 6
-// for a fatal error of the library (its line on standard error).
+// for a fatal error of the library (its line on standard error). Loading a
+// board writes its log line to korvel.log in the current folder, as every
+// program of the suite does.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "boarddb/dump.h"
+#include "boarddb/lang.h"
+#include "platform/files.h"
 
 int main(int argc, char **argv) {
   const bool raw = argc > 1 && std::strcmp(argv[1], "--raw") == 0;
@@ -20,6 +24,11 @@ int main(int argc, char **argv) {
   if (!path || path[0] == '-') {
     std::fprintf(stderr, "usage: vekdump [--raw] FILE\n");
     return 2;
+  }
+  // The loader's log lines are texts of the control file beside the tool.
+  if (!LangInit((platform::ProgramDir() + "/korvel.ctl").c_str())) {
+    std::fprintf(stderr, "vekdump: no korvel.ctl beside the program\n");
+    return 1;
   }
   std::string out;
   bool ok = raw ? kv::DumpRawFile(path, out) : kv::DumpFile(path, out);

@@ -1,0 +1,222 @@
+// Saves, loads and saves again a board of 7,500 components, 20,000 nets,
+// 30,000 connections, 30,000 obstacles and 20,000 texts, in a temporary
+// folder. Prints each step's time, the file's size, and the time to write
+// and read the same number of bytes plainly. Exits 1 when the second save
+// differs from the first, or a step takes a second or more.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "boarddb/boardfile.h"
+#include "boarddb/comp.h"
+#include "boarddb/conn.h"
+#include "boarddb/database.h"
+#include "boarddb/db.h"
+#include "boarddb/error.h"
+#include "boarddb/lang.h"
+#include "boarddb/name.h"
+#include "boarddb/net.h"
+#include "boarddb/obs.h"
+#include "boarddb/sym.h"
+#include "boarddb/text.h"
+#include "boarddb/thru.h"
+
+namespace {
+
+constexpr int kComps = 7500, kSyms = 150, kPads = 16, kNets = 20000, kConns = 30000, kObs = 30000,
+              kTexts = 20000;
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+void parts() {
+  int16_t t = ThruCreate();
+  Thru pad;
+  ThruGet(t, &pad);
+  pad.pad[1].shape = pad.pad[2].shape = PAD_ROUND;
+  for (int32_t &e : pad.pad[1].extent)
+    e = 300;
+  pad.pad[2] = pad.pad[1];
+  ThruPut(t, &pad);
+  auto sym = std::make_unique<Sym>();
+  char name[32];
+  for (int s = 1; s <= kSyms; ++s) {
+    int16_t n = SymCreate();
+    SymGet(n, sym.get());
+    std::snprintf(name, sizeof name, "FP%03d", s);
+    sym->hdr.name = NameCreate(name);
+    sym->hdr.pads = kPads;
+    for (int i = 1; i <= kPads; ++i) {
+      sym->pad[i].x = (i % 8) * 1000;
+      sym->pad[i].y = (i / 8) * 3000;
+      sym->pad[i].thru = t;
+    }
+    SymPut(n, sym.get());
+  }
+  for (int c = 1; c <= kComps; ++c) {
+    int16_t n = CompCreate();
+    Comp rec;
+    CompGet(n, &rec);
+    std::snprintf(name, sizeof name, "U%d", c);
+    rec.name = NameCreate(name);
+    std::snprintf(name, sizeof name, "PART%d", c % 40);
+    rec.partName = NameCreate(name);
+    rec.footprint = int16_t(1 + c % kSyms);
+    rec.x = (c % 100) * 12000;
+    rec.y = (c / 100) * 9000;
+    CompPut(n, &rec);
+  }
+}
+
+void nets() {
+  char name[32];
+  for (int i = 1; i <= kNets; ++i) {
+    int16_t n = NetCreate();
+    Net rec;
+    NetGet(n, &rec);
+    std::snprintf(name, sizeof name, "NET_%05d", i);
+    rec.name = NameCreate(name);
+    NetPut(n, &rec);
+  }
+  auto c = std::make_unique<Conn>();
+  for (int i = 1; i <= kConns; ++i) {
+    int16_t n = ConnCreate();
+    DbDefault(KIND_CONN, c.get(), 0);
+    c->net = int16_t(1 + i % kNets);
+    c->compA = int16_t(1 + i % kComps);
+    c->pinA = int16_t(1 + i % kPads);
+    c->compB = int16_t(1 + (i / 7) % kComps);
+    c->pinB = int16_t(1 + (i / 3) % kPads);
+    ConnPut(n, c.get());
+  }
+}
+
+void obstaclesAndTexts() {
+  auto o = std::make_unique<Obs>();
+  char name[32];
+  for (int i = 1; i <= kObs; ++i) {
+    int16_t n = ObsCreate();
+    DbDefault(KIND_OBS, o.get(), n);
+    std::snprintf(name, sizeof name, "OBS%d", i);
+    o->name = NameCreate(name);
+    o->type = uint8_t(i % 2 ? 1 : 7);
+    o->layer = 1;
+    o->owner = int16_t(i % 2 ? 0 : -(1 + i % kComps));
+    o->corners = 4;
+    const int32_t x = (i % 200) * 1000, y = (i / 200) * 1000;
+    const int32_t pts[4][2] = {{x, y}, {x + 500, y}, {x + 500, y + 500}, {x, y + 500}};
+    for (int k = 0; k < 4; ++k)
+      o->corner[k].x = pts[k][0], o->corner[k].y = pts[k][1];
+    ObsPut(n, o.get());
+  }
+  Text t;
+  for (int i = 1; i <= kTexts; ++i) {
+    int16_t n = TextCreate();
+    DbDefault(KIND_TEXT, &t, n);
+    std::snprintf(name, sizeof name, "TXT%d", i);
+    t.name = NameCreate(name);
+    std::snprintf(t.string, sizeof t.string, "label %d", i);
+    t.layer = 1;
+    t.owner = int16_t(i % 2 ? 0 : -(1 + i % kComps));
+    t.x = (i % 200) * 1000;
+    t.y = (i / 200) * 1000;
+    TextPut(n, &t);
+  }
+}
+
+std::string readAll(const std::string &path) {
+  std::string bytes(std::filesystem::file_size(path), '\0');
+  FILE *f = std::fopen(path.c_str(), "rb");
+  size_t n = f ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
+  if (f) std::fclose(f);
+  bytes.resize(n);
+  return bytes;
+}
+
+// Writes and reads back size bytes in the pieces a record file has on
+// average: the cost of the bytes alone.
+double plainIo(const std::string &path, size_t size, size_t piece) {
+  std::vector<char> buf(piece, 'x');
+  auto t = Clock::now();
+  FILE *f = std::fopen(path.c_str(), "wb");
+  for (size_t done = 0; done < size; done += piece)
+    std::fwrite(buf.data(), 1, std::min(piece, size - done), f);
+  std::fclose(f);
+  f = std::fopen(path.c_str(), "rb");
+  while (std::fread(buf.data(), 1, piece, f) == piece) {
+  }
+  std::fclose(f);
+  return msSince(t);
+}
+
+} // namespace
+
+int main() {
+  char pattern[] = "/tmp/korvel-bench-XXXXXX";
+  const char *dir = mkdtemp(pattern);
+  if (!dir || chdir(dir) != 0) return 1;
+  LangInit((std::filesystem::canonical("/proc/self/exe").parent_path() / "korvel.ctl").c_str());
+  const std::string first = std::string(dir) + "/first.vek",
+                    second = std::string(dir) + "/second.vek",
+                    plain = std::string(dir) + "/plain.bin";
+  CreateDatabase("bench.vek");
+  Db h;
+  DbGet(&h);
+  h.layerCount = 4;
+  h.compCount = kComps;
+  h.netCount = kNets;
+  h.connCount = kConns;
+  h.obsCount = kObs;
+  h.textCount = kTexts;
+  DbPut(&h);
+  DbInit();
+  auto t = Clock::now();
+  parts();
+  nets();
+  obstaclesAndTexts();
+  const double fill = msSince(t);
+  t = Clock::now();
+  bool ok = DbSave(first.c_str(), 1) == 1;
+  const double save1 = msSince(t);
+  kv::DbClose();
+  t = Clock::now();
+  ok = DbLoad(first.c_str(), 1) == 1 && ok;
+  const double load = msSince(t);
+  Db loaded;
+  DbGet(&loaded);
+  t = Clock::now();
+  ok = DbSave(second.c_str(), 1) == 1 && ok;
+  const double save2 = msSince(t);
+  kv::DbClose();
+  // A board made in memory gains its footprint copies on its first load,
+  // so the second save is the one that must stay as it is.
+  t = Clock::now();
+  ok = DbLoad(second.c_str(), 1) == 1 && ok;
+  const double load2 = msSince(t);
+  const std::string third = std::string(dir) + "/third.vek";
+  ok = DbSave(third.c_str(), 1) == 1 && ok;
+  kv::DbClose();
+  const bool same = readAll(second) == readAll(third);
+  const size_t bytes = std::filesystem::file_size(second);
+  const long records = long(loaded.compCount) + loaded.netCount + loaded.connCount +
+                       loaded.obsCount + loaded.textCount + loaded.symCount;
+  const double io = plainIo(plain, bytes, bytes / size_t(records * 2 + 1));
+  std::printf("bench_boardfile: %d components (%d footprints after the copies), %d nets, %d "
+              "connections, %d obstacles, %d texts built %.1f ms; save %.1f ms, load %.1f ms, "
+              "save again %.1f ms, load again %.1f ms; file %zu bytes; writing and reading as many "
+              "bytes %.1f ms (the second load and save %.1f times that)\n",
+              loaded.compCount, loaded.symCount, loaded.netCount, loaded.connCount, loaded.obsCount,
+              loaded.textCount, fill, save1, load, save2, load2, bytes, io, (load2 + save2) / io);
+  if (!ok) std::printf("bench_boardfile: a save or a load failed\n");
+  if (!same) std::printf("bench_boardfile: the board saved again differs\n");
+  std::filesystem::remove_all(dir);
+  return ok && same && save1 < 1000 && load < 1000 && save2 < 1000 && load2 < 1000 ? 0 : 1;
+}
