@@ -22,7 +22,7 @@ template <typename T> using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
 
 // Whether one argument of type T fits the conversion that begins at sig[i]
 // (a length letter and a conversion letter); i moves past it.
-template <typename T> consteval bool fits(const char *sig, int &i) {
+template <typename T> constexpr bool fits(const char *sig, int &i) {
   using U = Bare<T>;
   bool isLong = sig[i] == 'l' && sig[i + 1] != 'l';
   bool isLongLong = sig[i] == 'l' && sig[i + 1] == 'l';
@@ -44,7 +44,7 @@ template <typename T> consteval bool fits(const char *sig, int &i) {
   return sizeof(U) == sizeof(int) && (std::is_signed_v<U> == isSigned || c == 'c');
 }
 
-template <typename... Args> consteval bool matches(const char *sig) {
+template <typename... Args> constexpr bool matches(const char *sig) {
   if (sig == nullptr) return false;
   int i = 0;
   bool ok = (fits<Args>(sig, i) && ...);
