@@ -18,6 +18,9 @@
 namespace kv {
 namespace msgcheck {
 
+// The checks are constexpr rather than consteval: clang 14 refuses a
+// consteval call on a parameter of another consteval function. They run in
+// a static_assert, so they are evaluated while compiling all the same.
 template <typename T> using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
 
 // Whether one argument of type T fits the conversion that begins at sig[i]
