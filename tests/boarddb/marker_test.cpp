@@ -86,6 +86,19 @@ TEST_F(Markers, ADuplicateRemovesTheSlotItWasPutInto) {
   EXPECT_EQ(header().errorCount, 5);
 }
 
+TEST_F(Markers, AFullTableFindsItsDuplicatesQuickly) {
+  init(2);
+  for (int x = 1; x <= kv::ERROR_MAX; ++x)
+    add(marker(x));
+  // Every Put compares with all 8000 markers: a scan each time would be
+  // 64 million record comparisons.
+  for (int x = 1; x <= kv::ERROR_MAX; ++x)
+    DbErrorPut(int16_t(x), ptrOf(marker(x)));
+  EXPECT_EQ(header().errorCount, kv::ERROR_MAX);
+  DbErrorPut(kv::ERROR_MAX, ptrOf(marker(1)));
+  EXPECT_EQ(header().errorCount, kv::ERROR_MAX - 1);
+}
+
 TEST_F(Markers, RecheckAfterChangingTheRecordInASlot) {
   init(2);
   add(marker(1));
