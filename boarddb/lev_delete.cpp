@@ -144,8 +144,10 @@ void removeLayerContents(Database &db, int16_t lev, Conn &c) {
     int kept = 0;
     const int n = RptEntryCount(rec);
     for (int j = 0; j < n; ++j)
-      if (rec.entry[j][RPT_ENTRY_LAYER] != lev)
-        std::copy(rec.entry[j], rec.entry[j] + 12, rec.entry[kept++]);
+      if (rec.entry[j][RPT_ENTRY_LAYER] != lev) {
+        if (kept != j) std::copy(rec.entry[j], rec.entry[j] + 12, rec.entry[kept]);
+        ++kept;
+      }
     if (kept == n) continue;
     for (int j = kept; j < n; ++j)
       std::fill(rec.entry[j], rec.entry[j] + 12, uint8_t(0));
