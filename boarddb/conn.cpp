@@ -382,9 +382,12 @@ void ConnPut(int16_t conn, Conn *rec) {
   Database &db = RequireDb(5239241);
   slotAt(db, conn, 5239084);
   if (rec->net < 1 || rec->net > db.hdr.netCount) ComErrInt(5239051, rec->net);
+  // Bulk mode skips what is derived, never a check of an index.
+  checkComp(db, rec->compA);
+  checkComp(db, rec->compB);
+  checkCorners(db, *rec);
   if (!db.bulk) {
     if (rec->corners >= 2) {
-      checkCorners(db, *rec);
       computeBox(*rec);
       if (rec->xmin <= rec->xmax) {
         DbExtend(rec->xmin, rec->ymin);

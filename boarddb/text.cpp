@@ -360,6 +360,8 @@ void TextPut(int16_t text, Text *rec) {
     DbExtend(rec->xmin, rec->ymin);
     DbExtend(rec->xmax, rec->ymax);
   }
+  // Bulk mode skips what is derived, never a check of an index.
+  if (rec->layer > db.hdr.layerCount) ComErrInt(21656, rec->layer);
   if (rec->owner < 0 && -rec->owner > db.hdr.compCount) ComErrInt(21675, rec->owner);
   if (rec->owner > db.hdr.symCount) ComErrInt(21671, rec->owner);
   if (s.stored) {

@@ -269,6 +269,33 @@ TEST_F(BoardFile, BulkModeKeepsEveryIndexCheck) {
   };
   EXPECT_EQ(fatalCode([&] { load(boardbytes::board(boardbytes::altered(footprint9, true))); }),
             21434);
+  struct Case {
+    const char *what;
+    uint16_t kind;
+    std::function<void(Rec &)> change;
+    int32_t code;
+  } cases[] = {
+      {"a connection end on component 9", KIND_CONN, [](Rec &r) { r.i16(22, 9); }, 5239057},
+      {"a connection corner on layer 5", KIND_CONN, [](Rec &r) { r.u32(44, 600u | (5u << 27)); },
+       5239023},
+      {"a connection via of padstack 7", KIND_CONN,
+       [](Rec &r) { r.u32(44, 600u | (1u << 27) | (7u << 16)); }, 5239025},
+      {"a connection of net 3", KIND_CONN, [](Rec &r) { r.i16(28, 3); }, 5239051},
+      {"a text on layer 9", KIND_TEXT, [](Rec &r) { r.u8(52, 9); }, 21656},
+      {"a text of component 5", KIND_TEXT, [](Rec &r) { r.i16(46, -5); }, 21675},
+      {"an obstacle on layer 9", KIND_OBS, [](Rec &r) { r.u8(32, 9); }, 5245064},
+      {"an obstacle of net 3", KIND_OBS, [](Rec &r) { r.i16(38, 3); }, 5245066},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    closeAllBoards();
+    bool first = true; // only the first record of the kind is changed
+    auto change = [&](uint16_t kind, Rec &r) {
+      if (kind == c.kind && first) c.change(r), first = false;
+    };
+    EXPECT_EQ(fatalCode([&] { load(boardbytes::board(boardbytes::altered(change, true))); }),
+              c.code);
+  }
 }
 
 // Malformed files: read errors make the load fail with the reader's code;

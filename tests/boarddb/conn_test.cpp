@@ -203,13 +203,16 @@ TEST_F(Conns, RoutesAreValidatedOutsideBulkMode) {
   auto conn = route({{0, 0}, {2000, 0}, {5000, 0}});
   conn->corner[2].info = info(20, 9, 31);
   EXPECT_EQ(fatalCode([&] { store(*conn); }), 0);
-  // A board file's record is stored as it is, within the corner limit.
-  conn->corner[0].info = info(20, 0, 31);
+  // A board file's record is stored without its derived values, but never
+  // with a layer, via or component that the board does not have.
   kv::DbSetBulk(true);
   int16_t i = store(*conn);
-  EXPECT_EQ(layerOfCorner(get(i)->corner[0].info), 31);
-  conn->corners = 1001;
-  EXPECT_EQ(fatalCode([&] { ConnPut(i, conn.get()); }), 5239091);
+  EXPECT_EQ(layerOfCorner(get(i)->corner[2].info), 31);
+  for (const auto &c : cases) {
+    auto bad = route({{0, 0}, {2000, 0}, {5000, 0}});
+    c.spoil(*bad);
+    EXPECT_EQ(fatalCode([&] { ConnPut(i, bad.get()); }), c.code) << c.what << " in bulk mode";
+  }
   kv::DbSetBulk(false);
 }
 
