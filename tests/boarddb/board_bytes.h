@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "tests/boarddb/file_bytes.h"
@@ -170,26 +171,18 @@ inline std::string board(const Options &o = {}) {
                 .i16(44, 5400));
   // Nets GND and VCC; a connection from U1's pad 1 to U2's pad 1 on GND,
   // routed on layer 1 and latched at its first corner.
-  f.name("GND");
-  frame(11, Rec(44)
-                .i32(4, -11)
-                .i32(8, 255)
-                .u32(12, 0xFFFFFFFF)
-                .u16(16, 10)
-                .u16(18, 10)
-                .u16(20, 10)
-                .u8(24, 50)
-                .u8(25, 16));
-  f.name("VCC");
-  frame(11, Rec(44)
-                .i32(4, -12)
-                .i32(8, 0)
-                .u32(12, 0xFFFFFFFF)
-                .u16(16, 10)
-                .u16(18, 10)
-                .u16(20, 10)
-                .u8(24, 50)
-                .u8(25, 16));
+  for (const auto &[name, id, colour] : {std::tuple{"GND", -11, 255}, std::tuple{"VCC", -12, 0}}) {
+    f.name(name);
+    frame(11, Rec(44)
+                  .i32(4, id)
+                  .i32(8, colour)
+                  .u32(12, 0xFFFFFFFF)
+                  .u16(16, 10)
+                  .u16(18, 10)
+                  .u16(20, 10)
+                  .u8(24, 50)
+                  .u8(25, 16));
+  }
   frame(12, Rec(36 + 24)
                 .i32(0, 12000)
                 .i32(4, 6000)

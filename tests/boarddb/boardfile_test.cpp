@@ -3,13 +3,12 @@
 // in their codes; the mended faults of saving and loading.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,17 +235,9 @@ TEST_F(BoardFile, AFailedSaveLeavesThePreviousFileUntouched) {
     s->pad[i].thru = 1;
   for (int i = 0; i < 4; ++i)
     SymPut(SymCreate(), s.get());
-  struct sigaction ignore = {}, old = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old);
-  rlimit saved;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 50000;
-  setrlimit(RLIMIT_FSIZE, &small);
+  std::optional<filebytes::FileSizeLimit> limit(std::in_place, 50000);
   const int16_t result = DbSave((dir / "board.vek").c_str(), 1);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &old, nullptr);
+  limit.reset();
   EXPECT_EQ(result, 0);
   EXPECT_EQ(testutil::readFile(dir / "board.vek"), before);
   EXPECT_NE(testutil::readFile(dir / "korvel.log").find("Error writing to file:"),

@@ -3,6 +3,9 @@
 // their offsets, a file is a string of frames.
 #pragma once
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -61,6 +64,27 @@ struct File {
   }
   File &eof(uint16_t sub = 49) { return header(20, 501, sub); }
   File &name(const std::string &s) { return frame(5, s + std::string(1, '\0')); }
+};
+
+// Files of this process cannot grow past bytes while it lives: a write
+// past the limit fails (with the signal it would raise ignored), as on a
+// full disk.
+struct FileSizeLimit {
+  struct sigaction old = {};
+  rlimit saved = {};
+  explicit FileSizeLimit(rlim_t bytes) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+  }
 };
 
 } // namespace filebytes

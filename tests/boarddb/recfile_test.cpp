@@ -3,14 +3,13 @@
 // the channels, and outputs that appear only when written whole.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -466,14 +465,7 @@ TEST_F(RecordFile, AFileIsFoundWhateverTheCaseOfItsName) {
 TEST_F(RecordFile, AFailedWriteLeavesThePreviousFileUntouched) {
   const std::string path = put(File{}.header().eof(), "old.vek");
   const std::string before = testutil::readFile(path);
-  struct sigaction ignore = {}, old = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old);
-  rlimit saved;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 20000;
-  setrlimit(RLIMIT_FSIZE, &small);
+  std::optional<filebytes::FileSizeLimit> limit(std::in_place, 20000);
 
   ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
   Buf sym;
@@ -489,8 +481,7 @@ TEST_F(RecordFile, AFailedWriteLeavesThePreviousFileUntouched) {
   EXPECT_EQ(DbCloseFile("r"), 1);
   EXPECT_EQ(DbCloseFile("w"), 0);
 
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &old, nullptr);
+  limit.reset();
   EXPECT_EQ(testutil::readFile(path), before);
   auto entries = std::distance(std::filesystem::directory_iterator(dir.path),
                                std::filesystem::directory_iterator());
@@ -502,22 +493,14 @@ TEST_F(RecordFile, AFailedWriteLeavesThePreviousFileUntouched) {
 TEST_F(RecordFile, AnErrorFoundAtTheCloseIsReported) {
   const std::string path = put(File{}.header().eof(), "old.vek");
   const std::string before = testutil::readFile(path);
-  struct sigaction ignore = {}, old = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old);
-  rlimit saved;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 100;
-  setrlimit(RLIMIT_FSIZE, &small);
+  std::optional<filebytes::FileSizeLimit> limit(std::in_place, 100);
   ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
   Buf h;
   EXPECT_EQ(DbWrite(KIND_HEADER, h.get()), 1);
   EXPECT_EQ(DbWrite(KIND_HEADER, h.get()), 1);
   EXPECT_EQ(DbWrite(KIND_HEADER, h.get()), 1);
   EXPECT_EQ(DbCloseFile("w"), 0);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &old, nullptr);
+  limit.reset();
   EXPECT_EQ(testutil::readFile(path), before);
 }
 
