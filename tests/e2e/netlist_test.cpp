@@ -214,6 +214,53 @@ TEST(NetlistExtractors, EveryFailureIsSaidAndLeavesNoNetlistBehind) {
   }
 }
 
+// A netlist that cannot be written whole, as on a full disk: the writes of
+// the run fail past a few bytes. Small netlists fail as the file is closed,
+// large ones (more than a write buffer) on the way; either way the run says
+// so, ends "not done", and leaves the earlier netlist as it was.
+TEST(NetlistExtractors, ANetlistThatCannotBeWrittenWholeIsNotPassedOffAsGood) {
+  auto futureNet = [](int comps) {
+    std::string text;
+    for (int i = 1; i <= comps; ++i)
+      text += "(SYM,#\nDATA,2,R" + std::to_string(i) + "\nDATA,3,RES\n)\n";
+    return text + "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n";
+  };
+  auto plimo = [](int comps) {
+    std::string text = "( {}\n";
+    for (int i = 1; i <= comps; ++i)
+      text += "(1 R R" + std::to_string(i) + " 1K (1 N1) (2 N" + std::to_string(i) + "))\n";
+    return text + ")\n";
+  };
+  constexpr long kLimit = 1024; // less than the file header and board header
+  struct Case {
+    const char *name;
+    std::string program, input;
+  } cases[] = {
+      {"FutureNet: fails at the close", kFutureNet, futureNet(3)},
+      {"FutureNet: fails while writing", kFutureNet, futureNet(3000)},
+      {"Plimo: fails at the close", kPlimo, plimo(3)},
+      {"Plimo: fails while writing", kPlimo, plimo(3000)},
+  };
+  for (const auto &c : cases) {
+    TempDir t;
+    testutil::writeFile(t / "in.net", c.input);
+    testutil::writeFile(t / "out.vkn", "old netlist");
+    // Without switch b: a run that is done would say "Processing completed".
+    Result r = run(c.program, {"in.net", "out.vkn"}, t.path, baseEnv(), "", kLimit);
+    EXPECT_EQ(r.exit, 1) << c.name << "\n" << r.err.substr(0, 2000);
+    EXPECT_TRUE(has(r.err, "Cannot write the netlist file out.vkn: nothing was written.\n"))
+        << c.name << "\n"
+        << r.err.substr(0, 2000);
+    EXPECT_FALSE(has(r.err, "Netlist written to")) << c.name;
+    EXPECT_FALSE(has(r.err, "Netlist extraction finished.")) << c.name;
+    EXPECT_FALSE(has(r.err, "Processing completed")) << c.name;
+    EXPECT_TRUE(has(readFile(t / "korvel.log"), "Error writing to file:out.vkn\r\n")) << c.name;
+    EXPECT_EQ(readFile(t / "out.vkn"), "old netlist") << c.name;
+    EXPECT_EQ(filesIn(t.path), (std::vector<std::string>{"in.net", "korvel.log", "out.vkn"}))
+        << c.name << ": no temporary file left";
+  }
+}
+
 TEST(NetlistExtractors, ReaderErrorsAreSaidAndTheNetlistIsWritten) {
   struct Case {
     const char *name;

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,11 +22,16 @@ struct Result {
   std::string out, err;
 };
 
+// No limit on the size of the files a program writes.
+inline constexpr long kNoFileSizeLimit = -1;
+
 // Runs program with args in folder cwd, with exactly the environment env,
-// standard input from the text input; waits for it.
+// standard input from the text input; waits for it. With a file-size limit
+// the program cannot make a file grow past that many bytes: such a write
+// fails (the signal it would raise is ignored), as on a full disk.
 inline Result run(const std::string &program, const std::vector<std::string> &args,
                   const std::string &cwd, const std::map<std::string, std::string> &env,
-                  const std::string &input = "") {
+                  const std::string &input = "", long fileSizeLimit = kNoFileSizeLimit) {
   testutil::TempDir io;
   testutil::writeFile(io / "in", input);
   pid_t pid = fork();
@@ -36,6 +43,14 @@ inline Result run(const std::string &program, const std::vector<std::string> &ar
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (fileSizeLimit >= 0) {
+      // An ignored signal stays ignored in the program that exec starts.
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit = {};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = rlim_t(fileSizeLimit);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     std::vector<std::string> envText;
     for (const auto &[k, v] : env)
       envText.push_back(k + "=" + v);
