@@ -53,6 +53,10 @@ TEST_F(FutureNet, ListsBecomeComponentsNetsAndPins) {
        kR1 + "(SIG,,N1\nPIN,1,1,U9,1,3\nPIN,1,1,R1,1,1\n)\n",
        {"comp 1 R1,RES", "net 1 N1", "pin 1 1 1"},
        1},
+      {"an undefined component is reported also when its PIN entry ends right after it",
+       kR1 + "(SIG,,N1\nPIN,1,1,U9)\n(SIG,,N2\nPIN,1,1,R1,1,1\n)\n",
+       {"comp 1 R1,RES", "net 1 N1", "net 2 N2", "pin 1 2 1"},
+       1},
       {"a component defined after the first SIG list is reported, and so are its pins",
        "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n" + kR1 + "(SIG,,N2\nPIN,1,2,R1,1,2\n)\n",
        {"net 1 N1", "net 2 N2"},
@@ -127,6 +131,19 @@ TEST_F(FutureNet, CountedErrorsAreShownAndLogged) {
   }
   EXPECT_EQ(frame::StatusText(8), "Errors were found: see korvel.log.");
   EXPECT_EQ(frame::StatusText(9), "Check the netlist file before you merge it.");
+}
+
+TEST_F(FutureNet, AnUndefinedComponentIsReportedBeforeTheFieldsAfterIt) {
+  // The pin field is empty: the reader's error about it comes after the
+  // warning about the component.
+  ASSERT_EQ(run(&futurenet::RunFutureNetImport, kR1 + "(SIG,,N1\nPIN,1,1,U9,1,,\n)\n"), 1);
+  std::string log = this->log();
+  size_t warning = log.find("Warning: Component \"U9\" in SIG section not defined.\r\n");
+  size_t error = log.find("Error: Punctuation is not accepted here.\r\n");
+  ASSERT_NE(warning, std::string::npos) << log;
+  ASSERT_NE(error, std::string::npos) << log;
+  EXPECT_LT(warning, error) << log;
+  EXPECT_EQ(futurenet::ErrorCount(), 1);
 }
 
 TEST_F(FutureNet, GrammarErrorsAreReportedWithTheirLineAndReadingGoesOn) {

@@ -153,14 +153,14 @@ bool nextField(int mask) {
 bool sigPin() {
   if (!nextField(kTokAny) || !nextField(kTokAny) || !nextField(kTokName)) return false;
   std::string comp = netlist::FieldText();
-  if (!nextField(kTokAny) || !nextField(kTokField)) return false;
   int number = CompFindCreate(comp.c_str(), "", false);
   // Only components in the file can take pins: an undefined one, or one
-  // defined after the components were written, leaves the pin out.
-  if (number == 0 || number > g.writtenCount) {
-    undefinedComponent(comp.c_str());
-    return true;
-  }
+  // defined after the components were written, leaves the pin out. It is
+  // reported as soon as its name is read, before the fields after it.
+  bool inFile = number != 0 && number <= g.writtenCount;
+  if (!inFile) undefinedComponent(comp.c_str());
+  if (!nextField(kTokAny) || !nextField(kTokField)) return false;
+  if (!inFile) return true;
   if (!(Tok().kind & kTokField)) return true; // an empty pin field: reported by the reader
   int32_t pin = Tok().kind == kTokNumber
                     ? Tok().value
