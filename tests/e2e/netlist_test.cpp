@@ -261,6 +261,58 @@ TEST(NetlistExtractors, ANetlistThatCannotBeWrittenWholeIsNotPassedOffAsGood) {
   }
 }
 
+// In debug mode each step of a run is traced, log lines included.
+TEST(NetlistExtractors, DebugModeTracesTheRun) {
+  const std::string stamp = "Tue Nov 14 22:13:20 "; // SOURCE_DATE_EPOCH of baseEnv, in UTC
+  struct Case {
+    const char *name;
+    std::string program, input, trace;
+  } cases[] = {
+      {"FutureNet: gates, a second definition, pins by number and by name", kFutureNet,
+       "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\nDATA,23,1\n)\n"
+       "(SYM,#2\nDATA,2,U1B\nDATA,3,7400\nDATA,21,A\n)\n"
+       "(SYM,#3\nDATA,2,U1A\nDATA,3,7404\n)\n"
+       "(SIG,,N1\nPIN,1,1,U1A,1,1\nPIN,1,1,U1B,1,A\n)\n",
+       "Comp  1 U1A part 7400\r\n" + stamp + "Comp U1B renamed to U1\r\n" + stamp +
+           "Comp U1A renamed to U1\r\n"
+           "InsertGateTable: name U1 1\r\n"
+           "checkCompGate: U1B U1\r\n"
+           "Comp  1 U1B part 7400\r\n" +
+           stamp +
+           "Component U1A is defined twice: its first definition is kept.\r\n"
+           "Comp  1 U1A part 7404\r\n"
+           "Comp  1 U1 part 7400\r\n"
+           "parseSig: Net 1 N1\r\n"
+           "comp U1A(1) pin 1 net 1\r\n"
+           "FindSymPin: sym 7400\r\n"
+           "pin 0 A\r\n"
+           "comp U1B(1) pin 1 net 1\r\n"},
+      {"Plimo: every token, the entry, a new net and an unconnected pin", kPlimo,
+       "( {H}\n(1 R R1 1K (1 n1) (2 ?))\n)\n",
+       "LexGetToken: (\r\nLexGetToken: {\r\nLexGetToken: H\r\nLexGetToken: }\r\n"
+       "LexGetToken: (\r\nparseEntireFile: (\r\n"
+       "LexGetToken: 1\r\nLexGetToken: R\r\nLexGetToken: R1\r\nLexGetToken: 1K\r\n"
+       "parseOneComp: comp R1 part 1K fp R\r\n"
+       "LexGetToken: (\r\nLexGetToken: 1\r\nLexGetToken: n1\r\n"
+       "Netname 1 n1\r\n\r\n"
+       "Net 1 comp 1 pin 1\r\n"
+       "LexGetToken: )\r\nLexGetToken: (\r\nLexGetToken: 2\r\nLexGetToken: ?\r\n"
+       "LexGetToken: )\r\nLexGetToken: )\r\nLexGetToken: )\r\n"
+       "Finish parseOneComp : )\r\n"
+       "parseEntireFile: )\r\n"
+       "LexGetToken: EOF\r\n"},
+  };
+  for (const auto &c : cases) {
+    TempDir t;
+    testutil::writeFile(t / "in.net", c.input);
+    auto env = baseEnv();
+    env["VEKDEBUG"] = "1";
+    Result r = run(c.program, {"-b", "-f", "in.net", "out.vkn"}, t.path, env);
+    EXPECT_EQ(r.exit, 0) << c.name << "\n" << r.err;
+    EXPECT_EQ(readFile(t / "debug.lis"), c.trace) << c.name;
+  }
+}
+
 TEST(NetlistExtractors, ReaderErrorsAreSaidAndTheNetlistIsWritten) {
   struct Case {
     const char *name;

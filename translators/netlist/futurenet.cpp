@@ -125,11 +125,13 @@ void defineComponent(const std::string &refdes, const std::string &part, int sym
   }
   bool known = CompFindCreate(refdes.c_str(), "", false) != 0;
   int number = CompFindCreate(refdes.c_str(), part.c_str(), true);
-  if (known) return; // a second definition changes nothing of the first
-  if (symbol) CompSetSymbol(refdes.c_str(), symbol);
-  if (g.compsWritten && number > g.writtenCount) {
-    kv::MsgFormat<10250>(text, sizeof text, refdes.c_str());
-    NetlistCountError(text);
+  // A second definition changes nothing of the first.
+  if (!known) {
+    if (symbol) CompSetSymbol(refdes.c_str(), symbol);
+    if (g.compsWritten && number > g.writtenCount) {
+      kv::MsgFormat<10250>(text, sizeof text, refdes.c_str());
+      NetlistCountError(text);
+    }
   }
   if (DebugEnabled)
     OutFormat("Comp  %d %s part %s", ComponentCount(), refdes.c_str(), part.c_str());
