@@ -160,6 +160,25 @@ TEST_F(FutureNet, GrammarErrorsAreReportedWithTheirLineAndReadingGoesOn) {
   EXPECT_EQ(nltest::join(output()), "comp 1 R1,RES\nnet 1 N1\npin 1 1 1\n");
 }
 
+TEST_F(FutureNet, ReportsPastTheLastStatusLineShowNothingAndReadingGoesOn) {
+  // Sixty stray tokens take the error lines from 11 to 130; the window
+  // ends at line 100. Each is on a line of its own after the six of R1.
+  std::string strays;
+  for (int i = 0; i < 60; ++i)
+    strays += "x\n";
+  ASSERT_EQ(run(&futurenet::RunFutureNetImport,
+                kR1 + strays + "(SIG,,N1\nPIN,1,1,R1,1,1\nPIN,1,1,U9,1,1\n)\n"),
+            1);
+  EXPECT_EQ(frame::StatusText(99), "Error: A token outside every list is skipped.");
+  EXPECT_EQ(frame::StatusText(100), "Error on line 51 near x"); // the 45th
+  // Counted errors start at line 11 again.
+  EXPECT_EQ(frame::StatusText(11), "Warning: Component \"U9\" in SIG section not defined.");
+  EXPECT_EQ(frame::StatusText(10), "Netlist extraction finished.");
+  EXPECT_EQ(nltest::join(output()), "comp 1 R1,RES\nnet 1 N1\npin 1 1 1\n");
+  std::string log = this->log();
+  EXPECT_NE(log.find("Error on line 66 near x\r\n"), std::string::npos) << "the 60th is logged";
+}
+
 TEST_F(FutureNet, StatusLinesNameTheFilesAndTheLastRecords) {
   ASSERT_EQ(run(&futurenet::RunFutureNetImport, kR1 + "(SIG,,GND\nPIN,1,1,R1,1,1\n)\n"), 1);
   EXPECT_EQ(frame::StatusText(2), "Reading " + dir / "in.net");

@@ -208,9 +208,9 @@ void sigHeadField(std::string &name, netlist::TextFormat atEnd) {
 } // namespace
 
 void NetlistCountError(const char *text) {
-  netlist::Status(g.countedLine++, text);
+  netlist::StatusNext(g.countedLine, text);
   LogStr(text);
-  ++g.errorCount;
+  if (g.errorCount < INT32_MAX) ++g.errorCount; // only whether there were any is shown
 }
 
 int ErrorCount() { return g.errorCount; }

@@ -44,7 +44,7 @@ int traced(int kind) {
 }
 
 void errorLine(const char *text) {
-  Status(g_errorLine++, text);
+  StatusNext(g_errorLine, text);
   LogStr(text);
 }
 
@@ -121,7 +121,7 @@ int NetlistError(const char *text) {
 }
 
 void StopRun(const char *text) {
-  Status(g_errorLine++, text);
+  StatusNext(g_errorLine, text);
   SwError("%s", text);
 }
 

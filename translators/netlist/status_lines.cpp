@@ -9,4 +9,9 @@ void Status(int n, const char *text) {
   if (n >= 0 && n <= frame::kStatusLast) frame::StatusLine(int16_t(n), text);
 }
 
+void StatusNext(int &line, const char *text) {
+  Status(line, text);
+  if (line <= frame::kStatusLast) ++line;
+}
+
 } // namespace netlist
