@@ -233,24 +233,32 @@ void editLines(std::vector<FileLine> &lines, const char *section, const char *ke
 
 bool holdsLineEnd(const char *s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
 
+// The first place: "korvel.ini" in the host editor's folder (the current
+// folder when there is no editor), when it can be opened for reading.
+std::string editorIniPath() {
+  std::string real;
+  if (!platform::FindExisting(kv::ComRegDir() + kIniName, real)) return "";
+  FILE *f = std::fopen(real.c_str(), "rb");
+  if (!f) return "";
+  std::fclose(f);
+  // Absolute, so that a path kept for later writes survives a change of
+  // the current folder.
+  return real[0] == '/' ? real : platform::CurrentDir() + "/" + real;
+}
+
+// The second place: wherever the file search finds it.
+std::string searchedIniPath() {
+  char path[kv::kPathBufSize];
+  return SwFindFile(kIniName, path, sizeof path) ? path : "";
+}
+
 } // namespace
 
 namespace kv {
 
 std::string ComIniPath() {
-  std::string real;
-  std::string first = ComRegDir() + kIniName;
-  if (platform::FindExisting(first, real)) {
-    if (FILE *f = std::fopen(real.c_str(), "rb")) {
-      std::fclose(f);
-      // Absolute, so that a path kept for later writes survives a change
-      // of the current folder.
-      return real[0] == '/' ? real : platform::CurrentDir() + "/" + real;
-    }
-  }
-  char path[kPathBufSize];
-  if (SwFindFile(kIniName, path, sizeof path)) return path;
-  return "";
+  std::string path = editorIniPath();
+  return path.empty() ? searchedIniPath() : path;
 }
 
 void ComIniLoadSection(const char *name, IniTable &table) {
@@ -329,12 +337,16 @@ extern "C" {
 
 int ComIniOpen() {
   ComIniClose();
-  std::string path = kv::ComIniPath();
+  std::string path = editorIniPath();
   if (path.empty()) {
-    if (DebugMode == 1) OutStr("ComIniOpen:  Can't find INI file");
-    return 0;
+    // Only a file that the search found is named in the debug output.
+    path = searchedIniPath();
+    if (path.empty()) {
+      if (DebugMode == 1) OutStr("ComIniOpen:  Can't find INI file");
+      return 0;
+    }
+    OutFormat("ComIniOpen:  Opening %s", path.c_str());
   }
-  OutFormat("ComIniOpen:  Opening %s", path.c_str());
   g_reader.file = std::fopen(path.c_str(), "rb");
   if (!g_reader.file) {
     OutStr("ComIniOpen:  Can't open INI file");

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "boarddb/args.h"
 #include "boarddb/ini.h"
+#include "boarddb/log.h"
 #include "boarddb/search.h"
 #include "platform/files.h"
 #include "tests/testutil.h"
@@ -175,6 +177,38 @@ TEST(ComIniOpen, WhereTheFileIsFound) {
   writeFile(s.t / "editor/korvel.ini", "[WHERE]\neditor=1\n");
   testutil::EnvGuard editor("KORVEL_EDITOR", s.t / "editor/korvel.exe");
   EXPECT_EQ(readAll(), (Lines{"[WHERE]", "editor|1"}));
+}
+
+TEST(ComIniOpen, TheDebugOutputNamesOnlyAFileTheSearchFound) {
+  struct Case {
+    const char *name;
+    const char *file;  // where korvel.ini is put, below the test's folder
+    bool editor;       // KORVEL_EDITOR names editor/korvel.exe
+    const char *debug; // the debug output of ComIniOpen; "@" stands for the file
+  } cases[] = {
+      {"found nowhere", nullptr, false, "ComIniOpen:  Can't find INI file\r\n"},
+      {"in the current folder without an editor", "cwd/korvel.ini", false, ""},
+      {"beside the editor", "editor/korvel.ini", true, ""},
+      {"by the file search", "prog/data/korvel.ini", false, "ComIniOpen:  Opening @\r\n"},
+  };
+  for (const auto &c : cases) {
+    Setting s;
+    if (c.file) writeFile(s.t / c.file, "[A]\n");
+    std::optional<std::string> editor;
+    if (c.editor) editor = s.t / "editor/korvel.exe";
+    testutil::EnvGuard env("KORVEL_EDITOR", editor);
+    uint8_t was = DebugMode;
+    DebugMode = 1;
+    OutMode(4); // debug.lis in the current folder, one line at a time
+    EXPECT_EQ(ComIniOpen(), c.file ? 1 : 0) << c.name;
+    OutMode(0);
+    DebugMode = was;
+    ComIniClose();
+    std::string expected = c.debug;
+    size_t at = expected.find('@');
+    if (at != std::string::npos) expected.replace(at, 1, s.t / c.file);
+    EXPECT_EQ(readFile(s.t / "cwd/debug.lis"), expected) << c.name;
+  }
 }
 
 TEST(ComIniLoadSection, EveryLineOfEverySectionOfTheName) {
