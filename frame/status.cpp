@@ -135,15 +135,16 @@ int StatusLine(int16_t n, const char *text) {
   if (n > kStatusLast) return 0;
   if (n < 0) ComErrInt(33402, 109);
   std::string t(text ? text : "");
-  if (t.size() > kTextMax) t.resize(kTextMax);
 
   if (g_canvas.ops.size() >= kCanvasRecordMax) g_canvas.ops.clear();
   Slot &s = g_slots[size_t(n)];
+  // The text is drawn whole; only what is kept for repainting is cut.
   int w = g_canvas.TextWidth(t);
   if (s.width > w)
     g_canvas.FillRect(lineX() + w, lineY(n), s.width - w, g_canvas.Metrics().height,
                       platform::kWhite);
   g_canvas.Text(lineX(), lineY(n), t);
+  if (t.size() > kTextMax) t.resize(kTextMax);
   bool changed = t != s.text;
   s.made = true;
   s.width = w;

@@ -101,6 +101,28 @@ TEST(StatusLine, LineNumbersAndLength) {
   testing::internal::GetCapturedStderr();
 }
 
+TEST(StatusLine, ALongTextIsDrawnWholeAndKeptCut) {
+  Fresh f;
+  testing::internal::CaptureStderr();
+  const std::string longText = std::string(300, 'x') + "42";
+  EXPECT_EQ(frame::StatusPrintf(4, "%s", longText.c_str()), 1);
+  const auto &ops = frame::MainCanvas().ops;
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_EQ(ops[0].text, longText);
+  EXPECT_EQ(ops[0].width, width(longText));
+  platform::Canvas paint;
+  frame::RedrawStatus(paint);
+  ASSERT_EQ(paint.ops.size(), 1u);
+  EXPECT_EQ(paint.ops[0].text, std::string(255, 'x'));
+  // A shorter text blanks up to the end of the whole text drawn before.
+  frame::StatusLine(4, "short");
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(ops.size(), 3u);
+  EXPECT_EQ(ops[1].kind, Primitive::FillRect);
+  EXPECT_EQ(ops[1].x, kLeft + width("short"));
+  EXPECT_EQ(ops[1].width, width(longText) - width("short"));
+}
+
 TEST(RedrawStatus, RepaintsLinesOneToAHundredButNotLineZero) {
   Fresh f;
   platform::Canvas before;
