@@ -1,6 +1,7 @@
 // The layer-map reader.
 #include "frame/layermap.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -59,12 +60,12 @@ void readWords(const LayerMapOptions &o, std::string value, LayerMapLine &line) 
     }
     uint32_t handle = NameCreate(word.c_str());
     ++nickWords;
-    if (debugging()) OutFormat("Nick %d %s", nickWords, word.c_str());
+    if (debugging()) OutFormat("Nick %d %s", o.countNickWords ? nickWords : 0, word.c_str());
     int16_t single = 0, low = 0, high = 0;
     if (!checkLayerNickNames(handle, &single, &low, &high, o.lookup)) logUnmatched(word);
     if (high < low) std::swap(low, high);
-    line.mask |= LayerBit(single);
-    if (low) line.mask |= LayerRangeBits(low, high);
+    if (single <= o.lastMaskLayer) line.mask |= LayerBit(single);
+    if (low) line.mask |= LayerRangeBits(low, std::min<int>(high, o.lastMaskLayer));
     if (nickWords == 1) line.firstNick = handle;
   }
 }
@@ -181,7 +182,7 @@ int ReadLayerMap(const LayerMapOptions &o) {
     readWords(o, value, line);
     if (line.routing) MarkRoutingLayers(line.mask);
     if (o.store) o.store(slot, line, o.context);
-    if (debugging()) OutFormat(o.entryDebugFormat, key, long(line.mask));
+    if (debugging() && o.entryDebugFormat) OutFormat(o.entryDebugFormat, key, long(line.mask));
   }
   return LayerMapClose();
 }

@@ -18,7 +18,10 @@
 // section, the key handling, the words it knows and where a line is stored.
 // BuildLayermap is its plainest use: every line, in order, into a table of
 // at most 150. Translators whose lines hold one word (a board layer per
-// key) build on the pieces: LayerMapOpen, NextLayerMapWord, LayerMapClose.
+// key), or that replace words of their own before resolving them, or keep
+// their keys as written, build on the pieces: LayerMapOpen,
+// NextLayerMapWord, checkLayerNickNames, LayerBit, LayerRangeBits,
+// MarkRoutingLayers, LayerMapClose.
 //
 // The PDIF extractor hooks into the reader: NoteIntRange sees every word
 // that begins with "INT" and both halves of every range, IsPhysicalLayer
@@ -87,6 +90,9 @@ struct LayerMapOptions {
   bool skipEmptyValue = true;
   bool upperCaseValue = true; // else the words are used as written
   bool routingWords = true;   // ETCH and COPPER mark routing, else are words
+  // Board layers above this have no bit in a mask, so they are neither
+  // mapped nor made routing layers (26 in translators whose masks end there).
+  int lastMaskLayer = 30;
   LayerLookup lookup = nullptr;
   // The slot a key fills, called before its words are read; below 0 the
   // line is passed over (the callback has said what it must).
@@ -94,6 +100,10 @@ struct LayerMapOptions {
   // Keeps a line; it has been resolved, and its routing layers marked.
   void (*store)(int slot, const LayerMapLine &line, void *context) = nullptr;
   void *context = nullptr;
+  // Debug lines: "Nick %d %s" with the word's count among the line's layer
+  // words, or with 0; then the line's key and mask in entryDebugFormat,
+  // none when it is null.
+  bool countNickWords = true;
   const char *entryDebugFormat = "BuildLayermap: layer %s =  %ld";
 };
 

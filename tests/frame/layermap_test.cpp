@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "boarddb/args.h"
 #include "boarddb/database.h"
 #include "boarddb/db.h"
 #include "boarddb/ini.h"
 #include "boarddb/lang.h"
 #include "boarddb/lev.h"
+#include "boarddb/log.h"
 #include "boarddb/name.h"
 #include "frame/layermap.h"
 #include "platform/files.h"
@@ -38,7 +40,7 @@ enum : int {
 };
 constexpr int kLayers = 26;
 
-// A board of 26 layers from the default table, and a settings file in the
+// A board of 26 layers (or as many as asked) from the default table, and a settings file in the
 // current folder that nothing else can shadow.
 struct Mapped {
   TempDir t;
@@ -47,7 +49,7 @@ struct Mapped {
   testutil::EnvGuard root{"EDA_ROOT", std::nullopt};
   testutil::EnvGuard path{"PATH", "/nonexistent"};
   testutil::SinkGuard sink;
-  Mapped() {
+  explicit Mapped(int layers = kLayers) {
     platform::SetProgramDir(t / "prog");
     kv::ComIniReset();
     static bool messages = LangInit(KORVEL_BIN_DIR "/korvel.ctl") == 1;
@@ -57,7 +59,7 @@ struct Mapped {
     CreateDatabase("map.vek");
     Db h;
     DbGet(&h);
-    h.layerCount = kLayers;
+    h.layerCount = int16_t(layers);
     DbPut(&h);
     DbInit();
   }
@@ -279,6 +281,71 @@ TEST(ReadLayerMap, OptionsOfOtherTranslators) {
   std::string log = m.log();
   EXPECT_NE(log.find("nickName ETCH not matched"), std::string::npos);
   EXPECT_NE(log.find("nickName top not matched"), std::string::npos); // as written
+}
+
+// On a board of 30 layers, whose layers 27 to 30 are named "27" to "30", a
+// translator whose masks end at layer 26 neither maps nor marks the layers
+// above it, with ETCH too.
+TEST(ReadLayerMap, MasksThatEndAtLayer26) {
+  struct Case {
+    const char *name;
+    const char *value;
+    int lastMaskLayer;
+    uint32_t mask; // also the layers made routing layers
+  } cases[] = {
+      {"a single layer above 26 adds nothing", "TOP 28 ETCH", 26, bits({TOP})},
+      {"ALL ends at 26", "ALL ETCH", 26, range(1, 26)},
+      {"a range ends at 26", "DRL-30 ETCH", 26, bits({DRL})},
+      {"a range wholly above 26 adds nothing", "30-27 ETCH", 26, 0},
+      {"otherwise every board layer has its bit", "TOP 28 ETCH", 30, bits({TOP, 28})},
+      {"ALL on 30 layers", "ALL ETCH", 30, range(1, 30)},
+  };
+  for (const auto &c : cases) {
+    Mapped m(30);
+    m.settings(std::string("[CADSTARXMAPPING]\nLAYER 1 = ") + c.value + "\n");
+    Slots slots;
+    frame::LayerMapOptions o;
+    o.section = "CADSTARXMAPPING";
+    o.lastMaskLayer = c.lastMaskLayer;
+    o.store = &keep;
+    o.context = &slots;
+    ASSERT_EQ(frame::ReadLayerMap(o), 1) << c.name;
+    ASSERT_EQ(slots.stored.size(), 1u) << c.name;
+    EXPECT_EQ(slots.stored[0].second, c.mask) << c.name;
+    for (int n = 1; n <= 30; ++n)
+      EXPECT_EQ(flags(n), (c.mask & bits({n})) ? LEV_FLAG_ETCH : 0) << c.name << " layer " << n;
+    EXPECT_EQ(m.log().find("not matched"), std::string::npos) << c.name;
+  }
+}
+
+TEST(ReadLayerMap, DebugLinesOfEachTranslator) {
+  struct Case {
+    const char *name;
+    bool countNickWords;
+    const char *entryDebugFormat;
+    const char *debug;
+  } cases[] = {
+      {"words counted, two blanks after =", true, "BuildLayermap: layer %s =  %ld",
+       "Nick 1 TOP\r\nNick 2 IN1\r\nBuildLayermap: layer SIGNAL =  17\r\n"},
+      {"words numbered 0, one blank after =", false, "BuildLayermap: layer %s = %ld",
+       "Nick 0 TOP\r\nNick 0 IN1\r\nBuildLayermap: layer SIGNAL = 17\r\n"},
+      {"no line per entry", true, nullptr, "Nick 1 TOP\r\nNick 2 IN1\r\n"},
+  };
+  for (const auto &c : cases) {
+    Mapped m;
+    m.settings("[TANGOBMAPPING]\nsignal = TOP, IN1\n");
+    frame::LayerMapOptions o;
+    o.section = "TANGOBMAPPING";
+    o.countNickWords = c.countNickWords;
+    o.entryDebugFormat = c.entryDebugFormat;
+    uint8_t was = DebugMode;
+    DebugMode = 1;
+    OutMode(4);
+    EXPECT_EQ(frame::ReadLayerMap(o), 1) << c.name;
+    OutMode(0);
+    DebugMode = was;
+    EXPECT_EQ(readFile(m.t / "debug.lis"), c.debug) << c.name;
+  }
 }
 
 } // namespace
