@@ -231,7 +231,8 @@ void editLines(std::vector<FileLine> &lines, const char *section, const char *ke
   insertAfter(long(lines.size()) - 1, {entry, eol});
 }
 
-bool holdsLineEnd(const char *s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
+// A line end splits a line; a Ctrl-Z ends the text for every reader.
+bool holdsLineEnd(const char *s) { return s && std::strpbrk(s, "\r\n\x1A") != nullptr; }
 
 // The first place: "korvel.ini" in the host editor's folder (the current
 // folder when there is no editor), when it can be opened for reading.
@@ -295,9 +296,14 @@ void ComIniFreeSection(IniTable &table) {
 
 int ComIniWrite(const char *section, const char *key, const char *value) {
   if (!section) return 1; // a flush: every write is already on disk
-  if (!key || !*key || std::strchr(key, '=') || holdsLineEnd(key) || holdsLineEnd(value) ||
-      holdsLineEnd(section) || std::strchr(section, ']'))
+  if (!key || !*key || holdsLineEnd(key) || holdsLineEnd(value) || holdsLineEnd(section) ||
+      std::strchr(section, ']'))
     return 0; // it could not be read back as written
+  // Nor could a key that the line would lose: one that makes the line a
+  // comment or a section line, holds an "=" or begins or ends with a blank.
+  const std::string line = std::string(key) + "=" + (value ? value : "");
+  Line written = classify(line);
+  if (written.kind != LineKind::Command || written.key != key) return 0;
   if (g_writePath.empty()) g_writePath = ComIniPath();
   if (g_writePath.empty()) return 0;
 

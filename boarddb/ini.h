@@ -77,8 +77,10 @@ void ComIniFreeSection(IniTable &table);
 // the key's line. Every other line stays byte for byte. A null section asks
 // only that earlier writes be on disk, which they always are here. 1 when
 // written; 0 when no settings file was found (nothing is written and the
-// next call searches again) or the file could not be rewritten: the caller
-// tells the user.
+// next call searches again), when the line would not read back as this key
+// and value (a line end or Ctrl-Z in a text, a key that would make it a
+// comment or a section line, an "=" in the key or blanks around it), or
+// when the file could not be rewritten: the caller tells the user.
 int ComIniWrite(const char *section, const char *key, const char *value);
 
 // The path ComIniOpen would open now, or empty when none is found.

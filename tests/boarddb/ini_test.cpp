@@ -396,8 +396,22 @@ TEST(ComIniWrite, ReportsWhatItCouldNotWrite) {
   struct Refused {
     const char *section, *key, *value;
   } refused[] = {
-      {"LIBRARY", "k", "two\nlines"}, {"LIBRARY", "k=x", "v"}, {"LIBRARY", "", "v"},
-      {"LIBRARY", nullptr, "v"},      {"LIB]X", "k", "v"},     {"A\rB", "k", "v"},
+      {"LIBRARY", "k", "two\nlines"},
+      {"LIBRARY", "k=x", "v"},
+      {"LIBRARY", "", "v"},
+      {"LIBRARY", nullptr, "v"},
+      {"LIB]X", "k", "v"},
+      {"A\rB", "k", "v"},
+      // A key that would read back as a comment, a section or another key.
+      {"LIBRARY", "#lib.llb", "#lib.llb"},
+      {"LIBRARY", "[X", "v"},
+      {"LIBRARY", " k", "v"},
+      {"LIBRARY", "k ", "v"},
+      // A Ctrl-Z would end the text there for every reader.
+      {"LIBRARY", "k",
+       "a\x1A"
+       "b"},
+      {"LIBRARY", "k\x1A", "v"},
   };
   for (const auto &r : refused)
     EXPECT_EQ(kv::ComIniWrite(r.section, r.key, r.value), 0) << (r.key ? r.key : "(null)");
