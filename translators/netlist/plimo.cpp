@@ -132,16 +132,19 @@ void writeComponent(const std::string &footprint, const std::string &refdes,
 }
 
 // One pin pair, entered on its "(": the pin and its net. A net whose name
-// begins with "?" is unconnected; a pair without a pin name or a net
-// writes nothing.
+// begins with "?" is unconnected; a pair without a net writes nothing, and
+// one without a pin name writes only its net.
 Field pinPair() {
   std::string pin, net;
   Field f = readField(pin);
   if (f == Field::End || f == Field::Held) return f;
   f = readField(net);
   if (f != Field::Taken) return f;
-  if (net[0] == '?' || pin.empty()) return f;
+  if (net[0] == '?') return f;
+  // The net exists from the first time its name is read, so nets keep the
+  // numbers of their first appearance even where the pin is left out.
   int number = NetFindCreate(net.c_str());
+  if (pin.empty()) return f;
   netlist::WriteName(upper(pin).c_str());
   netlist::WritePinRef(g.compCount, number);
   if (DebugEnabled) OutFormat("Net %d comp %d pin %s", number, g.compCount, pin.c_str());
