@@ -5,14 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "boarddb/fatalpath.h"
+#include "platform/console.h"
+
 namespace kv {
 namespace {
 
-// Until a program installs its own sink, a fatal error is written to
-// standard error and ends the process.
+// Until the library's start hands it a caption and a callback, a fatal error
+// (a corrupt control file, a command line it cannot carry) walks the same
+// path without a callback: the log line, the box, exit code 6.
 [[noreturn]] void defaultSink(int32_t code, const char* detail) {
-  std::fprintf(stderr, "%s\n", FatalErrorText(code, detail).c_str());
-  std::exit(6);
+  static FatalRoute route;
+  route.caption = platform::Caption();
+  EndInFatal(route, code, detail);
 }
 
 FatalSink g_sink = &defaultSink;

@@ -53,8 +53,9 @@ void DebuggerWrite(std::string_view bytes) {
 
 Button MessageBox(std::string_view caption, std::string_view text, BoxKind kind,
                   Button defaultButton) {
+  // A box raised before the program's caption is known carries none.
   std::string line(caption);
-  line += ": ";
+  if (!line.empty()) line += ": ";
   line += text;
   ErrorLine(line);
   if (kind == BoxKind::Information || kind == BoxKind::Stop) return Button::Ok;

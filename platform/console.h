@@ -19,7 +19,8 @@ const std::string &Caption();
 enum class BoxKind { Information, Stop, YesNo, OkCancel };
 enum class Button { Ok, Cancel, Yes, No };
 
-// Shows text as a box titled with caption. An information or stop box
+// Shows text as a box titled with caption: "CAPTION: TEXT" on standard
+// error, the text alone when there is no caption. An information or stop box
 // answers Ok at once; a question reads its answer ("y", "yes", "n", "no",
 // "ok", "cancel", in any case) from the answer source and takes
 // defaultButton when the source has none or gives something else.

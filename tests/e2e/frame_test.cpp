@@ -106,9 +106,23 @@ TEST(Frame, NoControlFileIsFatalAtStartUp) {
 
   // Found by its case-blind name in the current folder, but corrupt.
   testutil::writeFile(t / "KORVEL.CTL", std::string(512, '\0'));
+  std::filesystem::remove(t / "korvel.log");
   r = run(t / "bin/host", {"in.txt"}, t.path, baseEnv());
   EXPECT_EQ(r.exit, 6);
-  EXPECT_TRUE(has(r.err, "Error code 0038.711 (247)")) << r.err;
+  EXPECT_TRUE(has(r.err, "Error code 0038.711 (247)\n")) << r.err;
+  // The library's own fatal errors before its start are logged too.
+  EXPECT_EQ(readFile(t / "korvel.log"), "Tue Nov 14 22:13:20 Error code 0038.711 (247)\r\n");
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Frame, ANameTooLongToCarryIsFatalAndLogged) {
+  TempDir t;
+  Result r = run(kHost, {"-b", std::string(4096, 'n')}, t.path, baseEnv());
+  EXPECT_EQ(r.exit, 6);
+  const std::string text = "Error code 0037.851 (File name longer than 4095 bytes)";
+  EXPECT_TRUE(has(r.err, text + "\n")) << r.err;
+  EXPECT_EQ(readFile(t / "korvel.log"), "Tue Nov 14 22:13:20 " + text + "\r\n");
+  EXPECT_EQ(r.out, ""); // the job never ran
 }
 
 TEST(Frame, FatalErrorDuringTheJob) {
