@@ -244,10 +244,13 @@ void *TolvinarHeapAlloc(int32_t len, int heap, int32_t err) {
 
 void *HeapRealloc(void *block, int32_t len, int heap, int32_t err) {
   if (len < 1 || len > kv::kHeapTaggedMax) ComErrInt(37471, int16_t(len));
-  requireReady(37418);
-  checkHeap(heap, 37426);
+  // The tag decides first: a block that is not a tagged block in use of this
+  // heap is refused, and so is a heap number past the last, whose tag no
+  // block carries.
+  if (!block || headerOf(block)->tag != kUsedTag + uint32_t(heap)) ComErrInt(37451, 1171);
   Block *old = headerOf(block);
-  if (!block || old->tag != kUsedTag + uint32_t(heap)) ComErrInt(37451, 1171);
+  checkHeap(heap, 37426);
+  requireReady(37418);
   // The new block first: when it cannot be had, the old one stays in use.
   void *raw = HeapSlice(len + kv::kHeapBlockHeader, heap, err);
   if (!raw) return nullptr;

@@ -121,6 +121,9 @@ TEST(Heaps, MisuseIsFatal) {
          HeapRealloc(b, 16, n == 240 ? 239 : 240, 0);
        },
        37451},
+      {"realloc of a null block", [](int n) { HeapRealloc(nullptr, 8, n, 0); }, 37451},
+      {"realloc naming a heap past the last",
+       [](int n) { HeapRealloc(TolvinarHeapAlloc(8, n, 0), 16, kv::kHeapCount + 1, 0); }, 37451},
       {"realloc of a plain slice",
        [](int n) { HeapRealloc(static_cast<uint8_t *>(HeapSlice(64, n, 0)) + 32, 8, n, 0); },
        37451},
