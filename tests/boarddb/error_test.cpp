@@ -1,7 +1,12 @@
 // The fatal error text and the detail each reporter adds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "boarddb/error.h"
+#include "boarddb/fatalpath.h"
+#include "tests/testutil.h"
 
 namespace {
 
@@ -66,6 +71,40 @@ TEST(Reporters, SwErrorCutTo79) {
   SinkGuard guard;
   auto e = catchFatal([] { SwError("%s", std::string(200, 'z').c_str()); });
   EXPECT_EQ(e.detail.size(), 79u);
+}
+
+// A callback that meets a fatal error of its own.
+kv::FatalRoute g_route;
+void raiseAgain(int) { kv::EndInFatal(g_route, 2, "again"); }
+
+TEST(FatalPath, AFatalErrorInsideTheCallbackShowsItsBoxAndEndsAtOnce) {
+  struct Case {
+    const char *name;
+    uint8_t debug;
+    const char *boxes; // standard error, whole
+  } cases[] = {
+      {"outside debug mode: only the second error's box", 0,
+       "^Cap: Error code 0000\\.002 \\(again\\)\n$"},
+      {"in debug mode: the first error's box before the callback", 1,
+       "^Cap: Error code 0033\\.195 \\(-5\\)\nCap: Error code 0000\\.002 \\(again\\)\n$"},
+  };
+  for (const auto &c : cases) {
+    testutil::TempDir t;
+    EXPECT_EXIT(
+        {
+          std::filesystem::current_path(t.path);
+          DebugEnabled = c.debug;
+          g_route.caption = "Cap";
+          g_route.callback = &raiseAgain;
+          kv::EndInFatal(g_route, 33195, "-5");
+        },
+        testing::ExitedWithCode(6), c.boxes)
+        << c.name;
+    // One log line: the second error ends the program before its own.
+    std::string log = testutil::readFile(t / "korvel.log");
+    ASSERT_GE(log.size(), 20u) << c.name;
+    EXPECT_EQ(log.substr(20), "Error code 0033.195 (-5)\r\n") << c.name;
+  }
 }
 
 }  // namespace
