@@ -39,8 +39,8 @@ int ShowInNotepad(const char *path);
 std::time_t FileTimestamp(const char *path);
 
 // Asks question with the buttons Yes and No, titled with the caption; 1 for
-// yes. Switch b answers yes without asking. Without an answer the question
-// is answered no: only a yes from the user counts as one.
+// yes. Switch b answers yes without asking. Without an answer the box's
+// default button, Yes, is taken and said; only No from the user is a no.
 int AskYesNo(const char *question);
 
 } // namespace kv

@@ -98,8 +98,8 @@ TEST(AskYesNo, AnswersFromSwitchBAndTheAnswerSource) {
       {"yes from standard input", "", "yes\nrest\n", 1, "rest\n"},
       {"y in any case", "", " Y \n", 1, ""},
       {"no from standard input", "", "n\n", 0, ""},
-      {"no answer at all is no", "", "", 0, ""},
-      {"an answer that is neither is no", "", "perhaps\n", 0, ""},
+      {"no answer at all takes the default button, yes", "", "", 1, ""},
+      {"an answer that is neither takes the default button too", "", "perhaps\n", 1, ""},
   };
   for (const auto &c : cases) {
     testutil::ArgsGuard args(c.commandLine);
