@@ -218,7 +218,8 @@ void ObjRenumber(int16_t kind, const int16_t *map, int16_t limit, int16_t recKin
   case KIND_APP:
     return;
   default:
-    ComErrInt(5220533, recKind);
+    // The report names the kind being renumbered, as the other refusals do.
+    ComErrInt(5220533, kind);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "board_fixture.h"
@@ -351,13 +352,18 @@ TEST(ObjRenumber, RecordsWithoutReferencesAndRefusals) {
     int16_t kind, recKind;
     int32_t code;
   } cases[] = {{KIND_LEV, KIND_THRU, 5220493}, {KIND_LEV, KIND_NET, 5220445},
-               {KIND_COMP, KIND_DB, 5220533},  {KIND_COMP, KIND_NOTE, 5220533},
+               {KIND_COMP, KIND_DB, 5220533},  {KIND_NET, KIND_NOTE, 5220533},
                {KIND_SYM, KIND_THRU, 0},       {KIND_COMP, KIND_NET, 0}};
   std::memset(rec->bytes, 0, sizeof rec->bytes);
-  for (const auto &c : cases)
-    EXPECT_EQ(fatalCode([&] { kv::ObjRenumber(c.kind, map.data(), 9, c.recKind, rec->bytes); }),
-              c.code)
-        << c.kind << " in " << c.recKind;
+  for (const auto &c : cases) {
+    auto call = [&] { kv::ObjRenumber(c.kind, map.data(), 9, c.recKind, rec->bytes); };
+    EXPECT_EQ(fatalCode(call), c.code) << c.kind << " in " << c.recKind;
+    // Every refusal names the kind being renumbered, not the record's kind.
+    if (c.code != 0) {
+      EXPECT_EQ(testutil::catchFatal(call).detail, std::to_string(c.kind))
+          << c.kind << " in " << c.recKind;
+    }
+  }
 }
 
 } // namespace
