@@ -60,7 +60,8 @@ std::string cornerLine(const Conn &c, int k, int32_t userDiv) {
 
 void ConnInsertCorners(Conn *conn, int16_t pos, int16_t n) {
   const int count = conn->corners;
-  if (pos < 0 || pos > count || count > INSERT_MAX) ComErrInt(5240020, pos);
+  // A count of 999 or more leaves no n in range, so nothing is written.
+  if (pos < 0 || pos > count) ComErrInt(5240020, pos);
   if (n < 1 || n > INSERT_MAX - count) ComErrInt(5240022, n);
   ConnCorner *c = conn->corner;
   c[pos].info &= ~MARK_BITS;
@@ -87,7 +88,10 @@ void ConnDeleteCorners(Conn *conn, int16_t pos, int16_t n) {
 }
 
 void ConnReverse(Conn *conn) {
-  const int count = std::clamp<int>(conn->corners, 0, CONN_MAX_CORNERS + 1);
+  // The reversal works on a copy of the record, which holds at most 1000
+  // corners.
+  const int count = conn->corners;
+  if (count < 0 || count > CONN_MAX_CORNERS) ComErrInt(5239091, count);
   std::swap(conn->compA, conn->compB);
   std::swap(conn->pinA, conn->pinB);
   if (count == 0) return;

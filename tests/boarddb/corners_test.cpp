@@ -73,6 +73,8 @@ TEST(Corners, LimitsAndRangeChecks) {
     int32_t code;
   } cases[] = {
       {"insert into 999", 999, 0, 1, true, 5240022},
+      {"insert into a full connection", 1000, 0, 1, true, 5240022},
+      {"insert into a full connection at its end", 1000, 1000, 1, true, 5240022},
       {"insert none", 5, 0, 0, true, 5240022},
       {"insert past the count", 5, 6, 1, true, 5240020},
       {"insert before the first", 5, -1, 1, true, 5240020},
@@ -90,6 +92,19 @@ TEST(Corners, LimitsAndRangeChecks) {
         kv::ConnDeleteCorners(c.get(), k.pos, k.n);
     });
     EXPECT_EQ(code, k.code) << k.what;
+  }
+}
+
+TEST(Corners, ReverseTakesOnlyWhatARecordCanHold) {
+  testutil::SinkGuard sink;
+  auto c = conn({});
+  struct Case {
+    int16_t count;
+    int32_t code;
+  } cases[] = {{0, 0}, {1000, 0}, {1001, 5239091}, {-1, 5239091}};
+  for (const auto &k : cases) {
+    c->corners = k.count;
+    EXPECT_EQ(fatalCode([&] { kv::ConnReverse(c.get()); }), k.code) << k.count;
   }
 }
 
