@@ -80,18 +80,29 @@ extern "C" void CompDelete(int16_t comp) {
   const int16_t n = db.hdr.compCount;
   if (comp < 1 || comp > n) ComErrInt(21450, comp);
   const int32_t id = db.comp.recs[size_t(comp)].id;
+  // The later records move down before the connections are stored: a
+  // connection takes its flags from its end components by their new
+  // numbers. The connections are stored in the caller's mode, so outside
+  // bulk mode an end that lost its component no longer makes the
+  // connection disabled. The count drops only when the owned obstacles and
+  // texts are gone; until then the last slot keeps its old record.
+  auto &recs = db.comp.recs;
+  recs.erase(recs.begin() + comp);
+  recs.push_back(recs.back());
   {
     auto c = std::make_unique<Conn>();
+    renumberConnections(db, comp, *c);
+  }
+  {
     auto o = std::make_unique<Obs>();
     BulkScope bulk;
-    renumberConnections(db, comp, *c);
     renumberOwned(db, comp, *o);
   }
-  db.comp.recs.erase(db.comp.recs.begin() + comp);
+  recs.pop_back();
   db.hdr.compCount = int16_t(n - 1);
   // A cluster names another component.
-  for (size_t i = 1; i < db.comp.recs.size(); ++i) {
-    int16_t &cluster = db.comp.recs[i].Cluster;
+  for (size_t i = 1; i < recs.size(); ++i) {
+    int16_t &cluster = recs[i].Cluster;
     if (cluster == comp)
       cluster = 0;
     else if (cluster > comp)

@@ -306,6 +306,33 @@ TEST_F(Cascade, EveryIndexAndReferenceHoldsThroughTheDeletes) {
   EXPECT_EQ(c.Value, 16776960u) << "layer 3's default colour";
 }
 
+TEST_F(Cascade, ConnectionsThatLoseAnEndTakeTheirFlagsFromWhatIsLeft) {
+  // U1 disabled: its connection U1.1-U2.1 (connection 1) is disabled with it.
+  Comp u1 = comp(1);
+  u1.flags |= COMP_FLAG_DISABLED;
+  CompPut(1, &u1);
+  auto c = std::make_unique<Conn>();
+  ConnGet(1, c.get());
+  ConnPut(1, c.get());
+  ASSERT_TRUE(kv::ConnRef(1)->head.flags & CONN_FLAG_DISABLED);
+  CompDelete(1);
+  expectSound("deleting component 1");
+  const kv::ConnHead &h = kv::ConnRef(1)->head;
+  EXPECT_EQ(h.compA, 0);
+  EXPECT_EQ(h.compB, 1) << "U2 is component 1 now";
+  EXPECT_FALSE(h.flags & CONN_FLAG_DISABLED) << "no disabled component is left at its ends";
+  // Inside a footprint delete the connections are stored as they are.
+  Comp u2 = comp(1);
+  u2.flags |= COMP_FLAG_DISABLED;
+  CompPut(1, &u2);
+  ConnGet(1, c.get());
+  ConnPut(1, c.get());
+  ASSERT_TRUE(kv::ConnRef(1)->head.flags & CONN_FLAG_DISABLED);
+  kv::SymDelete(2); // F2 with U2 (component 1) and U4
+  EXPECT_EQ(kv::ConnRef(1)->head.compB, 0);
+  EXPECT_TRUE(kv::ConnRef(1)->head.flags & CONN_FLAG_DISABLED);
+}
+
 TEST_F(Cascade, ConnectionsFollowTheLayers) {
   // U4.1-U5.1 ran on layers 1 and 3 with a via: after deleting layer 2 it
   // runs on 1 and 2.
