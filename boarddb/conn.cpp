@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -343,11 +344,16 @@ void ConnSetNetFlags(int16_t net, const Net &rec) {
 
 void ConnNetsRemoved(int16_t net) {
   Database &db = RequireDb(5239246);
+  // Each is stored raw, so that outside bulk mode its box and flags are
+  // worked out again, as for any stored connection.
+  auto c = std::make_unique<Conn>();
   for (int16_t i = db.hdr.connCount; i >= 1; --i) {
-    ConnSlot &s = db.conn.slots[size_t(i)];
-    if (s.stored && s.head.net > net) --s.head.net;
+    const ConnSlot &s = db.conn.slots[size_t(i)];
+    if (!s.stored || s.head.net <= net) continue;
+    ConnCopyOut(s, *c);
+    --c->net;
+    ConnStoreRaw(i, c.get());
   }
-  db.hdr.changed = 1;
 }
 
 } // namespace kv

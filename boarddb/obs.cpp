@@ -293,15 +293,15 @@ void ObsGetPlaced(int16_t obs, int16_t comp, Obs *out) {
 
 void ObsNetsRemoved(int16_t net) {
   Database &db = RequireDb(5245231);
+  // A changed obstacle is stored again, as any changed obstacle is.
+  auto o = std::make_unique<Obs>();
   for (int16_t i = db.hdr.obsCount; i >= 1; --i) {
-    ObsHead &h = db.obs.slots[size_t(i)].head;
-    if (!db.obs.slots[size_t(i)].stored) continue;
-    if (h.net > net)
-      --h.net;
-    else if (h.net == net)
-      h.net = OBS_NO_NET;
+    const ObsSlot &s = db.obs.slots[size_t(i)];
+    if (!s.stored || s.head.net < net) continue;
+    ObsGet(i, o.get());
+    o->net = o->net == net ? OBS_NO_NET : int16_t(o->net - 1);
+    ObsPut(i, o.get());
   }
-  db.hdr.changed = 1;
 }
 
 } // namespace kv

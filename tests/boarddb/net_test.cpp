@@ -186,6 +186,42 @@ TEST_F(Nets, DeletingANetTakesItsConnectionsAndRenumbersTheRest) {
   expectConsistent();
 }
 
+TEST_F(Nets, RecordsOfLaterNetsAreStoredAgainWhenANetGoes) {
+  init(2);
+  int16_t s = footprint({{0, 0}, {100, 0}});
+  int16_t u1 = component(s, 0, 0), u2 = component(s, 1000, 0);
+  const int16_t gone = net(), kept = net();
+  Net n;
+  NetGet(kept, &n);
+  n.flags |= NET_FLAG_NOSHOVE;
+  NetPut(kept, &n);
+  // A route and a keep-out of the later net, stored as a board file gives
+  // them: without the box, flags and fill that a store works out.
+  auto c = connRecord();
+  c->net = kept, c->compA = u1, c->pinA = 1, c->compB = u2, c->pinB = 2;
+  c->corners = 2;
+  c->corner[0] = {0, 0, uint32_t(1) << CORNER_LAYER_SHIFT | 20};
+  c->corner[1] = {1100, 0, 0};
+  auto o = obsRecord(1, {{0, 0}, {10, 0}, {10, 10}, {0, 0}});
+  o->net = kept;
+  kv::DbSetBulk(true);
+  const int16_t ci = ConnCreate();
+  ConnPut(ci, c.get());
+  const int16_t oi = storeObs(*o);
+  kv::DbSetBulk(false);
+  ASSERT_EQ(kv::ConnRef(ci)->head.xmax, 0);
+  ASSERT_EQ(getObs(oi)->fill, 0);
+  NetDelete(gone);
+  const kv::ConnHead &h = kv::ConnRef(ci)->head;
+  EXPECT_EQ(h.net, 1);
+  EXPECT_EQ(h.xmin, -10);
+  EXPECT_EQ(h.xmax, 1110) << "the box over the corners, widened by half the width";
+  EXPECT_TRUE(h.flags & CONN_FLAG_NOSHOVE) << "flags from the net";
+  EXPECT_EQ(getObs(oi)->net, 1);
+  EXPECT_EQ(getObs(oi)->fill, 4) << "a keep-out is filled solid";
+  expectConsistent();
+}
+
 TEST_F(Nets, FlagsOfANetReachItsConnections) {
   init(2);
   int16_t s = footprint({{0, 0}, {100, 0}});
