@@ -35,7 +35,10 @@ int16_t NoteCreate(const char *text) {
 
 void NoteGet(int16_t n, char *buf) {
   Database &db = RequireDb(5246211);
-  if (n < 1 || n > db.hdr.noteCount || size_t(n) > db.notes.notes.size()) ComErrInt(5246040, n);
+  if (n < 1 || n > db.hdr.noteCount) ComErrInt(5246040, n);
+  // A header count above the notes held (a header stored with another
+  // count) walks off the end of the list.
+  if (size_t(n) > db.notes.notes.size()) ComErrInt(5246073, n);
   const std::string &s = db.notes.notes[size_t(n) - 1];
   std::memcpy(buf, s.c_str(), s.size() + 1);
 }

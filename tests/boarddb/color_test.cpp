@@ -176,6 +176,12 @@ TEST_F(Notes, NumberedInCreationOrder) {
   EXPECT_EQ(fatalCode([&] { NoteGet(0, buf); }), 5246040);
   EXPECT_EQ(fatalCode([&] { NoteGet(4, buf); }), 5246040);
   EXPECT_EQ(header().noteCount, 3);
+  // A header that claims more notes than the list holds.
+  Db h = header();
+  h.noteCount = 5;
+  DbPut(&h);
+  EXPECT_EQ(fatalCode([&] { NoteGet(4, buf); }), 5246073);
+  EXPECT_EQ(fatalCode([&] { NoteGet(6, buf); }), 5246040);
 }
 
 TEST_F(Notes, DefaultTextAndNoBoard) {
