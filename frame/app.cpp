@@ -70,6 +70,15 @@ const ProgramInfo *FindProgramInfo(const char *name) {
 
 const char *Caption() { return g.route.caption.c_str(); }
 
+// A double quote or a control character inside an argument would end the
+// name early or run it into the next one once the line is parsed again, so
+// such an argument is refused rather than carried as other names.
+static bool Carriable(const char *arg) {
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(arg); *p; ++p)
+    if (*p < 32 || *p == '"') return false;
+  return true;
+}
+
 std::string JoinArguments(int argc, char **argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
@@ -139,6 +148,8 @@ int ProgramMain(int argc, char **argv, const ProgramInfo &info, RunFunction run)
   g.program = &info;
   g.route.caption = info.caption;
   platform::SetCaption(info.caption);
+  for (int i = 1; i < argc; ++i)
+    if (!Carriable(argv[i])) FatalError(37852, "File name holds a quote or control character");
   ParseArgs(JoinArguments(argc, argv).c_str());
 
   // The main window: on this platform the caption its boxes carry.

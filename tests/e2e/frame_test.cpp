@@ -125,6 +125,18 @@ TEST(Frame, ANameTooLongToCarryIsFatalAndLogged) {
   EXPECT_EQ(r.out, ""); // the job never ran
 }
 
+TEST(Frame, ANameTheCommandLineCannotCarryIsFatalAndLogged) {
+  const std::string text = "Error code 0037.852 (File name holds a quote or control character)";
+  for (const char *name : {"in\tout.txt", "a\"b.txt", "say \"x\".txt"}) {
+    TempDir t;
+    Result r = run(kHost, {"-b", name, "out.txt"}, t.path, baseEnv());
+    EXPECT_EQ(r.exit, 6) << name;
+    EXPECT_TRUE(has(r.err, text + "\n")) << name << r.err;
+    EXPECT_EQ(readFile(t / "korvel.log"), "Tue Nov 14 22:13:20 " + text + "\r\n") << name;
+    EXPECT_EQ(r.out, "") << name; // the job never ran
+  }
+}
+
 TEST(Frame, FatalErrorDuringTheJob) {
   struct Case {
     const char *name;
