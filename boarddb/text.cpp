@@ -325,10 +325,9 @@ int16_t TextCreate() {
   Database &db = RequireDb(21602);
   TextStore &s = db.text;
   if (db.hdr.textCount >= TEXT_MAX) ComErrInt(21644, db.hdr.textCount);
-  if (db.hdr.textCount >= s.capacity) {
-    s.capacity = std::min(s.capacity + TEXT_GROWTH, TEXT_MAX);
-    if (s.capacity > 32000) ComErrRam(21644);
-  }
+  // Growing the table is no memory shortage: the memory report would ease
+  // the current routing strategy, changing what the board saves.
+  if (db.hdr.textCount >= s.capacity) s.capacity = std::min(s.capacity + TEXT_GROWTH, TEXT_MAX);
   const int16_t n = ++db.hdr.textCount;
   s.slots.emplace_back();
   db.hdr.changed = 1;

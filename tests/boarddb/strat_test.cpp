@@ -9,6 +9,7 @@
 #include "boarddb/lev.h"
 #include "boarddb/rpt.h"
 #include "boarddb/strat.h"
+#include "boarddb/text.h"
 
 namespace {
 
@@ -241,12 +242,15 @@ TEST_F(Strategies, GrowingTablesIsNoMemoryShortage) {
     DbAppCreate();
   for (int i = 0; i < 1100; ++i)
     kv::RptCreate();
+  for (int i = 0; i < 32100; ++i)
+    TextCreate();
   Sf s = current();
   EXPECT_EQ(s.BoxWidth, 180);
   EXPECT_EQ(s.BoxHeight, 120);
   EXPECT_EQ(header().colorCount, 150);
   EXPECT_EQ(header().appCount, 2100);
   EXPECT_EQ(header().rptCount, 1100);
+  EXPECT_EQ(header().textCount, 32100);
 }
 
 } // namespace
