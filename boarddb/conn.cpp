@@ -16,7 +16,6 @@
 #include "boarddb/database.h"
 #include "boarddb/db.h"
 #include "boarddb/error.h"
-#include "boarddb/log.h"
 #include "boarddb/net.h"
 #include "boarddb/renumber.h"
 #include "boarddb/sym.h"
@@ -229,9 +228,8 @@ void validateEnd(Database &db, Conn &c, int end) {
   // end within the same user unit counts as on it.
   const int32_t ud = db.hdr.UserDiv;
   if (owner.rotation % 5400 != 0 && k.x / ud == pad.x / ud && k.y / ud == pad.y / ud) return;
-  OutFormat("ConnPut/validateEnd: end %c of a connection of net %d moved from [%ld,%ld] to "
-            "[%ld,%ld]",
-            end == 0 ? 'A' : 'B', int(c.net), long(k.x), long(k.y), long(pad.x), long(pad.y));
+  // The connection as it came, before its end moves.
+  ConnOut(&c, "ConnPut/validateEnd", 1);
   k.x = pad.x;
   k.y = pad.y;
 }

@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "boarddb/attr.h"
+#include "boarddb/corners.h"
+#include "boarddb/log.h"
 #include "objects_fixture.h"
+#include "tests/testutil.h"
 
 namespace {
 
@@ -133,6 +136,8 @@ TEST_F(Conns, AConnectionThatTouchesNoComponentIsDeleted) {
 }
 
 TEST_F(Conns, EndsAreSnappedOntoTheirPads) {
+  testutil::TempDir dir;
+  testutil::ChdirGuard cwd(dir.path);
   twoParts();
   int16_t r = component(sym, 6010, 100, 2700);
   struct Case {
@@ -141,12 +146,13 @@ TEST_F(Conns, EndsAreSnappedOntoTheirPads) {
     int32_t x, y;     // the first corner as given
     int32_t wx, wy;   // as stored
     uint16_t request; // a header request that stops the snapping
+    bool dumped;      // the connection is dumped before its end moves
   } cases[] = {
-      {"3 units off at rotation 0", u1, 3, 0, 0, 0, 0},
-      {"on the pad", u1, 0, 0, 0, 0, 0},
-      {"within a user unit of a part turned by 45 degrees", r, 6005, 100, 6005, 100, 0},
-      {"a user unit away from it", r, 6065, 100, 6010, 100, 0},
-      {"while the board is repaired", u1, 3, 0, 3, 0, DB_FLAG_REPAIR},
+      {"3 units off at rotation 0", u1, 3, 0, 0, 0, 0, true},
+      {"on the pad", u1, 0, 0, 0, 0, 0, false},
+      {"within a user unit of a part turned by 45 degrees", r, 6005, 100, 6005, 100, 0, false},
+      {"a user unit away from it", r, 6065, 100, 6010, 100, 0, true},
+      {"while the board is repaired", u1, 3, 0, 3, 0, DB_FLAG_REPAIR, false},
   };
   for (const auto &c : cases) {
     Db h = header();
@@ -154,10 +160,23 @@ TEST_F(Conns, EndsAreSnappedOntoTheirPads) {
     DbPut(&h);
     auto conn = route({{c.x, c.y}, {2000, 0}, {5000, 0}});
     conn->compA = c.comp;
+    auto given = std::make_unique<Conn>(*conn);
+    ASSERT_EQ(OutMode(4), 1);
     int16_t i = store(*conn);
+    OutMode(0);
+    const std::string dump = testutil::readFile("debug.lis");
     EXPECT_EQ(get(i)->corner[0].x, c.wx) << c.what;
     EXPECT_EQ(get(i)->corner[0].y, c.wy) << c.what;
     EXPECT_EQ(conn->corner[0].x, c.wx) << c.what << ": the caller's record too";
+    std::string want;
+    if (c.dumped) {
+      OutMode(4);
+      ConnOut(given.get(), "ConnPut/validateEnd", 1);
+      OutMode(0);
+      want = testutil::readFile("debug.lis");
+      ASSERT_EQ(want.rfind("ConnPut/validateEnd: Connection from ", 0), 0u) << want;
+    }
+    EXPECT_EQ(dump, want) << c.what;
   }
 }
 
