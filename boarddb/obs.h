@@ -52,7 +52,8 @@ int16_t ObsFindId(int32_t id);
 void ObsGetPlaced(int16_t obs, int16_t comp, Obs *out);
 
 // Net net was deleted: obstacles of later nets move down with it, and those
-// of net itself belong to no net.
+// of net itself belong to no net; each changed obstacle is stored again
+// with ObsPut.
 void ObsNetsRemoved(int16_t net);
 
 } // namespace kv

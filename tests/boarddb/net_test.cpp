@@ -222,6 +222,53 @@ TEST_F(Nets, RecordsOfLaterNetsAreStoredAgainWhenANetGoes) {
   expectConsistent();
 }
 
+// The records of earlier nets are left as they are; those stored again
+// move to the heads of their owners' chains, as any stored obstacle does.
+TEST_F(Nets, OnlyTheRecordsOfLaterNetsAreStoredAgainAndHeadTheirChains) {
+  init(2);
+  int16_t s = footprint({{0, 0}, {100, 0}});
+  int16_t u1 = component(s, 0, 0), u2 = component(s, 1000, 0);
+  for (int i = 0; i < 3; ++i)
+    net();
+  // A connection and a keep-out on net 3 and on net 1, as a board file
+  // gives them: a stale box and flags, no fill.
+  int16_t conns[4] = {}, obs[4] = {};
+  Conn fresh[4];
+  for (int16_t n : {3, 1}) {
+    conns[n] = link(n, u1, 1, u2, 2);
+    ConnGet(conns[n], &fresh[n]);
+    Conn stale = fresh[n];
+    stale.flags = CONN_FLAG_HIGHLIGHT;
+    stale.xmin = stale.ymin = stale.xmax = stale.ymax = 0;
+    auto o = obsRecord(1, {{0, 0}, {10, 0}, {10, 10}, {0, 0}});
+    o->net = n;
+    kv::DbSetBulk(true);
+    ConnPut(conns[n], &stale);
+    obs[n] = storeObs(*o);
+    kv::DbSetBulk(false);
+  }
+  EXPECT_EQ(walk(ObsSymFirst(0), ObsNext), (std::vector<int16_t>{obs[1], obs[3]}));
+  NetDelete(2);
+  struct Case {
+    const char *what;
+    int16_t oldNet, newNet;
+    bool storedAgain;
+  } cases[] = {{"below the deleted net", 1, 1, false}, {"above it", 3, 2, true}};
+  for (const auto &c : cases) {
+    Conn got;
+    ConnGet(conns[c.oldNet], &got);
+    EXPECT_EQ(got.net, c.newNet) << c.what;
+    EXPECT_EQ(got.flags, c.storedAgain ? fresh[c.oldNet].flags : CONN_FLAG_HIGHLIGHT) << c.what;
+    EXPECT_EQ(got.xmax, c.storedAgain ? fresh[c.oldNet].xmax : 0) << c.what;
+    auto o = getObs(obs[c.oldNet]);
+    EXPECT_EQ(o->net, c.newNet) << c.what;
+    EXPECT_EQ(o->fill, c.storedAgain ? 4 : 0) << c.what << ": a keep-out is solid when put";
+  }
+  EXPECT_EQ(walk(ObsSymFirst(0), ObsNext), (std::vector<int16_t>{obs[3], obs[1]}))
+      << "the obstacle stored again heads its chain";
+  expectConsistent();
+}
+
 TEST_F(Nets, FlagsOfANetReachItsConnections) {
   init(2);
   int16_t s = footprint({{0, 0}, {100, 0}});
