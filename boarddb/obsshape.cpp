@@ -139,7 +139,7 @@ void replaceArc(Obs &rec, int i, int32_t tol) {
             *poly);
   const int inner = poly->corners - 2;
   const int count = rec.corners - 1 + inner;
-  if (count > OBS_MAX_CORNERS) ComErrInt(5245024, int16_t(count));
+  if (count >= OBS_MAX_CORNERS) ComErrInt(5245024, int16_t(count));
   // The centre goes; the inner points take its place and more.
   std::memmove(&rec.corner[i + 1 + inner], &rec.corner[i + 2],
                sizeof(ObsCorner) * size_t(rec.corners - i - 2));
@@ -260,7 +260,8 @@ void ObsArcsToSegs(Obs &rec) {
         replaced = true;
       }
   }
-  if (work->corners > OBS_MAX_CORNERS) ComErrInt(17324, work->corners);
+  // The whole result obeys the limit of each replacement.
+  if (work->corners >= OBS_MAX_CORNERS) ComErrInt(17324, work->corners);
   rec = *work;
   rec.flags &= uint8_t(~(OBS_FLAG_ARC | OBS_FLAG_CIRCLE));
 }

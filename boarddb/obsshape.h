@@ -56,7 +56,9 @@ int32_t ArcRadius(int32_t x0, int32_t y0, int32_t xc, int32_t yc, int32_t x1, in
 void ObsCopy(Obs &dst, const Obs &src);
 
 // Replaces every arc and circle by chords within a user unit (100 when the
-// result would not fit); the Arc and Circle flags are cleared.
+// result would not fit); the Arc and Circle flags are cleared. A result of
+// 1000 corners or more is fatal (5245024 while an arc is replaced, else
+// 17324).
 void ObsArcsToSegs(Obs &rec);
 
 // Closes an area shape and removes doubled and collinear corners; a circle

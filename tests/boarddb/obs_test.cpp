@@ -493,4 +493,38 @@ TEST_F(Obstacles, ArcsAndCirclesBecomeChords) {
   EXPECT_EQ(r->corner[4].Width, 33) << "inner points take the start's width";
 }
 
+TEST_F(Obstacles, ChordsStopShortOfAThousandCorners) {
+  init();
+  Db h = header();
+  h.UserDiv = 1; // a quarter of radius 60000 takes 91 chords
+  DbPut(&h);
+  struct Case {
+    const char *what;
+    int plain; // straight corners before the arc, or all of them
+    bool arc;  // ending in a quarter arc of 90 inner points
+    int32_t code;
+  } cases[] = {
+      {"an arc giving 999 corners", 907, true, 0},
+      {"an arc giving 1000", 908, true, 5245024},
+      {"999 straight corners", 999, false, 0},
+      {"1000 straight corners", 1000, false, 17324},
+  };
+  for (const auto &c : cases) {
+    auto o = std::make_unique<Obs>();
+    o->type = 0;
+    o->corners = int16_t(c.plain + (c.arc ? 3 : 0));
+    for (int k = 0; k < c.plain; ++k)
+      o->corner[k].x = -10 * (c.plain - k), o->corner[k].y = k % 2;
+    if (c.arc) {
+      o->corner[c.plain] = {60000, 0, 0, 0};
+      o->corner[c.plain + 1] = {0, 0, kv::OBS_DIR_CCW, 0};
+      o->corner[c.plain + 2] = {0, 60000, 0, 0};
+    }
+    EXPECT_EQ(fatalCode([&] { kv::ObsArcsToSegs(*o); }), c.code) << c.what;
+    if (c.code == 0) {
+      EXPECT_EQ(o->corners, 999) << c.what;
+    }
+  }
+}
+
 } // namespace
