@@ -347,7 +347,8 @@ void TextGet(int16_t text, Text *out) {
 
 void TextPut(int16_t text, Text *rec) {
   Database &db = RequireDb(21605);
-  if (rec->H <= 0 && !db.bulk) rec->H = 1000 * db.hdr.UserDiv;
+  // In 64 bits: a board's user divisor may be large enough to overflow.
+  if (rec->H <= 0 && !db.bulk) rec->H = ClampCoord(int64_t(1000) * db.hdr.UserDiv);
   TextSlot &s = slotAt(db, text, 21650);
   rec->string[TEXT_MAX_CHARS] = 0; // a caller's string never runs past its field
   if (!db.bulk) {

@@ -34,6 +34,12 @@ TEST_F(Texts, PutCompletesTheRecord) {
   int16_t i = storeText(t);
   EXPECT_EQ(get(i).H, 60000) << "a thousand user units";
   EXPECT_LT(get(i).id, 0);
+  Db h = header();
+  h.UserDiv = 3000000; // a thousand of them pass the largest height
+  DbPut(&h);
+  EXPECT_EQ(get(storeText(t)).H, 2147483647) << "the largest height, never a negative one";
+  h.UserDiv = 60;
+  DbPut(&h);
   struct Case {
     int16_t in, out;
   } rotations[] = {{-5400, 16200}, {27000, 5400}, {21600, 0}, {-32768, 10432}, {32767, 11167}};
