@@ -2,6 +2,7 @@
 #include "boarddb/dist.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -124,8 +125,11 @@ const char *DistToUnits(int32_t v) {
   const double scaled = double(v) * h.displayScale;
   if (h.scaleDigits == 0) {
     // 0.4999999 rather than 0.5, so that a value just below a half rounds down.
-    const double r = v >= 0 ? scaled + 0.4999999 : scaled - 0.4999999;
-    std::snprintf(out, kTempBufSize, "%ld", long(std::trunc(r)));
+    const double r = std::trunc(v >= 0 ? scaled + 0.4999999 : scaled - 0.4999999);
+    // A board's inch factor may make the value too large for a whole
+    // number: it is clamped, never converted out of range.
+    const long whole = r >= 9.2e18 ? LONG_MAX : r <= -9.2e18 ? LONG_MIN : r == r ? long(r) : 0;
+    std::snprintf(out, kTempBufSize, "%ld", whole);
     return out;
   }
   std::snprintf(out, kTempBufSize, "%.*f", int(h.scaleDigits), scaled);

@@ -1,5 +1,6 @@
 // Distances between points, segments and rectangles, the common grid of
 // two lengths, the side of an edge, and coordinates as users read them.
+#include <climits>
 #include <string>
 
 #include "board_fixture.h"
@@ -154,6 +155,18 @@ TEST_F(UnitTexts, WholeNumbersRoundJustBelowAHalf) {
   } cases[] = {{4, "10"}, {3, "7"}, {1, "2"}, {-3, "-7"}, {0, "0"}};
   for (const auto &c : cases)
     EXPECT_EQ(std::string(kv::DistToUnits(c.v)), c.want) << c.v;
+}
+
+TEST_F(UnitTexts, WholeNumbersTooLargeForTheirTypeAreClamped) {
+  init();
+  display(DB_UNIT_MIL, 1e12); // a thousand billion mil to the unit
+  ASSERT_EQ(header().scaleDigits, 0);
+  struct Case {
+    int32_t v;
+    long want;
+  } cases[] = {{2000000000, LONG_MAX}, {-2000000000, LONG_MIN}, {0, 0}};
+  for (const auto &c : cases)
+    EXPECT_EQ(std::string(kv::DistToUnits(c.v)), std::to_string(c.want)) << c.v;
 }
 
 TEST_F(UnitTexts, NeedACurrentBoard) {
