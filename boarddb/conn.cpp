@@ -10,6 +10,7 @@
 
 #include "boarddb/alt_state.h"
 #include "boarddb/angle.h"
+#include "boarddb/args.h"
 #include "boarddb/attr.h"
 #include "boarddb/comp.h"
 #include "boarddb/corners.h"
@@ -228,8 +229,9 @@ void validateEnd(Database &db, Conn &c, int end) {
   // end within the same user unit counts as on it.
   const int32_t ud = db.hdr.UserDiv;
   if (owner.rotation % 5400 != 0 && k.x / ud == pad.x / ud && k.y / ud == pad.y / ud) return;
-  // The connection as it came, before its end moves.
-  ConnOut(&c, "ConnPut/validateEnd", 1);
+  // The connection as it came, before its end moves; only in debug mode,
+  // so that the dump uses none of its callers' temporary texts otherwise.
+  if (DebugMode == 1) ConnOut(&c, "ConnPut/validateEnd", 1);
   k.x = pad.x;
   k.y = pad.y;
 }

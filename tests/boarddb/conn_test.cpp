@@ -3,6 +3,7 @@
 // index, deletion and the table's limit.
 #include <algorithm>
 
+#include "boarddb/args.h"
 #include "boarddb/attr.h"
 #include "boarddb/corners.h"
 #include "boarddb/log.h"
@@ -162,7 +163,10 @@ TEST_F(Conns, EndsAreSnappedOntoTheirPads) {
     conn->compA = c.comp;
     auto given = std::make_unique<Conn>(*conn);
     ASSERT_EQ(OutMode(4), 1);
+    const uint8_t mode = DebugMode;
+    DebugMode = 1;
     int16_t i = store(*conn);
+    DebugMode = mode;
     OutMode(0);
     const std::string dump = testutil::readFile("debug.lis");
     EXPECT_EQ(get(i)->corner[0].x, c.wx) << c.what;
@@ -178,6 +182,18 @@ TEST_F(Conns, EndsAreSnappedOntoTheirPads) {
     }
     EXPECT_EQ(dump, want) << c.what;
   }
+  // Outside debug mode nothing is dumped.
+  Db h = header();
+  h.flags = uint16_t(h.flags & ~DB_FLAG_REPAIR);
+  DbPut(&h);
+  ASSERT_EQ(OutMode(4), 1);
+  const uint8_t mode = DebugMode;
+  DebugMode = 0;
+  auto conn = route({{3, 0}, {2000, 0}, {5000, 0}});
+  EXPECT_EQ(get(store(*conn))->corner[0].x, 0);
+  DebugMode = mode;
+  OutMode(0);
+  EXPECT_EQ(testutil::readFile("debug.lis"), "");
 }
 
 TEST_F(Conns, StoredEndsAreCheckedOnlyWhenTheyChange) {
