@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "boarddb/angle.h"
 #include "boarddb/comp.h"
 #include "boarddb/database.h"
 #include "boarddb/error.h"
@@ -19,29 +20,6 @@
 
 namespace kv {
 namespace {
-
-// Cosine and sine of an angle in sixtieths of a degree, exact at quarter
-// turns.
-void cosSin(int32_t rot, double *c, double *s) {
-  int32_t r = ((rot % 21600) + 21600) % 21600;
-  switch (r) {
-  case 0:
-    *c = 1, *s = 0;
-    return;
-  case 5400:
-    *c = 0, *s = 1;
-    return;
-  case 10800:
-    *c = -1, *s = 0;
-    return;
-  case 16200:
-    *c = 0, *s = -1;
-    return;
-  }
-  double a = r * M_PI / 10800;
-  *c = std::cos(a);
-  *s = std::sin(a);
-}
 
 int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -90,8 +68,9 @@ extern "C" void CompPadRot(int32_t x, int32_t y, const PadShape *pad, int16_t ro
   using namespace kv;
   if (pad->shape == PAD_UNDEF) ComErrInt(5230097, 0);
   if (pad->shape > PAD_ANNULAR) ComErrInt(5230098, pad->shape);
-  double c, s;
-  cosSin(rot, &c, &s);
+  // The library's table sine and cosine, so that a box comes out the same
+  // on every machine.
+  const double c = CosAngle(rot), s = SinAngle(rot);
   const int64_t e0 = pad->extent[0], e1 = pad->extent[1], e2 = pad->extent[2], e3 = pad->extent[3];
   // The outline's centre relative to the pad position, and its half sizes.
   const int64_t ox = (e2 - e0) / 2, oy = (e3 - e1) / 2;

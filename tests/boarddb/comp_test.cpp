@@ -150,6 +150,17 @@ TEST_F(Components, PadRotBoxes) {
       {"oblong at 45", pad(PAD_OBLONG, 100, 50, 100, 50), 2700, {-85, -85, 85, 85}},
       {"tall oval at 45", pad(PAD_OVAL, 50, 100, 50, 100), 2700, {-85, -85, 85, 85}},
       {"round at 30", pad(PAD_ROUND, 40, 40, 40, 40), 1800, {-40, -40, 40, 40}},
+      // Half a degree lies between the table's whole degrees: cos = (1 + cos 1deg) / 2 =
+      // 0.99992385 and sin = sin 1deg / 2 = 0.00872620, where the exact values (0.99996192,
+      // 0.00872654) would give 100868 and 99998.
+      {"large square at half a degree",
+       pad(PAD_SQUARE, 100000, 100000, 100000, 100000),
+       30,
+       {-100865, -100865, 100865, 100865}}, // 100000 (cos + sin) = 100865.005
+      {"large oblong at half a degree",
+       pad(PAD_OBLONG, 100000, 50000, 100000, 50000),
+       30,
+       {-99996, -50436, 99996, 50436}}, // 50000 cos = 49996.19, 50000 sin = 436.31
   };
   for (const auto &c : cases) {
     int32_t b[4];
