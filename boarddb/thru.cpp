@@ -38,7 +38,7 @@ void indexRemove(Database &db, int16_t thru) {
 
 // One pad of ThruPut's validation (slot s, not slot 0).
 void validatePad(const Database &db, const Thru &t, int16_t s, PadShape &p, const int32_t min[4],
-                 bool haveMin) {
+                 bool drillSet) {
   if (p.flags & PAD_FLAG_BAD) ComErrInt(5225076, s);
   if (t.flags & THRU_FLAG_LGTHERMAL)
     p.flags |= PAD_FLAG_LGTHERMAL;
@@ -60,7 +60,7 @@ void validatePad(const Database &db, const Thru &t, int16_t s, PadShape &p, cons
       if (p.extent[i] < 0) ComErrLong(codes[i], p.extent[i]);
   }
   const uint16_t noGrow = LEV_FLAG_PLANE | LEV_FLAG_DOC | LEV_FLAG_DRILL | LEV_FLAG_UNUSED;
-  if (haveMin && s != db.thru.drillLev && !(db.lev.lev[s].flags & noGrow))
+  if (drillSet && s != db.thru.drillLev && !(db.lev.lev[s].flags & noGrow))
     for (int i = 0; i < 4; ++i)
       if (p.extent[i] < min[i]) p.flags |= PAD_FLAG_GROW;
 }
@@ -165,19 +165,18 @@ void ThruGet(int16_t thru, Thru *out) { *out = recordAt(RequireDb(5225211), thru
 void ThruPut(int16_t thru, Thru *rec) {
   Database &db = RequireDb(5225221);
   Thru &stored = recordAt(db, thru, 5225057);
-  // The drill-layer pad as given is the minimum the other pads grow to.
+  // The drill-layer pad as given is the minimum the other pads grow to; a
+  // drill layer without a pad is a minimum of zeros.
   int32_t min[4] = {0, 0, 0, 0};
-  bool haveMin = false;
-  if (int16_t d = db.thru.drillLev) {
-    const PadShape &dp = rec->pad[d];
-    if (dp.shape != PAD_UNDEF) {
+  const bool drillSet = db.thru.drillLev != 0;
+  if (drillSet) {
+    const PadShape &dp = rec->pad[db.thru.drillLev];
+    if (dp.shape != PAD_UNDEF)
       for (int i = 0; i < 4; ++i)
         min[i] = dp.extent[i];
-      haveMin = true;
-    }
   }
   for (int16_t s = 1; s <= db.hdr.layerCount && s < LEV_SLOTS; ++s)
-    validatePad(db, *rec, s, rec->pad[s], min, haveMin);
+    validatePad(db, *rec, s, rec->pad[s], min, drillSet);
   if (rec->id == 0) rec->id = DbNewId();
   indexRemove(db, thru);
   stored = *rec;

@@ -124,6 +124,27 @@ TEST_F(Padstacks, PadsGrowToTheDrillLayerPadWhenRead) {
   EXPECT_EQ(p.extent[0], 15);
 }
 
+// A padstack without a pad on the drill layer measures its pads against
+// zeros: only a pad smaller than that, one of negative size, is marked to
+// grow, and it reads as a pad of size 0.
+TEST_F(Padstacks, NoDrillPadIsAMinimumOfZeros) {
+  init(4, 1);
+  flagLayer(3, LEV_FLAG_DRILL);
+  int16_t n = ThruCreate();
+  Thru t;
+  ThruGet(n, &t);
+  t.pad[1] = pad(PAD_ROUND, -5, -5, -5, -5);
+  t.pad[2] = pad(PAD_ROUND, 5, 5, 5, 5);
+  ThruPut(n, &t);
+  EXPECT_EQ(kv::ThruGetRef(n).pad[1].flags, PAD_FLAG_GROW);
+  EXPECT_EQ(kv::ThruGetRef(n).pad[2].flags, 0);
+  PadShape p;
+  ThruGetLev(n, 1, &p);
+  EXPECT_EQ(p.shape, PAD_ROUND);
+  EXPECT_EQ(p.extent[0], 0);
+  EXPECT_EQ(p.extent[3], 0);
+}
+
 TEST_F(Padstacks, DefinedAndSurfaceMountPins) {
   init(4);
   flagLayer(4, LEV_FLAG_DOC);
