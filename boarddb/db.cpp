@@ -72,9 +72,16 @@ uint8_t digitsOf(double v) {
   return uint8_t(n);
 }
 
+// v truncated to an integer, held within the 32-bit range: a header whose
+// inch factor is tiny asks for more database units than a field holds.
+int32_t truncSaturated(double v) {
+  if (!(v > -2147483648.0)) return v < 0 ? INT32_MIN : 0; // NaN gives 0
+  return v >= 2147483647.0 ? INT32_MAX : int32_t(v);
+}
+
 // x inch in database units, rounded as the header's repairs round.
 int32_t inchUnits(double inches, double inchFactor) {
-  return int32_t(inches / inchFactor + 0.4999);
+  return truncSaturated(inches / inchFactor + 0.4999);
 }
 
 // Display scale and the three digit counts (DbPut step 6).
@@ -122,11 +129,11 @@ struct RepairPass {
   void (*run)();
 };
 const RepairPass kRepairPasses[] = {
-    {DB_FLAG_COMP_INNER_NEED, nullptr}, // component outlines
-    {DB_FLAG_REFDES_NEED, nullptr},     // reference texts
-    {DB_FLAG_REPAIR, nullptr},          // connection repair
-    {DB_FLAG_REBUILD_NETS, nullptr},    // rebuild every net's connections
-    {DB_FLAG_RECONN, nullptr},          // net reconnection
+    {DB_FLAG_COMP_INNER_NEED, nullptr},        // component outlines
+    {DB_FLAG_REFDES_NEED, nullptr},            // reference texts
+    {DB_FLAG_REPAIR, nullptr},                 // connection repair
+    {DB_FLAG_REBUILD_NETS, nullptr},           // rebuild every net's connections
+    {DB_FLAG_RECONN, nullptr},                 // net reconnection
     {DB_FLAG_JUMPER_REPAIR, &LevJumperRepair}, // jumper repair
 };
 
@@ -310,7 +317,7 @@ void DbRepair() {
   // The board's move and rescale into the positive range joins here once
   // the rescaling exists.
   Db &h = db.hdr;
-  if (h.DrlChartTextHeight > int32_t(1.0 / h.InchFactor) || h.DrlChartTextHeight <= 0)
+  if (h.DrlChartTextHeight > truncSaturated(1.0 / h.InchFactor) || h.DrlChartTextHeight <= 0)
     h.DrlChartTextHeight = inchUnits(0.1, h.InchFactor);
   if (h.DrlChartLineWidth > inchUnits(0.5, h.InchFactor) || h.DrlChartLineWidth <= 0)
     h.DrlChartLineWidth = inchUnits(0.01, h.InchFactor);

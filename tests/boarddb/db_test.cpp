@@ -188,6 +188,23 @@ TEST_F(DbHeader, RepairOnlyWhenOnStrategyZeroAndKeepsTheChangedFlag) {
   EXPECT_EQ(s.changed, 0);
 }
 
+// A header from a file may carry an inch factor so small that an inch is
+// more database units than a field holds: the repairs stay within range.
+TEST_F(DbHeader, RepairOfATinyInchFactorStaysInRange) {
+  init();
+  Db h = header();
+  h.InchFactor = 1e-300;
+  h.clearance[0] = 0;
+  h.DrlChartLineWidth = 0;
+  DbPut(&h);
+  DbRepair();
+  Db s = header();
+  EXPECT_EQ(s.clearance[0], INT32_MAX);
+  EXPECT_EQ(s.DrlChartLineWidth, INT32_MAX);
+  EXPECT_EQ(s.DrlChartTextHeight, 6000) << "not above one inch";
+  EXPECT_EQ(s.clearance[1], 720) << "set clearances stay";
+}
+
 TEST_F(DbHeader, RepairBeforeInitIsFatal) {
   EXPECT_EQ(fatalCode([] { DbRepair(); }), 5200016);
 }
