@@ -202,7 +202,10 @@ void DbExtend(int32_t x, int32_t y) {
 
 int32_t DbNewId() {
   Db &h = RequireDb(5200111).hdr;
-  return --h.idCounter;
+  // A file may set the counter (or an id in use) to the lowest value; the
+  // count down then wraps as a 32-bit number would, never by chance.
+  h.idCounter = int32_t(uint32_t(h.idCounter) - 1u);
+  return h.idCounter;
 }
 
 void DbFixIds() {

@@ -166,6 +166,12 @@ TEST_F(DbHeader, NewIdsCountDownAndExtentGrows) {
   EXPECT_EQ(h.extent[1], -5);
   EXPECT_EQ(h.extent[2], 10);
   EXPECT_EQ(h.extent[3], 7);
+  // A counter at the lowest id (as a file may set it) counts on as a 32-bit
+  // number does.
+  h.idCounter = INT32_MIN + 1;
+  DbPut(&h);
+  EXPECT_EQ(kv::DbNewId(), INT32_MIN);
+  EXPECT_EQ(kv::DbNewId(), INT32_MAX);
 }
 
 TEST_F(DbHeader, RepairOnlyWhenOnStrategyZeroAndKeepsTheChangedFlag) {
