@@ -212,21 +212,26 @@ void DbFixIds() {
   Database *db = CurrentDb();
   if (!db) return;
   if (g_fixingIds) ComErrVoid(5200505);
-  g_fixingIds = true;
-  // New ids must not collide with any id in use.
+  // Cleared however the walk ends, so a caught fatal error does not leave
+  // the operation looking nested.
+  struct Running {
+    Running() { g_fixingIds = true; }
+    ~Running() { g_fixingIds = false; }
+  } running;
+  // New ids must not collide with any id in use. The walks count in int: a
+  // kind may hold 32767 records, the last number an int16_t reaches.
   for (const IdKind &k : kIdKinds)
-    for (int16_t i = 1; i <= db->hdr.*k.count; ++i)
-      db->hdr.idCounter = std::min(db->hdr.idCounter, k.idOf(i));
+    for (int i = 1; i <= db->hdr.*k.count; ++i)
+      db->hdr.idCounter = std::min(db->hdr.idCounter, k.idOf(int16_t(i)));
   std::unordered_set<int32_t> seen;
   for (const IdKind &k : kIdKinds) {
     seen.clear();
-    for (int16_t i = 1; i <= db->hdr.*k.count; ++i) {
-      int32_t id = k.idOf(i);
+    for (int i = 1; i <= db->hdr.*k.count; ++i) {
+      int32_t id = k.idOf(int16_t(i));
       if (id == 0) continue; // never stored: no id yet
-      if (!seen.insert(id).second) k.renew(i, DbNewId());
+      if (!seen.insert(id).second) k.renew(int16_t(i), DbNewId());
     }
   }
-  g_fixingIds = false;
 }
 
 } // namespace kv

@@ -9,6 +9,7 @@
 #include "boarddb/comp.h"
 #include "boarddb/name.h"
 #include "boarddb/record_codec.h"
+#include "objects_fixture.h"
 
 namespace {
 
@@ -232,6 +233,25 @@ TEST_F(DbHeader, DuplicateComponentIdsAreRenewedAfterTheFirst) {
   EXPECT_EQ(ids[1], -7);
   EXPECT_EQ(ids[2], -4);
   EXPECT_EQ(ids[3], -8) << "the counter was first lowered to the smallest id in use";
+}
+
+// A kind may hold 32767 records, the last number a 16-bit index reaches:
+// the walk over them ends at the last one.
+using FullKinds = Objects;
+
+TEST_F(FullKinds, DuplicateIdsAmong32767ObstaclesAreRenewed) {
+  init();
+  for (int i = 0; i < 32767; ++i)
+    ObsCreate();
+  auto o = obsRecord(0, {{0, 0}, {100, 0}});
+  o->id = -5;
+  ObsPut(1, o.get());
+  o->id = -5;
+  ObsPut(32767, o.get());
+  EXPECT_EQ(fatalCode([] { kv::DbFixIds(); }), 0);
+  EXPECT_EQ(getObs(1)->id, -5);
+  EXPECT_EQ(getObs(32767)->id, -6) << "the counter was lowered to -5 first";
+  EXPECT_EQ(fatalCode([] { kv::DbFixIds(); }), 0) << "a finished run does not look nested";
 }
 
 using DbDefaults = Board;
