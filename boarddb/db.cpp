@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "boarddb/angle.h"
 #include "boarddb/comp_state.h"
 #include "boarddb/database.h"
 #include "boarddb/delete.h"
@@ -72,16 +73,11 @@ uint8_t digitsOf(double v) {
   return uint8_t(n);
 }
 
-// v truncated to an integer, held within the 32-bit range: a header whose
-// inch factor is tiny asks for more database units than a field holds.
-int32_t truncSaturated(double v) {
-  if (!(v > -2147483648.0)) return v < 0 ? INT32_MIN : 0; // NaN gives 0
-  return v >= 2147483647.0 ? INT32_MAX : int32_t(v);
-}
-
-// x inch in database units, rounded as the header's repairs round.
+// x inch in database units, rounded as the header's repairs round, held
+// within the 32-bit range: a header whose inch factor is tiny asks for more
+// units than a field holds.
 int32_t inchUnits(double inches, double inchFactor) {
-  return truncSaturated(inches / inchFactor + 0.4999);
+  return ClampCoord(inches / inchFactor + 0.4999);
 }
 
 // Display scale and the three digit counts (DbPut step 6).
@@ -325,7 +321,7 @@ void DbRepair() {
   // The board's move and rescale into the positive range joins here once
   // the rescaling exists.
   Db &h = db.hdr;
-  if (h.DrlChartTextHeight > truncSaturated(1.0 / h.InchFactor) || h.DrlChartTextHeight <= 0)
+  if (h.DrlChartTextHeight > ClampCoord(1.0 / h.InchFactor) || h.DrlChartTextHeight <= 0)
     h.DrlChartTextHeight = inchUnits(0.1, h.InchFactor);
   if (h.DrlChartLineWidth > inchUnits(0.5, h.InchFactor) || h.DrlChartLineWidth <= 0)
     h.DrlChartLineWidth = inchUnits(0.01, h.InchFactor);
