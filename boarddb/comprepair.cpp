@@ -50,8 +50,10 @@ void CompPinPadBox(int16_t comp, int16_t pin, int16_t layer, SymPad *padOut, Pad
   Database &db = RequireDb(5230205);
   if (comp < 1 || comp > db.hdr.compCount) ComErrInt(5230054, comp);
   Comp c;
+  // Only the component is read through the open alternates; its footprint's
+  // pad is the stored one.
   AltRead(KIND_COMP, comp, &c);
-  SymGetPadAlt(&c, pin, padOut);
+  SymGetPad(&c, pin, padOut);
   PadShape pad;
   ThruGetLev(padOut->thru, layer, &pad);
   PadShape out{};
