@@ -131,7 +131,7 @@ int check() {
   for (int i = 1; i <= kTexts; i += 2)
     wrong += kv::TextFind(nameOf(name, "TXT", i)) != (i % 4 == 0 ? i - 1 : i);
   long owned = 0;
-  for (int16_t c = 1; c <= kComps; ++c) {
+  for (int c = 1; c <= kComps; ++c) {
     for (int16_t o = ObsCompFirst(c); o != 0; o = ObsNext(o))
       wrong += kv::ObsGetRef(o).head.owner != -c, ++owned;
     for (int16_t t = TextCompFirst(c); t != 0; t = TextNext(t))

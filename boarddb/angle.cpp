@@ -150,7 +150,7 @@ void RotatePoint(int32_t &x, int32_t &y, int16_t angle) {
 int16_t SegmentsPerQuarter(int32_t r, int32_t tol) {
   if (tol >= r) return 1;
   const double bound = 1.0 - double(tol) / double(r);
-  for (int16_t i = 1; i <= 90; ++i)
+  for (int i = 1; i <= 90; ++i)
     if (CosAngle(int16_t(2700 / i)) >= bound) return i;
   return 91;
 }

@@ -50,7 +50,7 @@ template <class V> bool counted(Problems &p, const char *what, const V &recs, in
 template <class K, class KeyOf>
 void indexed(Problems &p, const char *what, const FirstIndex<K> &index, int n, KeyOf keyOf) {
   FirstIndex<K> want;
-  for (int16_t i = 1; i <= n; ++i)
+  for (int i = 1; i <= n; ++i)
     want.Add(keyOf(i), i);
   if (want.map != index.map) p.add("%s: the lookup index disagrees with the records", what);
 }
@@ -229,7 +229,7 @@ void checkConnections(Problems &p, const Database &db) {
       chains(p, "conn", s.slots, s.heads, 1, [](const ConnSlot &c) { return int(c.head.net); });
   if (chained != stored) p.add("connections: %zu in chains, %zu stored", chained, stored);
   FirstIndex<int16_t> byComp;
-  for (int16_t i = 1; i <= n; ++i) {
+  for (int i = 1; i <= n; ++i) {
     const ConnSlot &c = s.slots[size_t(i)];
     if (!c.stored) continue;
     for (int16_t comp : {c.head.compA, c.head.compB})

@@ -43,7 +43,7 @@ Color &recordAt(Database &db, int16_t index, int32_t code) {
 
 void reindex(Database &db) {
   db.color.byKey.Clear();
-  for (int16_t i = 1; i <= db.hdr.colorCount; ++i)
+  for (int i = 1; i <= db.hdr.colorCount; ++i)
     db.color.byKey.Add(keyOf(db.color.recs[size_t(i)]), i);
 }
 
@@ -91,7 +91,7 @@ void DbColorSort() {
 
 void DbColorDefaults() {
   Database &db = RequireDb(5232123);
-  for (int16_t l = 0; l <= db.hdr.layerCount && l < LEV_SLOTS; ++l) {
+  for (int l = 0; l <= db.hdr.layerCount && l < LEV_SLOTS; ++l) {
     Color c{};
     c.cls = COLOR_DEFAULT;
     c.L = uint8_t(l);

@@ -25,10 +25,10 @@ Comp &recordAt(Database &db, int16_t comp, int32_t indexCode) {
 void computeBox(const Database &db, Comp &c) {
   int32_t box[4] = {COORD_UNSET, COORD_UNSET, -COORD_UNSET, -COORD_UNSET};
   const int16_t pads = SymPads(c.footprint);
-  for (int16_t i = 1; i <= pads; ++i) {
+  for (int i = 1; i <= pads; ++i) {
     SymPad pad;
     SymGetPad(&c, i, &pad);
-    for (int16_t j = 1; j <= db.hdr.layerCount; ++j) {
+    for (int j = 1; j <= db.hdr.layerCount; ++j) {
       PadShape shape;
       ThruGetLev(pad.thru, j, &shape);
       if (shape.shape == PAD_UNDEF) continue;
@@ -78,7 +78,7 @@ void CompReindex() {
   Database &db = RequireDb(214115);
   db.comp.byName.Clear();
   db.comp.bySym.Clear();
-  for (int16_t i = 1; i <= db.hdr.compCount; ++i) {
+  for (int i = 1; i <= db.hdr.compCount; ++i) {
     db.comp.byName.Add(db.comp.recs[size_t(i)].name, i);
     db.comp.bySym.Add(db.comp.recs[size_t(i)].footprint, i);
   }

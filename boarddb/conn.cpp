@@ -301,7 +301,7 @@ void ConnRelinkAll() {
   Database &db = RequireDb(5239271);
   ConnStore &s = db.conn;
   s.heads.assign(size_t(std::max<int16_t>(db.hdr.netCount, 0)) + 1, 0);
-  for (int16_t i = 1; i <= db.hdr.connCount; ++i) {
+  for (int i = 1; i <= db.hdr.connCount; ++i) {
     ConnSlot &slot = s.slots[size_t(i)];
     slot.next = slot.prev = 0;
     slot.chainNet = 0;

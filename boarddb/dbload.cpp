@@ -494,7 +494,7 @@ void copyFootprints() {
   Db h;
   DbGet(&h);
   std::unique_ptr<Sym> sym(new Sym);
-  for (int16_t c = 1; c <= h.compCount; ++c) {
+  for (int c = 1; c <= h.compCount; ++c) {
     Comp comp;
     CompGet(c, &comp);
     if (comp.footprint == 0) continue;
@@ -526,7 +526,7 @@ template <class T> void ownedBy(T &item, int16_t comp) {
 // footprint owns is copied to every component that uses the footprint.
 void copyObstacles() {
   std::unique_ptr<Obs> o(new Obs);
-  for (int16_t i = 1; i <= CurrentDb()->hdr.obsCount; ++i) {
+  for (int i = 1; i <= CurrentDb()->hdr.obsCount; ++i) {
     if (ObsGet(i, o.get()) == 0) continue;
     if (o->type == kObsAvoid || o->type == kObsNull) {
       o->type = o->owner != 0 ? kObsDetail : OBS_OUTLINE;
@@ -547,7 +547,7 @@ void copyObstacles() {
 // that uses the footprint.
 void copyTexts() {
   Text t;
-  for (int16_t i = 1; i <= CurrentDb()->hdr.textCount; ++i) {
+  for (int i = 1; i <= CurrentDb()->hdr.textCount; ++i) {
     if (!TextRef(i)) continue;
     TextGet(i, &t);
     const int16_t sym = t.owner;
@@ -567,7 +567,7 @@ void copyTexts() {
 void copySymTextsToComponents() {
   Text t;
   const int16_t comps = CurrentDb()->hdr.compCount;
-  for (int16_t c = 1; c <= comps; ++c) {
+  for (int c = 1; c <= comps; ++c) {
     const int16_t sym = CompRef(c).footprint;
     if (sym <= 0) continue;
     std::vector<int16_t> texts;
@@ -586,7 +586,7 @@ void copySymTextsToComponents() {
 // Component detail texts that show the value are value texts.
 void valueTexts() {
   Text t;
-  for (int16_t i = 1; i <= CurrentDb()->hdr.textCount; ++i) {
+  for (int i = 1; i <= CurrentDb()->hdr.textCount; ++i) {
     const Text *stored = TextRef(i);
     if (!stored || stored->type != TEXT_COMPDETAIL) continue;
     const std::string text =
@@ -602,7 +602,7 @@ void valueTexts() {
 void valuesFromAttributes() {
   Db h;
   DbGet(&h);
-  for (int16_t c = 1; c <= h.compCount; ++c) {
+  for (int c = 1; c <= h.compCount; ++c) {
     Attr a;
     if (!AttrGet(ATTR_NAMED, KIND_COMP, c, 3, &a) || a.string == 0) continue;
     Comp comp;

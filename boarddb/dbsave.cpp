@@ -83,7 +83,7 @@ void writeStrategies(SaveBuffers &b) {
 }
 
 void writeColours(SaveBuffers &b, const Db &h) {
-  for (int16_t i = 1; i <= h.colorCount; ++i) {
+  for (int i = 1; i <= h.colorCount; ++i) {
     DbColorGet(i, static_cast<Color *>(b.get()));
     DbWrite(KIND_COLOR, b.get());
   }
@@ -97,35 +97,35 @@ void writeLayers(SaveBuffers &b) {
 }
 
 void writeBoardRecords(SaveBuffers &b, const Db &h) {
-  for (int16_t i = 1; i <= h.thruCount; ++i) {
+  for (int i = 1; i <= h.thruCount; ++i) {
     ThruGet(i, static_cast<Thru *>(b.get()));
     writeNamed(b, KIND_THRU, b.get());
   }
-  for (int16_t i = 1; i <= h.symCount; ++i) {
+  for (int i = 1; i <= h.symCount; ++i) {
     SymGet(i, static_cast<Sym *>(b.get()));
     writeNamed(b, KIND_SYM, b.get());
   }
-  for (int16_t i = 1; i <= h.packCount; ++i) {
+  for (int i = 1; i <= h.packCount; ++i) {
     PackGet(i, static_cast<Pack *>(b.get()));
     writeNamed(b, KIND_PACK, b.get());
   }
-  for (int16_t i = 1; i <= h.compCount; ++i) {
+  for (int i = 1; i <= h.compCount; ++i) {
     CompGet(i, static_cast<Comp *>(b.get()));
     writeNamed(b, KIND_COMP, b.get());
   }
-  for (int16_t i = 1; i <= h.netCount; ++i) {
+  for (int i = 1; i <= h.netCount; ++i) {
     NetGet(i, static_cast<Net *>(b.get()));
     writeNamed(b, KIND_NET, b.get());
   }
   // A connection or obstacle made but never stored holds nothing to save.
-  for (int16_t i = 1; i <= h.connCount; ++i) {
+  for (int i = 1; i <= h.connCount; ++i) {
     if (!ConnRef(i)) continue;
     ConnGet(i, static_cast<Conn *>(b.get()));
     DbWrite(KIND_CONN, b.get());
   }
-  for (int16_t i = 1; i <= h.obsCount; ++i)
+  for (int i = 1; i <= h.obsCount; ++i)
     if (ObsGet(i, static_cast<Obs *>(b.get())) != 0) writeNamed(b, KIND_OBS, b.get());
-  for (int16_t i = 1; i <= h.textCount; ++i) {
+  for (int i = 1; i <= h.textCount; ++i) {
     TextGet(i, static_cast<Text *>(b.get()));
     writeNamed(b, KIND_TEXT, b.get());
   }
@@ -134,16 +134,16 @@ void writeBoardRecords(SaveBuffers &b, const Db &h) {
 // Notes, colours, report definitions and apertures: what follows the
 // board's objects and precedes the attributes.
 void writeBoardExtras(SaveBuffers &b, const Db &h) {
-  for (int16_t i = 1; i <= h.noteCount; ++i) {
+  for (int i = 1; i <= h.noteCount; ++i) {
     NoteGet(i, static_cast<char *>(b.get()));
     DbWrite(KIND_NOTE, b.get());
   }
   writeColours(b, h);
-  for (int16_t i = 1; i <= h.rptCount; ++i) {
+  for (int i = 1; i <= h.rptCount; ++i) {
     RptGet(i, static_cast<Rpt *>(b.get()));
     writeNamed(b, KIND_RPT, b.get());
   }
-  for (int16_t i = 1; i <= h.appCount; ++i) {
+  for (int i = 1; i <= h.appCount; ++i) {
     DbAppGet(i, static_cast<App *>(b.get()));
     DbWrite(KIND_APP, b.get());
   }
@@ -153,15 +153,15 @@ void writeBoardExtras(SaveBuffers &b, const Db &h) {
 // order of the components and their footprints' pads: an entry whose
 // component has no pad of its name is not written.
 void writeMarkersAndPinMaps(SaveBuffers &b, const Db &h) {
-  for (int16_t i = 1; i <= h.errorCount; ++i) {
+  for (int i = 1; i <= h.errorCount; ++i) {
     DbErrorGet(i, static_cast<Error *>(b.get()));
     DbWrite(KIND_ERROR, b.get());
   }
-  for (int16_t c = 1; c <= h.compCount; ++c) {
+  for (int c = 1; c <= h.compCount; ++c) {
     const Comp &comp = CompRef(c);
     if (comp.footprint == 0) continue;
     const int16_t pads = SymPads(comp.footprint);
-    for (int16_t p = 1; p <= pads; ++p) {
+    for (int p = 1; p <= pads; ++p) {
       PinMap &m = *static_cast<PinMap *>(b.get());
       if (PinMapGet(comp.id, SymPadRef(comp.footprint, p).name, &m)) writeNamed(b, KIND_PINMAP, &m);
     }
@@ -190,7 +190,7 @@ void giveIds(Database &db) {
     LevGet(l, &lev);
     if (lev.id == 0) LevPut(l, &lev);
   }
-  for (int16_t t = 1; t <= db.hdr.thruCount; ++t) {
+  for (int t = 1; t <= db.hdr.thruCount; ++t) {
     Thru thru;
     ThruGet(t, &thru);
     if (thru.id == 0) ThruPut(t, &thru);

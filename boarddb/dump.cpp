@@ -175,58 +175,58 @@ void DumpBoard(std::string &out) {
     line(KIND_LEV, s, buf.get());
   }
   const Db &h = db.hdr;
-  for (int16_t i = 1; i <= h.thruCount; ++i) {
+  for (int i = 1; i <= h.thruCount; ++i) {
     ThruGet(i, static_cast<Thru *>(buf.get()));
     line(KIND_THRU, i, buf.get());
   }
-  for (int16_t i = 1; i <= h.symCount; ++i) {
+  for (int i = 1; i <= h.symCount; ++i) {
     SymGet(i, static_cast<Sym *>(buf.get()));
     line(KIND_SYM, i, buf.get());
   }
-  for (int16_t i = 1; i <= h.packCount; ++i) {
+  for (int i = 1; i <= h.packCount; ++i) {
     PackGet(i, static_cast<Pack *>(buf.get()));
     line(KIND_PACK, i, buf.get());
   }
-  for (int16_t i = 1; i <= h.compCount; ++i) {
+  for (int i = 1; i <= h.compCount; ++i) {
     CompGet(i, static_cast<Comp *>(buf.get()));
     line(KIND_COMP, i, buf.get());
   }
-  for (int16_t i = 1; i <= h.netCount; ++i) {
+  for (int i = 1; i <= h.netCount; ++i) {
     NetGet(i, static_cast<Net *>(buf.get()));
     line(KIND_NET, i, buf.get());
   }
-  for (int16_t i = 1; i <= h.connCount; ++i) {
+  for (int i = 1; i <= h.connCount; ++i) {
     ConnGet(i, static_cast<Conn *>(buf.get()));
     line(KIND_CONN, i, buf.get());
   }
-  for (int16_t i = 1; i <= h.obsCount; ++i) {
+  for (int i = 1; i <= h.obsCount; ++i) {
     ObsGet(i, static_cast<Obs *>(buf.get()));
     line(KIND_OBS, i, buf.get());
   }
-  for (int16_t i = 1; i <= h.textCount; ++i) {
+  for (int i = 1; i <= h.textCount; ++i) {
     TextGet(i, static_cast<Text *>(buf.get()));
     line(KIND_TEXT, i, buf.get());
   }
-  for (int16_t i = 1; i <= h.noteCount; ++i) {
+  for (int i = 1; i <= h.noteCount; ++i) {
     NoteGet(i, static_cast<char *>(buf.get()));
     line(KIND_NOTE, i, buf.get());
   }
-  for (int16_t i = 1; i <= h.colorCount; ++i) {
+  for (int i = 1; i <= h.colorCount; ++i) {
     DbColorGet(i, static_cast<Color *>(buf.get()));
     line(KIND_COLOR, i, buf.get());
   }
-  for (int16_t i = 1; i <= h.rptCount; ++i) {
+  for (int i = 1; i <= h.rptCount; ++i) {
     RptGet(i, static_cast<Rpt *>(buf.get()));
     line(KIND_RPT, i, buf.get());
   }
-  for (int16_t i = 1; i <= h.appCount; ++i) {
+  for (int i = 1; i <= h.appCount; ++i) {
     DbAppGet(i, static_cast<App *>(buf.get()));
     line(KIND_APP, i, buf.get());
   }
   int n = 0;
   for (const Attr &a : db.attrs.list)
     if (a.string != 0 || a.value != 0) line(KIND_ATTR, ++n, &a);
-  for (int16_t i = 1; i <= h.errorCount; ++i) {
+  for (int i = 1; i <= h.errorCount; ++i) {
     DbErrorGet(i, static_cast<Error *>(buf.get()));
     line(KIND_ERROR, i, buf.get());
   }

@@ -43,7 +43,7 @@ void nameSlot(Lev &l, const char *name, const char *nick, const char *lib, uint8
 
 // The first slot 1..count whose field holds handle h, 0 when none.
 int16_t findBy(const Database &db, uint32_t Lev::*field, uint32_t h) {
-  for (int16_t s = 1; s <= db.hdr.layerCount && s < LEV_SLOTS; ++s)
+  for (int s = 1; s <= db.hdr.layerCount && s < LEV_SLOTS; ++s)
     if (db.lev.lev[s].*field == h) return s;
   return 0;
 }

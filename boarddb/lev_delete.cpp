@@ -24,14 +24,14 @@ namespace {
 // Stores every net again, so that the flags it derives from its per-layer
 // attributes follow the layers.
 void restoreNets(Database &db) {
-  for (int16_t i = 1; i <= db.hdr.netCount; ++i) {
+  for (int i = 1; i <= db.hdr.netCount; ++i) {
     Net n = NetRef(i);
     NetPut(i, &n);
   }
 }
 
 void moveReports(Database &db, int16_t from, int16_t to) {
-  for (int16_t r = 1; r <= db.hdr.rptCount; ++r) {
+  for (int r = 1; r <= db.hdr.rptCount; ++r) {
     Rpt rec;
     RptGet(r, &rec);
     for (int j = 0; j < RptEntryCount(rec); ++j)
@@ -41,7 +41,7 @@ void moveReports(Database &db, int16_t from, int16_t to) {
 }
 
 void movePadstacks(Database &db, int16_t from, int16_t to) {
-  for (int16_t t = 1; t <= db.hdr.thruCount; ++t) {
+  for (int t = 1; t <= db.hdr.thruCount; ++t) {
     Thru rec;
     ThruGet(t, &rec);
     rec.pad[to] = rec.pad[from];
@@ -112,7 +112,7 @@ bool unrouteLayer(Conn &c, int16_t lev) {
 
 // What lies only on lev goes before the layers move down.
 void removeLayerContents(Database &db, int16_t lev, Conn &c) {
-  for (int16_t s = 1; s <= db.hdr.layerCount; ++s)
+  for (int s = 1; s <= db.hdr.layerCount; ++s)
     if (db.lev.lev[s].mirror == lev) {
       Lev rec = db.lev.lev[s];
       rec.mirror = 0;
@@ -138,7 +138,7 @@ void removeLayerContents(Database &db, int16_t lev, Conn &c) {
     if (DbErrorStored(i) && e.L == lev) DbErrorDelete(i);
   }
   // A report's entry for the layer goes; the later entries close up.
-  for (int16_t r = 1; r <= db.hdr.rptCount; ++r) {
+  for (int r = 1; r <= db.hdr.rptCount; ++r) {
     Rpt rec;
     RptGet(r, &rec);
     int kept = 0;
@@ -166,7 +166,7 @@ void renumberLayerReferences(Database &db, int16_t lev, int16_t oldCount, int16_
   AttrRenumber(KIND_LEV, map.data(), oldCount, newCount);
   for (uint8_t kind : {ATTR_LEVNET, ATTR_NET_SPACE, ATTR_NETWIDTH_BY_LEV})
     AttrRenumberSub(kind, KIND_NET, map.data(), oldCount, newCount);
-  for (int16_t i = 1; i <= db.hdr.netCount; ++i) {
+  for (int i = 1; i <= db.hdr.netCount; ++i) {
     Net n = NetRef(i);
     uint32_t mask = n.layerMask;
     for (int l = lev; l < LEV_MAX; ++l) {
@@ -198,13 +198,13 @@ void LevMove(int16_t from, int16_t to) {
   if (to < 0 || to > LEV_MAX) ComErrInt(21344, to);
   Lev rec = db.lev.lev[from];
   LevPut(to, &rec);
-  for (int16_t s = 1; s <= db.hdr.layerCount; ++s)
+  for (int s = 1; s <= db.hdr.layerCount; ++s)
     if (db.lev.lev[s].mirror == from) {
       Lev m = db.lev.lev[s];
       m.mirror = uint8_t(to);
       LevPut(s, &m);
     }
-  for (int16_t i = 1; i <= db.hdr.colorCount; ++i) {
+  for (int i = 1; i <= db.hdr.colorCount; ++i) {
     Color c;
     DbColorGet(i, &c);
     if (c.L != from) continue;
@@ -232,7 +232,7 @@ int LevDelete(int16_t lev) {
   for (int16_t s = lev; s < count; ++s)
     LevMove(int16_t(s + 1), s);
   std::vector<int16_t> map(size_t(count) + 1);
-  for (int16_t s = 0; s <= count; ++s)
+  for (int s = 0; s <= count; ++s)
     map[size_t(s)] = s < lev ? s : s == lev ? count : int16_t(s - 1);
   db.hdr.layerCount = int16_t(count - 1);
   renumberLayerReferences(db, lev, count, drill, map);

@@ -74,7 +74,7 @@ void LevJumperRepair() {
   Database &db = RequireDb(21382);
   if (DebugMode) OutStr("LevJumperRepair: starting");
   auto c = std::make_unique<Conn>();
-  for (int16_t lev = 1; lev <= db.hdr.layerCount; ++lev) {
+  for (int lev = 1; lev <= db.hdr.layerCount; ++lev) {
     if (!(db.lev.lev[lev].flags & LEV_FLAG_JUMPER)) continue;
     const std::vector<int32_t> lengths = jumperLengths(lev);
     int repaired = 0;

@@ -35,15 +35,15 @@ void deriveValues(const Database &db, int16_t net, Net &rec) {
   };
   setIf(rec.Reconn == RECONN_NONE || rec.Reconn == RECONN_ECL, NET_FLAG_NORECONNECT);
   bool any = false;
-  for (int16_t v = 1; v <= db.hdr.viaCount && !any; ++v)
+  for (int v = 1; v <= db.hdr.viaCount && !any; ++v)
     any = hasAttr(ATTR_VIA_RESTRICT, net, v);
   setIf(any, NET_FLAG_VIA_RESTRICT);
   any = false;
-  for (int16_t l = 1; l <= db.hdr.layerCount && !any; ++l)
+  for (int l = 1; l <= db.hdr.layerCount && !any; ++l)
     any = hasAttr(ATTR_LEVNET, net, l);
   setIf(any, NET_FLAG_LEVNET);
   bool byLayer = false;
-  for (int16_t l = 1; l <= db.hdr.layerCount; ++l) {
+  for (int l = 1; l <= db.hdr.layerCount; ++l) {
     Attr a;
     if (!AttrGet(ATTR_NETWIDTH_BY_LEV, KIND_NET, net, l, &a)) continue;
     byLayer = true;
@@ -53,7 +53,7 @@ void deriveValues(const Database &db, int16_t net, Net &rec) {
   }
   setIf(byLayer, NET_FLAG_WIDTH_BY_LEV);
   any = false;
-  for (int16_t l = 1; l <= db.hdr.layerCount && !any; ++l)
+  for (int l = 1; l <= db.hdr.layerCount && !any; ++l)
     any = hasAttr(ATTR_NET_SPACE, net, l);
   setIf(any, NET_FLAG_NETSPACE);
   if (rec.W > rec.maxWidth) rec.W = rec.maxWidth;
@@ -79,7 +79,7 @@ void NetAttrChanged(int16_t net) {
 
 void NetRepairColours() {
   Database &db = RequireDb(5233221);
-  for (int16_t i = 1; i <= db.hdr.netCount; ++i) {
+  for (int i = 1; i <= db.hdr.netCount; ++i) {
     if (db.net.recs[size_t(i)].Color != 0) continue;
     Net rec = db.net.recs[size_t(i)];
     rec.Color = 65535;

@@ -87,7 +87,7 @@ void PackGet(int16_t pack, Pack *out) {
   }
   out->hdr = e.hdr;
   out->hdr.reserved12 = 0;
-  for (int16_t i = 1; i <= e.hdr.pins; ++i)
+  for (int i = 1; i <= e.hdr.pins; ++i)
     out->pin[i] = e.pins[size_t(i - 1)];
 }
 
@@ -102,7 +102,7 @@ void PackPut(int16_t pack, Pack *rec) {
   PackEntry &e = entryAt(db, pack, 5227021);
   const int16_t n = rec->hdr.pins;
   if (n < 0 || n > PACK_MAX_PINS) ComErrInt(5227052, n);
-  for (int16_t i = 1; i <= n; ++i) {
+  for (int i = 1; i <= n; ++i) {
     if (rec->pin[i].name == 0) ComErrInt(5227054, i);
     if (rec->pin[i].pinClass & 0x80) ComErrInt(5227055, i);
   }

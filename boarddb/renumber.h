@@ -16,7 +16,7 @@ namespace kv {
 // above the new count when the map must say the record is gone).
 inline std::vector<int16_t> ShiftMap(int16_t k, int16_t count, int16_t gone) {
   std::vector<int16_t> map(size_t(count < 0 ? 0 : count) + 1);
-  for (int16_t i = 0; i <= count; ++i)
+  for (int i = 0; i <= count; ++i)
     map[size_t(i)] = i < k ? i : i == k ? gone : int16_t(i - 1);
   return map;
 }
@@ -25,7 +25,7 @@ inline std::vector<int16_t> ShiftMap(int16_t k, int16_t count, int16_t gone) {
 // the map says the deleted record went to count (above the new count).
 inline std::vector<int16_t> SwapMap(int16_t k, int16_t count) {
   std::vector<int16_t> map(size_t(count < 0 ? 0 : count) + 1);
-  for (int16_t i = 0; i <= count; ++i)
+  for (int i = 0; i <= count; ++i)
     map[size_t(i)] = i;
   if (k >= 0 && k <= count) {
     map[size_t(k)] = count;

@@ -84,7 +84,7 @@ void SfPut(Sf *rec) {
     if (rec->Limit[p] > 100) ComErrInt(5250046, rec->Limit[p]);
     if (rec->Retry[p] > 100) ComErrInt(5250048, rec->Retry[p]);
   }
-  for (int16_t l = 1; l <= db.hdr.layerCount && l < LEV_SLOTS; ++l) {
+  for (int l = 1; l <= db.hdr.layerCount && l < LEV_SLOTS; ++l) {
     if (rec->Cost[l] > 100) ComErrInt(5250052, rec->Cost[l]);
     if (rec->Dir[l] > 100) ComErrInt(5250054, rec->Dir[l]);
   }

@@ -98,7 +98,7 @@ void SymCompPads(const Comp *comp, Sym *out) {
   int16_t sym = comp->footprint;
   if (sym < 1 || sym > db.hdr.symCount) ComErrInt(5226171, sym);
   const SymEntry &e = db.sym.recs[size_t(sym)];
-  for (int16_t i = 1; i <= e.hdr.pads && size_t(i) <= e.pads.size(); ++i)
+  for (int i = 1; i <= e.hdr.pads && size_t(i) <= e.pads.size(); ++i)
     placedPad(*comp, e.pads[size_t(i - 1)], &out->pad[i]);
 }
 
@@ -111,7 +111,7 @@ int16_t SymPadFind(int16_t sym, uint32_t handle) {
   Database &db = RequireDb(5226277);
   const SymEntry &e = entryAt(db, sym, 5226386, 5226387);
   if (!e.hasPads) return 0;
-  for (int16_t i = 1; i <= e.hdr.pads && size_t(i) <= e.pads.size(); ++i)
+  for (int i = 1; i <= e.hdr.pads && size_t(i) <= e.pads.size(); ++i)
     if (e.pads[size_t(i - 1)].name == handle) return i;
   return 0;
 }
@@ -136,7 +136,7 @@ int16_t SymPadThru(int16_t sym, int16_t pin) {
 void SymReindex() {
   Database &db = RequireDb(5226274);
   db.sym.byFold.Clear();
-  for (int16_t i = 1; i <= db.hdr.symCount; ++i)
+  for (int i = 1; i <= db.hdr.symCount; ++i)
     db.sym.byFold.Add(foldedName(db.sym.recs[size_t(i)].hdr.name), i);
 }
 
@@ -172,7 +172,7 @@ void SymGet(int16_t sym, Sym *out) {
     return;
   }
   out->hdr = e.hdr;
-  for (int16_t i = 1; i <= e.hdr.pads; ++i)
+  for (int i = 1; i <= e.hdr.pads; ++i)
     out->pad[i] = e.pads[size_t(i - 1)];
 }
 
@@ -199,7 +199,7 @@ void SymPut(int16_t sym, Sym *rec) {
   if (n < 0 || n > SYM_MAX_PADS) ComErrInt(5226052, n);
   // Bulk mode skips the checks of a pad's own fields, never that of the
   // padstack index it refers to.
-  for (int16_t i = 1; i <= n; ++i) {
+  for (int i = 1; i <= n; ++i) {
     const SymPad &p = rec->pad[i];
     if (p.thru < 1 || p.thru > db.hdr.thruCount) ComErrInt(5226053, p.thru);
     if (db.bulk) continue;

@@ -77,7 +77,7 @@ void ThruInit() {
   db.thru.recs.reserve(size_t(h.thruCount) + 1);
   db.thru.recs.resize(size_t(h.viaCount) + 1);
   h.thruCount = h.viaCount;
-  for (int16_t i = 1; i <= h.viaCount; ++i) {
+  for (int i = 1; i <= h.viaCount; ++i) {
     DbDefault(KIND_THRU, &db.thru.recs[size_t(i)], i);
     indexAdd(db, i);
   }
@@ -114,7 +114,7 @@ int16_t ThruSame(int16_t thru, const Thru *rec) {
   Database &db = RequireDb(5225276);
   const Thru &t = recordAt(db, thru, 5225277);
   if (t.flags != rec->flags) return 0;
-  for (int16_t s = 1; s <= db.hdr.layerCount; ++s) {
+  for (int s = 1; s <= db.hdr.layerCount; ++s) {
     const PadShape &a = t.pad[s];
     const PadShape &b = rec->pad[s];
     if (a.shape != b.shape || a.flags != b.flags || a.reserved16 != b.reserved16 ||
@@ -137,7 +137,7 @@ void ThruReindex() {
   Database &db = RequireDb(5225244);
   db.thru.byName.Clear();
   db.thru.byFold.Clear();
-  for (int16_t i = 1; i <= db.hdr.thruCount; ++i)
+  for (int i = 1; i <= db.hdr.thruCount; ++i)
     indexAdd(db, i);
 }
 
@@ -175,7 +175,7 @@ void ThruPut(int16_t thru, Thru *rec) {
       for (int i = 0; i < 4; ++i)
         min[i] = dp.extent[i];
   }
-  for (int16_t s = 1; s <= db.hdr.layerCount && s < LEV_SLOTS; ++s)
+  for (int s = 1; s <= db.hdr.layerCount && s < LEV_SLOTS; ++s)
     validatePad(db, *rec, s, rec->pad[s], min, drillSet);
   if (rec->id == 0) rec->id = DbNewId();
   indexRemove(db, thru);
@@ -221,7 +221,7 @@ int16_t ThruIsSMT(int16_t comp, int16_t pin) {
   SymGetPad(&c, pin, &pad);
   if (pad.thru < 1 || pad.thru > db.hdr.thruCount) ComErrInt(5225181, pad.thru);
   int layers = 0;
-  for (int16_t l = 1; l <= db.hdr.layerCount; ++l) {
+  for (int l = 1; l <= db.hdr.layerCount; ++l) {
     if (db.lev.lev[l].flags & LEV_FLAG_DOC) continue;
     PadShape p;
     ThruGetLev(pad.thru, l, &p);

@@ -15,7 +15,7 @@ void ThruDelete(int16_t thru) {
   if (thru <= db.hdr.viaCount || thru > n) ComErrInt(5225047, thru);
   if (!db.thru.exists) ComErrVoid(5225147);
   // Refuse before anything changes: a padstack in use stays.
-  for (int16_t s = 1; s <= db.hdr.symCount; ++s) {
+  for (int s = 1; s <= db.hdr.symCount; ++s) {
     const SymEntry &e = db.sym.recs[size_t(s)];
     const size_t pads = std::min(e.pads.size(), size_t(std::max<int16_t>(e.hdr.pads, 0)));
     for (size_t i = 0; i < pads; ++i)
@@ -25,7 +25,7 @@ void ThruDelete(int16_t thru) {
   db.hdr.thruCount = int16_t(n - 1);
   ThruReindex();
   // Connection corners name only via padstacks, which never move.
-  for (int16_t s = 1; s <= db.hdr.symCount; ++s)
+  for (int s = 1; s <= db.hdr.symCount; ++s)
     for (SymPad &p : db.sym.recs[size_t(s)].pads)
       if (p.thru > thru) --p.thru;
   const std::vector<int16_t> map = ShiftMap(thru, n, n);

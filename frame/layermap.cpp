@@ -138,7 +138,7 @@ int checkLayerNickNames(uint32_t word, int16_t *single, int16_t *low, int16_t *h
 
 void MarkRoutingLayers(uint32_t mask) {
   int16_t count = layerCount();
-  for (int16_t n = 1; n <= count; ++n) {
+  for (int n = 1; n <= count; ++n) {
     if (!(mask & LayerBit(n))) continue;
     Lev lev;
     LevGet(n, &lev);

@@ -99,7 +99,7 @@ TEST_F(Attributes, WasAttributeMarksTheHeader) {
 // Component 5 of 9 deleted: map 1..4 keep, 5 -> 9 (gone), 6..9 -> 5..8.
 TEST_F(Attributes, RenumberFollowsMovedOwnersAndClearsTheDeleted) {
   init();
-  for (int16_t owner = 1; owner <= 9; ++owner) {
+  for (int owner = 1; owner <= 9; ++owner) {
     Attr a = attr(ATTR_USER, KIND_COMP, owner, 0, owner * 10);
     AttrPut(&a);
   }

@@ -21,6 +21,7 @@
 #include "boarddb/lang.h"
 #include "boarddb/lev.h"
 #include "boarddb/name.h"
+#include "boarddb/obs.h"
 #include "boarddb/pack.h"
 #include "boarddb/recfile.h"
 #include "boarddb/strat.h"
@@ -154,6 +155,38 @@ TEST_F(BoardFile, SaveLoadSaveGivesTheSameBytes) {
     expectSameFile("first.vek", "second.vek");
     closeAllBoards();
   }
+}
+
+// A kind whose count reaches the last 16-bit index still saves, loads and
+// saves again: no walk over a kind wraps its index.
+TEST_F(BoardFile, AKindFilledToItsLastIndexSavesAndLoads) {
+  ASSERT_EQ(load(boardbytes::board(Options{})), 1);
+  auto o = std::make_unique<Obs>();
+  DbDefault(KIND_OBS, o.get(), 1);
+  o->name = 0;
+  o->type = 0;
+  o->layer = 1;
+  o->corners = 2;
+  o->corner[1].x = 100;
+  Db h;
+  DbGet(&h);
+  while (h.obsCount < 32767) {
+    o->id = 0;
+    ObsPut(ObsCreate(), o.get());
+    DbGet(&h);
+  }
+  save("full.vek");
+  // The first load settles what a board built in memory lacks; from then on
+  // load and save give the same bytes.
+  std::string bytes[2];
+  for (int round = 0; round < 2; ++round) {
+    closeAllBoards();
+    ASSERT_EQ(DbLoad((dir / (round ? "again.vek" : "full.vek")).c_str(), 1), 1) << round;
+    DbGet(&h);
+    EXPECT_EQ(h.obsCount, 32767) << round;
+    bytes[round] = save(round ? "third.vek" : "again.vek");
+  }
+  EXPECT_TRUE(bytes[0] == bytes[1]) << "a full kind saves the same bytes each time";
 }
 
 // The reader takes every record the writer writes: the largest footprint,

@@ -206,7 +206,7 @@ protected:
   // The texts' strings, in index order.
   std::vector<std::string> texts() {
     std::vector<std::string> v;
-    for (int16_t i = 1; i <= header().textCount; ++i)
+    for (int i = 1; i <= header().textCount; ++i)
       v.push_back(textOf(i));
     return v;
   }
@@ -279,7 +279,7 @@ TEST_F(Cascade, EveryIndexAndReferenceHoldsThroughTheDeletes) {
   EXPECT_EQ(LevFind("BOTTOM"), 0);
   EXPECT_EQ(texts(), (std::vector<std::string>{"free", "on U3"}));
   EXPECT_EQ(kv::TextRef(2)->layer, 2);
-  for (int16_t i = 1; i <= header().obsCount; ++i)
+  for (int i = 1; i <= header().obsCount; ++i)
     EXPECT_NE(kv::ObsGetRef(i).head.net, 1) << "the obstacle of N2 on layer 2 is gone";
   EXPECT_EQ(attrValue(ATTR_JUMPER, KIND_LEV, 2, 0), 500) << "layer 3's attribute follows";
   EXPECT_EQ(attrValue(ATTR_JUMPER, KIND_LEV, 3, 0), 0);

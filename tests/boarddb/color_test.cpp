@@ -60,7 +60,7 @@ TEST_F(Colours, DeleteMovesTheLastIntoTheGap) {
   kv::DbColorDelete(2);
   EXPECT_EQ(header().colorCount, 4);
   const uint32_t values[] = {1, 5, 3, 4};
-  for (int16_t i = 1; i <= 4; ++i)
+  for (int i = 1; i <= 4; ++i)
     EXPECT_EQ(at(i).Value, values[i - 1]) << i;
   EXPECT_EQ(DbColorFind(ptrOf(color(1, 0, 5))), 2);
   EXPECT_EQ(DbColorFind(ptrOf(color(1, 0, 2))), 0);
@@ -79,7 +79,7 @@ TEST_F(Colours, SortPutsLayer255FirstAndKeepsEqualKeysInOrder) {
   kv::DbColorSort();
   // 6/1/255 twice: equal keys stay in the order they had.
   const uint32_t order[] = {6, 8, 3, 4, 2, 7, 5, 1};
-  for (int16_t i = 1; i <= 8; ++i)
+  for (int i = 1; i <= 8; ++i)
     EXPECT_EQ(at(i).Value, order[i - 1]) << i;
   EXPECT_EQ(DbColorFind(ptrOf(color(6, 1, 255))), 6) << "the index follows the sort";
   EXPECT_EQ(DbColorFind(ptrOf(color(6, 1, 3))), 8);

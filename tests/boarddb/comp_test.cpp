@@ -230,7 +230,7 @@ TEST_F(Components, ChecksFindAndFootprintWalk) {
     CompCreate();
   Comp comp;
   const int16_t syms[6] = {0, s1, s2, s1, 0, s1};
-  for (int16_t i = 1; i <= 5; ++i) {
+  for (int i = 1; i <= 5; ++i) {
     CompGet(i, &comp);
     comp.footprint = syms[i];
     comp.name = NameCreate(i == 4 ? "U1" : i == 2 ? "U1" : "R1");

@@ -221,14 +221,14 @@ TEST_F(DbHeader, DuplicateComponentIdsAreRenewedAfterTheFirst) {
   for (int i = 0; i < 3; ++i)
     CompCreate();
   Comp c;
-  for (int16_t i = 1; i <= 3; ++i) {
+  for (int i = 1; i <= 3; ++i) {
     CompGet(i, &c);
     c.id = i == 2 ? -4 : -7;
     CompPut(i, &c);
   }
   kv::DbFixIds();
   int32_t ids[4];
-  for (int16_t i = 1; i <= 3; ++i)
+  for (int i = 1; i <= 3; ++i)
     ids[i] = kv::CompRef(i).id;
   EXPECT_EQ(ids[1], -7);
   EXPECT_EQ(ids[2], -4);

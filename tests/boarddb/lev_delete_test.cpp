@@ -264,7 +264,7 @@ TEST_F(LayerEdits, JumperRepairSeesEveryConnectionAndLogsEachLayer) {
   DbRepair();
   EXPECT_FALSE(header().flags & DB_FLAG_JUMPER_REPAIR);
   EXPECT_EQ(header().connCount, 3);
-  for (int16_t i = 1; i <= header().connCount; ++i) {
+  for (int i = 1; i <= header().connCount; ++i) {
     auto c = conn(i);
     EXPECT_EQ(kv::LevJumperConn(c.get(), 3), 0) << "connection " << i << " left unrepaired";
     EXPECT_EQ(kv::LevJumperConn(c.get(), 4), 0) << "connection " << i << " left unrepaired";

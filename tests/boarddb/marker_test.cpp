@@ -71,7 +71,7 @@ TEST_F(Markers, ADuplicateRemovesTheSlotItWasPutInto) {
   DbErrorPut(2, ptrOf(marker(400)));
   EXPECT_EQ(header().errorCount, 4);
   const int32_t xs[] = {100, 500, 300, 400};
-  for (int16_t i = 1; i <= 4; ++i)
+  for (int i = 1; i <= 4; ++i)
     EXPECT_EQ(xAt(i), xs[i - 1]) << i;
   // Storing a marker's own bytes into its own slot is no duplicate.
   DbErrorPut(2, ptrOf(marker(500)));
@@ -196,7 +196,7 @@ TEST_F(Apertures, DeleteMovesTheLaterOnesDownWithTheirAttributes) {
   EXPECT_EQ(header().appCount, 3);
   const int32_t widths[] = {1, 3, 4};
   const int32_t attrs[] = {101, 103, 104};
-  for (int16_t i = 1; i <= 3; ++i) {
+  for (int i = 1; i <= 3; ++i) {
     App a;
     DbAppGet(i, &a);
     EXPECT_EQ(a.Width, widths[i - 1]) << i;
@@ -224,7 +224,7 @@ TEST_F(Reports, CreateNamesByNumberAndDeleteShifts) {
   }
   kv::RptDelete(1);
   EXPECT_EQ(header().rptCount, 2);
-  for (int16_t r = 1; r <= 2; ++r) {
+  for (int r = 1; r <= 2; ++r) {
     Rpt rec;
     kv::RptGet(r, &rec);
     EXPECT_STREQ(NameStr(rec.Device), ("dev" + std::to_string(r + 1)).c_str());
@@ -290,7 +290,7 @@ TEST_F(PinMaps, KeyedByTheComponentsObjectId) {
   // Every pad of every component, the way a writer walks them, finds both.
   int found = 0;
   SymPad pad;
-  for (int16_t p = 1; p <= SymPads(c.footprint); ++p) {
+  for (int p = 1; p <= SymPads(c.footprint); ++p) {
     SymGetPad(&c, p, &pad);
     found += PinMapGet(c.id, pad.name, &out);
   }

@@ -159,7 +159,7 @@ TEST_F(Nets, DeletingANetTakesItsConnectionsAndRenumbersTheRest) {
   EXPECT_EQ(header().netCount, 5);
   EXPECT_EQ(header().connCount, 5);
   int per[6] = {};
-  for (int16_t c = 1; c <= header().connCount; ++c) {
+  for (int c = 1; c <= header().connCount; ++c) {
     Conn rec;
     ConnGet(c, &rec);
     ASSERT_GE(rec.net, 1);

@@ -40,7 +40,7 @@ TEST_F(PadstackDelete, LaterPadstacksMoveDownEverywhere) {
   init(2, 2);
   for (int i = 3; i <= 7; ++i)
     ASSERT_EQ(ThruCreate(), i);
-  for (int16_t t = 3; t <= 7; ++t) {
+  for (int t = 3; t <= 7; ++t) {
     Thru rec;
     ThruGet(t, &rec);
     rec.name = NameCreate(("P" + std::to_string(t)).c_str());
