@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "boarddb/app.h"
@@ -29,6 +30,7 @@
 #include "boarddb/marker.h"
 #include "boarddb/name.h"
 #include "boarddb/net.h"
+#include "boarddb/net_state.h"
 #include "boarddb/note.h"
 #include "boarddb/obs.h"
 #include "boarddb/obsshape.h"
@@ -72,6 +74,11 @@ struct LoadState {
   uint16_t wasFlag = 0;           // header flag 0x0004 of the loaded header
   bool ended = false;             // the reading ends here as a success
   uint8_t levMap[LEV_SLOTS] = {}; // a merge's file layer -> board slot + 1
+  bool holdingConnFlags = false;  // net flags reach the connections at the end
+  ~LoadState() {
+    // A load left by a fatal error hands nothing on.
+    if (holdingConnFlags) NetReleaseConnFlags(false);
+  }
   void *get() { return rec.get(); }
   size_t pendingCount() const { return pending.size() + early.size(); }
   void clearPending() {
@@ -297,8 +304,11 @@ void readPinMap(LoadState &s) {
   PinMapPut(&m);
 }
 
+// An attribute of a net stores the net again; what the net's flags become
+// reaches its connections once, when the reading ends.
 void readAttr(LoadState &s) {
   ensureTables();
+  if (!s.holdingConnFlags) NetHoldConnFlags(), s.holdingConnFlags = true;
   Attr &a = *static_cast<Attr *>(s.get());
   if (takeNames(s, KIND_ATTR, &a) != 1) ComErrExpect(21846);
   AttrPut(&a);
@@ -563,19 +573,25 @@ void copyTexts() {
 
 // Files of the older sub-version kept a component's texts with its
 // footprint only: each component gets its footprint's texts, other than
-// the footprint's own detail texts.
+// the footprint's own detail texts. The copies belong to components, so a
+// footprint's chain stays as it was while components take their copies:
+// each chain is walked once, however many components use the footprint
+// and however many detail texts it holds.
 void copySymTextsToComponents() {
   Text t;
+  std::unordered_map<int16_t, std::vector<int16_t>> copied; // footprint -> texts to copy
   const int16_t comps = CurrentDb()->hdr.compCount;
   for (int c = 1; c <= comps; ++c) {
     const int16_t sym = CompRef(c).footprint;
     if (sym <= 0) continue;
-    std::vector<int16_t> texts;
-    for (int16_t i = TextSymFirst(sym); i != 0; i = TextNext(i))
-      texts.push_back(i);
+    auto [entry, fresh] = copied.try_emplace(sym);
+    std::vector<int16_t> &texts = entry->second;
+    if (fresh)
+      for (int16_t i = TextSymFirst(sym); i != 0; i = TextNext(i))
+        if (const Text *stored = TextRef(i); stored && stored->type != TEXT_SYMDETAIL)
+          texts.push_back(i);
     for (int16_t i : texts) {
       TextGet(i, &t);
-      if (t.type == TEXT_SYMDETAIL) continue;
       t.owner = int16_t(-c);
       t.id = 0;
       TextPut(TextCreate(), &t);
@@ -682,6 +698,10 @@ int16_t load(const char *name, Mode mode) {
       g_loadError = LOAD_NOT_OPENED;
     else
       ok = readRecords(s);
+  }
+  if (s.holdingConnFlags) {
+    s.holdingConnFlags = false;
+    NetReleaseConnFlags(true);
   }
   return finishLoad(s, ok, previous, name);
 }

@@ -60,7 +60,31 @@ void deriveValues(const Database &db, int16_t net, Net &rec) {
   if (rec.W < rec.minWidth) rec.W = rec.minWidth;
 }
 
+void noteConnFlags(NetStore &s, int16_t net) {
+  if (size_t(net) >= s.connFlagsNoted.size()) s.connFlagsNoted.resize(size_t(net) + 1);
+  if (s.connFlagsNoted[size_t(net)]) return;
+  s.connFlagsNoted[size_t(net)] = true;
+  s.connFlagsDue.push_back(net);
+}
+
 } // namespace
+
+void NetHoldConnFlags() {
+  if (Database *db = CurrentDb()) db->net.holdConnFlags = true;
+}
+
+void NetReleaseConnFlags(bool handOn) {
+  Database *db = CurrentDb();
+  if (!db || !db->net.holdConnFlags) return;
+  NetStore &s = db->net;
+  s.holdConnFlags = false;
+  std::vector<int16_t> due;
+  due.swap(s.connFlagsDue);
+  s.connFlagsNoted.clear();
+  if (!handOn) return;
+  for (int16_t net : due)
+    if (net >= 1 && net <= db->hdr.netCount) ConnSetNetFlags(net, s.recs[size_t(net)]);
+}
 
 void NetInit() {
   Database &db = RequireDb(5233201);
@@ -128,7 +152,12 @@ void NetPut(int16_t net, Net *rec) {
     deriveValues(db, net, *rec);
     // The connections carry some of the net's flags: whatever changed them,
     // derived or given, reaches them.
-    if (rec->flags != stored.flags) ConnSetNetFlags(net, *rec);
+    if (rec->flags != stored.flags) {
+      if (db.net.holdConnFlags)
+        noteConnFlags(db.net, net);
+      else
+        ConnSetNetFlags(net, *rec);
+    }
   }
   if (rec->id == 0) rec->id = DbNewId();
   db.net.byName.Remove(stored.name, net);
