@@ -1,8 +1,9 @@
 // Saves, loads and saves again a board of 7,500 components, 20,000 nets,
 // 30,000 connections, 30,000 obstacles and 20,000 texts, in a temporary
 // folder. Prints each step's time, the file's size, and the time to write
-// and read the same number of bytes plainly. Exits 1 when the second save
-// differs from the first, or a step takes a second or more.
+// and read the same number of bytes plainly; then loads two small hostile
+// files made to cost a loader that repeats work per record. Exits 1 when
+// the second save differs from the first, or a step takes a second or more.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "boarddb/attr.h"
 #include "boarddb/boardfile.h"
 #include "boarddb/comp.h"
 #include "boarddb/conn.h"
@@ -23,6 +25,7 @@
 #include "boarddb/name.h"
 #include "boarddb/net.h"
 #include "boarddb/obs.h"
+#include "boarddb/recfile.h"
 #include "boarddb/sym.h"
 #include "boarddb/text.h"
 #include "boarddb/thru.h"
@@ -157,6 +160,117 @@ double plainIo(const std::string &path, size_t size, size_t piece) {
   return msSince(t);
 }
 
+// Files a hostile writer could make, small but costly to a loader that
+// repeats work per record: a net's rule attributes set and cleared over
+// and over after the net's many connections, and a file of the older
+// sub-version whose footprint has many detail texts and many components.
+void writeName(const char *text) {
+  char buf[NAME_MAX_SIZE];
+  std::snprintf(buf, sizeof buf, "%s", text);
+  DbWrite(KIND_NAME, buf);
+}
+
+// A scratch record of its own.
+struct Record {
+  std::unique_ptr<uint64_t[]> mem{new uint64_t[RECORD_MAX_SIZE / 8 + 1]()};
+  template <class T> T &as() { return *static_cast<T *>(static_cast<void *>(mem.get())); }
+};
+
+// A header, a via, a footprint of one pad and comps components using it.
+void writeHostileStart(int16_t comps) {
+  Record r;
+  DbWrite(KIND_HEADER, &r.as<Header>());
+  Db &h = r.as<Db>();
+  DbDefault(KIND_DB, &h, 0);
+  h.layerCount = 2;
+  h.compCount = comps;
+  DbWrite(KIND_DB, &h);
+  writeName("VIA");
+  DbDefault(KIND_THRU, &r.as<Thru>(), 1);
+  DbWrite(KIND_THRU, &r.as<Thru>());
+  writeName("F");
+  writeName("1");
+  Sym &sym = r.as<Sym>();
+  DbDefault(KIND_SYM, &sym, 1);
+  sym.hdr.pads = 1;
+  sym.pad[1].thru = 1;
+  DbWrite(KIND_SYM, &sym);
+  for (int16_t c = 1; c <= comps; ++c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U%d", c);
+    writeName(name);
+    Comp &comp = r.as<Comp>();
+    DbDefault(KIND_COMP, &comp, c);
+    comp.footprint = 1;
+    comp.x = c * 1000;
+    DbWrite(KIND_COMP, &comp);
+  }
+}
+
+bool writeNetRules(const std::string &path, int conns, int toggles) {
+  if (!DbOpenFile(path.c_str(), "w")) return false;
+  writeHostileStart(2);
+  Record r;
+  writeName("GND");
+  DbDefault(KIND_NET, &r.as<Net>(), 1);
+  DbWrite(KIND_NET, &r.as<Net>());
+  Conn &c = r.as<Conn>();
+  for (int i = 0; i < conns; ++i) {
+    DbDefault(KIND_CONN, &c, 0);
+    c.compA = 1, c.pinA = 1, c.compB = 2, c.pinB = 1, c.net = 1;
+    DbWrite(KIND_CONN, &c);
+  }
+  for (int i = 0; i < toggles; ++i) {
+    Attr a = {};
+    a.kind = ATTR_NET_SPACE, a.ownerKind = KIND_NET, a.owner = 1, a.sub = 1;
+    a.value = i % 2 ? 0 : 1;
+    writeName("");
+    DbWrite(KIND_ATTR, &a);
+  }
+  DbWrite(KIND_EOF, &r.as<Header>());
+  return DbCloseFile("w") == 1;
+}
+
+// The file header and end record as DbWrite makes them, with the older
+// sub-version put in afterwards.
+bool writeOlderTexts(const std::string &path, int16_t comps, int texts) {
+  if (!DbOpenFile(path.c_str(), "w")) return false;
+  writeHostileStart(comps);
+  Text t;
+  for (int i = 0; i < texts; ++i) {
+    writeName("D");
+    DbDefault(KIND_TEXT, &t, 1);
+    t.owner = 1, t.layer = 1, t.type = 6;
+    std::snprintf(t.string, sizeof t.string, "detail");
+    DbWrite(KIND_TEXT, &t);
+  }
+  Record end;
+  DbWrite(KIND_EOF, &end.as<Header>());
+  if (DbCloseFile("w") != 1) return false;
+  std::string bytes = readAll(path);
+  bytes[4 + 42] = bytes[bytes.size() - 2] = 48;
+  FILE *f = std::fopen(path.c_str(), "wb");
+  const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return f && std::fclose(f) == 0 && ok;
+}
+
+// Loads path; a load that ends in a fatal error counts as done (the
+// older-texts file overfills the text table in the end).
+double timedLoad(const std::string &path) {
+  kv::FatalSink previous = kv::SetFatalSink(&kv::ThrowingFatalSink);
+  auto t = Clock::now();
+  try {
+    DbLoad(path.c_str(), 1);
+  } catch (const kv::FatalException &) {
+  }
+  const double ms = msSince(t);
+  if (kv::DbFileIsOpen('r')) DbCloseFile("r");
+  while (kv::CurrentDb())
+    kv::DbClose();
+  kv::SetFatalSink(previous);
+  return ms;
+}
+
 } // namespace
 
 int main() {
@@ -217,6 +331,18 @@ int main() {
               loaded.textCount, fill, save1, load, save2, load2, bytes, io, (load2 + save2) / io);
   if (!ok) std::printf("bench_boardfile: a save or a load failed\n");
   if (!same) std::printf("bench_boardfile: the board saved again differs\n");
+  const std::string rules = std::string(dir) + "/rules.vek",
+                    older = std::string(dir) + "/older.vek";
+  const bool written = writeNetRules(rules, kConns, 100000) && writeOlderTexts(older, 7500, 30000);
+  const double loadRules = timedLoad(rules), loadOlder = timedLoad(older);
+  std::printf("bench_boardfile: hostile files: %d connections and 100,000 rule attributes of "
+              "their net %.1f ms; an older file of 7,500 components and 30,000 detail texts of "
+              "their footprint %.1f ms\n",
+              kConns, loadRules, loadOlder);
+  if (!written) std::printf("bench_boardfile: a hostile file could not be written\n");
   std::filesystem::remove_all(dir);
-  return ok && same && save1 < 1000 && load < 1000 && save2 < 1000 && load2 < 1000 ? 0 : 1;
+  return ok && same && written && save1 < 1000 && load < 1000 && save2 < 1000 && load2 < 1000 &&
+                 loadRules < 1000 && loadOlder < 1000
+             ? 0
+             : 1;
 }

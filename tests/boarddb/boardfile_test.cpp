@@ -3,12 +3,12 @@
 // in their codes; the mended faults of saving and loading.
 #include <gtest/gtest.h>
 
-
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "boarddb/boardfile.h"
 #include "boarddb/color.h"
 #include "boarddb/comp.h"
+#include "boarddb/conn.h"
 #include "boarddb/db.h"
 #include "boarddb/dump.h"
 #include "boarddb/lang.h"
@@ -27,6 +28,7 @@
 #include "boarddb/strat.h"
 #include "boarddb/sym.h"
 #include "boarddb/text.h"
+#include "boarddb/textstroke.h"
 #include "boarddb/thru.h"
 #include "tests/boarddb/board_bytes.h"
 #include "tests/boarddb/board_fixture.h"
@@ -124,6 +126,93 @@ TEST_F(BoardFile, SubVersion48GivesComponentsTheirFootprintsTexts) {
     for (int16_t t = TextCompFirst(1); t != 0; t = TextNext(t))
       ++own;
     EXPECT_EQ(own, c.texts == 5 ? 1 : 3) << "component U1's own texts";
+  }
+}
+
+// The footprint's detail texts stay with the footprint in the older
+// sub-version's copy; the usual copy takes every text but the reference,
+// footprint and package texts. Here the board text T1 becomes a detail
+// text of footprint 1, first in its chain before V1 (component detail
+// "&Value") and R1 (reference designator).
+TEST_F(BoardFile, AnOlderFileKeepsTheFootprintsDetailTextsToTheFootprint) {
+  auto detail = [](uint16_t kind, Rec &r) {
+    if (kind == KIND_TEXT && r.b.substr(55, 5) == "Hello") r.i16(46, 1).u8(53, kv::TEXT_SYMDETAIL);
+  };
+  struct Case {
+    uint16_t subVersion;
+    std::multiset<int> types; // of each component's own texts
+  } cases[] = {
+      {49, {kv::TEXT_SYMDETAIL, kv::TEXT_COMPVALUE}},
+      {48, {kv::TEXT_REFDES, kv::TEXT_COMPVALUE, kv::TEXT_SYMDETAIL, kv::TEXT_COMPVALUE}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.subVersion);
+    closeAllBoards();
+    Options o = boardbytes::altered(detail);
+    o.subVersion = c.subVersion;
+    ASSERT_EQ(load(boardbytes::board(o)), 1);
+    for (int16_t comp = 1; comp <= 2; ++comp) {
+      SCOPED_TRACE(comp);
+      std::multiset<int> types;
+      for (int16_t t = TextCompFirst(comp); t != 0; t = TextNext(t)) {
+        Text text;
+        TextGet(t, &text);
+        types.insert(text.type);
+      }
+      EXPECT_EQ(types, c.types);
+    }
+  }
+}
+
+// The net-space rules of net GND come as attributes after its connection;
+// the connection's rule flag follows what the net's flags end as, also for
+// a connection that comes after them, and once the load is over a change
+// of the net reaches its connections at once again.
+TEST_F(BoardFile, AttributesOfANetAfterItsConnectionsReachTheConnections) {
+  auto netSpace = [](int32_t value) {
+    return File{}
+        .name("")
+        .frame(KIND_ATTR,
+               Rec(20).u8(0, ATTR_NET_SPACE).u8(1, KIND_NET).i16(4, 1).i16(6, 1).i32(16, value).b)
+        .b;
+  };
+  const std::string secondConn =
+      File{}.frame(KIND_CONN, Rec(36).i16(20, 1).i16(22, 2).i16(24, 2).i16(26, 2).i16(28, 1).b).b;
+  struct Case {
+    const char *what;
+    std::vector<std::string> records; // after the board's own, before its end
+    bool rules;
+  } cases[] = {
+      {"no rule", {}, false},
+      {"a rule", {netSpace(1)}, true},
+      {"a rule cleared", {netSpace(1), netSpace(0)}, false},
+      {"a rule cleared and set again", {netSpace(1), netSpace(0), netSpace(5)}, true},
+      {"a rule, then a connection", {netSpace(1), secondConn}, true},
+      {"a connection, then the rule cleared", {netSpace(1), secondConn, netSpace(0)}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    closeAllBoards();
+    std::string bytes = boardbytes::board();
+    std::string extra;
+    for (const std::string &r : c.records)
+      extra += r;
+    bytes.insert(bytes.size() - 48, extra); // before the end record
+    ASSERT_EQ(load(bytes), 1);
+    Db h;
+    DbGet(&h);
+    for (int16_t i = 1; i <= h.connCount; ++i) {
+      Conn conn;
+      ConnGet(i, &conn);
+      EXPECT_EQ((conn.flags & CONN_FLAG_NETRULES) != 0, c.rules) << "connection " << i;
+    }
+    Attr a;
+    AttrGet(ATTR_NET_SPACE, KIND_NET, 1, 1, &a);
+    a.value = c.rules ? 0 : 1;
+    AttrPut(&a);
+    Conn conn;
+    ConnGet(1, &conn);
+    EXPECT_EQ((conn.flags & CONN_FLAG_NETRULES) != 0, !c.rules) << "after the load";
   }
 }
 
