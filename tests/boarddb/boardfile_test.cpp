@@ -332,6 +332,21 @@ TEST_F(BoardFile, AnOlderHeaderWithTheRescaleMarkLoadsItsClearancesOnePlaceLater
   EXPECT_EQ(h.rescaleMark, 0);
 }
 
+// An inch factor so small that an inch passes the 32-bit range: the
+// repair's inch values stop at the end of the range.
+TEST_F(BoardFile, AHeaderOfATinyInchFactorLoads) {
+  auto tiny = [](uint16_t kind, Rec &r) {
+    if (kind == KIND_DB) r.f64(64, 1e-30).i32(964, 0);
+  };
+  ASSERT_EQ(load(boardbytes::board(boardbytes::altered(tiny))), 1);
+  Db h;
+  DbGet(&h);
+  EXPECT_EQ(h.clearance[0], 2147483647) << "0.02 inch";
+  EXPECT_EQ(h.clearance[1], 720);
+  EXPECT_EQ(h.DrlChartTextHeight, 6000);
+  EXPECT_EQ(h.DrlChartLineWidth, 480);
+}
+
 // A board that carries the rescale mark in memory is saved without it, so
 // its next load keeps the clearances where they are.
 TEST_F(BoardFile, ASavedHeaderNeverCarriesTheRescaleMark) {
