@@ -347,6 +347,19 @@ TEST_F(BoardFile, AHeaderOfATinyInchFactorLoads) {
   EXPECT_EQ(h.DrlChartLineWidth, 480);
 }
 
+// A user divisor so large that a text's default height, 1000 user units,
+// passes the 32-bit range: the height stops at the end of the range.
+TEST_F(BoardFile, ATextWithoutHeightOnAHugeUserUnitLoads) {
+  auto huge = [](uint16_t kind, Rec &r) {
+    if (kind == KIND_DB) r.i32(72, 780903144);
+    if (kind == KIND_TEXT && r.b.substr(55, 5) == "Hello") r.i32(28, 0);
+  };
+  ASSERT_EQ(load(boardbytes::board(boardbytes::altered(huge))), 1);
+  Text t;
+  TextGet(1, &t);
+  EXPECT_EQ(t.H, 2147483647);
+}
+
 // A board that carries the rescale mark in memory is saved without it, so
 // its next load keeps the clearances where they are.
 TEST_F(BoardFile, ASavedHeaderNeverCarriesTheRescaleMark) {
