@@ -332,6 +332,48 @@ TEST_F(BoardFile, AnOlderHeaderWithTheRescaleMarkLoadsItsClearancesOnePlaceLater
   EXPECT_EQ(h.rescaleMark, 0);
 }
 
+// What a loaded header keeps of the file and what the load settles: the
+// current strategy, the rescaling state bits, the revision and the changed
+// flag are the load's; the extent is worked out again from the board's
+// contents; the Was flag is the file's, whatever the attributes stored.
+TEST_F(BoardFile, TheLoadedHeaderIsSettled) {
+  const std::string wasAttr =
+      File{}.name("R7").frame(KIND_ATTR, Rec(20).u8(0, ATTR_WAS).u8(1, KIND_COMP).i16(4, 1).b).b;
+  struct Case {
+    const char *what;
+    uint16_t flags;     // of the file's header
+    bool withWasAttr;   // a Was attribute before the end record
+    uint16_t wantFlags; // the Was flag after the load
+  } cases[] = {
+      {"no Was flag, a Was attribute", 0x0001, true, 0},
+      {"the Was flag, no Was attribute", 0x0001 | DB_FLAG_WAS, false, DB_FLAG_WAS},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    closeAllBoards();
+    auto settled = [&c](uint16_t kind, Rec &r) {
+      if (kind != KIND_DB) return;
+      r.u16(120, c.flags).i32(156, 5).i32(160, 5).i32(164, 6).i32(168, 6); // a stale extent
+      r.u8(232, 5).u16(236, 1).u16(238, 1).u32(960, 0x4 | 0x8).i16(992, 3).i16(994, 9);
+    };
+    std::string bytes = boardbytes::board(boardbytes::altered(settled));
+    if (c.withWasAttr) bytes.insert(bytes.size() - 48, wasAttr); // before the end record
+    ASSERT_EQ(load(bytes), 1);
+    Db h;
+    DbGet(&h);
+    EXPECT_EQ(h.flags & DB_FLAG_WAS, c.wantFlags);
+    EXPECT_EQ(h.curSf, 0);
+    EXPECT_EQ(h.initialised, 1);
+    EXPECT_EQ(h.changed, 0);
+    EXPECT_EQ(h.state & 0xC, 0u);
+    EXPECT_EQ(h.MajorRev, 7);
+    EXPECT_EQ(h.MinorRev, 0);
+    const int32_t extent[4] = {-30, -30, 60030, 30030}; // the board outline and its width
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(h.extent[i], extent[i]) << i;
+  }
+}
+
 // An inch factor so small that an inch passes the 32-bit range: the
 // repair's inch values stop at the end of the range.
 TEST_F(BoardFile, AHeaderOfATinyInchFactorLoads) {
@@ -519,6 +561,29 @@ TEST_F(BoardFile, AFailedLoadGivesTheEarlierBoardBack) {
   Db h;
   DbGet(&h);
   EXPECT_EQ(h.initialised, 1);
+}
+
+// With no board before it, a failed load leaves its own context current,
+// uninitialised and out of bulk mode, whether it failed before or after
+// its header.
+TEST_F(BoardFile, WithoutAnEarlierBoardAFailedLoadKeepsItsOwnContext) {
+  const std::string marked = boardbytes::board(boardbytes::marked());
+  struct Case {
+    const char *what;
+    std::string bytes;
+  } cases[] = {
+      {"a file of version 500", File{}.header(1, 500).eof().b},
+      {"a board cut after its header",
+       marked.substr(0, marked.find(std::string("\x05\x00\x07\x00GLOBAL", 10)))},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    closeAllBoards();
+    EXPECT_EQ(load(c.bytes), 0);
+    ASSERT_NE(kv::CurrentDb(), nullptr);
+    EXPECT_EQ(kv::CurrentDb()->hdr.initialised, 0);
+    EXPECT_FALSE(kv::DbBulk());
+  }
 }
 
 TEST_F(BoardFile, AFileOfOnlyItsHeaderAndEndRecordIsTheDefaultBoard) {
