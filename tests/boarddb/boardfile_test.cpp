@@ -438,6 +438,48 @@ TEST_F(BoardFile, AFailedSaveLeavesThePreviousFileUntouched) {
   EXPECT_NE(testutil::readFile(dir / "korvel.log").find("Error opening file:"), std::string::npos);
 }
 
+// A save's result and its log line: a full save logs the file it wrote, a
+// partial one nothing; a file that cannot be made or written is named in
+// the log; a header that asks for it ends the program after the save.
+TEST_F(BoardFile, ASaveReportsItsResultInTheLog) {
+  struct Case {
+    const char *what;
+    const char *file;
+    int16_t full;
+    uint16_t flags;     // set in the header before the save
+    int16_t result;     // 0 or 1; -1 for a fatal end
+    const char *logged; // the log's last text, with the file's path after it; null: none
+  } cases[] = {
+      {"a full save", "full.vek", 1, 0, 1, "Board file saved: "},
+      {"a partial save", "part.sf", 0, 0, 1, nullptr},
+      {"a folder that does not exist", "no/such/folder/x.vek", 1, 0, 0, "Error opening file:"},
+      {"a header asking for the end", "end.vek", 1, DB_FLAG_FATAL_SAVE, -1, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    closeAllBoards();
+    ASSERT_EQ(load(boardbytes::board()), 1);
+    kv::CurrentDb()->hdr.flags |= c.flags;
+    std::filesystem::remove(dir / "korvel.log");
+    const std::string path = dir / c.file;
+    int16_t result = -1;
+    const int32_t fatal = fatalCode([&] { result = DbSave(path.c_str(), c.full); });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(fatal, c.result < 0 ? 21999 : 0);
+    const std::string log =
+        std::filesystem::exists(dir / "korvel.log") ? testutil::readFile(dir / "korvel.log") : "";
+    if (c.logged) {
+      const std::string line = std::string(c.logged) + path + "\r\n"; // a text file
+      ASSERT_GE(log.size(), line.size());
+      EXPECT_EQ(log.substr(log.size() - line.size()), line);
+    } else {
+      EXPECT_EQ(log.find("Board file saved"), std::string::npos);
+    }
+    EXPECT_EQ(std::filesystem::exists(path), c.result != 0)
+        << "the file is written whole or not at all";
+  }
+}
+
 // In bulk mode the stores take records without their checks and derived
 // values, but never an index that points outside its table.
 TEST_F(BoardFile, BulkModeKeepsEveryIndexCheck) {
