@@ -66,7 +66,7 @@ struct LoadState {
   std::vector<std::string> early;
   uint32_t *fields[NAME_FIELDS_MAX];
   int16_t levSlot = -1;
-  int16_t sfSlot = 0;
+  int16_t sfSlot = 0; // where the next routing strategy goes
   int16_t thruRead = 0;
   int16_t fileVias = 0;
   bool haveHeader = false;
@@ -689,6 +689,8 @@ int16_t load(const char *name, Mode mode) {
     // The file's colours replace the board's: all but one go first.
     while (CurrentDb()->hdr.colorCount > 1)
       DbColorDelete(1);
+    // The file's strategies go to the board's current slot and on.
+    s.sfSlot = CurrentDb()->hdr.curSf;
   }
   bool ok = false;
   {

@@ -747,6 +747,44 @@ TEST_F(BoardFile, AMergeTakesStrategiesAndColoursThroughTheLayerMap) {
   EXPECT_EQ(h.compCount, 2) << "the board keeps its objects";
 }
 
+// A merge puts the file's routing strategies into the board's current
+// strategy slot and the slots after it, up to the last, which takes the
+// rest; the current slot is 0 again after the merge.
+TEST_F(BoardFile, AMergeFillsStrategiesFromTheCurrentSlotOn) {
+  struct Case {
+    uint8_t current;
+    int strategies;                 // in the file, named M1, M2, ...
+    std::vector<std::string> names; // of slots 0 to 8 after the merge
+  } cases[] = {
+      {0,
+       2,
+       {"M1", "M2", "Sweep 2", "Sweep 3", "Sweep 4", "Sweep 5", "Sweep 6", "Sweep 7", "Sweep 8"}},
+      {2, 2, {"Fast", "Slow", "M1", "M2", "Sweep 4", "Sweep 5", "Sweep 6", "Sweep 7", "Sweep 8"}},
+      {7, 3, {"Fast", "Slow", "Sweep 2", "Sweep 3", "Sweep 4", "Sweep 5", "Sweep 6", "M1", "M3"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(int(c.current));
+    closeAllBoards();
+    ASSERT_EQ(load(boardbytes::board()), 1);
+    kv::CurrentDb()->hdr.curSf = c.current;
+    File f;
+    f.header();
+    for (int i = 1; i <= c.strategies; ++i)
+      f.frame(KIND_SF, Rec(228).text(0, "M" + std::to_string(i)).b);
+    ASSERT_EQ(DbLoad(put(f.eof().b, "merge.sf").c_str(), 0), 1);
+    std::vector<std::string> names;
+    for (int16_t n = 0; n < SF_COUNT; ++n) {
+      Sf sf;
+      kv::SfGetNumber(n, &sf);
+      names.push_back(sf.N);
+    }
+    EXPECT_EQ(names, c.names);
+    Db h;
+    DbGet(&h);
+    EXPECT_EQ(h.curSf, 0);
+  }
+}
+
 TEST(FootprintCopyName, StaysWithinTheNameLimitAndUnique) {
   const std::string fp(200, 'F'), comp(100, 'C');
   struct Case {
