@@ -3,7 +3,9 @@
 // or end in a fatal error (the throwing sink turns it into an exception);
 // it must never crash, hang or read outside a buffer. A board that loads is
 // saved, and the saved file must load again: the loader accepts every
-// record the writer writes.
+// record the writer writes. That board saved once more, loaded and saved
+// again gives the same bytes: a board that has been through a save and a
+// load is at rest.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,16 +14,20 @@
 #include <string>
 
 #include "boarddb/boardfile.h"
+#include "boarddb/comp.h"
 #include "boarddb/database.h"
 #include "boarddb/error.h"
 #include "boarddb/lang.h"
 #include "boarddb/mem.h"
+#include "boarddb/obs.h"
 #include "boarddb/recfile.h"
+#include "boarddb/sym.h"
+#include "boarddb/text.h"
 
 namespace {
 
 std::string g_dir;
-std::string g_in, g_out;
+std::string g_in, g_out, g_again, g_last;
 long g_runs = 0;
 
 void closeAll() {
@@ -29,6 +35,33 @@ void closeAll() {
   kv::DbAbandonWrite();
   while (kv::CurrentDb())
     kv::DbClose();
+}
+
+std::string readFile(const std::string &path) {
+  std::string bytes;
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) abort();
+  char buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+    bytes.append(buf, n);
+  std::fclose(f);
+  return bytes;
+}
+
+// Every load copies the obstacles and texts of a component's footprint to
+// the component; a footprint that is no copy is then replaced by a copy of
+// its own, which owns nothing. A component whose footprint is already a
+// copy that owns obstacles or texts gains them once more on every load, so
+// its board never comes to rest.
+bool growsOnEveryLoad() {
+  for (int c = 1; c <= kv::CurrentDb()->hdr.compCount; ++c) {
+    const int16_t sym = kv::CompRef(int16_t(c)).footprint;
+    if (sym <= 0) continue;
+    SymHeader h;
+    SymGetHeader(sym, &h);
+    if (h.Derived != 0 && (ObsSymFirst(sym) != 0 || TextSymFirst(sym) != 0)) return true;
+  }
+  return false;
 }
 
 // Runs f; true when it returned, false when it ended in a fatal error.
@@ -50,12 +83,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   g_dir = dir;
   g_in = g_dir + "/in.vek";
   g_out = g_dir + "/out.vek";
+  g_again = g_dir + "/again.vek";
+  g_last = g_dir + "/last.vek";
   kv::SetFatalSink(&kv::ThrowingFatalSink);
   if (LangInit(KORVEL_BIN_DIR "/korvel.ctl") != 1) abort();
   // The folder goes when the run ends.
   atexit([] {
     unlink(g_in.c_str());
     unlink(g_out.c_str());
+    unlink(g_again.c_str());
+    unlink(g_last.c_str());
     unlink((g_dir + "/korvel.log").c_str());
     rmdir(g_dir.c_str());
   });
@@ -77,6 +114,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::fprintf(stderr, "a saved board does not load again (error %d)\n",
                    int(kv::DbLoadError()));
       abort();
+    }
+    if (!growsOnEveryLoad() && survives([&] { DbSave(g_again.c_str(), 1); })) {
+      closeAll();
+      bool last = false;
+      if (!survives([&] { last = DbLoad(g_again.c_str(), 1) == 1; }) || !last ||
+          !survives([&] { DbSave(g_last.c_str(), 1); })) {
+        std::fprintf(stderr, "a board saved from a saved board does not load and save again\n");
+        abort();
+      }
+      if (readFile(g_again) != readFile(g_last)) {
+        std::fprintf(stderr, "a board at rest saves other bytes after a load\n");
+        abort();
+      }
     }
   }
   closeAll();
