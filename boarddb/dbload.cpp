@@ -308,7 +308,10 @@ void readPinMap(LoadState &s) {
 // reaches its connections once, when the reading ends.
 void readAttr(LoadState &s) {
   ensureTables();
-  if (!s.holdingConnFlags) NetHoldConnFlags(), s.holdingConnFlags = true;
+  if (!s.holdingConnFlags) {
+    NetHoldConnFlags();
+    s.holdingConnFlags = true;
+  }
   Attr &a = *static_cast<Attr *>(s.get());
   if (takeNames(s, KIND_ATTR, &a) != 1) ComErrExpect(21846);
   AttrPut(&a);
