@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "boarddb/args.h"
 #include "boarddb/attr.h"
 #include "boarddb/boardfile.h"
 #include "boarddb/color.h"
@@ -589,6 +590,46 @@ TEST_F(BoardFile, MalformedFilesEndInTheirCodes) {
       EXPECT_EQ(kv::DbLoadError(), c.failCode);
     }
     EXPECT_FALSE(kv::DbFileIsOpen('r')) << "the file is closed on every way out";
+  }
+}
+
+// Name counts that the loader only expects: with VEKDEBUG they end the
+// program with their codes; without it the record is stored as it came.
+TEST_F(BoardFile, UnexpectedNameCountsStopOnlyInDebugMode) {
+  struct Case {
+    const char *what;
+    std::string records; // after a board header
+    int32_t code;
+  } cases[] = {
+      {"a padstack of two names", File{}.name("A").name("B").frame(KIND_THRU, Rec(756).b).b, 21857},
+      {"a net without a name", File{}.frame(KIND_NET, Rec(44).b).b, 21830},
+      {"an obstacle without a name",
+       File{}.frame(KIND_OBS, Rec(60).u8(32, 1).i16(38, -32767).i16(46, 1).b).b, 21858},
+      {"a text of two names",
+       File{}.name("A").name("B").frame(KIND_TEXT, Rec(156).i32(28, 4500).i16(48, 100).b).b, 21861},
+      {"an attribute without a string",
+       File{}.frame(KIND_ATTR, Rec(20).u8(0, ATTR_USER).u8(1, KIND_DB).i32(16, 1).b).b, 21846},
+      {"an aperture after a name",
+       File{}.name("A").frame(KIND_APP, Rec(16).u32(0, 0x0102000A).i32(4, 600).i32(8, 600).b).b,
+       21889},
+      {"a pin map entry of two names",
+       File{}.name("1").name("X").frame(KIND_PINMAP, Rec(16).i32(0, -9).b).b, 21894},
+  };
+  const uint8_t debug = DebugEnabled;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes =
+        File{}.header().frame(KIND_DB, boardbytes::header({}).u8(281, 0).b).b + c.records +
+        File{}.eof().b;
+    for (uint8_t on : {1, 0}) {
+      closeAllBoards();
+      DebugEnabled = on;
+      int16_t result = -1;
+      const int32_t fatal = fatalCode([&] { result = load(bytes); });
+      DebugEnabled = debug;
+      EXPECT_EQ(fatal, on ? c.code : 0) << "debug " << int(on);
+      if (!on) EXPECT_EQ(result, 1);
+    }
   }
 }
 
