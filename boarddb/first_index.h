@@ -53,6 +53,15 @@ template <class K> struct FirstIndex {
     return it == found->second.end() ? 0 : *it;
   }
 
+  // Whether an index other than index carries key: a record that must hold
+  // its key alone finds another that holds it too.
+  bool HeldByOther(const K &key, int16_t index) const {
+    auto found = map.find(key);
+    if (found == map.end()) return false;
+    const std::vector<int16_t> &v = found->second;
+    return v.size() > 1 || (v.size() == 1 && v.front() != index);
+  }
+
   void Clear() { map.clear(); }
 };
 

@@ -35,14 +35,6 @@ void indexAdd(Database &db, int16_t index) {
   if (s.stored) db.markers.errorBytes.Add(bytesOf(s.rec), index);
 }
 
-// Whether a slot other than index holds exactly these bytes.
-bool heldElsewhere(const Database &db, const std::string &bytes, int16_t index) {
-  auto found = db.markers.errorBytes.map.find(bytes);
-  if (found == db.markers.errorBytes.map.end()) return false;
-  const auto &slots = found->second;
-  return slots.size() > 1 || (slots.size() == 1 && slots.front() != index);
-}
-
 } // namespace
 
 void DbErrorInit() {
@@ -98,7 +90,7 @@ void DbErrorPut(int16_t index, const Error *rec) {
   if (rec->ErrKind < 1 || rec->ErrKind > 32) ComErrInt(22051, rec->ErrKind);
   if (rec->L > db.hdr.layerCount) ComErrInt(22056, rec->L);
   const std::string bytes = bytesOf(*rec);
-  if (heldElsewhere(db, bytes, index)) {
+  if (db.markers.errorBytes.HeldByOther(bytes, index)) {
     DbErrorDelete(index);
     return;
   }

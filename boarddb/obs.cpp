@@ -110,12 +110,6 @@ void indexSlot(ObsStore &st, int16_t obs, bool add) {
   }
 }
 
-// Another stored obstacle than obs carries key in index.
-template <class K> bool heldByAnother(const FirstIndex<K> &index, const K &key, int16_t obs) {
-  const int16_t first = index.First(key);
-  return first != 0 && (first != obs || index.Next(key, obs) != 0);
-}
-
 // The first corner of the footprint of component comp read through the
 // alternates; a component without footprint has no footprint obstacles.
 int16_t footprintFirst(int16_t comp) {
@@ -190,7 +184,7 @@ void checkArcs(const Database &db, Obs &rec) {
 
 // A Poured obstacle whose id another stored obstacle has takes a new one.
 void renewPouredId(Database &db, int16_t obs, Obs &rec) {
-  if (!heldByAnother(db.obs.byId, rec.id, obs)) return;
+  if (!db.obs.byId.HeldByOther(rec.id, obs)) return;
   int64_t id = int64_t(db.hdr.idCounter) - 1;
   while (id > INT32_MIN && ObsFindId(int32_t(id)) != 0)
     --id;
@@ -206,7 +200,7 @@ void giveName(Database &db, int16_t obs, Obs &rec, bool firstStore) {
     rec.name = NameCreate(buf);
     return;
   }
-  if (!firstStore || !heldByAnother(db.obs.byName, rec.name, obs)) return;
+  if (!firstStore || !db.obs.byName.HeldByOther(rec.name, obs)) return;
   std::snprintf(buf, sizeof buf, "%d", 2 * int(obs));
   while (ObsFind(buf) != 0)
     NameIncrement(buf, 100);

@@ -95,12 +95,6 @@ void checkText(const Database &db, const Text &rec) {
 
 int16_t trueModulo(int32_t angle) { return int16_t((angle % 21600 + 21600) % 21600); }
 
-// Another stored text than text carries the name.
-bool nameHeldByAnother(const TextStore &s, uint32_t name, int16_t text) {
-  const int16_t first = s.byName.First(name);
-  return first != 0 && (first != text || s.byName.Next(name, text) != 0);
-}
-
 void giveName(Database &db, int16_t text, Text &rec) {
   char buf[256];
   if (rec.name == 0xFFFFFFFFu) {
@@ -108,7 +102,7 @@ void giveName(Database &db, int16_t text, Text &rec) {
     rec.name = NameCreate(buf);
     return;
   }
-  if (!nameHeldByAnother(db.text, rec.name, text)) return;
+  if (!db.text.byName.HeldByOther(rec.name, text)) return;
   std::snprintf(buf, sizeof buf, "%d", 2 * int(text));
   while (TextFind(buf) != 0)
     NameIncrement(buf, 100);

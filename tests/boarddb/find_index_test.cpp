@@ -96,4 +96,27 @@ TEST(FirstIndexAlone, AddRemoveAndNextInIndexOrder) {
   EXPECT_EQ(idx.First(2), 0);
 }
 
+TEST(FirstIndexAlone, HeldByOtherSeesEveryOtherHolderOfTheKey) {
+  kv::FirstIndex<int> idx;
+  idx.Add(1, 4);
+  idx.Add(2, 3);
+  idx.Add(2, 8);
+  idx.Add(3, 6);
+  idx.Remove(3, 6); // a key whose last holder went is held by nobody
+  struct Case {
+    int key;
+    int16_t index;
+    bool held;
+  } cases[] = {
+      {1, 4, false}, // the only holder is the record itself
+      {1, 5, true},  // one holder, another record
+      {2, 3, true},  // the record holds it first, another after it
+      {2, 8, true},  // another holds it before the record
+      {2, 5, true},  // two others
+      {3, 6, false}, {9, 1, false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(idx.HeldByOther(c.key, c.index), c.held) << c.key << " " << c.index;
+}
+
 } // namespace
