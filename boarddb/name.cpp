@@ -93,6 +93,20 @@ void NameIncrement(char *buf, int16_t limit) {
   std::memcpy(buf, s.c_str(), s.size() + 1);
 }
 
+uint32_t NameForRecord(uint32_t name, int32_t id, int16_t index, bool taken,
+                       int16_t (*find)(const char *)) {
+  char buf[256];
+  if (name == 0xFFFFFFFFu) {
+    std::snprintf(buf, sizeof buf, "%ld", long(id));
+    return NameCreate(buf);
+  }
+  if (!taken) return name;
+  std::snprintf(buf, sizeof buf, "%d", 2 * int(index));
+  while (find(buf) != 0)
+    NameIncrement(buf, 100);
+  return NameCreate(buf);
+}
+
 } // namespace kv
 
 using namespace kv;

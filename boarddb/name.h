@@ -32,4 +32,12 @@ namespace kv {
 // R99 R100); the text stays within limit characters (limit at most 255).
 void NameIncrement(char *buf, int16_t limit);
 
+// The name of record index of a store whose records each have a name of
+// their own, as its Put gives it: a record without one (0xFFFFFFFF) is
+// named after its id; one whose name another record holds (taken) takes the
+// decimal text of twice its index, raised by NameIncrement (within 100
+// characters) until find knows no record of it; any other keeps its name.
+uint32_t NameForRecord(uint32_t name, int32_t id, int16_t index, bool taken,
+                       int16_t (*find)(const char *));
+
 } // namespace kv

@@ -193,20 +193,6 @@ void renewPouredId(Database &db, int16_t obs, Obs &rec) {
   db.hdr.idCounter = rec.id;
 }
 
-void giveName(Database &db, int16_t obs, Obs &rec, bool firstStore) {
-  char buf[256];
-  if (rec.name == 0xFFFFFFFFu) {
-    std::snprintf(buf, sizeof buf, "%ld", long(rec.id));
-    rec.name = NameCreate(buf);
-    return;
-  }
-  if (!firstStore || !db.obs.byName.HeldByOther(rec.name, obs)) return;
-  std::snprintf(buf, sizeof buf, "%d", 2 * int(obs));
-  while (ObsFind(buf) != 0)
-    NameIncrement(buf, 100);
-  rec.name = NameCreate(buf);
-}
-
 // What ObsPut makes of a record outside bulk mode.
 void normalise(Database &db, int16_t obs, Obs &rec, bool firstStore) {
   if (rec.id == 0) rec.id = DbNewId();
@@ -220,7 +206,9 @@ void normalise(Database &db, int16_t obs, Obs &rec, bool firstStore) {
   checkCircle(rec);
   checkArcs(db, rec);
   if (rec.type == OBS_POURED) renewPouredId(db, obs, rec);
-  giveName(db, obs, rec, firstStore);
+  // Only a first store gives way to another obstacle of the same name.
+  rec.name = NameForRecord(rec.name, rec.id, obs,
+                           firstStore && db.obs.byName.HeldByOther(rec.name, obs), ObsFind);
   ObsBox(rec);
 }
 

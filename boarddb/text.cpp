@@ -95,20 +95,6 @@ void checkText(const Database &db, const Text &rec) {
 
 int16_t trueModulo(int32_t angle) { return int16_t((angle % 21600 + 21600) % 21600); }
 
-void giveName(Database &db, int16_t text, Text &rec) {
-  char buf[256];
-  if (rec.name == 0xFFFFFFFFu) {
-    std::snprintf(buf, sizeof buf, "%ld", long(rec.id));
-    rec.name = NameCreate(buf);
-    return;
-  }
-  if (!db.text.byName.HeldByOther(rec.name, text)) return;
-  std::snprintf(buf, sizeof buf, "%d", 2 * int(text));
-  while (TextFind(buf) != 0)
-    NameIncrement(buf, 100);
-  rec.name = NameCreate(buf);
-}
-
 // What TextPut makes of a record outside bulk mode.
 void complete(Database &db, int16_t text, Text &rec) {
   if (rec.string[0] == 0) setString(rec, "Empty string");
@@ -118,7 +104,8 @@ void complete(Database &db, int16_t text, Text &rec) {
   if (rec.type == TEXT_SYMNAME) setString(rec, "&FP");
   if (rec.type == TEXT_PACKAGE) setString(rec, "&Pack");
   TextStrokes(rec);
-  giveName(db, text, rec);
+  rec.name =
+      NameForRecord(rec.name, rec.id, text, db.text.byName.HeldByOther(rec.name, text), TextFind);
 }
 
 const Comp *ownerComp(const Database &db, int16_t owner) {
