@@ -12,6 +12,7 @@
 #include "boarddb/angle.h"
 #include "boarddb/args.h"
 #include "boarddb/attr.h"
+#include "boarddb/chain.h"
 #include "boarddb/comp.h"
 #include "boarddb/corners.h"
 #include "boarddb/database.h"
@@ -53,36 +54,25 @@ void indexEnds(ConnStore &s, int16_t conn, const ConnHead &h, bool add) {
 
 void unchain(Database &db, int16_t conn) {
   ConnStore &s = db.conn;
-  ConnSlot &slot = s.slots[size_t(conn)];
-  const int16_t n = slot.chainNet;
+  const int16_t n = s.slots[size_t(conn)].chainNet;
   if (n == 0) return;
   if (n < 0 || size_t(n) >= s.heads.size()) ComErrInt(5239070, n);
-  if (slot.prev != 0) {
-    s.slots[size_t(slot.prev)].next = slot.next;
-  } else {
-    if (s.heads[size_t(n)] != conn) ComErrInt(5239072, conn);
-    s.heads[size_t(n)] = slot.next;
-  }
-  if (slot.next != 0) s.slots[size_t(slot.next)].prev = slot.prev;
-  slot.next = slot.prev = 0;
-  slot.chainNet = 0;
+  ChainUnlink(
+      s.slots, conn, [&]() -> int16_t & { return s.heads[size_t(n)]; }, 5239072);
+  s.slots[size_t(conn)].chainNet = 0;
 }
 
 // Puts conn at the head of the chain of its record's net.
 void chainAtHead(Database &db, int16_t conn) {
   ConnStore &s = db.conn;
-  ConnSlot &slot = s.slots[size_t(conn)];
-  const int16_t n = slot.head.net;
+  const int16_t n = s.slots[size_t(conn)].head.net;
   if (n == 0) return;
   if (n < 0 || size_t(n) >= s.heads.size()) {
     if (n < 1 || n > db.hdr.netCount) ComErrInt(5239063, n);
     s.heads.resize(size_t(db.hdr.netCount) + 1);
   }
-  slot.prev = 0;
-  slot.next = s.heads[size_t(n)];
-  if (slot.next != 0) s.slots[size_t(slot.next)].prev = conn;
-  s.heads[size_t(n)] = conn;
-  slot.chainNet = n;
+  ChainPush(s.slots, s.heads[size_t(n)], conn);
+  s.slots[size_t(conn)].chainNet = n;
 }
 
 void headOf(const Conn &c, ConnHead &h) {

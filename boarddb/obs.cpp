@@ -12,6 +12,7 @@
 #include "boarddb/alt_state.h"
 #include "boarddb/angle.h"
 #include "boarddb/attr.h"
+#include "boarddb/chain.h"
 #include "boarddb/database.h"
 #include "boarddb/db.h"
 #include "boarddb/dist.h"
@@ -54,19 +55,8 @@ void copyOut(const ObsSlot &s, Obs &o) {
   std::copy(s.corner.begin(), s.corner.end(), o.corner);
 }
 
-// The head table and entry of an owner's chain; checks the owner.
-int16_t &chainHead(Database &db, int16_t owner) {
-  ObsStore &s = db.obs;
-  if (owner < 0) {
-    const int16_t comp = int16_t(-owner);
-    if (comp > db.hdr.compCount) ComErrInt(5245075, owner);
-    if (size_t(comp) >= s.compHeads.size()) s.compHeads.resize(size_t(db.hdr.compCount) + 11);
-    return s.compHeads[size_t(comp)];
-  }
-  if (owner > db.hdr.symCount) ComErrInt(5245071, owner);
-  if (size_t(owner) >= s.symHeads.size()) s.symHeads.resize(size_t(db.hdr.symCount) + 11);
-  return s.symHeads[size_t(owner)];
-}
+// The owner chains: an owner beyond the board, and a broken chain.
+constexpr OwnerChainCodes kChainCodes{5245075, 5245071, 5245013};
 
 void checkOwner(const Database &db, int16_t owner) {
   if (owner < 0 && -owner > db.hdr.compCount) ComErrInt(5245075, owner);
@@ -74,29 +64,13 @@ void checkOwner(const Database &db, int16_t owner) {
 }
 
 void link(Database &db, int16_t obs) {
-  ObsSlot &s = db.obs.slots[size_t(obs)];
-  int16_t &head = chainHead(db, s.head.owner);
-  s.prev = 0;
-  s.next = head;
-  if (head != 0) db.obs.slots[size_t(head)].prev = obs;
-  head = obs;
-  s.chained = true;
-  s.chainOwner = s.head.owner;
+  OwnerChainLink(db.obs, db.hdr, obs, db.obs.slots[size_t(obs)].head.owner, kChainCodes);
 }
 
+// A stored obstacle is always in a chain.
 void unlink(Database &db, int16_t obs) {
-  ObsSlot &s = db.obs.slots[size_t(obs)];
-  if (!s.chained) ComErrInt(5245013, obs);
-  if (s.prev != 0) {
-    db.obs.slots[size_t(s.prev)].next = s.next;
-  } else {
-    int16_t &head = chainHead(db, s.chainOwner);
-    if (head != obs) ComErrInt(5245013, obs);
-    head = s.next;
-  }
-  if (s.next != 0) db.obs.slots[size_t(s.next)].prev = s.prev;
-  s.next = s.prev = 0;
-  s.chained = false;
+  if (!db.obs.slots[size_t(obs)].chained) ComErrInt(5245013, obs);
+  OwnerChainUnlink(db.obs, db.hdr, obs, kChainCodes);
 }
 
 void indexSlot(ObsStore &st, int16_t obs, bool add) {

@@ -14,6 +14,7 @@
 #include "boarddb/alt_state.h"
 #include "boarddb/angle.h"
 #include "boarddb/attr.h"
+#include "boarddb/chain.h"
 #include "boarddb/comp.h"
 #include "boarddb/database.h"
 #include "boarddb/db.h"
@@ -44,44 +45,15 @@ void setString(Text &rec, const char *s) {
   rec.string[TEXT_MAX_CHARS] = 0;
 }
 
-int16_t &chainHead(Database &db, int16_t owner) {
-  TextStore &s = db.text;
-  if (owner < 0) {
-    const int16_t comp = int16_t(-owner);
-    if (comp > db.hdr.compCount) ComErrInt(21675, owner);
-    if (size_t(comp) >= s.compHeads.size()) s.compHeads.resize(size_t(db.hdr.compCount) + 11);
-    return s.compHeads[size_t(comp)];
-  }
-  if (owner > db.hdr.symCount) ComErrInt(21671, owner);
-  if (size_t(owner) >= s.symHeads.size()) s.symHeads.resize(size_t(db.hdr.symCount) + 11);
-  return s.symHeads[size_t(owner)];
-}
+// The owner chains: an owner beyond the board, and a broken chain.
+constexpr OwnerChainCodes kChainCodes{21675, 21671, 21683};
 
 void link(Database &db, int16_t text) {
-  TextSlot &s = db.text.slots[size_t(text)];
-  int16_t &head = chainHead(db, s.rec.owner);
-  s.prev = 0;
-  s.next = head;
-  if (head != 0) db.text.slots[size_t(head)].prev = text;
-  head = text;
-  s.chained = true;
-  s.chainOwner = s.rec.owner;
+  OwnerChainLink(db.text, db.hdr, text, db.text.slots[size_t(text)].rec.owner, kChainCodes);
 }
 
-void unlink(Database &db, int16_t text) {
-  TextSlot &s = db.text.slots[size_t(text)];
-  if (!s.chained) return; // a text without a stored record is in no chain
-  if (s.prev != 0) {
-    db.text.slots[size_t(s.prev)].next = s.next;
-  } else {
-    int16_t &head = chainHead(db, s.chainOwner);
-    if (head != text) ComErrInt(21683, text);
-    head = s.next;
-  }
-  if (s.next != 0) db.text.slots[size_t(s.next)].prev = s.prev;
-  s.next = s.prev = 0;
-  s.chained = false;
-}
+// A text without a stored record is in no chain.
+void unlink(Database &db, int16_t text) { OwnerChainUnlink(db.text, db.hdr, text, kChainCodes); }
 
 void checkText(const Database &db, const Text &rec) {
   if (rec.type > TEXT_OTHER) ComErrInt(21651, rec.type);
