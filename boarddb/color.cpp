@@ -64,14 +64,10 @@ void DbColorDelete(int16_t index) {
   recordAt(db, index, 5232037);
   const int16_t last = db.hdr.colorCount;
   auto &recs = db.color.recs;
-  db.color.byKey.Remove(keyOf(recs[size_t(index)]), index);
-  if (index != last) {
-    db.color.byKey.Remove(keyOf(recs[size_t(last)]), last);
-    recs[size_t(index)] = recs[size_t(last)];
-    db.color.byKey.Add(keyOf(recs[size_t(index)]), index);
-  }
-  recs.pop_back();
-  --db.hdr.colorCount;
+  EraseSwapping(
+      recs, index, db.hdr.colorCount,
+      [&](int16_t i) { db.color.byKey.Remove(keyOf(recs[size_t(i)]), i); },
+      [&](int16_t i) { db.color.byKey.Add(keyOf(recs[size_t(i)]), i); });
   db.hdr.changed = 1;
   // A pending change to the moved colour must follow it to its new index.
   AltRenumber(KIND_COLOR, SwapMap(index, last).data(), last);

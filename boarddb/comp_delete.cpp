@@ -3,7 +3,6 @@
 // moves down by one.
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "boarddb/comp.h"
 #include "boarddb/conn.h"
@@ -111,9 +110,7 @@ extern "C" void CompDelete(int16_t comp) {
   CompReindex();
   db.hdr.changed = 1;
   // The deleted component's attributes are cleared; its pin map entries go.
-  const std::vector<int16_t> map = ShiftMap(comp, n, n);
-  AttrRenumber(KIND_COMP, map.data(), n, int16_t(n - 1));
-  AltRenumber(KIND_COMP, map.data(), n);
+  RenumberKind(KIND_COMP, ShiftMap(comp, n, n), n);
   if (id != 0) PinMapForget(id);
   ConnRelinkAll();
 }

@@ -420,30 +420,22 @@ void ConnDelete(int16_t conn) {
   ConnStore &s = db.conn;
   const int16_t count = db.hdr.connCount;
   if (conn < 1 || conn > count) ComErrInt(5239080, conn);
-  if (s.slots[size_t(conn)].stored) {
-    unchain(db, conn);
-    indexEnds(s, conn, s.slots[size_t(conn)].head, false);
-  }
-  if (conn != count) {
-    // The last connection takes the gap.
-    ConnSlot &last = s.slots[size_t(count)];
-    const bool chained = last.chainNet != 0;
-    if (last.stored) {
-      unchain(db, count);
-      indexEnds(s, count, last.head, false);
-    }
-    s.slots[size_t(conn)] = std::move(last);
-    ConnSlot &moved = s.slots[size_t(conn)];
-    if (moved.stored) {
-      indexEnds(s, conn, moved.head, true);
-      if (chained) chainAtHead(db, conn);
-    }
-  }
-  s.slots.pop_back();
-  const std::vector<int16_t> map = SwapMap(conn, count);
-  AttrRenumber(KIND_CONN, map.data(), count, int16_t(count - 1));
-  AltRenumber(KIND_CONN, map.data(), count);
-  db.hdr.connCount = int16_t(count - 1);
+  // The last connection takes the gap, and its place in a chain if it had
+  // one.
+  const bool lastChained = s.slots[size_t(count)].chainNet != 0;
+  EraseSwapping(
+      s.slots, conn, db.hdr.connCount,
+      [&](int16_t i) {
+        if (!s.slots[size_t(i)].stored) return;
+        unchain(db, i);
+        indexEnds(s, i, s.slots[size_t(i)].head, false);
+      },
+      [&](int16_t i) {
+        if (!s.slots[size_t(i)].stored) return;
+        indexEnds(s, i, s.slots[size_t(i)].head, true);
+        if (lastChained) chainAtHead(db, i);
+      });
+  RenumberKind(KIND_CONN, SwapMap(conn, count), count);
   db.hdr.changed = 1;
 }
 

@@ -51,15 +51,9 @@ void DbErrorDelete(int16_t index) {
   Database &db = RequireDb(22013);
   slotAt(db, index, 22060);
   const int16_t last = db.hdr.errorCount;
-  auto &slots = db.markers.errors;
-  indexRemove(db, index);
-  if (index != last) {
-    indexRemove(db, last);
-    slots[size_t(index)] = slots[size_t(last)];
-    indexAdd(db, index);
-  }
-  slots.pop_back();
-  --db.hdr.errorCount;
+  EraseSwapping(
+      db.markers.errors, index, db.hdr.errorCount, [&](int16_t i) { indexRemove(db, i); },
+      [&](int16_t i) { indexAdd(db, i); });
   db.hdr.changed = 1;
   AltRenumber(KIND_ERROR, SwapMap(index, last).data(), last);
 }

@@ -309,27 +309,19 @@ void ObsDelete(int16_t obs) {
   ObsStore &st = db.obs;
   const int16_t count = db.hdr.obsCount;
   if (obs < 1 || obs > count) ComErrInt(5245050, obs);
-  if (st.slots[size_t(obs)].stored) {
-    unlink(db, obs);
-    indexSlot(st, obs, false);
-  }
-  if (obs != count) {
-    ObsSlot &last = st.slots[size_t(count)];
-    if (last.stored) {
-      unlink(db, count);
-      indexSlot(st, count, false);
-    }
-    st.slots[size_t(obs)] = std::move(last);
-    if (st.slots[size_t(obs)].stored) {
-      indexSlot(st, obs, true);
-      link(db, obs);
-    }
-  }
-  st.slots.pop_back();
-  const std::vector<int16_t> map = SwapMap(obs, count);
-  AttrRenumber(KIND_OBS, map.data(), count, int16_t(count - 1));
-  AltRenumber(KIND_OBS, map.data(), count);
-  db.hdr.obsCount = int16_t(count - 1);
+  EraseSwapping(
+      st.slots, obs, db.hdr.obsCount,
+      [&](int16_t i) {
+        if (!st.slots[size_t(i)].stored) return;
+        unlink(db, i);
+        indexSlot(st, i, false);
+      },
+      [&](int16_t i) {
+        if (!st.slots[size_t(i)].stored) return;
+        indexSlot(st, i, true);
+        link(db, i);
+      });
+  RenumberKind(KIND_OBS, SwapMap(obs, count), count);
   db.hdr.changed = 1;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "boarddb/alt_state.h"
@@ -44,18 +45,41 @@ struct BulkScope {
   BulkScope &operator=(const BulkScope &) = delete;
 };
 
+// Hands the map of a delete that took a table of kind from count records
+// to count - 1 on: the attributes of the deleted record are cleared, those
+// of the records that moved follow them, and so do the entries of the open
+// alternates.
+inline void RenumberKind(uint8_t kind, const std::vector<int16_t> &map, int16_t count) {
+  AttrRenumber(kind, map.data(), count, int16_t(count - 1));
+  AltRenumber(kind, map.data(), count);
+}
+
 // Deletes record k of a table whose records are recs[1..count] and whose
-// later records move down by one: the attributes of the deleted record are
-// cleared, those of the records that moved follow them, and so do the
-// entries of the open alternates. The caller sets the changed flag.
+// later records move down by one, and hands the map on. The caller sets the
+// changed flag.
 template <class T>
 void EraseShifting(std::vector<T> &recs, uint8_t kind, int16_t k, int16_t &count) {
   const int16_t n = count;
   recs.erase(recs.begin() + k);
-  const std::vector<int16_t> map = ShiftMap(k, n, n);
-  AttrRenumber(kind, map.data(), n, int16_t(n - 1));
-  AltRenumber(kind, map.data(), n);
+  RenumberKind(kind, ShiftMap(k, n, n), n);
   count = int16_t(n - 1);
+}
+
+// Deletes record k of a table whose records are slots[1..count] by moving
+// the last record into the gap. leave(i) takes record i out of the store's
+// indexes and chains; enter(i) puts the record that now is record i back.
+// The caller hands SwapMap(k, count) on and sets the changed flag.
+template <class T, class Leave, class Enter>
+void EraseSwapping(std::vector<T> &slots, int16_t k, int16_t &count, Leave leave, Enter enter) {
+  const int16_t last = count;
+  leave(k);
+  if (k != last) {
+    leave(last);
+    slots[size_t(k)] = std::move(slots[size_t(last)]);
+    enter(k);
+  }
+  slots.pop_back();
+  count = int16_t(last - 1);
 }
 
 } // namespace kv

@@ -2,7 +2,6 @@
 // obstacles and texts go with it, and every reference to a later footprint
 // moves down by one.
 #include <memory>
-#include <vector>
 
 #include "boarddb/comp.h"
 #include "boarddb/database.h"
@@ -78,9 +77,7 @@ void SymDelete(int16_t sym) {
       --e.hdr.Derived;
   }
   SymReindex();
-  const std::vector<int16_t> map = ShiftMap(sym, n, n);
-  AttrRenumber(KIND_SYM, map.data(), n, int16_t(n - 1));
-  AltRenumber(KIND_SYM, map.data(), n);
+  RenumberKind(KIND_SYM, ShiftMap(sym, n, n), n);
   db.hdr.changed = 1;
 }
 

@@ -185,27 +185,19 @@ void TextDelete(int16_t text) {
   TextStore &s = db.text;
   const int16_t count = db.hdr.textCount;
   if (text < 1 || text > count) ComErrInt(21660, text);
-  if (s.slots[size_t(text)].stored) {
-    unlink(db, text);
-    s.byName.Remove(s.slots[size_t(text)].rec.name, text);
-  }
-  if (text != count) {
-    TextSlot &last = s.slots[size_t(count)];
-    if (last.stored) {
-      unlink(db, count);
-      s.byName.Remove(last.rec.name, count);
-    }
-    s.slots[size_t(text)] = last;
-    if (s.slots[size_t(text)].stored) {
-      s.byName.Add(s.slots[size_t(text)].rec.name, text);
-      link(db, text);
-    }
-  }
-  s.slots.pop_back();
-  const std::vector<int16_t> map = SwapMap(text, count);
-  AttrRenumber(KIND_TEXT, map.data(), count, int16_t(count - 1));
-  AltRenumber(KIND_TEXT, map.data(), count);
-  db.hdr.textCount = int16_t(count - 1);
+  EraseSwapping(
+      s.slots, text, db.hdr.textCount,
+      [&](int16_t i) {
+        if (!s.slots[size_t(i)].stored) return;
+        unlink(db, i);
+        s.byName.Remove(s.slots[size_t(i)].rec.name, i);
+      },
+      [&](int16_t i) {
+        if (!s.slots[size_t(i)].stored) return;
+        s.byName.Add(s.slots[size_t(i)].rec.name, i);
+        link(db, i);
+      });
+  RenumberKind(KIND_TEXT, SwapMap(text, count), count);
   db.hdr.changed = 1;
 }
 

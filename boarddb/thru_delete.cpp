@@ -28,9 +28,7 @@ void ThruDelete(int16_t thru) {
   for (int s = 1; s <= db.hdr.symCount; ++s)
     for (SymPad &p : db.sym.recs[size_t(s)].pads)
       if (p.thru > thru) --p.thru;
-  const std::vector<int16_t> map = ShiftMap(thru, n, n);
-  AttrRenumber(KIND_THRU, map.data(), n, int16_t(n - 1));
-  AltRenumber(KIND_THRU, map.data(), n);
+  RenumberKind(KIND_THRU, ShiftMap(thru, n, n), n);
   db.hdr.changed = 1;
 }
 
