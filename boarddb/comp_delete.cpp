@@ -42,34 +42,37 @@ void renumberConnections(Database &db, int16_t comp, Conn &c) {
   }
 }
 
-// Obstacles and texts owned by components: deleted with comp, renumbered
-// above it. Stored in bulk mode, so only the owner changes.
-void renumberOwned(Database &db, int16_t comp, Obs &o) {
+} // namespace
+
+void DeleteOwned(Database &db, int16_t owner) {
+  // Owners of the same kind further from zero move one toward it.
+  const int16_t step = owner < 0 ? -1 : 1;
+  auto affected = [&](int16_t o) { return owner < 0 ? o <= owner : o >= owner; };
+  auto o = std::make_unique<Obs>();
   for (int16_t i = db.hdr.obsCount; i >= 1; --i) {
     const ObsSlot &s = ObsGetRef(i);
-    if (!s.stored || s.head.owner >= 0 || -s.head.owner < comp) continue;
-    if (-s.head.owner == comp) {
+    if (!s.stored || !affected(s.head.owner)) continue;
+    if (s.head.owner == owner) {
       ObsDelete(i);
       continue;
     }
-    ObsGet(i, &o);
-    ++o.owner;
-    ObsPut(i, &o);
+    ObsGet(i, o.get());
+    o->owner = int16_t(o->owner - step);
+    ObsPut(i, o.get());
   }
   for (int16_t i = db.hdr.textCount; i >= 1; --i) {
     const Text *t = TextRef(i);
-    if (!t || t->owner >= 0 || -t->owner < comp) continue;
-    if (-t->owner == comp) {
+    if (!t || !affected(t->owner)) continue;
+    if (t->owner == owner) {
       TextDelete(i);
       continue;
     }
     Text rec = *t;
-    ++rec.owner;
+    rec.owner = int16_t(rec.owner - step);
     TextPut(i, &rec);
   }
 }
 
-} // namespace
 } // namespace kv
 
 using namespace kv;
@@ -93,9 +96,9 @@ extern "C" void CompDelete(int16_t comp) {
     renumberConnections(db, comp, *c);
   }
   {
-    auto o = std::make_unique<Obs>();
+    // In bulk mode, so that only the owner changes.
     BulkScope bulk;
-    renumberOwned(db, comp, *o);
+    DeleteOwned(db, int16_t(-comp));
   }
   recs.pop_back();
   db.hdr.compCount = int16_t(n - 1);

@@ -22,6 +22,14 @@ KV_API void CompDelete(int16_t comp);
 
 namespace kv {
 
+struct Database;
+
+// The obstacles and texts of owner (a footprint, or a component as minus
+// its index; not the board) are deleted, and those of the later footprints
+// or components move one toward zero, as their owners are about to. Each is
+// stored in the caller's mode.
+void DeleteOwned(Database &db, int16_t owner);
+
 // Deletes footprint sym with the components placed with it and its own
 // obstacles and texts; later footprints move down by one, and every
 // reference follows.

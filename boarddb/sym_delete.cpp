@@ -1,7 +1,6 @@
 // Deleting a footprint: the components placed with it and its own
 // obstacles and texts go with it, and every reference to a later footprint
 // moves down by one.
-#include <memory>
 
 #include "boarddb/comp.h"
 #include "boarddb/database.h"
@@ -28,32 +27,6 @@ void renumberComponents(Database &db, int16_t sym) {
   }
 }
 
-// Obstacles and texts owned by footprints (owner above 0).
-void renumberOwned(Database &db, int16_t sym, Obs &o) {
-  for (int16_t i = db.hdr.obsCount; i >= 1; --i) {
-    const ObsSlot &s = ObsGetRef(i);
-    if (!s.stored || s.head.owner < sym) continue;
-    if (s.head.owner == sym) {
-      ObsDelete(i);
-      continue;
-    }
-    ObsGet(i, &o);
-    --o.owner;
-    ObsPut(i, &o);
-  }
-  for (int16_t i = db.hdr.textCount; i >= 1; --i) {
-    const Text *t = TextRef(i);
-    if (!t || t->owner < sym) continue;
-    if (t->owner == sym) {
-      TextDelete(i);
-      continue;
-    }
-    Text rec = *t;
-    --rec.owner;
-    TextPut(i, &rec);
-  }
-}
-
 } // namespace
 
 void SymDelete(int16_t sym) {
@@ -62,10 +35,9 @@ void SymDelete(int16_t sym) {
   const int16_t n = db.hdr.symCount;
   if (sym < 1 || sym > n) ComErrInt(5226046, sym);
   {
-    auto o = std::make_unique<Obs>();
     BulkScope bulk;
     renumberComponents(db, sym);
-    renumberOwned(db, sym, *o);
+    DeleteOwned(db, sym);
   }
   db.sym.recs.erase(db.sym.recs.begin() + sym);
   db.hdr.symCount = int16_t(n - 1);
