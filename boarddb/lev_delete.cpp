@@ -14,6 +14,7 @@
 #include "boarddb/marker.h"
 #include "boarddb/net.h"
 #include "boarddb/obs.h"
+#include "boarddb/renumber.h"
 #include "boarddb/rpt.h"
 #include "boarddb/text.h"
 #include "boarddb/thru.h"
@@ -231,11 +232,8 @@ int LevDelete(int16_t lev) {
   removeLayerContents(db, lev, *c);
   for (int16_t s = lev; s < count; ++s)
     LevMove(int16_t(s + 1), s);
-  std::vector<int16_t> map(size_t(count) + 1);
-  for (int s = 0; s <= count; ++s)
-    map[size_t(s)] = s < lev ? s : s == lev ? count : int16_t(s - 1);
   db.hdr.layerCount = int16_t(count - 1);
-  renumberLayerReferences(db, lev, count, drill, map);
+  renumberLayerReferences(db, lev, count, drill, ShiftMap(lev, count, count));
   db.hdr.changed = 1;
   return 1;
 }
