@@ -6,6 +6,7 @@
 #include "boarddb/database.h"
 #include "boarddb/error.h"
 #include "boarddb/renumber.h"
+#include "boarddb/table.h"
 
 namespace kv {
 namespace {
@@ -14,9 +15,7 @@ namespace {
 constexpr int32_t APP_MAX = 32767;
 
 App &recordAt(Database &db, int16_t index, int32_t code) {
-  if (index < 1 || index > db.hdr.appCount || size_t(index) >= db.markers.apps.size())
-    ComErrInt(code, index);
-  return db.markers.apps[size_t(index)];
+  return TableAt(db.markers.apps, db.hdr.appCount, index, code);
 }
 
 } // namespace

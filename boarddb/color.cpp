@@ -7,6 +7,7 @@
 #include "boarddb/database.h"
 #include "boarddb/error.h"
 #include "boarddb/renumber.h"
+#include "boarddb/table.h"
 
 namespace kv {
 namespace {
@@ -36,9 +37,7 @@ bool before(const Color &a, const Color &b) {
 bool sameKey(const Color &a, const Color &b) { return keyOf(a) == keyOf(b); }
 
 Color &recordAt(Database &db, int16_t index, int32_t code) {
-  if (index < 1 || index > db.hdr.colorCount || size_t(index) >= db.color.recs.size())
-    ComErrInt(code, index);
-  return db.color.recs[size_t(index)];
+  return TableAt(db.color.recs, db.hdr.colorCount, index, code);
 }
 
 void reindex(Database &db) {

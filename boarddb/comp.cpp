@@ -10,15 +10,14 @@
 #include "boarddb/lang.h"
 #include "boarddb/name.h"
 #include "boarddb/sym.h"
+#include "boarddb/table.h"
 #include "boarddb/thru.h"
 
 namespace kv {
 namespace {
 
 Comp &recordAt(Database &db, int16_t comp, int32_t indexCode) {
-  if (comp < 1 || comp > db.hdr.compCount || size_t(comp) >= db.comp.recs.size())
-    ComErrInt(indexCode, comp);
-  return db.comp.recs[size_t(comp)];
+  return TableAt(db.comp.recs, db.hdr.compCount, comp, indexCode);
 }
 
 // The box over the pads of c's footprint on every layer (CompPut step 4).

@@ -21,14 +21,13 @@
 #include "boarddb/net.h"
 #include "boarddb/renumber.h"
 #include "boarddb/sym.h"
+#include "boarddb/table.h"
 
 namespace kv {
 namespace {
 
 ConnSlot &slotAt(Database &db, int16_t conn, int32_t code) {
-  if (conn < 1 || conn > db.hdr.connCount || size_t(conn) >= db.conn.slots.size())
-    ComErrInt(code, conn);
-  return db.conn.slots[size_t(conn)];
+  return TableAt(db.conn.slots, db.hdr.connCount, conn, code);
 }
 
 uint16_t widthOf(uint32_t info) { return uint16_t(CornerWidth(info)); }

@@ -8,6 +8,7 @@
 #include "boarddb/error.h"
 #include "boarddb/record_codec.h"
 #include "boarddb/renumber.h"
+#include "boarddb/table.h"
 
 namespace kv {
 namespace {
@@ -20,9 +21,7 @@ std::string bytesOf(const Error &e) {
 }
 
 ErrorSlot &slotAt(Database &db, int16_t index, int32_t code) {
-  if (index < 1 || index > db.hdr.errorCount || size_t(index) >= db.markers.errors.size())
-    ComErrInt(code, index);
-  return db.markers.errors[size_t(index)];
+  return TableAt(db.markers.errors, db.hdr.errorCount, index, code);
 }
 
 void indexRemove(Database &db, int16_t index) {

@@ -12,14 +12,13 @@
 #include "boarddb/name.h"
 #include "boarddb/obs.h"
 #include "boarddb/renumber.h"
+#include "boarddb/table.h"
 
 namespace kv {
 namespace {
 
 Net &recordAt(Database &db, int16_t net, int32_t indexCode) {
-  if (net < 1 || net > db.hdr.netCount || size_t(net) >= db.net.recs.size())
-    ComErrInt(indexCode, net);
-  return db.net.recs[size_t(net)];
+  return TableAt(db.net.recs, db.hdr.netCount, net, indexCode);
 }
 
 bool hasAttr(uint8_t kind, int16_t net, int16_t sub) {

@@ -21,6 +21,7 @@
 #include "boarddb/name.h"
 #include "boarddb/obsshape.h"
 #include "boarddb/renumber.h"
+#include "boarddb/table.h"
 
 namespace kv {
 namespace {
@@ -29,8 +30,7 @@ namespace {
 constexpr int OBS_MAX = 32767;
 
 ObsSlot &slotAt(Database &db, int16_t obs, int32_t code) {
-  if (obs < 1 || obs > db.hdr.obsCount || size_t(obs) >= db.obs.slots.size()) ComErrInt(code, obs);
-  return db.obs.slots[size_t(obs)];
+  return TableAt(db.obs.slots, db.hdr.obsCount, obs, code);
 }
 
 void headOf(const Obs &o, ObsHead &h) {

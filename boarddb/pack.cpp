@@ -6,14 +6,13 @@
 #include "boarddb/db.h"
 #include "boarddb/error.h"
 #include "boarddb/name.h"
+#include "boarddb/table.h"
 
 namespace kv {
 namespace {
 
 PackEntry &entryAt(Database &db, int16_t pack, int32_t indexCode) {
-  if (pack < 1 || pack > db.hdr.packCount || size_t(pack) >= db.pack.recs.size())
-    ComErrInt(indexCode, pack);
-  return db.pack.recs[size_t(pack)];
+  return TableAt(db.pack.recs, db.hdr.packCount, pack, indexCode);
 }
 
 } // namespace

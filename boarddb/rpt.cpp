@@ -7,6 +7,7 @@
 #include "boarddb/db.h"
 #include "boarddb/error.h"
 #include "boarddb/renumber.h"
+#include "boarddb/table.h"
 
 namespace kv {
 namespace {
@@ -15,9 +16,7 @@ namespace {
 constexpr int32_t RPT_MAX = 32767;
 
 Rpt &recordAt(Database &db, int16_t index, int32_t code) {
-  if (index < 1 || index > db.hdr.rptCount || size_t(index) >= db.markers.rpts.size())
-    ComErrInt(code, index);
-  return db.markers.rpts[size_t(index)];
+  return TableAt(db.markers.rpts, db.hdr.rptCount, index, code);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "boarddb/pack.h"
 #include "boarddb/renumber.h"
 #include "boarddb/sym.h"
+#include "boarddb/table.h"
 #include "boarddb/textstroke.h"
 
 namespace kv {
@@ -35,9 +36,7 @@ constexpr int TEXT_MAX = 32767;
 constexpr int TEXT_GROWTH = 200;
 
 TextSlot &slotAt(Database &db, int16_t text, int32_t code) {
-  if (text < 1 || text > db.hdr.textCount || size_t(text) >= db.text.slots.size())
-    ComErrInt(code, text);
-  return db.text.slots[size_t(text)];
+  return TableAt(db.text.slots, db.hdr.textCount, text, code);
 }
 
 void setString(Text &rec, const char *s) {

@@ -9,6 +9,7 @@
 #include "boarddb/lev.h"
 #include "boarddb/name.h"
 #include "boarddb/sym.h"
+#include "boarddb/table.h"
 
 namespace kv {
 namespace {
@@ -19,9 +20,7 @@ bool singleSize(uint8_t shape) {
 }
 
 Thru &recordAt(Database &db, int16_t thru, int32_t indexCode) {
-  if (thru < 1 || thru > db.hdr.thruCount || size_t(thru) >= db.thru.recs.size())
-    ComErrInt(indexCode, thru);
-  return db.thru.recs[size_t(thru)];
+  return TableAt(db.thru.recs, db.hdr.thruCount, thru, indexCode);
 }
 
 void indexAdd(Database &db, int16_t thru) {
