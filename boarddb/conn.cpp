@@ -103,6 +103,19 @@ void computeBox(Conn &c) {
   c.ymax = ClampCoord(box[3]);
 }
 
+// The connection flags that copy flags of the connection's net.
+constexpr uint16_t kFromNet =
+    CONN_FLAG_NOSHOVE | CONN_FLAG_NORIPUP | CONN_FLAG_HIGHLIGHT | CONN_FLAG_NETRULES;
+
+uint16_t flagsFromNet(uint16_t netFlags) {
+  uint16_t f = 0;
+  if (netFlags & NET_FLAG_NOSHOVE) f |= CONN_FLAG_NOSHOVE;
+  if (netFlags & NET_FLAG_NORIPUP) f |= CONN_FLAG_NORIPUP;
+  if (netFlags & NET_FLAG_HIGHLIGHT) f |= CONN_FLAG_HIGHLIGHT;
+  if (netFlags & (NET_FLAG_WIDTH_BY_LEV | NET_FLAG_NETSPACE)) f |= CONN_FLAG_NETRULES;
+  return f;
+}
+
 bool compDisabled(const Database &db, int16_t comp) {
   return comp >= 1 && comp <= db.hdr.compCount && (CompRef(comp).flags & COMP_FLAG_DISABLED);
 }
@@ -110,15 +123,11 @@ bool compDisabled(const Database &db, int16_t comp) {
 // The flags a connection takes from its net and its end components, and
 // the width of every piece that has none.
 void computeFlags(Database &db, Conn &c) {
-  c.flags &= uint16_t(~(CONN_FLAG_DISABLED | CONN_FLAG_NOSHOVE | CONN_FLAG_NORIPUP |
-                        CONN_FLAG_NETRULES | CONN_FLAG_HIGHLIGHT | CONN_FLAG_ARC));
+  c.flags &= uint16_t(~(CONN_FLAG_DISABLED | kFromNet | CONN_FLAG_ARC));
   const bool hasNet = c.net >= 1 && c.net <= db.hdr.netCount;
   Net net{};
   if (hasNet) net = NetRef(c.net);
-  if (net.flags & NET_FLAG_NOSHOVE) c.flags |= CONN_FLAG_NOSHOVE;
-  if (net.flags & NET_FLAG_NORIPUP) c.flags |= CONN_FLAG_NORIPUP;
-  if (net.flags & NET_FLAG_HIGHLIGHT) c.flags |= CONN_FLAG_HIGHLIGHT;
-  if (net.flags & (NET_FLAG_WIDTH_BY_LEV | NET_FLAG_NETSPACE)) c.flags |= CONN_FLAG_NETRULES;
+  c.flags |= flagsFromNet(net.flags);
   if ((net.flags & NET_FLAG_DISABLED) || compDisabled(db, c.compA) || compDisabled(db, c.compB) ||
       (c.flags & CONN_FLAG_FORCE_DISABLED))
     c.flags |= CONN_FLAG_DISABLED;
@@ -318,16 +327,10 @@ void ConnSetNetFlags(int16_t net, const Net &rec) {
   if (net < 1 || net > db.hdr.netCount) ComErrInt(5239564, net);
   ConnStore &s = db.conn;
   if (size_t(net) >= s.heads.size()) return;
-  uint16_t from = 0;
-  if (rec.flags & NET_FLAG_NOSHOVE) from |= CONN_FLAG_NOSHOVE;
-  if (rec.flags & NET_FLAG_NORIPUP) from |= CONN_FLAG_NORIPUP;
-  if (rec.flags & NET_FLAG_HIGHLIGHT) from |= CONN_FLAG_HIGHLIGHT;
-  if (rec.flags & (NET_FLAG_WIDTH_BY_LEV | NET_FLAG_NETSPACE)) from |= CONN_FLAG_NETRULES;
-  const uint16_t mask =
-      CONN_FLAG_NOSHOVE | CONN_FLAG_NORIPUP | CONN_FLAG_HIGHLIGHT | CONN_FLAG_NETRULES;
+  const uint16_t from = flagsFromNet(rec.flags);
   for (int16_t c = s.heads[size_t(net)]; c != 0; c = s.slots[size_t(c)].next) {
     uint16_t &f = s.slots[size_t(c)].head.flags;
-    f = uint16_t((f & ~mask) | from);
+    f = uint16_t((f & ~kFromNet) | from);
   }
 }
 
