@@ -19,6 +19,7 @@
 #include "boarddb/db.h"
 #include "boarddb/error.h"
 #include "boarddb/net.h"
+#include "boarddb/obsshape.h"
 #include "boarddb/renumber.h"
 #include "boarddb/sym.h"
 #include "boarddb/table.h"
@@ -87,11 +88,7 @@ void computeBox(Conn &c) {
   uint16_t widest = 0;
   for (int k = 0; k < c.corners; ++k) {
     const ConnCorner &p = c.corner[k];
-    box[0] = std::min<int64_t>(box[0], p.x);
-    box[1] = std::min<int64_t>(box[1], p.y);
-    // An unset coordinate never raises the maximum.
-    if (p.x != COORD_UNSET) box[2] = std::max<int64_t>(box[2], p.x);
-    if (p.y != COORD_UNSET) box[3] = std::max<int64_t>(box[3], p.y);
+    BoxAddPoint(box, p.x, p.y);
     if (k + 1 < c.corners) widest = std::max(widest, widthOf(p.info));
   }
   const int64_t half = widest / 2;
