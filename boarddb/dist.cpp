@@ -8,18 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "boarddb/angle.h"
 #include "boarddb/database.h"
 #include "boarddb/error.h"
 #include "boarddb/str.h"
 
 namespace kv {
 namespace {
-
-int32_t saturate(int64_t v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < -INT32_MAX) return -INT32_MAX;
-  return int32_t(v);
-}
 
 // The integer distance of a vector given by its absolute components. Two
 // Newton steps from a first estimate give the integer square root exactly
@@ -51,7 +46,7 @@ int64_t distance64(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
 
 int32_t DistPointVertSeg(int32_t px, int32_t py, int32_t x, int32_t y1, int32_t y2) {
   if (y1 > y2) std::swap(y1, y2);
-  if (y1 < py && py < y2) return saturate(std::llabs(int64_t(px) - x));
+  if (y1 < py && py < y2) return ClampCoord(int64_t(std::llabs(int64_t(px) - x)));
   return DistPointPoint(px, py, x, py <= y1 ? y1 : y2);
 }
 
@@ -81,7 +76,7 @@ int32_t DistPointSeg(int32_t px, int32_t py, int32_t x1, int32_t y1, int32_t x2,
     nx = x1 + int64_t(std::trunc(double(dx) * t));
     ny = y1 + int64_t(std::trunc(double(dy) * t));
   }
-  return saturate(distance64(px, py, nx, ny));
+  return ClampCoord(distance64(px, py, nx, ny));
 }
 
 int32_t DistPointRect(int32_t px, int32_t py, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -148,7 +143,7 @@ const char *DistToUnits(int32_t v) {
 extern "C" {
 
 int32_t DistPointPoint(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  return kv::saturate(kv::distance64(x1, y1, x2, y2));
+  return kv::ClampCoord(kv::distance64(x1, y1, x2, y2));
 }
 
 int16_t DistCounterClock(int32_t px, int32_t py, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
