@@ -65,9 +65,6 @@ double tableCos(int32_t a) {
   return q == 1 || q == 2 ? -v : v;
 }
 
-// An angle of any size reduced to 0..21599 for the table functions.
-int16_t reduced(int64_t a) { return int16_t(((a % 21600) + 21600) % 21600); }
-
 } // namespace
 
 double SinAngle(int16_t angle) {
@@ -132,7 +129,7 @@ void RotatePoint(int32_t &x, int32_t &y, int16_t angle) {
     y = ClampCoord(std::trunc(double(py) * c + double(px) * s));
     return;
   }
-  switch (reduced(angle) / 5400) {
+  switch (ReduceAngle(angle) / 5400) {
   case 1:
     x = ClampCoord(-py), y = ClampCoord(px);
     break;
@@ -164,7 +161,7 @@ void FullCircle(int16_t n, int32_t r, int32_t xc, int32_t yc, int32_t xs, int32_
   out.corner[0].x = xs;
   out.corner[0].y = ys;
   for (int k = 1; k <= n; ++k) {
-    const int16_t theta = reduced(a0 + int64_t(k) * step);
+    const int16_t theta = ReduceAngle(a0 + int64_t(k) * step);
     const int64_t u = int64_t(std::trunc(r * CosAngle(theta)));
     const int64_t v = int64_t(std::trunc(r * SinAngle(theta)));
     // The four quarters are exact quarter turns of one another.
@@ -205,7 +202,7 @@ void ArcToPoly(int32_t tol, const ArcDesc &arc, Obs &out) {
   for (int32_t i = 1; i < count; ++i) {
     // The angles are reduced in 32 bits: a 16-bit sum would wrap past 32767
     // onto an angle that is not the same direction.
-    const int16_t theta = reduced(a0 + int64_t(i) * step);
+    const int16_t theta = ReduceAngle(a0 + int64_t(i) * step);
     out.corner[i].x = ClampCoord(arc.xc + int64_t(std::trunc(r * CosAngle(theta))));
     out.corner[i].y = ClampCoord(arc.yc + int64_t(std::trunc(r * SinAngle(theta))));
   }

@@ -14,6 +14,9 @@
 
 namespace kv {
 
+// An angle of any size reduced to 0..21599.
+inline int16_t ReduceAngle(int64_t a) { return int16_t(((a % 21600) + 21600) % 21600); }
+
 double SinAngle(int16_t angle);
 double CosAngle(int16_t angle);
 

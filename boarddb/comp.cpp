@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "boarddb/angle.h"
 #include "boarddb/comprepair.h"
 #include "boarddb/database.h"
 #include "boarddb/db.h"
@@ -122,8 +123,7 @@ void CompPut(int16_t comp, Comp *rec) {
   Comp &stored = recordAt(db, comp, 21427);
   if (rec->footprint < 0 || rec->footprint > db.hdr.symCount) ComErrInt(21434, rec->footprint);
   if (rec->Cluster < 0 || rec->Cluster > COMP_MAX) ComErrInt(21435, rec->Cluster);
-  if (rec->rotation < 0 || rec->rotation > 21599)
-    rec->rotation = int16_t((rec->rotation % 21600 + 21600) % 21600);
+  rec->rotation = ReduceAngle(rec->rotation);
   if (db.bulk) {
     DbExtend(rec->xmin, rec->ymin);
     DbExtend(rec->xmax, rec->ymax);

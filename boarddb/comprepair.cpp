@@ -31,7 +31,7 @@ bool turnsExactly(uint8_t shape) {
 } // namespace
 
 int16_t PadBoardBox(int32_t x, int32_t y, const PadShape &pad, int32_t compRot, int32_t box[4]) {
-  const int32_t rot = ((compRot + pad.rotation) % 21600 + 21600) % 21600;
+  const int32_t rot = ReduceAngle(int64_t(compRot) + pad.rotation);
   if (!turnsExactly(pad.shape) && rot % 5400 != 0) {
     CompPadRot(x, y, &pad, int16_t(rot), &box[0], &box[1], &box[2], &box[3]);
     return int16_t(rot);

@@ -302,7 +302,7 @@ void ObsRotate(Obs *rec, int32_t dx, int32_t dy, int16_t angle) {
   int64_t box[4];
   resetBox(box);
   int32_t a = angle;
-  if (a < 0) a = (a % 21600 + 21600) % 21600;
+  if (a < 0) a = ReduceAngle(a);
   const bool quarter = a % 5400 == 0;
   const int q = (a / 5400) % 4;
   // The processor's sine and cosine: obstacles turn as the board editor

@@ -64,13 +64,11 @@ void checkText(const Database &db, const Text &rec) {
   if (rec.CharRot < 0 || rec.CharRot > 21600) ComErrInt(21658, rec.CharRot);
 }
 
-int16_t trueModulo(int32_t angle) { return int16_t((angle % 21600 + 21600) % 21600); }
-
 // What TextPut makes of a record outside bulk mode.
 void complete(Database &db, int16_t text, Text &rec) {
   if (rec.string[0] == 0) setString(rec, "Empty string");
   if (rec.id == 0) rec.id = DbNewId();
-  rec.rotation = trueModulo(rec.rotation);
+  rec.rotation = ReduceAngle(rec.rotation);
   if (rec.type == TEXT_REFDES) setString(rec, "&Comp");
   if (rec.type == TEXT_SYMNAME) setString(rec, "&FP");
   if (rec.type == TEXT_PACKAGE) setString(rec, "&Pack");
@@ -365,7 +363,7 @@ void TextRotate(Text *rec, int32_t dx, int32_t dy, int16_t angle) {
     if (rec->x != COORD_UNSET) rec->x = ClampCoord(int64_t(rec->x) + dx);
     if (rec->y != COORD_UNSET) rec->y = ClampCoord(int64_t(rec->y) + dy);
   }
-  rec->rotation = trueModulo(int32_t(rec->rotation) + angle);
+  rec->rotation = ReduceAngle(int32_t(rec->rotation) + angle);
   TextStrokes(*rec);
 }
 

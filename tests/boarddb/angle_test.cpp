@@ -31,6 +31,21 @@ TEST(Angles, SineAndCosineAreExactAtQuarterAndEighthTurns) {
   }
 }
 
+TEST(Angles, ReducedIntoOneTurn) {
+  struct Case {
+    int64_t a;
+    int16_t reduced;
+  } cases[] = {
+      {0, 0},         {21599, 21599},
+      {21600, 0},     {-1, 21599},
+      {-21600, 0},    {-21601, 21599},
+      {32767, 11167}, {-32768, 10432},
+      {65534, 734},   {int64_t(1) << 40, int16_t((int64_t(1) << 40) % 21600)},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(kv::ReduceAngle(c.a), c.reduced) << c.a;
+}
+
 TEST(Angles, SineFromTheDegreeTableWithInterpolation) {
   EXPECT_NEAR(SinAngle(1800), 0.5, 1e-15);
   EXPECT_EQ(SinAngle(-1800), -SinAngle(1800));
