@@ -2,12 +2,11 @@
 // each and finds every component, footprint and padstack by name, checking
 // each answer. Prints the times; exits 1 when an answer is wrong or the
 // whole run takes a second or more.
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
+#include "bench/bench.h"
 #include "boarddb/comp.h"
-#include "boarddb/database.h"
 #include "boarddb/db.h"
 #include "boarddb/name.h"
 #include "boarddb/sym.h"
@@ -17,10 +16,8 @@ namespace {
 
 constexpr int kComps = 7500, kSyms = 500, kThrus = 400;
 
-using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
+using bench::Clock;
+using bench::msSince;
 
 void padstacks() {
   char name[32];
@@ -96,12 +93,7 @@ int findAll() {
 
 int main() {
   auto start = Clock::now();
-  CreateDatabase("bench.vek");
-  Db h;
-  DbGet(&h);
-  h.layerCount = 26;
-  DbPut(&h);
-  DbInit();
+  bench::NewBoard([](Db &h) { h.layerCount = 26; });
   auto t = Clock::now();
   padstacks();
   footprints();

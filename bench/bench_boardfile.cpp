@@ -7,18 +7,17 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench.h"
 #include "boarddb/attr.h"
 #include "boarddb/boardfile.h"
 #include "boarddb/comp.h"
 #include "boarddb/conn.h"
-#include "boarddb/database.h"
 #include "boarddb/db.h"
 #include "boarddb/error.h"
 #include "boarddb/lang.h"
@@ -35,34 +34,16 @@ namespace {
 constexpr int kComps = 7500, kSyms = 150, kPads = 16, kNets = 20000, kConns = 30000, kObs = 30000,
               kTexts = 20000;
 
-using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
+using bench::Clock;
+using bench::msSince;
 
 void parts() {
-  int16_t t = ThruCreate();
-  Thru pad;
-  ThruGet(t, &pad);
-  pad.pad[1].shape = pad.pad[2].shape = PAD_ROUND;
-  for (int32_t &e : pad.pad[1].extent)
-    e = 300;
-  pad.pad[2] = pad.pad[1];
-  ThruPut(t, &pad);
-  auto sym = std::make_unique<Sym>();
+  const int16_t t = bench::RoundPadstack(300, true);
   char name[32];
   for (int s = 1; s <= kSyms; ++s) {
-    int16_t n = SymCreate();
-    SymGet(n, sym.get());
     std::snprintf(name, sizeof name, "FP%03d", s);
-    sym->hdr.name = NameCreate(name);
-    sym->hdr.pads = kPads;
-    for (int i = 1; i <= kPads; ++i) {
-      sym->pad[i].x = (i % 8) * 1000;
-      sym->pad[i].y = (i / 8) * 3000;
-      sym->pad[i].thru = t;
-    }
-    SymPut(n, sym.get());
+    bench::Footprint(
+        name, kPads, t, [](int i) { return (i % 8) * 1000; }, [](int i) { return (i / 8) * 3000; });
   }
   for (int c = 1; c <= kComps; ++c) {
     int16_t n = CompCreate();
@@ -89,17 +70,7 @@ void nets() {
     rec.name = NameCreate(name);
     NetPut(n, &rec);
   }
-  auto c = std::make_unique<Conn>();
-  for (int i = 1; i <= kConns; ++i) {
-    int16_t n = ConnCreate();
-    DbDefault(KIND_CONN, c.get(), 0);
-    c->net = int16_t(1 + i % kNets);
-    c->compA = int16_t(1 + i % kComps);
-    c->pinA = int16_t(1 + i % kPads);
-    c->compB = int16_t(1 + (i / 7) % kComps);
-    c->pinB = int16_t(1 + (i / 3) % kPads);
-    ConnPut(n, c.get());
-  }
+  bench::Connections(kConns, kNets, kComps, kPads);
 }
 
 void obstaclesAndTexts() {
@@ -107,30 +78,15 @@ void obstaclesAndTexts() {
   char name[32];
   for (int i = 1; i <= kObs; ++i) {
     int16_t n = ObsCreate();
-    DbDefault(KIND_OBS, o.get(), n);
     std::snprintf(name, sizeof name, "OBS%d", i);
-    o->name = NameCreate(name);
-    o->type = uint8_t(i % 2 ? 1 : 7);
-    o->layer = 1;
-    o->owner = int16_t(i % 2 ? 0 : -(1 + i % kComps));
-    o->corners = 4;
-    const int32_t x = (i % 200) * 1000, y = (i / 200) * 1000;
-    const int32_t pts[4][2] = {{x, y}, {x + 500, y}, {x + 500, y + 500}, {x, y + 500}};
-    for (int k = 0; k < 4; ++k)
-      o->corner[k].x = pts[k][0], o->corner[k].y = pts[k][1];
+    bench::SquareObstacle(o.get(), n, i, kComps, name);
     ObsPut(n, o.get());
   }
   Text t;
   for (int i = 1; i <= kTexts; ++i) {
     int16_t n = TextCreate();
-    DbDefault(KIND_TEXT, &t, n);
     std::snprintf(name, sizeof name, "TXT%d", i);
-    t.name = NameCreate(name);
-    std::snprintf(t.string, sizeof t.string, "label %d", i);
-    t.layer = 1;
-    t.owner = int16_t(i % 2 ? 0 : -(1 + i % kComps));
-    t.x = (i % 200) * 1000;
-    t.y = (i / 200) * 1000;
+    bench::Label(&t, n, i, kComps, name);
     TextPut(n, &t);
   }
 }
@@ -281,17 +237,14 @@ int main() {
   const std::string first = std::string(dir) + "/first.vek",
                     second = std::string(dir) + "/second.vek",
                     plain = std::string(dir) + "/plain.bin";
-  CreateDatabase("bench.vek");
-  Db h;
-  DbGet(&h);
-  h.layerCount = 4;
-  h.compCount = kComps;
-  h.netCount = kNets;
-  h.connCount = kConns;
-  h.obsCount = kObs;
-  h.textCount = kTexts;
-  DbPut(&h);
-  DbInit();
+  bench::NewBoard([](Db &h) {
+    h.layerCount = 4;
+    h.compCount = kComps;
+    h.netCount = kNets;
+    h.connCount = kConns;
+    h.obsCount = kObs;
+    h.textCount = kTexts;
+  });
   auto t = Clock::now();
   parts();
   nets();

@@ -5,47 +5,28 @@
 // routes 20,000 connections on 5,000 nets and finds each by its pin.
 // Prints the times; exits 1 when an answer is wrong or the whole run takes
 // a second or more.
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
+#include "bench/bench.h"
 #include "boarddb/comp.h"
 #include "boarddb/conn.h"
-#include "boarddb/database.h"
 #include "boarddb/db.h"
-#include "boarddb/name.h"
 #include "boarddb/net.h"
 #include "boarddb/obs.h"
-#include "boarddb/sym.h"
 #include "boarddb/text.h"
-#include "boarddb/thru.h"
 
 namespace {
 
 constexpr int kObs = 30000, kTexts = 30000, kComps = 1000, kNets = 5000, kConns = 20000;
 
-using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
+using bench::Clock;
+using bench::msSince;
 
 void parts() {
-  int16_t t = ThruCreate();
-  Thru pad;
-  ThruGet(t, &pad);
-  pad.pad[1].shape = PAD_ROUND;
-  for (int32_t &e : pad.pad[1].extent)
-    e = 30;
-  ThruPut(t, &pad);
-  auto sym = std::make_unique<Sym>();
-  int16_t s = SymCreate();
-  SymGet(s, sym.get());
-  sym->hdr.pads = 8;
-  for (int i = 1; i <= 8; ++i) {
-    sym->pad[i].x = i * 100;
-    sym->pad[i].thru = t;
-  }
-  SymPut(s, sym.get());
+  const int16_t t = bench::RoundPadstack(30, false);
+  const int16_t s = bench::Footprint(
+      "", 8, t, [](int i) { return i * 100; }, [](int) { return 0; });
   for (int c = 1; c <= kComps; ++c) {
     int16_t n = CompCreate();
     Comp rec;
@@ -71,17 +52,7 @@ void obstacles(bool again) {
     if (again) {
       ObsGet(int16_t(i), o.get());
     } else {
-      int16_t n = ObsCreate();
-      DbDefault(KIND_OBS, o.get(), n);
-      o->name = NameCreate(nameOf(name, "OBS", i));
-      o->type = uint8_t(i % 2 ? 1 : 7);
-      o->layer = 1;
-      o->owner = int16_t(i % 2 ? 0 : -(1 + i % kComps));
-      o->corners = 4;
-      const int32_t x = (i % 200) * 1000, y = (i / 200) * 1000;
-      const int32_t pts[4][2] = {{x, y}, {x + 500, y}, {x + 500, y + 500}, {x, y + 500}};
-      for (int k = 0; k < 4; ++k)
-        o->corner[k].x = pts[k][0], o->corner[k].y = pts[k][1];
+      bench::SquareObstacle(o.get(), ObsCreate(), i, kComps, nameOf(name, "OBS", i));
     }
     ObsPut(int16_t(i), o.get());
   }
@@ -94,14 +65,7 @@ void texts(bool again) {
     if (again) {
       t = *kv::TextRef(int16_t(i));
     } else {
-      int16_t n = TextCreate();
-      DbDefault(KIND_TEXT, &t, n);
-      t.name = NameCreate(nameOf(name, "TXT", i));
-      std::snprintf(t.string, sizeof t.string, "label %d", i);
-      t.layer = 1;
-      t.owner = int16_t(i % 2 ? 0 : -(1 + i % kComps));
-      t.x = (i % 200) * 1000;
-      t.y = (i / 200) * 1000;
+      bench::Label(&t, TextCreate(), i, kComps, nameOf(name, "TXT", i));
     }
     TextPut(int16_t(i), &t);
   }
@@ -110,17 +74,7 @@ void texts(bool again) {
 void connections() {
   for (int i = 0; i < kNets; ++i)
     NetCreate();
-  auto c = std::make_unique<Conn>();
-  for (int i = 1; i <= kConns; ++i) {
-    int16_t n = ConnCreate();
-    DbDefault(KIND_CONN, c.get(), 0);
-    c->net = int16_t(1 + i % kNets);
-    c->compA = int16_t(1 + i % kComps);
-    c->pinA = int16_t(1 + i % 8);
-    c->compB = int16_t(1 + (i / 7) % kComps);
-    c->pinB = int16_t(1 + (i / 3) % 8);
-    ConnPut(n, c.get());
-  }
+  bench::Connections(kConns, kNets, kComps, 8);
 }
 
 int check() {
@@ -156,13 +110,10 @@ int check() {
 
 int main() {
   auto start = Clock::now();
-  Db h;
-  CreateDatabase("bench.vek");
-  DbGet(&h);
-  h.layerCount = 4;
-  h.connCount = kConns;
-  DbPut(&h);
-  DbInit();
+  bench::NewBoard([](Db &h) {
+    h.layerCount = 4;
+    h.connCount = kConns;
+  });
   parts();
   auto t = Clock::now();
   obstacles(false);
