@@ -26,6 +26,13 @@ template <class F> int32_t fatalCode(F &&f) {
   return 0;
 }
 
+// A corner's info word: the layer and width of the piece that leaves the
+// corner, the via at it, and further bits (CORNER_LOCKED, ...).
+inline uint32_t cornerInfo(int layer, int via, int width, uint32_t bits = 0) {
+  return uint32_t(layer) << CORNER_LAYER_SHIFT | uint32_t(via) << CORNER_VIA_SHIFT |
+         uint32_t(width) | bits;
+}
+
 // The address of a temporary, for calls that take a record pointer:
 // DbColorFind(ptrOf(color(...))).
 template <class T> const T *ptrOf(const T &v) { return &v; }

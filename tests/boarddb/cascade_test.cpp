@@ -28,11 +28,6 @@
 
 namespace {
 
-uint32_t corner(int layer, int via, int width) {
-  return uint32_t(layer) << CORNER_LAYER_SHIFT | uint32_t(via) << CORNER_VIA_SHIFT |
-         uint32_t(width);
-}
-
 // Builds the board: 4 layers (layer 4 the drill layer), 2 via padstacks and
 // padstacks 3 and 4, footprints F1 to F3, components U1 to U5 (U1, U5 on
 // F1; U2, U4 on F2; U3 on F3; U5 in U4's cluster), nets N1 to N3 with
@@ -160,7 +155,7 @@ protected:
     for (size_t k = 0; k < pieces.size(); ++k) {
       c->corner[k].x = k + 1 == pieces.size() ? b.x : a.x + int32_t(k) * 10;
       c->corner[k].y = k + 1 == pieces.size() ? b.y : int32_t(k) * 10;
-      c->corner[k].info = corner(pieces[k].first, pieces[k].second, 20);
+      c->corner[k].info = cornerInfo(pieces[k].first, pieces[k].second, 20);
     }
     ConnPut(ConnCreate(), c.get());
   }

@@ -12,12 +12,6 @@
 
 namespace {
 
-uint32_t info(uint16_t width, int via, int layer, uint32_t bits = 0) {
-  return width | uint32_t(via) << CORNER_VIA_SHIFT | uint32_t(layer) << CORNER_LAYER_SHIFT | bits;
-}
-
-int layerOfCorner(uint32_t info) { return int(info >> CORNER_LAYER_SHIFT); }
-
 void setNetFlags(int16_t n, uint16_t flags) {
   Net rec;
   NetGet(n, &rec);
@@ -44,7 +38,7 @@ protected:
     c->corners = int16_t(pts.size());
     for (size_t i = 0; i < pts.size(); ++i) {
       c->corner[i].x = pts[i].first, c->corner[i].y = pts[i].second;
-      c->corner[i].info = info(width, 0, 1);
+      c->corner[i].info = cornerInfo(1, 0, width);
     }
     return c;
   }
@@ -221,9 +215,9 @@ TEST_F(Conns, RoutesAreValidatedOutsideBulkMode) {
     int32_t code;
     void (*spoil)(Conn &);
   } cases[] = {
-      {"layer 31 on 4 layers", 5239023, [](Conn &c) { c.corner[0].info = info(20, 0, 31); }},
-      {"layer 5", 5239023, [](Conn &c) { c.corner[1].info = info(20, 0, 5); }},
-      {"via 3 of 2", 5239025, [](Conn &c) { c.corner[1].info = info(20, 3, 1); }},
+      {"layer 31 on 4 layers", 5239023, [](Conn &c) { c.corner[0].info = cornerInfo(31, 0, 20); }},
+      {"layer 5", 5239023, [](Conn &c) { c.corner[1].info = cornerInfo(5, 0, 20); }},
+      {"via 3 of 2", 5239025, [](Conn &c) { c.corner[1].info = cornerInfo(1, 3, 20); }},
       {"1001 corners", 5239021, [](Conn &c) { c.corners = 1001; }},
       {"net 0", 5239051, [](Conn &c) { c.net = 0; }},
       {"component 9", 5239057, [](Conn &c) { c.compB = 9; }},
@@ -236,13 +230,13 @@ TEST_F(Conns, RoutesAreValidatedOutsideBulkMode) {
   }
   // The last corner carries no piece: its layer is not checked.
   auto conn = route({{0, 0}, {2000, 0}, {5000, 0}});
-  conn->corner[2].info = info(20, 9, 31);
+  conn->corner[2].info = cornerInfo(31, 9, 20);
   EXPECT_EQ(fatalCode([&] { store(*conn); }), 0);
   // A board file's record is stored without its derived values, but never
   // with a layer, via or component that the board does not have.
   kv::DbSetBulk(true);
   int16_t i = store(*conn);
-  EXPECT_EQ(layerOfCorner(get(i)->corner[2].info), 31);
+  EXPECT_EQ(kv::CornerLayer(get(i)->corner[2].info), 31);
   for (const auto &c : cases) {
     auto bad = route({{0, 0}, {2000, 0}, {5000, 0}});
     c.spoil(*bad);
@@ -259,7 +253,7 @@ TEST_F(Conns, ThousandCornersIsTheLimitEverywhere) {
   for (int k = 0; k < 1000; ++k) {
     conn->corner[k].x = k * 5;
     conn->corner[k].y = k % 2;
-    conn->corner[k].info = info(10, 0, 1);
+    conn->corner[k].info = cornerInfo(1, 0, 10);
   }
   conn->corner[999].x = 5000, conn->corner[999].y = 0;
   int16_t i = store(*conn);
@@ -326,9 +320,9 @@ TEST_F(Conns, ArcsWhoseEndsAreNotOneRadiusFromTheCentre) {
 TEST_F(Conns, BoxAndFlags) {
   twoParts();
   auto conn = route({{0, 0}, {2000, -300}, {5000, 0}});
-  conn->corner[0].info = info(40, 0, 1);
-  conn->corner[1].info = info(0, 0, 1);   // takes the net's width
-  conn->corner[2].info = info(500, 0, 0); // the last width carries no piece
+  conn->corner[0].info = cornerInfo(1, 0, 40);
+  conn->corner[1].info = cornerInfo(1, 0, 0);   // takes the net's width
+  conn->corner[2].info = cornerInfo(0, 0, 500); // the last width carries no piece
   int16_t i = store(*conn);
   auto c = get(i);
   EXPECT_EQ(c->xmin, -20);

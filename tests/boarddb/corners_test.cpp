@@ -12,11 +12,6 @@
 
 namespace {
 
-uint32_t info(int layer, int via, int width, uint32_t bits = 0) {
-  return uint32_t(layer) << CORNER_LAYER_SHIFT | uint32_t(via) << CORNER_VIA_SHIFT |
-         uint32_t(width) | bits;
-}
-
 std::unique_ptr<Conn> conn(std::vector<ConnCorner> corners) {
   auto c = std::make_unique<Conn>();
   *c = Conn{};
@@ -28,14 +23,14 @@ std::unique_ptr<Conn> conn(std::vector<ConnCorner> corners) {
 }
 
 TEST(Corners, DeleteKeepsTheNarrowestWidthOnTheArrivingPiece) {
-  auto c = conn({{0, 0, info(1, 0, 10)},
-                 {10, 0, info(1, 0, 20)},
-                 {20, 0, info(2, 1, 5)},
-                 {30, 0, info(2, 0, 40)}});
+  auto c = conn({{0, 0, cornerInfo(1, 0, 10)},
+                 {10, 0, cornerInfo(1, 0, 20)},
+                 {20, 0, cornerInfo(2, 1, 5)},
+                 {30, 0, cornerInfo(2, 0, 40)}});
   kv::ConnDeleteCorners(c.get(), 2, 1);
   ASSERT_EQ(c->corners, 3);
-  EXPECT_EQ(c->corner[0].info, info(1, 0, 10));
-  EXPECT_EQ(c->corner[1].info, info(1, 0, 5));
+  EXPECT_EQ(c->corner[0].info, cornerInfo(1, 0, 10));
+  EXPECT_EQ(c->corner[1].info, cornerInfo(1, 0, 5));
   EXPECT_EQ(c->corner[2].x, 30);
   kv::ConnDeleteCorners(c.get(), 0, 0);
   EXPECT_EQ(c->corners, 3) << "n = 0 changes nothing";
@@ -45,15 +40,15 @@ TEST(Corners, DeleteKeepsTheNarrowestWidthOnTheArrivingPiece) {
 }
 
 TEST(Corners, InsertCopiesTheCornerWithoutItsMarks) {
-  auto c = conn({{0, 0, info(1, 0, 10)},
-                 {10, 5, info(2, 3, 20, CORNER_LOCKED | CORNER_ARC | CORNER_LATCHED)},
-                 {20, 0, info(0, 0, 0)}});
+  auto c = conn({{0, 0, cornerInfo(1, 0, 10)},
+                 {10, 5, cornerInfo(2, 3, 20, CORNER_LOCKED | CORNER_ARC | CORNER_LATCHED)},
+                 {20, 0, cornerInfo(0, 0, 0)}});
   kv::ConnInsertCorners(c.get(), 1, 2);
   ASSERT_EQ(c->corners, 5);
   for (int k = 1; k <= 3; ++k) {
     EXPECT_EQ(c->corner[k].x, 10) << k;
     EXPECT_EQ(c->corner[k].y, 5) << k;
-    EXPECT_EQ(c->corner[k].info, info(2, 3, 20)) << k;
+    EXPECT_EQ(c->corner[k].info, cornerInfo(2, 3, 20)) << k;
   }
   EXPECT_EQ(c->corner[4].x, 20);
   kv::ConnInsertCorners(c.get(), 5, 1);
@@ -109,10 +104,10 @@ TEST(Corners, ReverseTakesOnlyWhatARecordCanHold) {
 }
 
 TEST(Corners, ReverseTwiceGivesTheConnectionBack) {
-  auto c = conn({{0, 0, info(1, 2, 10, CORNER_LOCKED)},
-                 {10, 0, info(2, 0, 20, CORNER_ARC)},
-                 {20, 5, info(0, 1, 30)},
-                 {30, 5, info(0, 4, 0, CORNER_LATCHED)}});
+  auto c = conn({{0, 0, cornerInfo(1, 2, 10, CORNER_LOCKED)},
+                 {10, 0, cornerInfo(2, 0, 20, CORNER_ARC)},
+                 {20, 5, cornerInfo(0, 1, 30)},
+                 {30, 5, cornerInfo(0, 4, 0, CORNER_LATCHED)}});
   auto original = conn({});
   *original = *c;
   kv::ConnReverse(c.get());
@@ -121,15 +116,15 @@ TEST(Corners, ReverseTwiceGivesTheConnectionBack) {
   EXPECT_EQ(c->compB, 3);
   EXPECT_EQ(c->corner[0].x, 30);
   // Old corner 3's via and mark, with the piece that arrived at it (piece 2).
-  EXPECT_EQ(c->corner[0].info, info(0, 4, 30, CORNER_LATCHED));
-  EXPECT_EQ(c->corner[1].info, info(2, 1, 20));
-  EXPECT_EQ(c->corner[2].info, info(1, 0, 10, CORNER_ARC));
-  EXPECT_EQ(c->corner[3].info, info(0, 2, 0, CORNER_LOCKED)) << "the last carries no piece";
+  EXPECT_EQ(c->corner[0].info, cornerInfo(0, 4, 30, CORNER_LATCHED));
+  EXPECT_EQ(c->corner[1].info, cornerInfo(2, 1, 20));
+  EXPECT_EQ(c->corner[2].info, cornerInfo(1, 0, 10, CORNER_ARC));
+  EXPECT_EQ(c->corner[3].info, cornerInfo(0, 2, 0, CORNER_LOCKED)) << "the last carries no piece";
   kv::ConnReverse(c.get());
   EXPECT_EQ(c->compA, 3);
   for (int k = 0; k < 3; ++k)
     EXPECT_EQ(c->corner[k].info, original->corner[k].info) << k;
-  EXPECT_EQ(c->corner[3].info, info(0, 4, 0, CORNER_LATCHED));
+  EXPECT_EQ(c->corner[3].info, cornerInfo(0, 4, 0, CORNER_LATCHED));
   for (int k = 0; k < 4; ++k)
     EXPECT_EQ(c->corner[k].x, original->corner[k].x) << k;
 }
@@ -154,9 +149,9 @@ TEST_F(ConnDump, FirstLineFlagsAndCornersInUserUnits) {
   NetGet(n, &net);
   net.name = NameCreate("N1");
   NetPut(n, &net);
-  auto rec = conn({{0, 0, info(1, 0, 20, CORNER_LOCKED)},
-                   {90, 60, info(1, 0, 20)},
-                   {120, 60, info(0, 2, 0, CORNER_ARC)}});
+  auto rec = conn({{0, 0, cornerInfo(1, 0, 20, CORNER_LOCKED)},
+                   {90, 60, cornerInfo(1, 0, 20)},
+                   {120, 60, cornerInfo(0, 2, 0, CORNER_ARC)}});
   rec->compA = 1, rec->pinA = 1, rec->compB = 0, rec->pinB = 0, rec->net = 1;
   rec->flags = CONN_FLAG_DISABLED | CONN_FLAG_ARC;
   ASSERT_EQ(OutMode(4), 1);

@@ -20,10 +20,8 @@
 
 namespace {
 
-uint32_t info(int layer, int via, int width = 20) {
-  return uint32_t(layer) << CORNER_LAYER_SHIFT | uint32_t(via) << CORNER_VIA_SHIFT |
-         uint32_t(width);
-}
+// Every piece of these routes is 20 wide.
+uint32_t info(int layer, int via) { return cornerInfo(layer, via, 20); }
 
 class LayerEdits : public Board {
 protected:

@@ -214,11 +214,6 @@ TEST_F(Objects, KindsWithoutTheOperation) {
 // old index -> new index: 5 is gone (maps to 9), 6..9 move down by one.
 std::vector<int16_t> deleteFiveOfNine() { return {0, 1, 2, 3, 4, 9, 5, 6, 7, 8}; }
 
-uint32_t corner(int layer, int via, int width) {
-  return uint32_t(layer) << CORNER_LAYER_SHIFT | uint32_t(via) << CORNER_VIA_SHIFT |
-         uint32_t(width);
-}
-
 TEST(ObjRenumber, ReferencesOfEachRecordKind) {
   const std::vector<int16_t> map = deleteFiveOfNine();
   struct Case {
@@ -256,27 +251,27 @@ TEST(ObjRenumber, ReferencesOfEachRecordKind) {
        [](AnyRecord &r) {
          Conn &c = r.as<Conn>();
          c.corners = 3;
-         c.corner[0].info = corner(6, 6, 10);
-         c.corner[1].info = corner(0, 7, 20);
-         c.corner[2].info = corner(2, 0, 30);
+         c.corner[0].info = cornerInfo(6, 6, 10);
+         c.corner[1].info = cornerInfo(0, 7, 20);
+         c.corner[2].info = cornerInfo(2, 0, 30);
        },
        [](AnyRecord &r) {
          Conn &c = r.as<Conn>();
-         EXPECT_EQ(c.corner[0].info, corner(5, 6, 10));
-         EXPECT_EQ(c.corner[1].info, corner(0, 7, 20));
-         EXPECT_EQ(c.corner[2].info, corner(2, 0, 30));
+         EXPECT_EQ(c.corner[0].info, cornerInfo(5, 6, 10));
+         EXPECT_EQ(c.corner[1].info, cornerInfo(0, 7, 20));
+         EXPECT_EQ(c.corner[2].info, cornerInfo(2, 0, 30));
        }},
       {"connection vias", KIND_CONN, KIND_THRU, 9,
        [](AnyRecord &r) {
          Conn &c = r.as<Conn>();
          c.corners = 2;
-         c.corner[0].info = corner(6, 6, 10) | CORNER_LOCKED;
-         c.corner[1].info = corner(7, 0, 20);
+         c.corner[0].info = cornerInfo(6, 6, 10) | CORNER_LOCKED;
+         c.corner[1].info = cornerInfo(7, 0, 20);
        },
        [](AnyRecord &r) {
          Conn &c = r.as<Conn>();
-         EXPECT_EQ(c.corner[0].info, corner(6, 5, 10) | CORNER_LOCKED);
-         EXPECT_EQ(c.corner[1].info, corner(7, 0, 20));
+         EXPECT_EQ(c.corner[0].info, cornerInfo(6, 5, 10) | CORNER_LOCKED);
+         EXPECT_EQ(c.corner[1].info, cornerInfo(7, 0, 20));
        }},
       {"a connection's net", KIND_CONN, KIND_NET, 9, [](AnyRecord &r) { r.as<Conn>().net = 8; },
        [](AnyRecord &r) { EXPECT_EQ(r.as<Conn>().net, 7); }},
