@@ -173,7 +173,6 @@ TEST_F(Components, PadRotBoxes) {
     int32_t b[4];
     CompPadRot(0, 0, &p, 100, &b[0], &b[1], &b[2], &b[3]);
   };
-  kv::SetFatalSink(&kv::ThrowingFatalSink);
   EXPECT_EQ(fatalCode([&] { rot(0); }), 5230097);
   EXPECT_EQ(fatalCode([&] { rot(8); }), 5230098);
 }

@@ -6,6 +6,7 @@
 #include "board_fixture.h"
 #include "boarddb/args.h"
 #include "boarddb/dist.h"
+#include "tests/testutil.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ TEST(Dist, SideOfAnEdgeGivesTheArcDirection) {
 }
 
 TEST(Dist, CommonDivisorAndMultiple) {
+  testutil::SinkGuard sink;
   EXPECT_EQ(kv::gcd(12, 18), 6);
   EXPECT_EQ(kv::gcd(7, 5), 1);
   EXPECT_EQ(kv::gcd(60, 100), 20);
@@ -101,9 +103,7 @@ TEST(Dist, CommonDivisorAndMultiple) {
   DebugEnabled = 0;
   EXPECT_EQ(kv::lcm(2147483647, 2), 0) << "overflow gives no common grid";
   DebugEnabled = 1;
-  kv::FatalSink old = kv::SetFatalSink(&kv::ThrowingFatalSink);
   EXPECT_EQ(fatalCode([] { kv::lcm(2147483647, 2); }), 5222141) << "fatal in debug mode";
-  kv::SetFatalSink(old);
   DebugEnabled = enabled;
 }
 

@@ -10,21 +10,8 @@
 
 namespace {
 
-struct SinkGuard {
-  kv::FatalSink old = kv::SetFatalSink(&kv::ThrowingFatalSink);
-  ~SinkGuard() { kv::SetFatalSink(old); }
-};
-
-template <typename F>
-kv::FatalException catchFatal(F f) {
-  try {
-    f();
-  } catch (const kv::FatalException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no fatal error";
-  return {};
-}
+using testutil::catchFatal;
+using testutil::SinkGuard;
 
 TEST(FatalText, FormsOfCodeAndDetail) {
   struct Case {
