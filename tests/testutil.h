@@ -1,6 +1,6 @@
 // Helpers the tests share: a temporary folder that is removed again, files
-// written and read whole, and guards that put the current folder and
-// environment variables back.
+// written and read whole, a wait for a file that another process writes, and
+// guards that put the current folder and environment variables back.
 #pragma once
 
 #include <fcntl.h>
@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "boarddb/args.h"
 #include "boarddb/error.h"
@@ -45,6 +47,23 @@ inline std::string readFile(const std::string &path) {
 }
 
 inline bool fileExists(const std::string &path) { return std::filesystem::exists(path); }
+
+// Waits up to ms milliseconds for a file that another process writes and
+// then moves into place: true once it is there with bytes in it.
+inline bool waitForFile(const std::string &path, int ms = 5000) {
+  for (int waited = 0;; waited += 10) {
+    if (fileExists(path) && !readFile(path).empty()) return true;
+    if (waited >= ms) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// A stand-in program, as a shell script: it writes its own path and its
+// arguments, each followed by "|", to out, whole (through a file beside it).
+inline std::string argumentRecorder(const std::string &out) {
+  return "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > \"" + out + ".tmp\"\nmv \"" + out + ".tmp\" \"" +
+         out + "\"\n";
+}
 
 struct ChdirGuard {
   std::string old = std::filesystem::current_path();

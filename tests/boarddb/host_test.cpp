@@ -19,19 +19,8 @@ using testutil::readFile;
 using testutil::TempDir;
 using testutil::writeFile;
 
-bool waitForFile(const std::string &path) {
-  for (int i = 0; i < 500; ++i) {
-    if (testutil::fileExists(path) && !readFile(path).empty()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// A stand-in program that records its arguments in out.
-std::string stub(const std::string &out) {
-  return "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > \"" + out + ".tmp\"\nmv \"" + out + ".tmp\" \"" +
-         out + "\"\n";
-}
+using testutil::argumentRecorder;
+using testutil::waitForFile;
 
 TEST(Chain, StartsTheProgramOnTheSearchPathNotTheOneInTheCurrentFolder) {
   TempDir t;
@@ -40,8 +29,8 @@ TEST(Chain, StartsTheProgramOnTheSearchPathNotTheOneInTheCurrentFolder) {
   testutil::EnvGuard path("PATH", t / "bin" + ":/usr/bin:/bin"); // the stub needs mv
   testutil::EnvGuard root("EDA_ROOT", std::nullopt);
   platform::SetProgramDir(t / "prog");
-  writeFile(t / "cwd/PLIMO.EXE", stub(t / "planted.txt"), true);
-  writeFile(t / "bin/Plimo.exe", stub(t / "ran.txt"), true);
+  writeFile(t / "cwd/PLIMO.EXE", argumentRecorder(t / "planted.txt"), true);
+  writeFile(t / "bin/Plimo.exe", argumentRecorder(t / "ran.txt"), true);
   Chain();
   ASSERT_TRUE(waitForFile(t / "ran.txt"));
   EXPECT_EQ(readFile(t / "ran.txt"), t / "bin/Plimo.exe|"); // its full path, no arguments

@@ -6,10 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/process.h"
@@ -19,6 +17,7 @@ namespace {
 
 using testutil::readFile;
 using testutil::TempDir;
+using testutil::waitForFile;
 
 const std::string kHost = KORVEL_BIN_DIR "/korvel_testhost";
 
@@ -38,14 +37,6 @@ int countLinesStarting(const std::string &log, const std::string &prefix) {
     pos = end + 1;
   }
   return n;
-}
-
-bool waitForFile(const std::string &path, int ms) {
-  for (int i = 0; i < ms / 10; ++i) {
-    if (testutil::fileExists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return testutil::fileExists(path);
 }
 
 TEST(Frame, JobDoneAndTheSwitchesThatEndIt) {

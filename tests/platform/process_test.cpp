@@ -1,9 +1,7 @@
 // The interrupt key and program start.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <thread>
 
 #include "platform/interrupt.h"
 #include "platform/process.h"
@@ -12,14 +10,6 @@
 namespace {
 
 using testutil::TempDir;
-
-bool waitForFile(const std::string &path) {
-  for (int i = 0; i < 500; ++i) {
-    if (testutil::fileExists(path) && !testutil::readFile(path).empty()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 TEST(InterruptKey, PollCountAndSignal) {
   testutil::EnvGuard after("KORVEL_INTERRUPT_AFTER", "3");
@@ -41,12 +31,9 @@ TEST(StartProgram, ArgumentsReachTheProgramVerbatimWithoutAShell) {
   TempDir t;
   std::string script = t / "prog";
   std::string out = t / "args.txt";
-  testutil::writeFile(script,
-                      "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > \"" + out + ".tmp\"\nmv \"" + out +
-                          ".tmp\" \"" + out + "\"\n",
-                      true);
+  testutil::writeFile(script, testutil::argumentRecorder(out), true);
   ASSERT_TRUE(platform::StartProgram(script, {"a b", "; touch " + t.path + "/x", "$HOME"}));
-  ASSERT_TRUE(waitForFile(out));
+  ASSERT_TRUE(testutil::waitForFile(out));
   EXPECT_EQ(testutil::readFile(out), script + "|a b|; touch " + t.path + "/x|$HOME|");
   EXPECT_FALSE(testutil::fileExists(t / "x"));
 }
