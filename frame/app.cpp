@@ -48,13 +48,11 @@ struct FrameState {
 FrameState g;
 int g_window; // what the main window's handle points at
 
-bool flag(char letter) { return Flags && Flags[letter - 'a']; }
-
 // Debug mode chooses the debug output: d the debugger, else a "debug.lis"
 // appended per line, else f "debug.lis" kept open.
 void chooseDebugOutput() {
   if (DebugEnabled != 1) return;
-  int mode = flag('d') ? 2 : flag('a') ? 4 : flag('f') ? 3 : 0;
+  int mode = SwitchOn('d') ? 2 : SwitchOn('a') ? 4 : SwitchOn('f') ? 3 : 0;
   if (mode == 0) return;
   DebugMode = 1;
   OutMode(mode);
@@ -69,6 +67,10 @@ const ProgramInfo *FindProgramInfo(const char *name) {
 }
 
 const char *Caption() { return g.route.caption.c_str(); }
+
+bool SwitchOn(char letter) {
+  return Flags && letter >= 'a' && letter <= 'z' && Flags[letter - 'a'];
+}
 
 // A double quote or a control character inside an argument would end the
 // name early or run it into the next one once the line is parsed again, so
@@ -120,7 +122,7 @@ int AppInit(uint16_t version, void *instance, void *ownerWindow, KvErrorCallback
     g.route.callback = callback;
     return 1;
   }
-  if (g.program && g.program->linksLibrary && !flag('b'))
+  if (g.program && g.program->linksLibrary && !SwitchOn('b'))
     platform::MessageBox(g.route.caption, LangStr(32950), platform::BoxKind::Information);
   return 0;
 }
@@ -128,7 +130,7 @@ int AppInit(uint16_t version, void *instance, void *ownerWindow, KvErrorCallback
 void CloseMainWindow() {
   if (!g.windowAlive) return;
   g.windowAlive = false;
-  bool chain = flag('s');
+  bool chain = SwitchOn('s');
   AppExit();
   if (chain) Chain();
   ParseClose();
@@ -161,8 +163,8 @@ int ProgramMain(int argc, char **argv, const ProgramInfo &info, RunFunction run)
   DebugSync(DebugMode, DebugEnabled);
 
   int done = run ? run() : 1;
-  bool quiet = flag('b');
-  if (flag('k')) CloseMainWindow();
+  bool quiet = SwitchOn('b');
+  if (SwitchOn('k')) CloseMainWindow();
   // The posted command: finds no window when switch k closed it.
   if (g.windowAlive) {
     FlushStatus(); // a status line held back comes before the box

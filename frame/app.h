@@ -76,4 +76,8 @@ void CloseMainWindow();
 // The caption of the running program.
 const char *Caption();
 
+// Whether the command line set the switch of letter, 'a' to 'z'; false
+// before it was parsed and after the argument buffers were released.
+bool SwitchOn(char letter);
+
 } // namespace frame

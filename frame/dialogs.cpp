@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boarddb/args.h"
+#include "frame/app.h"
 #include "frame/status.h"
 #include "platform/answer.h"
 #include "platform/console.h"
@@ -27,8 +28,6 @@ size_t extensionPoint(std::string_view name) {
   }
   return std::string_view::npos;
 }
-
-bool quiet() { return Flags && Flags['b' - 'a']; }
 
 std::string dotted(const char *extension) {
   std::string e = extension ? extension : "";
@@ -229,7 +228,7 @@ int AskSaveFile(const char *title, const char *description, const char *extensio
     StripExtension(SaveFilename);
   }
   AddExtension(SaveFilename, kv::kNameBufSize, ext.c_str());
-  if (quiet()) return 1;
+  if (SwitchOn('b')) return 1;
 
   const std::string proposed = SaveFilename;
   present("Save", title, description, proposed);

@@ -14,6 +14,7 @@
 #include "boarddb/args.h"
 #include "boarddb/error.h"
 #include "boarddb/log.h"
+#include "frame/app.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
 
@@ -198,7 +199,7 @@ void WaitCursor() {}
 
 void ShowMessage(const char *text) {
   FlushStatus();
-  if (Flags && Flags['b' - 'a']) return;
+  if (SwitchOn('b')) return;
   platform::MessageBox(platform::Caption(), text ? text : "", platform::BoxKind::Information);
 }
 
