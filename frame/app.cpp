@@ -40,8 +40,6 @@ const ProgramInfo kPrograms[] = {
 
 struct FrameState {
   const ProgramInfo *program = nullptr;
-  void *instance = nullptr;
-  void *ownerWindow = nullptr;
   bool windowAlive = false;
   kv::FatalRoute route; // caption; callback once the library started
 };
@@ -101,8 +99,6 @@ void ErrorHandler(int code) {
 }
 
 void AppExit() {
-  g.ownerWindow = nullptr;
-  g.instance = nullptr;
   g.route.callback = nullptr;
   OutMode(0);
 }
@@ -110,7 +106,6 @@ void AppExit() {
 int AppInit(uint16_t version, void *instance, void *ownerWindow, KvErrorCallback callback,
             const char *caption) {
   g.route.caption = caption ? caption : "";
-  g.instance = instance;
   if (version != kv::kInterfaceVersion) FatalError(32903, "Incompatible version of Library");
   char path[kv::kPathBufSize];
   if (!SwFindFile("korvel.ctl", path, sizeof path)) FatalError(32908, "Cannot find KORVEL.CTL");
@@ -118,7 +113,6 @@ int AppInit(uint16_t version, void *instance, void *ownerWindow, KvErrorCallback
   // A program that links the library starts its heaps here too; DllInit
   // does both and hands the library the caption and the callback.
   if (DllInit(version, instance, ownerWindow, callback, caption) == 1) {
-    g.ownerWindow = ownerWindow;
     g.route.callback = callback;
     return 1;
   }

@@ -56,7 +56,8 @@ int ProgramMain(int argc, char **argv, const ProgramInfo &info, RunFunction run)
 int AppInit(uint16_t version, void *instance, void *ownerWindow, KvErrorCallback callback,
             const char *caption);
 
-// Forgets the owner window, instance and callback; turns the debug output off.
+// Forgets the callback; turns the debug output off. The instance and the
+// owner window are the library's to keep: the frame has no use for them.
 void AppExit();
 
 // The frame's fatal-error routine. Never returns.
