@@ -28,6 +28,7 @@
 #include "boarddb/sym.h"
 #include "boarddb/text.h"
 #include "boarddb/thru.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -233,7 +234,7 @@ int main() {
   char pattern[] = "/tmp/korvel-bench-XXXXXX";
   const char *dir = mkdtemp(pattern);
   if (!dir || chdir(dir) != 0) return 1;
-  LangInit((std::filesystem::canonical("/proc/self/exe").parent_path() / "korvel.ctl").c_str());
+  LangInit((platform::ProgramDir() + "/korvel.ctl").c_str());
   const std::string first = std::string(dir) + "/first.vek",
                     second = std::string(dir) + "/second.vek",
                     plain = std::string(dir) + "/plain.bin";

@@ -1,11 +1,7 @@
 // The About box and the help file on the console.
 #include "frame/about.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 #include "boarddb/db.h"
 #include "boarddb/lang.h"
@@ -47,10 +43,7 @@ constexpr uint16_t kNoHelpFile = 38025;
 
 // The file name of the running program.
 std::string runningProgram() {
-  std::vector<char> buf(platform::kPathMax + 1);
-  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return "";
-  std::string exe(buf.data(), size_t(n));
+  std::string exe = platform::ProgramPath();
   return exe.substr(exe.rfind('/') + 1);
 }
 

@@ -111,12 +111,16 @@ bool SameFile(const std::string &a, const std::string &b) {
          sa.st_ino == sb.st_ino;
 }
 
-std::string ProgramDir() {
-  if (!g_programDir.empty()) return g_programDir;
+std::string ProgramPath() {
   std::vector<char> buf(kPathMax + 1);
   ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return ".";
-  std::string exe(buf.data(), size_t(n));
+  return n > 0 ? std::string(buf.data(), size_t(n)) : std::string();
+}
+
+std::string ProgramDir() {
+  if (!g_programDir.empty()) return g_programDir;
+  std::string exe = ProgramPath();
+  if (exe.empty()) return ".";
   size_t slash = exe.rfind('/');
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : exe.substr(0, slash));
 }

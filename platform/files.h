@@ -34,6 +34,10 @@ bool IsExecutableFile(const std::string &path);
 // Both names exist and are the same file (device and inode).
 bool SameFile(const std::string &a, const std::string &b);
 
+// The running program's file, by its whole path; empty when the system does
+// not tell.
+std::string ProgramPath();
+
 // The folder of the running program, without a trailing slash. Tests may
 // set it to stand for a program installed elsewhere.
 std::string ProgramDir();
