@@ -360,11 +360,23 @@ TEST(NetlistExtractors, ComponentAndNetNumbersStopAtWhatTheFileHolds) {
       text += "(SYM,#\nDATA,2,R" + std::to_string(i) + "\nDATA,3,R\n)\n";
     return text;
   };
+  auto futureNetNets = [](int nets) {
+    std::string text;
+    for (int i = 1; i <= nets; ++i)
+      text += "(SIG,,N" + std::to_string(i) + "\n)\n";
+    return text;
+  };
   auto plimo = [](int nets) {
     std::string text = "( {}\n(1 X J1 CONN";
     for (int i = 1; i <= nets; ++i)
       text += " (" + std::to_string(i) + " N" + std::to_string(i) + ")";
     return text + ")\n)\n";
+  };
+  auto plimoComps = [](int comps) {
+    std::string text = "( {}\n";
+    for (int i = 1; i <= comps; ++i)
+      text += "(" + std::to_string(i) + " X R" + std::to_string(i) + " 1K)\n";
+    return text + ")\n";
   };
   struct Case {
     const char *name;
@@ -378,6 +390,12 @@ TEST(NetlistExtractors, ComponentAndNetNumbersStopAtWhatTheFileHolds) {
       {"32767 nets", kPlimo, plimo(32767), 0, ""},
       {"one net more", kPlimo, plimo(32768), 6,
        "Error: Too many nets: a netlist file holds at most 32767.\n"},
+      {"32767 nets of FutureNet", kFutureNet, futureNetNets(32767), 0, ""},
+      {"one FutureNet net more", kFutureNet, futureNetNets(32768), 6,
+       "Error: Too many nets: a netlist file holds at most 32767.\n"},
+      {"32767 Plimo components", kPlimo, plimoComps(32767), 0, ""},
+      {"one Plimo component more", kPlimo, plimoComps(32768), 6,
+       "Error: Too many components: a netlist file holds at most 32767.\n"},
   };
   for (const auto &c : cases) {
     TempDir t;
