@@ -178,13 +178,9 @@ bool sigPin() {
 }
 
 void writeNet(const std::string &name) {
-  if (g.netCount >= netlist::kNumberMax) {
-    char text[512];
-    kv::MsgFormat<10252>(text, sizeof text, netlist::kNumberMax);
-    netlist::NetlistFatal(text);
-  }
+  const int number = netlist::NextNetNumber(g.netCount);
   netlist::WriteName(name.c_str());
-  netlist::WriteNet(++g.netCount);
+  netlist::WriteNet(number);
   char text[512];
   kv::MsgFormat<10176>(text, sizeof text, name.c_str());
   netlist::Status(4, text);

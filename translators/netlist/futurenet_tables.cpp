@@ -128,14 +128,7 @@ int CompFindCreate(const char *name, const char *part, bool create) {
   }
   if (!create) return 0;
   int number = checkCompGate(name, part);
-  if (number == 0) {
-    if (g.compCount >= netlist::kNumberMax) {
-      char text[512];
-      kv::MsgFormat<10251>(text, sizeof text, netlist::kNumberMax);
-      netlist::NetlistFatal(text);
-    }
-    number = ++g.compCount;
-  }
+  if (number == 0) number = netlist::NextCompNumber(g.compCount);
   e = g.compNames.Add(name);
   g.comps.push_back(CompEntry{number, part, 0, false});
   std::string key = gateKey(name, part);

@@ -6,13 +6,24 @@
 #include "boarddb/db.h"
 #include "boarddb/log.h"
 #include "boarddb/mem.h"
+#include "boarddb/msgfmt.h"
 #include "boarddb/recfile.h"
 #include "boarddb/records.h"
+#include "translators/netlist/netlist_lexer.h"
 
 namespace netlist {
 namespace {
 
 void *g_record = nullptr; // the scratch record every record passes through
+
+template <uint16_t TooMany> int nextNumber(int &count) {
+  if (count >= kNumberMax) {
+    char text[512];
+    kv::MsgFormat<TooMany>(text, sizeof text, kNumberMax);
+    NetlistFatal(text);
+  }
+  return ++count;
+}
 
 } // namespace
 
@@ -37,6 +48,9 @@ void WriteComponent(int n) {
   DbDefault(KIND_COMP, g_record, int16_t(n));
   DbWrite(KIND_COMP, g_record);
 }
+
+int NextCompNumber(int &count) { return nextNumber<10251>(count); }
+int NextNetNumber(int &count) { return nextNumber<10252>(count); }
 
 void WriteNet(int n) {
   DbDefault(KIND_NET, g_record, int16_t(n));

@@ -22,6 +22,11 @@ bool BeginNetlist(const char *name);
 void WriteName(const char *text);
 // The component record of number n (its names just written before it).
 void WriteComponent(int n);
+// The number of the next component, or net: count + 1, now counted in count.
+// A number past kNumberMax is fatal (NetlistFatal with "Too many
+// components", message 10251, or "Too many nets", 10252).
+int NextCompNumber(int &count);
+int NextNetNumber(int &count);
 // The net record of number n: the default net with all its widths 0.
 void WriteNet(int n);
 // A pin reference: pin by name (the name record just written) of component

@@ -116,12 +116,7 @@ bool readHeader(std::string &footprint, std::string &refdes, std::string &value,
 
 void writeComponent(const std::string &footprint, const std::string &refdes,
                     const std::string &value) {
-  if (g.compCount >= netlist::kNumberMax) {
-    char text[512];
-    kv::MsgFormat<10251>(text, sizeof text, netlist::kNumberMax);
-    netlist::NetlistFatal(text);
-  }
-  ++g.compCount;
+  netlist::NextCompNumber(g.compCount);
   netlist::WriteName(upper(refdes).c_str());
   netlist::WriteName(upper(value).c_str());
   netlist::WriteName(upper(footprint).c_str());
@@ -162,13 +157,9 @@ void ParserReset() {
 int NetFindCreate(const char *name) {
   int e = g.netNames.Find(name);
   if (e >= 0) return g.netNumber[size_t(e)];
-  if (g.netCount >= netlist::kNumberMax) {
-    char text[512];
-    kv::MsgFormat<10252>(text, sizeof text, netlist::kNumberMax);
-    netlist::NetlistFatal(text);
-  }
+  const int number = netlist::NextNetNumber(g.netCount);
   g.netNames.Add(name);
-  g.netNumber.push_back(++g.netCount);
+  g.netNumber.push_back(number);
   netlist::WriteName(upper(name).c_str());
   netlist::WriteNet(g.netCount);
   if (DebugEnabled) OutFormat("Netname %d %s\n", g.netCount, name);
