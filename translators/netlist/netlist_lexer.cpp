@@ -67,8 +67,7 @@ void NextChar() {
   ReadChar();
   if (In().eof && In().readError) {
     In().readError = false; // reported once, whatever the report does
-    NetlistError(LangStr(g_dialect->readError));
-    frame::FatalError(kReaderFatal, LangStr(g_dialect->fatalText));
+    NetlistFatal(LangStr(g_dialect->readError));
   }
 }
 
