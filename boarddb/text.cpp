@@ -82,6 +82,20 @@ const Comp *ownerComp(const Database &db, int16_t owner) {
   return &CompRef(int16_t(-owner));
 }
 
+// What a package text of comp shows: the name of the component's package,
+// else its part name, else message fallback (also without a component).
+void setPackageName(const Database &db, Text &rec, const Comp *comp, uint16_t fallback) {
+  if (comp && comp->package >= 1 && comp->package <= db.hdr.packCount) {
+    PackHeader h;
+    PackGetHeader(comp->package, &h);
+    setString(rec, NameStr(h.name));
+  } else if (comp && comp->partName != 0) {
+    setString(rec, NameStr(comp->partName));
+  } else {
+    setString(rec, LangStr(fallback));
+  }
+}
+
 // The string a text of a resolved type reads back with.
 void resolve(const Database &db, Text &out) {
   const Comp *comp = ownerComp(db, out.owner);
@@ -101,15 +115,7 @@ void resolve(const Database &db, Text &out) {
     break;
   }
   case TEXT_PACKAGE:
-    if (comp && comp->package >= 1 && comp->package <= db.hdr.packCount) {
-      PackHeader h;
-      PackGetHeader(comp->package, &h);
-      setString(out, NameStr(h.name));
-    } else if (comp && comp->partName != 0) {
-      setString(out, NameStr(comp->partName));
-    } else {
-      setString(out, LangStr(553));
-    }
+    setPackageName(db, out, comp, 553);
     break;
   default:
     break;
@@ -236,15 +242,7 @@ void TextValue(Text *rec, const Comp *comp, bool direct) {
     break;
   }
   case TEXT_PACKAGE:
-    if (comp->package >= 1 && comp->package <= db.hdr.packCount) {
-      PackHeader h;
-      PackGetHeader(comp->package, &h);
-      setString(*rec, NameStr(h.name));
-    } else if (comp->partName != 0) {
-      setString(*rec, NameStr(comp->partName));
-    } else {
-      setString(*rec, LangStr(554));
-    }
+    setPackageName(db, *rec, comp, 554);
     break;
   case TEXT_COMPDETAIL:
     resolveDetail(*rec, rec->owner < 0 ? int16_t(-rec->owner) : 0);
