@@ -547,56 +547,48 @@ template <class R, class S> void fields(R &io, S &p, PinMap *) {
 // pack, corners 0..n-1 of conn and obs.
 int clampCount(int n, int max) { return n < 0 ? 0 : std::min(n, max); }
 
-// The unused slot 0 is written as zeros and read into slot 0 as it stands.
-template <class R, class S> void symFields(R &io, S &s, int n) {
-  fields(io, s.hdr, (SymHeader *)nullptr);
-  if (n < 0) return;
-  io.begin("pad", 0, true);
-  if constexpr (std::is_const_v<S>) {
-    const SymPad zero{};
-    fields(io, zero, (SymPad *)nullptr);
-  } else {
-    fields(io, s.pad[0], (SymPad *)nullptr);
-  }
-  io.end();
-  for (int i = 1; i <= n; ++i) {
-    io.begin("pad", i, false);
-    fields(io, s.pad[i], (SymPad *)nullptr);
+// Items first..last of an array of items (pads, pins, corners), each
+// labelled with its number.
+template <class R, class A> void items(R &io, const char *label, A &a, int first, int last) {
+  using Item = std::remove_cv_t<std::remove_reference_t<decltype(a[0])>>;
+  for (int i = first; i <= last; ++i) {
+    io.begin(label, i, false);
+    fields(io, a[i], (Item *)nullptr);
     io.end();
   }
+}
+
+// A table of items 1..n after its unused slot 0, which is written as zeros,
+// read into slot 0 as it stands, and shown only when it is not zero.
+template <class R, class A> void itemTable(R &io, const char *label, A &a, int n) {
+  using Ref = std::remove_reference_t<decltype(a[0])>;
+  using Item = std::remove_cv_t<Ref>;
+  io.begin(label, 0, true);
+  if constexpr (std::is_const_v<Ref>) {
+    const Item zero{};
+    fields(io, zero, (Item *)nullptr);
+  } else {
+    fields(io, a[0], (Item *)nullptr);
+  }
+  io.end();
+  items(io, label, a, 1, n);
+}
+
+template <class R, class S> void symFields(R &io, S &s, int n) {
+  fields(io, s.hdr, (SymHeader *)nullptr);
+  if (n >= 0) itemTable(io, "pad", s.pad, n);
 }
 template <class R, class S> void packFields(R &io, S &p, int n) {
   fields(io, p.hdr, (PackHeader *)nullptr);
-  if (n < 0) return;
-  io.begin("pin", 0, true);
-  if constexpr (std::is_const_v<S>) {
-    const PackPin zero{};
-    fields(io, zero, (PackPin *)nullptr);
-  } else {
-    fields(io, p.pin[0], (PackPin *)nullptr);
-  }
-  io.end();
-  for (int i = 1; i <= n; ++i) {
-    io.begin("pin", i, false);
-    fields(io, p.pin[i], (PackPin *)nullptr);
-    io.end();
-  }
+  if (n >= 0) itemTable(io, "pin", p.pin, n);
 }
 template <class R, class S> void connFields(R &io, S &c, int n) {
   connHead(io, c);
-  for (int i = 0; i < n; ++i) {
-    io.begin("corner", i, false);
-    fields(io, c.corner[i], (ConnCorner *)nullptr);
-    io.end();
-  }
+  items(io, "corner", c.corner, 0, n - 1);
 }
 template <class R, class S> void obsFields(R &io, S &o, int n) {
   obsHead(io, o);
-  for (int i = 0; i < n; ++i) {
-    io.begin("corner", i, false);
-    fields(io, o.corner[i], (ObsCorner *)nullptr);
-    io.end();
-  }
+  items(io, "corner", o.corner, 0, n - 1);
 }
 
 // Walks the field list of kind over rec. n is the item count of a variable
