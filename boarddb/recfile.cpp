@@ -50,31 +50,21 @@ int32_t readFailed(int16_t *kind, int32_t code) {
   return code;
 }
 
-// The item count of a variable record as its head gives it, and the code
-// that refuses a length or count that does not fit.
-struct Counted {
-  size_t countAt;
-  size_t itemSize;
-  int max;
-  int32_t err;
+// The codes that refuse a variable record whose count does not fit: as
+// read (the length or the count), and as given to DbWrite.
+struct CountCodes {
+  int32_t read, write;
 };
-bool countedKind(int16_t kind, Counted &c) {
+CountCodes countCodes(int16_t kind) {
   switch (kind) {
   case KIND_SYM:
-    c = {8, SYM_PAD_SIZE, SYM_MAX_PADS, ERR_READ_SYM};
-    return true;
+    return {ERR_READ_SYM, 21190};
   case KIND_PACK:
-    c = {8, PACK_PIN_SIZE, PACK_MAX_PINS, ERR_READ_PACK};
-    return true;
+    return {ERR_READ_PACK, 21191};
   case KIND_CONN:
-    c = {34, CONN_CORNER_SIZE, CONN_MAX_CORNERS, ERR_READ_CONN};
-    return true;
-  case KIND_OBS:
-    c = {46, OBS_CORNER_SIZE, OBS_MAX_CORNERS + 1,
-         ERR_READ_OBS}; // a closing corner may follow the 1000th
-    return true;
+    return {ERR_READ_CONN, 21192};
   default:
-    return false;
+    return {ERR_READ_OBS, 21193};
   }
 }
 
@@ -96,6 +86,12 @@ void decodeFixed(int16_t kind, size_t len, void *buf) {
 // Checks that a count of kind fits the record DbWrite is given.
 void checkWritable(int16_t kind, const void *rec) {
   auto text = static_cast<const char *>(rec);
+  RecordItems items;
+  if (RecordItemsOf(kind, items)) {
+    const int n = RecordItemCount(kind, rec);
+    if (n < 0 || n > items.max) ComErrInt(countCodes(kind).write, int16_t(n));
+    return;
+  }
   switch (kind) {
   case KIND_NAME:
     if (strnlen(text, NAME_MAX_SIZE) >= NAME_MAX_SIZE)
@@ -105,26 +101,6 @@ void checkWritable(int16_t kind, const void *rec) {
     if (strnlen(text, NOTE_MAX_SIZE) >= NOTE_MAX_SIZE)
       ComErrInt(21196, int16_t(strnlen(text, 32000)));
     return;
-  case KIND_SYM: {
-    int16_t n = static_cast<const Sym *>(rec)->hdr.pads;
-    if (n < 0 || n > SYM_MAX_PADS) ComErrInt(21190, n);
-    return;
-  }
-  case KIND_PACK: {
-    int16_t n = static_cast<const Pack *>(rec)->hdr.pins;
-    if (n < 0 || n > PACK_MAX_PINS) ComErrInt(21191, n);
-    return;
-  }
-  case KIND_CONN: {
-    int16_t n = static_cast<const Conn *>(rec)->corners;
-    if (n < 0 || n > CONN_MAX_CORNERS) ComErrInt(21192, n);
-    return;
-  }
-  case KIND_OBS: {
-    int16_t n = static_cast<const Obs *>(rec)->corners;
-    if (n < 0 || n > OBS_MAX_CORNERS + 1) ComErrInt(21193, n);
-    return;
-  }
   default:
     if (kind < KIND_HEADER || (kind > KIND_EOF && kind != KIND_APP && kind != KIND_PINMAP) ||
         RecordFixedSize(kind) == 0)
@@ -171,12 +147,13 @@ int32_t DbRead(int16_t *kind, void *buf) {
     *kind = rk;
     return int32_t(len);
   }
-  Counted c;
-  if (countedKind(rk, c)) {
-    if (len < c.countAt + 2) return readFailed(kind, c.err); // too short to hold its count
-    const int n = codec::GetI16(g_data + c.countAt);
-    if (n < 0 || n > c.max || len != RecordFixedSize(rk) + c.itemSize * size_t(n))
-      return readFailed(kind, c.err);
+  RecordItems items;
+  if (RecordItemsOf(rk, items)) {
+    const int32_t err = countCodes(rk).read;
+    if (len < items.countAt + 2) return readFailed(kind, err); // too short to hold its count
+    const int n = codec::GetI16(g_data + items.countAt);
+    if (n < 0 || n > items.max || len != RecordFixedSize(rk) + items.itemSize * size_t(n))
+      return readFailed(kind, err);
     DecodeRecord(rk, g_data, len, buf);
     *kind = rk;
     return int32_t(len);

@@ -665,8 +665,34 @@ template <class R, class P> bool walk(R &io, int16_t kind, P rec, int n) {
   }
 }
 
-// The item count a variable record declares (unclamped).
-int declaredCount(int16_t kind, const void *rec) {
+// The most items of kind a record holds, 0 for a kind without items.
+int maxCount(int16_t kind) {
+  RecordItems items;
+  return RecordItemsOf(kind, items) ? items.max : 0;
+}
+
+} // namespace
+
+bool RecordItemsOf(int16_t kind, RecordItems &out) {
+  switch (kind) {
+  case KIND_SYM:
+    out = {8, SYM_PAD_SIZE, SYM_MAX_PADS};
+    return true;
+  case KIND_PACK:
+    out = {8, PACK_PIN_SIZE, PACK_MAX_PINS};
+    return true;
+  case KIND_CONN:
+    out = {34, CONN_CORNER_SIZE, CONN_MAX_CORNERS};
+    return true;
+  case KIND_OBS:
+    out = {46, OBS_CORNER_SIZE, OBS_MAX_CORNERS + 1}; // a closing corner may follow the 1000th
+    return true;
+  default:
+    return false;
+  }
+}
+
+int RecordItemCount(int16_t kind, const void *rec) {
   switch (kind) {
   case KIND_SYM:
     return static_cast<const Sym *>(rec)->hdr.pads;
@@ -680,38 +706,6 @@ int declaredCount(int16_t kind, const void *rec) {
     return 0;
   }
 }
-
-int maxCount(int16_t kind) {
-  switch (kind) {
-  case KIND_SYM:
-    return SYM_MAX_PADS;
-  case KIND_PACK:
-    return PACK_MAX_PINS;
-  case KIND_CONN:
-    return CONN_MAX_CORNERS;
-  case KIND_OBS:
-    return OBS_MAX_CORNERS + 1; // a closing corner may follow the 1000th
-  default:
-    return 0;
-  }
-}
-
-size_t itemSize(int16_t kind) {
-  switch (kind) {
-  case KIND_SYM:
-    return SYM_PAD_SIZE;
-  case KIND_PACK:
-    return PACK_PIN_SIZE;
-  case KIND_CONN:
-    return CONN_CORNER_SIZE;
-  case KIND_OBS:
-    return OBS_CORNER_SIZE;
-  default:
-    return 0;
-  }
-}
-
-} // namespace
 
 size_t RecordFixedSize(int16_t kind) {
   switch (kind) {
@@ -764,10 +758,10 @@ size_t RecordSize(int16_t kind, const void *rec) {
   if (kind == KIND_NAME || kind == KIND_NOTE)
     return strnlen(static_cast<const char *>(rec), NOTE_MAX_SIZE - 1) + 1;
   size_t fixed = RecordFixedSize(kind);
-  size_t item = itemSize(kind);
-  if (item == 0) return fixed;
-  int n = declaredCount(kind, rec);
-  return n <= 0 ? fixed : fixed + item * size_t(n);
+  RecordItems items;
+  if (!RecordItemsOf(kind, items)) return fixed;
+  int n = RecordItemCount(kind, rec);
+  return n <= 0 ? fixed : fixed + items.itemSize * size_t(n);
 }
 
 size_t EncodeRecord(int16_t kind, const void *rec, uint8_t *out) {
@@ -779,7 +773,7 @@ size_t EncodeRecord(int16_t kind, const void *rec, uint8_t *out) {
     return size;
   }
   Writer io{codec::ByteWriter{out, size}};
-  int n = clampCount(declaredCount(kind, rec), maxCount(kind));
+  int n = clampCount(RecordItemCount(kind, rec), maxCount(kind));
   walk(io, kind, rec, n);
   return size;
 }
@@ -793,14 +787,14 @@ bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec) {
   }
   size_t fixed = RecordFixedSize(kind);
   if (fixed == 0 || len < fixed) return false;
-  size_t item = itemSize(kind);
+  RecordItems items;
   int n = 0;
-  if (item != 0) {
+  if (RecordItemsOf(kind, items)) {
     // The count sits in the head; read the head first to learn it.
     Reader head{codec::ByteReader{in, fixed}};
     walk(head, kind, rec, -1);
-    int avail = int((len - fixed) / item);
-    n = std::min(clampCount(declaredCount(kind, rec), maxCount(kind)), avail);
+    int avail = int((len - fixed) / items.itemSize);
+    n = std::min(clampCount(RecordItemCount(kind, rec), items.max), avail);
   }
   Reader io{codec::ByteReader{in, len}};
   walk(io, kind, rec, n);
@@ -834,7 +828,7 @@ std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf
     return out;
   }
   Printer io{out, nameOf, {}};
-  walk(io, kind, rec, clampCount(declaredCount(kind, rec), maxCount(kind)));
+  walk(io, kind, rec, clampCount(RecordItemCount(kind, rec), maxCount(kind)));
   return out;
 }
 

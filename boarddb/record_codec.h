@@ -37,6 +37,21 @@ bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec);
 // The stored size of a fixed-size kind, or of the head of a variable one.
 size_t RecordFixedSize(int16_t kind);
 
+// The counted items of a variable kind: where its head holds their 16-bit
+// count, the stored size of one item, and the most a record holds.
+struct RecordItems {
+  size_t countAt;
+  size_t itemSize;
+  int max;
+};
+
+// The items of kind 8, 9, 12 or 13 (pads, pins, connection and obstacle
+// corners) into out; false for any other kind.
+bool RecordItemsOf(int16_t kind, RecordItems &out);
+
+// The item count rec declares, as it stands; 0 for a kind without items.
+int RecordItemCount(int16_t kind, const void *rec);
+
 // The fields of rec by name, in offset order, as the board-file dump shows
 // them: "field=value" separated by blanks. Name handles are shown as the
 // quoted text nameOf gives (as numbers when nameOf is null); numbers in

@@ -534,6 +534,44 @@ TEST(RecordLayout, NamesAndNotesAreTheirTextAndOneNul) {
 
 // A variable record whose count claims more items than its bytes hold reads
 // only what is there, and a count past the maximum is read as the maximum.
+// The item layout the file channels check counts and lengths by agrees with
+// the field lists: the count lies where the head holds it, each item adds
+// its size, and the most a record holds is the kind's limit.
+TEST(RecordLayout, CountedItemsAgreeWithTheFieldLists) {
+  struct Case {
+    int16_t kind;
+    size_t countAt, itemSize;
+    int max;
+  } cases[] = {
+      {KIND_SYM, 8, SYM_PAD_SIZE, SYM_MAX_PADS},
+      {KIND_PACK, 8, PACK_PIN_SIZE, PACK_MAX_PINS},
+      {KIND_CONN, 34, CONN_CORNER_SIZE, CONN_MAX_CORNERS},
+      {KIND_OBS, 46, OBS_CORNER_SIZE, OBS_MAX_CORNERS + 1},
+  };
+  auto rec = std::make_unique<uint64_t[]>(RECORD_MAX_SIZE / 8 + 1);
+  std::vector<uint8_t> bytes(RECORD_MAX_SIZE);
+  for (const Case &c : cases) {
+    kv::RecordItems items{};
+    ASSERT_TRUE(kv::RecordItemsOf(c.kind, items)) << c.kind;
+    EXPECT_EQ(items.countAt, c.countAt) << c.kind;
+    EXPECT_EQ(items.itemSize, c.itemSize) << c.kind;
+    EXPECT_EQ(items.max, c.max) << c.kind;
+    // A record of 7 items: the count encodes at countAt, the size grows by 7 items.
+    std::memset(rec.get(), 0, RECORD_MAX_SIZE);
+    std::vector<uint8_t> head(kv::RecordFixedSize(c.kind), 0);
+    poke(head, items.countAt, 2, 7);
+    head.resize(head.size() + 7 * items.itemSize, 0);
+    ASSERT_TRUE(kv::DecodeRecord(c.kind, head.data(), head.size(), rec.get())) << c.kind;
+    EXPECT_EQ(kv::RecordItemCount(c.kind, rec.get()), 7) << c.kind;
+    EXPECT_EQ(kv::EncodeRecord(c.kind, rec.get(), bytes.data()), head.size()) << c.kind;
+  }
+  kv::RecordItems none{};
+  for (int16_t kind : {KIND_DB, KIND_COMP, KIND_TEXT, KIND_NAME, KIND_NOTE}) {
+    EXPECT_FALSE(kv::RecordItemsOf(kind, none)) << kind;
+    EXPECT_EQ(kv::RecordItemCount(kind, rec.get()), 0) << kind;
+  }
+}
+
 TEST(RecordLayout, LyingCountsNeverReadPastTheRecord) {
   std::vector<uint8_t> b(48 + 16, 0);
   poke(b, 8, 2, 1500); // 1500 pads claimed, one present
