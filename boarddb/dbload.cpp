@@ -59,7 +59,7 @@ int32_t g_loadError = 0;
 
 struct LoadState {
   Mode mode = Mode::Full;
-  std::unique_ptr<uint64_t[]> rec{new uint64_t[RECORD_MAX_SIZE / 8 + 1]()};
+  RecordBuffer rec;
   // Pending names: as handles once the name table exists, else as texts
   // (the drill names in front of the board header).
   std::vector<uint32_t> pending;

@@ -6,7 +6,6 @@
 // apertures, attributes, error markers, pin maps. A store that is not part
 // of the library yet writes nothing.
 #include <cstring>
-#include <memory>
 
 #include "boarddb/app.h"
 #include "boarddb/attr.h"
@@ -39,7 +38,7 @@ namespace {
 
 // The writer's buffers: the record being written and its name fields.
 struct SaveBuffers {
-  std::unique_ptr<uint64_t[]> rec{new uint64_t[RECORD_MAX_SIZE / 8 + 1]()};
+  RecordBuffer rec;
   uint32_t *fields[NAME_FIELDS_MAX];
   void *get() { return rec.get(); }
 };

@@ -1,7 +1,6 @@
 // The board-file dump.
 #include "boarddb/dump.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,12 +35,6 @@ const char *const kTags[] = {nullptr, "header", "db",    "sf",   "ps",    "name"
                              "thru",  "sym",    "pack",  "comp", "net",   "conn",  "obs",
                              "text",  "note",   "color", "attr", "rpt",   "error", "eof",
                              nullptr, nullptr,  nullptr, "app",  "pinmap"};
-
-// A scratch record that frees itself.
-struct RecordBuffer {
-  std::unique_ptr<uint64_t[]> mem{new uint64_t[RECORD_MAX_SIZE / 8 + 1]};
-  void *get() { return mem.get(); }
-};
 
 // Whether a kind's records are numbered, and from where.
 bool numbered(int16_t kind) { return kind != KIND_HEADER && kind != KIND_EOF && kind != KIND_DB; }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "boarddb/api.h"
 #include "boarddb/records.h"
@@ -83,6 +84,14 @@ constexpr int32_t ERR_READ_KIND = 21185;       // a kind that has no record
 // is completed from the kind's default record; a longer one is cut. Fatal
 // 21181 without an open read file.
 int32_t DbRead(int16_t *kind, void *buf);
+
+// A scratch record for DbRead and DbWrite: room for the largest record of
+// any kind, aligned for every record struct, zeroed, and freed with its
+// owner.
+struct RecordBuffer {
+  std::unique_ptr<uint64_t[]> mem{new uint64_t[RECORD_MAX_SIZE / 8 + 1]()};
+  void *get() { return mem.get(); }
+};
 
 // The sub-version of the last file header or end record read.
 uint16_t DbFileVersion();
