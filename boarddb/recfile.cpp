@@ -102,9 +102,7 @@ void checkWritable(int16_t kind, const void *rec) {
       ComErrInt(21196, int16_t(strnlen(text, 32000)));
     return;
   default:
-    if (kind < KIND_HEADER || (kind > KIND_EOF && kind != KIND_APP && kind != KIND_PINMAP) ||
-        RecordFixedSize(kind) == 0)
-      ComErrInt(21197, kind);
+    if (RecordFixedSize(kind) == 0) ComErrInt(21197, kind);
   }
 }
 
@@ -158,8 +156,7 @@ int32_t DbRead(int16_t *kind, void *buf) {
     *kind = rk;
     return int32_t(len);
   }
-  if ((rk > KIND_EOF && rk != KIND_APP && rk != KIND_PINMAP) || RecordFixedSize(rk) == 0)
-    return readFailed(kind, ERR_READ_KIND);
+  if (RecordFixedSize(rk) == 0) return readFailed(kind, ERR_READ_KIND);
   decodeFixed(rk, len, buf);
   *kind = rk;
   return int32_t(RecordFixedSize(rk));
