@@ -452,7 +452,7 @@ bool readRecord(LoadState &s, int16_t kind, int32_t size) {
     break;
   case KIND_NOTE:
     s.clearPending();
-    if (s.mode == Mode::Full) readNote(s, size);
+    readNote(s, size); // a library's reading passes notes over
     break;
   case KIND_COLOR:
     s.clearPending();
