@@ -8,10 +8,10 @@
 // a context destroys its Database, which releases everything the board used
 // in one step.
 //
-// A store that is not built yet has an empty state struct and placeholder
-// bodies (boarddb/<store>_stub.cpp) for what DbInit and the other stores
-// call. Building it means filling its struct, writing its module and
-// deleting its stub file; DbInit already calls its init in the right place.
+// The open alternates are not built yet: their state struct is empty and
+// boarddb/alt_stub.cpp holds placeholder bodies for what the stores call.
+// Building them means filling the struct, writing their module and
+// deleting the stub file.
 #pragma once
 
 #include <cstdint>

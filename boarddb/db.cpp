@@ -117,9 +117,9 @@ void deriveDisplay(Db &h) {
   h.inchDigits = digitsOf(inch);
 }
 
-// The repair passes DbRepair runs on request, in this order. A pass whose
-// store is not built yet has no function: its request stays set until a
-// library that has it repairs the board.
+// The repair passes DbRepair runs on request, in this order. A pass that is
+// not built yet has no function: its request stays set until a library that
+// has it repairs the board.
 struct RepairPass {
   uint16_t bit;
   void (*run)();
@@ -259,7 +259,7 @@ void DbInit() {
   DbErrorInit();
   PinMapInit();
   // Each store sized its table from its count; from now on the counts are
-  // the numbers of records. Stores that are not built yet hold none.
+  // the numbers of records, none yet.
   Db &h = db.hdr;
   for (int16_t Db::*count : {&Db::noteCount, &Db::symCount, &Db::compCount, &Db::netCount,
                              &Db::connCount, &Db::obsCount, &Db::textCount, &Db::packCount,

@@ -3,9 +3,7 @@
 // A load reads the records in file order. Name records collect as pending
 // names until the record they name; that record's reader takes them as its
 // kind's name fields (boarddb/recfile.h) and stores the record through its
-// store's Create and Put, at the end of its kind's table. A store that is
-// not part of the library yet has no reader: its records are passed over.
-// The load's state lives in one LoadState, released on every way out, also
+// store's Create and Put, at the end of its kind's table. The load's state lives in one LoadState, released on every way out, also
 // when a fatal error unwinds through the load.
 #include <algorithm>
 #include <cstring>

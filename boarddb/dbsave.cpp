@@ -3,8 +3,7 @@
 // Sections are written in the order the loader reads them: header,
 // strategies, layers, padstacks, footprints, packages, components, nets,
 // connections, obstacles, texts, notes, colours, report definitions,
-// apertures, attributes, error markers, pin maps. A store that is not part
-// of the library yet writes nothing.
+// apertures, attributes, error markers, pin maps.
 #include <cstring>
 
 #include "boarddb/app.h"
