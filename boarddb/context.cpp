@@ -32,10 +32,6 @@ void DbSetBulk(bool on) {
   if (g_current) g_current->bulk = on;
 }
 
-void DbTouch() {
-  if (g_current) g_current->hdr.changed = 1;
-}
-
 void DbFreeTables() {
   Database &db = RequireDb(5200024);
   db.hdr.initialised = 0;

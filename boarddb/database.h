@@ -76,9 +76,6 @@ Database &RequireDb(int32_t code);
 bool DbBulk();
 void DbSetBulk(bool on);
 
-// Sets the current board's changed flag.
-void DbTouch();
-
 // Closes the current context: frees its tables, releases its heap, unlinks
 // it and makes the newest remaining context current. Nothing happens
 // without a current context.
