@@ -9,12 +9,6 @@
 namespace kv {
 namespace {
 
-uint64_t keyOf(uint8_t kind, uint8_t ownerKind, int16_t owner, int16_t sub) {
-  return uint64_t(kind) << 40 | uint64_t(ownerKind) << 32 | uint64_t(uint16_t(owner)) << 16 |
-         uint16_t(sub);
-}
-uint64_t keyOf(const Attr &a) { return keyOf(a.kind, a.ownerKind, a.owner, a.sub); }
-
 bool isSet(const Attr &a) { return a.string != 0 || a.value != 0; }
 
 bool passes(const Attr &a, const Attr &f) {
@@ -32,7 +26,7 @@ namespace {
 void reindex(AttrStore &s) {
   s.byKey.clear();
   for (uint32_t i = 0; i < s.list.size(); ++i)
-    s.byKey[keyOf(s.list[i])] = i;
+    s.byKey[AttrKey(s.list[i])] = i;
 }
 
 } // namespace
@@ -85,7 +79,7 @@ extern "C" {
 
 int16_t AttrGet(uint8_t kind, uint8_t ownerKind, int16_t owner, int16_t sub, Attr *out) {
   Database &db = RequireDb(5223212);
-  auto it = db.attrs.byKey.find(keyOf(kind, ownerKind, owner, sub));
+  auto it = db.attrs.byKey.find(AttrKey(kind, ownerKind, owner, sub));
   if (it == db.attrs.byKey.end()) {
     *out = Attr{};
     out->kind = kind;
@@ -101,7 +95,7 @@ int16_t AttrGet(uint8_t kind, uint8_t ownerKind, int16_t owner, int16_t sub, Att
 void AttrPut(const Attr *rec) {
   Database &db = RequireDb(5223105);
   if (rec->kind == ATTR_WAS) db.hdr.flags |= DB_FLAG_WAS;
-  auto [it, fresh] = db.attrs.byKey.try_emplace(keyOf(*rec), uint32_t(db.attrs.list.size()));
+  auto [it, fresh] = db.attrs.byKey.try_emplace(AttrKey(*rec), uint32_t(db.attrs.list.size()));
   if (fresh) {
     db.attrs.list.push_back(*rec);
   } else {

@@ -24,4 +24,11 @@ struct AttrStore {
 
 void AttrInit(); // called by DbInit
 
+// The key of an attribute in the store's index.
+inline uint64_t AttrKey(uint8_t kind, uint8_t ownerKind, int16_t owner, int16_t sub) {
+  return uint64_t(kind) << 40 | uint64_t(ownerKind) << 32 | uint64_t(uint16_t(owner)) << 16 |
+         uint16_t(sub);
+}
+inline uint64_t AttrKey(const Attr &a) { return AttrKey(a.kind, a.ownerKind, a.owner, a.sub); }
+
 } // namespace kv

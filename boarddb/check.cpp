@@ -13,7 +13,6 @@
 #include "boarddb/error.h"
 #include "boarddb/first_index.h"
 #include "boarddb/name.h"
-#include "boarddb/record_codec.h"
 #include "boarddb/rpt.h"
 
 namespace kv {
@@ -129,10 +128,8 @@ void checkColours(Problems &p, const Database &db) {
     const Color &c = db.color.recs[size_t(i)];
     if (c.L != 255) within(p, "colour", i, "layer", c.L, 0, db.hdr.layerCount);
   }
-  indexed(p, "colours by key", db.color.byKey, n, [&](int16_t i) {
-    const Color &c = db.color.recs[size_t(i)];
-    return uint32_t(c.cls) << 16 | uint32_t(c.subKind) << 8 | c.L;
-  });
+  indexed(p, "colours by key", db.color.byKey, n,
+          [&](int16_t i) { return ColorKey(db.color.recs[size_t(i)]); });
 }
 
 void checkMarkers(Problems &p, const Database &db) {
@@ -146,9 +143,8 @@ void checkMarkers(Problems &p, const Database &db) {
     const Error &e = m.errors[i].rec;
     within(p, "error marker", int(i), "layer", e.L, 0, db.hdr.layerCount);
     within(p, "error marker", int(i), "kind", e.ErrKind, 1, 32);
-    std::string bytes(ERROR_SIZE, '\0');
-    EncodeRecord(KIND_ERROR, &e, reinterpret_cast<uint8_t *>(bytes.data()));
-    if (!seen.insert(bytes).second) p.add("error marker %zu: a copy of another marker", i);
+    if (!seen.insert(ErrorMarkerBytes(e)).second)
+      p.add("error marker %zu: a copy of another marker", i);
   }
   for (size_t i = 1; i < m.rpts.size(); ++i)
     for (int j = 0; j < RptEntryCount(m.rpts[i]); ++j)
@@ -330,8 +326,7 @@ void checkAttributes(Problems &p, const Database &db) {
   const AttrStore &s = db.attrs;
   for (size_t i = 0; i < s.list.size(); ++i) {
     const Attr &a = s.list[i];
-    auto found = s.byKey.find(uint64_t(a.kind) << 40 | uint64_t(a.ownerKind) << 32 |
-                              uint64_t(uint16_t(a.owner)) << 16 | uint16_t(a.sub));
+    auto found = s.byKey.find(AttrKey(a));
     if (found == s.byKey.end() || found->second != i)
       p.add("attribute %zu: not indexed under its key", i);
     if (a.string == 0 && a.value == 0) continue; // unset: no reference

@@ -23,8 +23,6 @@ constexpr uint32_t kLayerDefault[16] = {4259839,  16711680, 255,      16776960, 
                                         4095,     1048320,  15732495, 16711935};
 constexpr uint32_t kHighSlot = 4026531840u;
 
-uint32_t keyOf(const Color &c) { return uint32_t(c.cls) << 16 | uint32_t(c.subKind) << 8 | c.L; }
-
 // The sort order of a layer byte: 255 (all layers) before every slot.
 int layerRank(uint8_t L) { return L == COLOR_ALL_LAYERS ? -1 : L; }
 
@@ -34,7 +32,7 @@ bool before(const Color &a, const Color &b) {
   return layerRank(a.L) < layerRank(b.L);
 }
 
-bool sameKey(const Color &a, const Color &b) { return keyOf(a) == keyOf(b); }
+bool sameKey(const Color &a, const Color &b) { return ColorKey(a) == ColorKey(b); }
 
 Color &recordAt(Database &db, int16_t index, int32_t code) {
   return TableAt(db.color.recs, db.hdr.colorCount, index, code);
@@ -43,7 +41,7 @@ Color &recordAt(Database &db, int16_t index, int32_t code) {
 void reindex(Database &db) {
   db.color.byKey.Clear();
   for (int i = 1; i <= db.hdr.colorCount; ++i)
-    db.color.byKey.Add(keyOf(db.color.recs[size_t(i)]), i);
+    db.color.byKey.Add(ColorKey(db.color.recs[size_t(i)]), i);
 }
 
 } // namespace
@@ -65,8 +63,8 @@ void DbColorDelete(int16_t index) {
   auto &recs = db.color.recs;
   EraseSwapping(
       recs, index, db.hdr.colorCount,
-      [&](int16_t i) { db.color.byKey.Remove(keyOf(recs[size_t(i)]), i); },
-      [&](int16_t i) { db.color.byKey.Add(keyOf(recs[size_t(i)]), i); });
+      [&](int16_t i) { db.color.byKey.Remove(ColorKey(recs[size_t(i)]), i); },
+      [&](int16_t i) { db.color.byKey.Add(ColorKey(recs[size_t(i)]), i); });
   db.hdr.changed = 1;
   // A pending change to the moved colour must follow it to its new index.
   AltRenumber(KIND_COLOR, SwapMap(index, last).data(), last);
@@ -109,14 +107,14 @@ int16_t DbColorCreate() {
   if (n > db.color.capacity) db.color.capacity = std::min(db.color.capacity + GROWTH, COLOR_MAX);
   db.color.recs.emplace_back();
   db.hdr.colorCount = int16_t(n);
-  db.color.byKey.Add(keyOf(db.color.recs.back()), int16_t(n));
+  db.color.byKey.Add(ColorKey(db.color.recs.back()), int16_t(n));
   db.hdr.changed = 1;
   return int16_t(n);
 }
 
 int16_t DbColorFind(const Color *rec) {
   Database &db = RequireDb(5232121);
-  auto found = db.color.byKey.map.find(keyOf(*rec));
+  auto found = db.color.byKey.map.find(ColorKey(*rec));
   return found == db.color.byKey.map.end() ? 0 : found->second.back();
 }
 
@@ -128,9 +126,9 @@ void DbColorGet(int16_t index, Color *rec) {
 void DbColorPut(int16_t index, const Color *rec) {
   Database &db = RequireDb(5232108);
   Color &stored = recordAt(db, index, 5232042);
-  db.color.byKey.Remove(keyOf(stored), index);
+  db.color.byKey.Remove(ColorKey(stored), index);
   stored = *rec;
-  db.color.byKey.Add(keyOf(stored), index);
+  db.color.byKey.Add(ColorKey(stored), index);
   db.hdr.changed = 1;
 }
 

@@ -20,4 +20,9 @@ struct ColorStore {
 
 void DbColorInit(); // called by DbInit
 
+// The key of a colour in the store's index: class, sub-kind and layer.
+inline uint32_t ColorKey(const Color &c) {
+  return uint32_t(c.cls) << 16 | uint32_t(c.subKind) << 8 | c.L;
+}
+
 } // namespace kv

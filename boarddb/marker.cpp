@@ -13,28 +13,27 @@
 namespace kv {
 namespace {
 
-// The stored layout, the identity of a marker for the duplicate check.
-std::string bytesOf(const Error &e) {
-  std::string s(ERROR_SIZE, '\0');
-  EncodeRecord(KIND_ERROR, &e, reinterpret_cast<uint8_t *>(s.data()));
-  return s;
-}
-
 ErrorSlot &slotAt(Database &db, int16_t index, int32_t code) {
   return TableAt(db.markers.errors, db.hdr.errorCount, index, code);
 }
 
 void indexRemove(Database &db, int16_t index) {
   const ErrorSlot &s = db.markers.errors[size_t(index)];
-  if (s.stored) db.markers.errorBytes.Remove(bytesOf(s.rec), index);
+  if (s.stored) db.markers.errorBytes.Remove(ErrorMarkerBytes(s.rec), index);
 }
 
 void indexAdd(Database &db, int16_t index) {
   const ErrorSlot &s = db.markers.errors[size_t(index)];
-  if (s.stored) db.markers.errorBytes.Add(bytesOf(s.rec), index);
+  if (s.stored) db.markers.errorBytes.Add(ErrorMarkerBytes(s.rec), index);
 }
 
 } // namespace
+
+std::string ErrorMarkerBytes(const Error &e) {
+  std::string s(ERROR_SIZE, '\0');
+  EncodeRecord(KIND_ERROR, &e, reinterpret_cast<uint8_t *>(s.data()));
+  return s;
+}
 
 void DbErrorInit() {
   Database &db = RequireDb(22011);
@@ -82,7 +81,7 @@ void DbErrorPut(int16_t index, const Error *rec) {
   slotAt(db, index, 22050);
   if (rec->ErrKind < 1 || rec->ErrKind > 32) ComErrInt(22051, rec->ErrKind);
   if (rec->L > db.hdr.layerCount) ComErrInt(22056, rec->L);
-  const std::string bytes = bytesOf(*rec);
+  const std::string bytes = ErrorMarkerBytes(*rec);
   if (db.markers.errorBytes.HeldByOther(bytes, index)) {
     DbErrorDelete(index);
     return;

@@ -37,4 +37,8 @@ void DbAppInit();
 void DbErrorInit();
 void PinMapInit();
 
+// The stored layout of a marker, which is its identity: no two markers of
+// a board hold the same bytes.
+std::string ErrorMarkerBytes(const Error &e);
+
 } // namespace kv
