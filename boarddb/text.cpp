@@ -33,7 +33,6 @@ namespace {
 
 // The most texts a board holds: the index is 16 bits wide.
 constexpr int TEXT_MAX = 32767;
-constexpr int TEXT_GROWTH = 200;
 
 TextSlot &slotAt(Database &db, int16_t text, int32_t code) {
   return TableAt(db.text.slots, db.hdr.textCount, text, code);
@@ -152,8 +151,7 @@ void resolveDetail(Text &rec, int16_t comp) {
 void TextInit() {
   Database &db = RequireDb(21601);
   db.text = TextStore{};
-  db.text.capacity = std::clamp<int32_t>(db.hdr.textCount, 0, TEXT_MAX);
-  db.text.slots.reserve(size_t(db.text.capacity) + 1);
+  db.text.slots.reserve(size_t(std::clamp<int32_t>(db.hdr.textCount, 0, TEXT_MAX)) + 1);
   db.text.slots.resize(1);
   db.text.symHeads.resize(size_t(std::max<int16_t>(db.hdr.symCount, 0)) + 1);
   db.text.compHeads.resize(size_t(std::max<int16_t>(db.hdr.compCount, 0)) + 1);
@@ -267,7 +265,6 @@ int16_t TextCreate() {
   if (db.hdr.textCount >= TEXT_MAX) ComErrInt(21644, db.hdr.textCount);
   // Growing the table is no memory shortage: the memory report would ease
   // the current routing strategy, changing what the board saves.
-  if (db.hdr.textCount >= s.capacity) s.capacity = std::min(s.capacity + TEXT_GROWTH, TEXT_MAX);
   const int16_t n = ++db.hdr.textCount;
   s.slots.emplace_back();
   db.hdr.changed = 1;

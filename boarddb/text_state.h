@@ -21,7 +21,6 @@ struct TextSlot {
 
 struct TextStore {
   std::vector<TextSlot> slots;    // slots[i] is text i; slots[0] unused
-  int32_t capacity = 0;           // numbers the table holds before it grows
   std::vector<int16_t> symHeads;  // first text of each footprint; [0] the free texts
   std::vector<int16_t> compHeads; // first text of each component
   FirstIndex<uint32_t> byName;    // name handle -> stored texts
