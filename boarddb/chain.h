@@ -67,19 +67,14 @@ template <class Store>
 void OwnerChainLink(Store &s, const Db &hdr, int16_t i, int16_t owner,
                     const OwnerChainCodes &codes) {
   ChainPush(s.slots, OwnerChainHead(s, hdr, owner, codes), i);
-  s.slots[size_t(i)].chained = true;
-  s.slots[size_t(i)].chainOwner = owner;
 }
 
-// Takes record i of store s out of its owner's chain; a record in no chain
-// stays as it is.
+// Takes record i of store s out of the chain of owner, which holds it.
 template <class Store>
-void OwnerChainUnlink(Store &s, const Db &hdr, int16_t i, const OwnerChainCodes &codes) {
-  if (!s.slots[size_t(i)].chained) return;
-  const int16_t owner = s.slots[size_t(i)].chainOwner;
+void OwnerChainUnlink(Store &s, const Db &hdr, int16_t i, int16_t owner,
+                      const OwnerChainCodes &codes) {
   ChainUnlink(
       s.slots, i, [&]() -> int16_t & { return OwnerChainHead(s, hdr, owner, codes); }, codes.head);
-  s.slots[size_t(i)].chained = false;
 }
 
 } // namespace kv

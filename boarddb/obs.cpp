@@ -67,10 +67,9 @@ void link(Database &db, int16_t obs) {
   OwnerChainLink(db.obs, db.hdr, obs, db.obs.slots[size_t(obs)].head.owner, kChainCodes);
 }
 
-// A stored obstacle is always in a chain.
+// For a stored obstacle: the store changes its owner only after this.
 void unlink(Database &db, int16_t obs) {
-  if (!db.obs.slots[size_t(obs)].chained) ComErrInt(5245013, obs);
-  OwnerChainUnlink(db.obs, db.hdr, obs, kChainCodes);
+  OwnerChainUnlink(db.obs, db.hdr, obs, db.obs.slots[size_t(obs)].head.owner, kChainCodes);
 }
 
 void indexSlot(ObsStore &st, int16_t obs, bool add) {
@@ -343,7 +342,7 @@ int16_t ObsNext(int16_t obs) {
   const ObsSlot &s = slotAt(RequireDb(5245247), obs, 5245046);
   if (s.next != 0) return s.next;
   // A component's own chain goes on with its footprint's.
-  if (s.chained && s.chainOwner < 0) return footprintFirst(int16_t(-s.chainOwner));
+  if (s.stored && s.head.owner < 0) return footprintFirst(int16_t(-s.head.owner));
   return 0;
 }
 

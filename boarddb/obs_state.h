@@ -21,16 +21,15 @@ struct ObsHead {
   int16_t corners = 0;
 };
 
-// One obstacle and its place in its owner's chain. Chains are linked both
-// ways, so that an obstacle leaves its chain without a walk; the order of a
-// chain is still the order of the latest stores, the most recent first.
+// One obstacle and its place in its owner's chain: a stored obstacle is in
+// the chain of head.owner. Chains are linked both ways, so that an obstacle
+// leaves its chain without a walk; the order of a chain is still the order
+// of the latest stores, the most recent first.
 struct ObsSlot {
   bool stored = false;
   ObsHead head;
   std::vector<ObsCorner> corner; // exactly head.corners of them
-  bool chained = false;
-  int16_t chainOwner = 0;     // the owner whose chain holds it
-  int16_t next = 0, prev = 0; // neighbours in that chain, 0 at the ends
+  int16_t next = 0, prev = 0;    // neighbours in the chain, 0 at the ends
 };
 
 struct ObsStore {

@@ -50,8 +50,10 @@ void link(Database &db, int16_t text) {
   OwnerChainLink(db.text, db.hdr, text, db.text.slots[size_t(text)].rec.owner, kChainCodes);
 }
 
-// A text without a stored record is in no chain.
-void unlink(Database &db, int16_t text) { OwnerChainUnlink(db.text, db.hdr, text, kChainCodes); }
+// For a stored text: the store changes its owner only after this.
+void unlink(Database &db, int16_t text) {
+  OwnerChainUnlink(db.text, db.hdr, text, db.text.slots[size_t(text)].rec.owner, kChainCodes);
+}
 
 void checkText(const Database &db, const Text &rec) {
   if (rec.type > TEXT_OTHER) ComErrInt(21651, rec.type);

@@ -9,13 +9,11 @@
 
 namespace kv {
 
-// One text and its place in its owner's chain (linked both ways, the most
-// recently stored first).
+// One text and its place in its owner's chain: a stored text is in the
+// chain of rec.owner (linked both ways, the most recently stored first).
 struct TextSlot {
   bool stored = false;
   Text rec{};
-  bool chained = false;
-  int16_t chainOwner = 0;
   int16_t next = 0, prev = 0;
 };
 
