@@ -103,13 +103,8 @@ extern "C" void CompDelete(int16_t comp) {
   recs.pop_back();
   db.hdr.compCount = int16_t(n - 1);
   // A cluster names another component.
-  for (size_t i = 1; i < recs.size(); ++i) {
-    int16_t &cluster = recs[i].Cluster;
-    if (cluster == comp)
-      cluster = 0;
-    else if (cluster > comp)
-      --cluster;
-  }
+  for (size_t i = 1; i < recs.size(); ++i)
+    FollowShift(recs[i].Cluster, comp);
   CompReindex();
   db.hdr.changed = 1;
   // The deleted component's attributes are cleared; its pin map entries go.

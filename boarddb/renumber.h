@@ -35,6 +35,15 @@ inline std::vector<int16_t> SwapMap(int16_t k, int16_t count) {
   return map;
 }
 
+// A reference to a record of a table from which record k went and whose
+// later records moved down by one: a reference to k itself becomes 0, none.
+inline void FollowShift(int16_t &ref, int16_t k) {
+  if (ref == k)
+    ref = 0;
+  else if (ref > k)
+    --ref;
+}
+
 // Bulk mode for the life of the scope, then back to what it was: a delete
 // nested in another (or in a load) must not switch it off for its caller.
 struct BulkScope {

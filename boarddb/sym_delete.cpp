@@ -42,12 +42,8 @@ void SymDelete(int16_t sym) {
   db.sym.recs.erase(db.sym.recs.begin() + sym);
   db.hdr.symCount = int16_t(n - 1);
   // A copy of the deleted footprint is no longer a copy of anything here.
-  for (SymEntry &e : db.sym.recs) {
-    if (e.hdr.Derived == sym)
-      e.hdr.Derived = 0;
-    else if (e.hdr.Derived > sym)
-      --e.hdr.Derived;
-  }
+  for (SymEntry &e : db.sym.recs)
+    FollowShift(e.hdr.Derived, sym);
   SymReindex();
   RenumberKind(KIND_SYM, ShiftMap(sym, n, n), n);
   db.hdr.changed = 1;
