@@ -31,6 +31,16 @@ void restoreNets(Database &db) {
   }
 }
 
+// Layers mirrored to from are mirrored to to (0: to none).
+void moveMirrors(Database &db, int16_t from, int16_t to) {
+  for (int s = 1; s <= db.hdr.layerCount; ++s)
+    if (db.lev.lev[s].mirror == from) {
+      Lev rec = db.lev.lev[s];
+      rec.mirror = uint8_t(to);
+      LevPut(s, &rec);
+    }
+}
+
 void moveReports(Database &db, int16_t from, int16_t to) {
   for (int r = 1; r <= db.hdr.rptCount; ++r) {
     Rpt rec;
@@ -113,12 +123,7 @@ bool unrouteLayer(Conn &c, int16_t lev) {
 
 // What lies only on lev goes before the layers move down.
 void removeLayerContents(Database &db, int16_t lev, Conn &c) {
-  for (int s = 1; s <= db.hdr.layerCount; ++s)
-    if (db.lev.lev[s].mirror == lev) {
-      Lev rec = db.lev.lev[s];
-      rec.mirror = 0;
-      LevPut(s, &rec);
-    }
+  moveMirrors(db, lev, 0);
   for (int16_t i = db.hdr.colorCount; i >= 1; --i) {
     Color col;
     DbColorGet(i, &col);
@@ -199,12 +204,7 @@ void LevMove(int16_t from, int16_t to) {
   if (to < 0 || to > LEV_MAX) ComErrInt(21344, to);
   Lev rec = db.lev.lev[from];
   LevPut(to, &rec);
-  for (int s = 1; s <= db.hdr.layerCount; ++s)
-    if (db.lev.lev[s].mirror == from) {
-      Lev m = db.lev.lev[s];
-      m.mirror = uint8_t(to);
-      LevPut(s, &m);
-    }
+  moveMirrors(db, from, to);
   for (int i = 1; i <= db.hdr.colorCount; ++i) {
     Color c;
     DbColorGet(i, &c);
