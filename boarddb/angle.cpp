@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "boarddb/error.h"
 
@@ -142,6 +144,35 @@ void RotatePoint(int32_t &x, int32_t &y, int16_t angle) {
   default:
     break;
   }
+}
+
+void TurnAndMove(int32_t &x, int32_t &y, const EditorTurn &t, int32_t dx, int32_t dy) {
+  if (IsUnset(x, y)) {
+    if (x != COORD_UNSET) x = ClampCoord(int64_t(x) + dx);
+    if (y != COORD_UNSET) y = ClampCoord(int64_t(y) + dy);
+    return;
+  }
+  int64_t px = x, py = y;
+  switch (t.quarter) {
+  case 0:
+    break;
+  case 1:
+    std::tie(px, py) = std::pair<int64_t, int64_t>(-py, px);
+    break;
+  case 2:
+    px = -px, py = -py;
+    break;
+  case 3:
+    std::tie(px, py) = std::pair<int64_t, int64_t>(py, -px);
+    break;
+  default: {
+    const double fx = double(px), fy = double(py);
+    px = ClampCoord(std::trunc(fx * t.c - fy * t.s));
+    py = ClampCoord(std::trunc(fx * t.s + fy * t.c));
+  }
+  }
+  x = ClampCoord(px + dx);
+  y = ClampCoord(py + dy);
 }
 
 int16_t SegmentsPerQuarter(int32_t r, int32_t tol) {

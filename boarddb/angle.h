@@ -27,6 +27,19 @@ int16_t AngleOf(int32_t dx, int32_t dy);
 // with an unset coordinate (2147483647) is left as it is.
 void RotatePoint(int32_t &x, int32_t &y, int16_t angle);
 
+// A turn as the board editor turns obstacles and texts: a quarter turn
+// (quarter 0 to 3) exactly, any other by the processor's cosine c and sine
+// s of the angle (quarter -1).
+struct EditorTurn {
+  int quarter;
+  double c, s;
+};
+
+// Turns (x, y) about the origin by t and moves it by (dx, dy), each result
+// held in the range of a stored coordinate. A point with an unset
+// coordinate does not turn; its set coordinate still moves.
+void TurnAndMove(int32_t &x, int32_t &y, const EditorTurn &t, int32_t dx, int32_t dy);
+
 // An arc from (x0, y0) about (xc, yc) to (x1, y1); direction 1 clockwise,
 // 2 counter-clockwise, as on an obstacle's centre corner.
 struct ArcDesc {

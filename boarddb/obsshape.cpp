@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <tuple>
-#include <utility>
 
 #include "boarddb/angle.h"
 #include "boarddb/args.h"
@@ -303,35 +301,12 @@ void ObsRotate(Obs *rec, int32_t dx, int32_t dy, int16_t angle) {
   resetBox(box);
   int32_t a = angle;
   if (a < 0) a = ReduceAngle(a);
-  const bool quarter = a % 5400 == 0;
-  const int q = (a / 5400) % 4;
-  // The processor's sine and cosine: obstacles turn as the board editor
-  // turns them.
-  const double theta = a * 0.0002908882086657216, c = std::cos(theta), s = std::sin(theta);
+  const double theta = a * 0.0002908882086657216;
+  const EditorTurn turn{a % 5400 == 0 ? (a / 5400) % 4 : -1, std::cos(theta), std::sin(theta)};
   const int n = std::clamp<int>(rec->corners, 0, OBS_MAX_CORNERS + 1);
   for (int i = 0; i < n; ++i) {
     ObsCorner &p = rec->corner[i];
-    if (IsUnset(p.x, p.y)) {
-      // Half a point cannot turn; its set half still moves.
-      if (p.x != COORD_UNSET) p.x = ClampCoord(int64_t(p.x) + dx);
-      if (p.y != COORD_UNSET) p.y = ClampCoord(int64_t(p.y) + dy);
-      BoxAddPoint(box, p.x, p.y);
-      continue;
-    }
-    int64_t x = p.x, y = p.y;
-    if (!quarter) {
-      const double tx = std::trunc(double(x) * c - double(y) * s);
-      const double ty = std::trunc(double(x) * s + double(y) * c);
-      x = ClampCoord(tx), y = ClampCoord(ty);
-    } else if (q == 1) {
-      std::tie(x, y) = std::pair<int64_t, int64_t>(-y, x);
-    } else if (q == 2) {
-      x = -x, y = -y;
-    } else if (q == 3) {
-      std::tie(x, y) = std::pair<int64_t, int64_t>(y, -x);
-    }
-    p.x = ClampCoord(x + dx);
-    p.y = ClampCoord(y + dy);
+    TurnAndMove(p.x, p.y, turn, dx, dy);
     BoxAddPoint(box, p.x, p.y);
   }
   storeBox(*rec, box);

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "boarddb/alt_state.h"
@@ -332,34 +330,9 @@ int16_t TextNext(int16_t text) {
 }
 
 void TextRotate(Text *rec, int32_t dx, int32_t dy, int16_t angle) {
-  if (!IsUnset(rec->x, rec->y)) {
-    int64_t x = rec->x, y = rec->y;
-    if (angle % 5400 == 0) {
-      switch ((angle / 5400) & 3) {
-      case 1:
-        std::tie(x, y) = std::pair<int64_t, int64_t>(-y, x);
-        break;
-      case 2:
-        x = -x, y = -y;
-        break;
-      case 3:
-        std::tie(x, y) = std::pair<int64_t, int64_t>(y, -x);
-        break;
-      default:
-        break;
-      }
-    } else {
-      const double a = angle * 3.14159265358979323846 / 10800;
-      const double px = double(x), py = double(y);
-      x = ClampCoord(std::trunc(px * std::cos(a) - py * std::sin(a)));
-      y = ClampCoord(std::trunc(px * std::sin(a) + py * std::cos(a)));
-    }
-    rec->x = ClampCoord(x + dx);
-    rec->y = ClampCoord(y + dy);
-  } else {
-    if (rec->x != COORD_UNSET) rec->x = ClampCoord(int64_t(rec->x) + dx);
-    if (rec->y != COORD_UNSET) rec->y = ClampCoord(int64_t(rec->y) + dy);
-  }
+  const double a = angle * 3.14159265358979323846 / 10800;
+  const EditorTurn turn{angle % 5400 == 0 ? (angle / 5400) & 3 : -1, std::cos(a), std::sin(a)};
+  TurnAndMove(rec->x, rec->y, turn, dx, dy);
   rec->rotation = ReduceAngle(int32_t(rec->rotation) + angle);
   TextStrokes(*rec);
 }
