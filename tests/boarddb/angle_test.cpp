@@ -96,6 +96,31 @@ TEST(Angles, TurningAPoint) {
   }
 }
 
+TEST(Angles, TurningAndMovingAPointAsTheEditorDoes) {
+  const double r = std::sqrt(0.5);
+  struct Case {
+    int32_t x, y;
+    kv::EditorTurn t;
+    int32_t dx, dy, wx, wy;
+  } cases[] = {
+      {10, 3, {0, 0, 0}, 1, 2, 11, 5},
+      {10, 3, {1, 0, 0}, 1, 2, -2, 12},
+      {10, 3, {2, 0, 0}, 1, 2, -9, -1},
+      {10, 3, {3, 0, 0}, 1, 2, 4, -8},
+      {100, 0, {-1, r, r}, 0, 0, 70, 70},                // the products are cut toward zero
+      {COORD_UNSET, 5, {1, 0, 0}, 1, 2, COORD_UNSET, 7}, // an unset half stays, the set one moves
+      {5, COORD_UNSET, {2, 0, 0}, 1, 2, 6, COORD_UNSET},
+      {2147483000, 0, {0, 0, 0}, 1000, -1000, 2147483647, -1000}, // held in range
+      {-2147483647, 0, {2, 0, 0}, 1000, 0, 2147483647, 0},
+  };
+  for (const auto &c : cases) {
+    int32_t x = c.x, y = c.y;
+    kv::TurnAndMove(x, y, c.t, c.dx, c.dy);
+    EXPECT_EQ(x, c.wx) << c.x << "," << c.y << " turn " << c.t.quarter;
+    EXPECT_EQ(y, c.wy) << c.x << "," << c.y << " turn " << c.t.quarter;
+  }
+}
+
 TEST(Arcs, ChordsPerQuarter) {
   struct Case {
     int32_t r, tol;
