@@ -85,15 +85,10 @@ bool Conversions(const std::string &format, std::string &sig, std::string &why) 
       return false;
     }
     char c = format[i];
-    if (!isConversion(c)) {
+    // A length letter goes with the number conversions only.
+    if (!isConversion(c) || ((c == 's' || c == 'c') && !length.empty())) {
       why = std::string("conversion %") + length + c + " is not allowed";
       return false;
-    }
-    if (c == 's' || c == 'c') {
-      if (!length.empty()) {
-        why = std::string("conversion %") + length + c + " is not allowed";
-        return false;
-      }
     }
     sig += length;
     sig += c;
