@@ -121,13 +121,13 @@ std::vector<Message> Parse(const std::string &source, std::vector<std::string> &
     std::string idText = line.substr(0, t1);
     std::string sig = line.substr(t1 + 1, t2 - t1 - 1);
     std::string raw = line.substr(t2 + 1);
-    if (idText.empty() || idText.size() > 5 ||
-        idText.find_first_not_of("0123456789") != std::string::npos || std::stoul(idText) < 1 ||
-        std::stoul(idText) > 65535) {
+    const bool digits = !idText.empty() && idText.size() <= 5 &&
+                        idText.find_first_not_of("0123456789") == std::string::npos;
+    const unsigned id = digits ? unsigned(std::stoul(idText)) : 0;
+    if (id < 1 || id > 65535) {
       fail("message id \"" + idText + "\" is not a number from 1 to 65535");
       continue;
     }
-    unsigned id = unsigned(std::stoul(idText));
     if (auto it = seen.find(id); it != seen.end()) {
       fail("message id " + idText + " already on line " + std::to_string(it->second));
       continue;
