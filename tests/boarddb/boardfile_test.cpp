@@ -628,7 +628,9 @@ TEST_F(BoardFile, UnexpectedNameCountsStopOnlyInDebugMode) {
       const int32_t fatal = fatalCode([&] { result = load(bytes); });
       DebugEnabled = debug;
       EXPECT_EQ(fatal, on ? c.code : 0) << "debug " << int(on);
-      if (!on) EXPECT_EQ(result, 1);
+      if (!on) {
+        EXPECT_EQ(result, 1);
+      }
     }
   }
 }

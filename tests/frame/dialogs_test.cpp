@@ -124,8 +124,14 @@ TEST(AskOpenFile, AnswersFromStandardInput) {
     EXPECT_EQ(frame::AskOpenFile("Open PDIF", "PDIF|*.pdf|Board|*.vek", "pdf"), c.result) << c.name;
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_STREQ(LoadFilename, c.load) << c.name;
-    if (c.said) EXPECT_NE(err.find(c.said), std::string::npos) << c.name << ":\n" << err;
-    if (c.result) EXPECT_NE(platform::OpenExisting(LoadFilename, "rb"), nullptr) << c.name;
+    if (c.said) {
+      EXPECT_NE(err.find(c.said), std::string::npos) << c.name << ":\n" << err;
+    }
+    if (c.result) {
+      FILE *chosen = platform::OpenExisting(LoadFilename, "rb");
+      EXPECT_NE(chosen, nullptr) << c.name;
+      if (chosen) std::fclose(chosen);
+    }
   }
 }
 
