@@ -35,17 +35,6 @@ std::string dotted(const char *extension) {
   return e;
 }
 
-bool isCancel(const std::string &answer) {
-  if (answer.size() != 6) return false;
-  static const char word[] = "cancel";
-  for (size_t i = 0; i < 6; ++i) {
-    char c = answer[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != word[i]) return false;
-  }
-  return true;
-}
-
 void say(const std::string &text) { platform::ErrorLine(platform::Caption() + ": " + text); }
 
 // Shows the dialog: its title, its types and the name it proposes.
@@ -90,7 +79,7 @@ Answer ask(const std::string &proposed, std::string &name) {
   if (!platform::ReadAnswer("File name" + (proposed.empty() ? "" : " [" + proposed + "]") + ": ",
                             line))
     return Answer::None;
-  if (isCancel(line)) return Answer::Cancel;
+  if (platform::EqualsCaseBlind(line, "cancel")) return Answer::Cancel;
   name = line.empty() ? proposed : line;
   return Answer::Name;
 }

@@ -23,13 +23,6 @@ bool exists(const std::string &p) {
 
 char foldAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-bool equalsCaseBlind(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (foldAscii(a[i]) != foldAscii(b[i])) return false;
-  return true;
-}
-
 // The entry of folder whose name matches part without regard to case; the
 // first in byte order when several do, so the choice does not depend on the
 // order in which the file system lists them.
@@ -38,7 +31,7 @@ bool matchEntry(const std::string &folder, std::string_view part, std::string &e
   if (!d) return false;
   std::vector<std::string> hits;
   while (dirent *e = ::readdir(d)) {
-    if (equalsCaseBlind(e->d_name, part)) hits.emplace_back(e->d_name);
+    if (EqualsCaseBlind(e->d_name, part)) hits.emplace_back(e->d_name);
   }
   ::closedir(d);
   if (hits.empty()) return false;
@@ -49,6 +42,13 @@ bool matchEntry(const std::string &folder, std::string_view part, std::string &e
 std::string g_programDir;
 
 } // namespace
+
+bool EqualsCaseBlind(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+  return true;
+}
 
 std::string HostName(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':' &&

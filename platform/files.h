@@ -19,6 +19,10 @@ inline constexpr size_t kPathMax = 4095; // longest path carried, without its NU
 // Backslashes become slashes; a leading drive prefix ("C:") is dropped.
 std::string HostName(std::string_view name);
 
+// a and b are the same text when the letters a to z are taken without their
+// case (the rule by which names of files are matched).
+bool EqualsCaseBlind(std::string_view a, std::string_view b);
+
 // Finds an existing file or folder: the name exactly as given first; where
 // that does not exist, the host form of the name with each path component
 // matched without regard to the case of the letters a to z. Gives the path
