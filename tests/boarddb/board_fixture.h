@@ -1,14 +1,17 @@
 // A fresh board for store tests: the throwing fatal sink, one initialised
-// database context, and every context closed afterwards.
+// database context, and every context closed afterwards; and what many of
+// them build on it: a corner's info word and a placed component.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
+#include "boarddb/comp.h"
 #include "boarddb/database.h"
 #include "boarddb/db.h"
 #include "boarddb/error.h"
+#include "boarddb/name.h"
 
 // Closes every open context.
 inline void closeAllBoards() {
@@ -61,6 +64,19 @@ protected:
     Db h;
     DbGet(&h);
     return h;
+  }
+  // A new component of footprint sym (0 for none) placed at (x, y) and
+  // turned by rotation; unnamed when name is empty.
+  int16_t component(int16_t sym, int32_t x, int32_t y, int16_t rotation = 0,
+                    const char *name = "") {
+    int16_t c = CompCreate();
+    Comp comp;
+    CompGet(c, &comp);
+    if (*name) comp.name = NameCreate(name);
+    comp.footprint = sym;
+    comp.x = x, comp.y = y, comp.rotation = rotation;
+    CompPut(c, &comp);
+    return c;
   }
   kv::FatalSink previous_ = nullptr;
 };

@@ -49,7 +49,7 @@ protected:
     footprint("F3", 3);
     const int16_t fp[] = {1, 2, 3, 2, 1};
     for (int i = 0; i < 5; ++i)
-      component(("U" + std::to_string(i + 1)).c_str(), fp[i], 1000 * (i + 1));
+      component(fp[i], 1000 * (i + 1), 0, 0, ("U" + std::to_string(i + 1)).c_str());
     Comp u5 = comp(5);
     u5.Cluster = 4;
     CompPut(5, &u5);
@@ -127,15 +127,6 @@ protected:
       sym->pad[i].name = NameCreate(("P" + std::to_string(i)).c_str());
     }
     SymPut(s, sym.get());
-  }
-  void component(const char *name, int16_t sym, int32_t x) {
-    int16_t c = CompCreate();
-    Comp rec;
-    CompGet(c, &rec);
-    rec.name = NameCreate(name);
-    rec.footprint = sym;
-    rec.x = x;
-    CompPut(c, &rec);
   }
   Comp comp(int16_t c) {
     Comp rec;

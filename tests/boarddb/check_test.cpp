@@ -30,14 +30,8 @@ protected:
     sym->hdr.pads = 1;
     sym->pad[1].thru = t;
     SymPut(s, sym.get());
-    for (const char *name : {"U1", "U2"}) {
-      int16_t c = CompCreate();
-      Comp comp;
-      CompGet(c, &comp);
-      comp.name = NameCreate(name);
-      comp.footprint = s;
-      CompPut(c, &comp);
-    }
+    for (const char *name : {"U1", "U2"})
+      component(s, 0, 0, 0, name);
     Color col{};
     col.L = 3;
     DbColorPut(DbColorCreate(), &col);

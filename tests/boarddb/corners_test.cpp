@@ -139,11 +139,7 @@ TEST_F(ConnDump, FirstLineFlagsAndCornersInUserUnits) {
   testutil::TempDir dir;
   testutil::ChdirGuard cwd(dir.path);
   init(2, 2);
-  int16_t c = CompCreate();
-  Comp comp;
-  CompGet(c, &comp);
-  comp.name = NameCreate("U1");
-  CompPut(c, &comp);
+  component(0, 0, 0, 0, "U1");
   int16_t n = NetCreate();
   Net net;
   NetGet(n, &net);

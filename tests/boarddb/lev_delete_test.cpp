@@ -46,13 +46,7 @@ protected:
       sym->pad[2].x = 100;
       SymPut(s, sym.get());
     }
-    int16_t c = CompCreate();
-    Comp rec;
-    CompGet(c, &rec);
-    rec.footprint = 1;
-    rec.x = x;
-    CompPut(c, &rec);
-    return c;
+    return Board::component(1, x, 0);
   }
   // A connection of net 1 from pin 1 to pin 2 of comp through the given
   // corners (the ends lie on the pins).

@@ -46,17 +46,6 @@ protected:
     SymPut(s, sym.get());
     return s;
   }
-  int16_t component(int16_t sym, int32_t x, int32_t y, int16_t rotation = 0,
-                    const char *name = "") {
-    int16_t c = CompCreate();
-    Comp comp;
-    CompGet(c, &comp);
-    if (*name) comp.name = NameCreate(name);
-    comp.footprint = sym;
-    comp.x = x, comp.y = y, comp.rotation = rotation;
-    CompPut(c, &comp);
-    return c;
-  }
   int16_t net(const char *name = "") {
     int16_t n = NetCreate();
     if (*name) {

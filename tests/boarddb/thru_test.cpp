@@ -171,11 +171,7 @@ TEST_F(Padstacks, DefinedAndSurfaceMountPins) {
   sym->pad[1].thru = smt;
   sym->pad[2].thru = thru;
   SymPut(s, sym.get());
-  int16_t c = CompCreate();
-  Comp comp;
-  CompGet(c, &comp);
-  comp.footprint = s;
-  CompPut(c, &comp);
+  int16_t c = component(s, 0, 0);
   EXPECT_EQ(ThruIsSMT(c, 1), 0) << "the no-connect pad on layer 2 still counts";
   t = kv::ThruGetRef(smt);
   t.pad[2] = PadShape{};
