@@ -12,6 +12,7 @@
 #include "boarddb/db.h"
 #include "boarddb/error.h"
 #include "boarddb/name.h"
+#include "tests/testutil.h"
 
 // Closes every open context.
 inline void closeAllBoards() {
@@ -43,14 +44,10 @@ template <class T> const T *ptrOf(const T &v) { return &v; }
 class Board : public ::testing::Test {
 protected:
   void SetUp() override {
-    previous_ = kv::SetFatalSink(&kv::ThrowingFatalSink);
     closeAllBoards();
     CreateDatabase("test.vek");
   }
-  void TearDown() override {
-    closeAllBoards();
-    kv::SetFatalSink(previous_);
-  }
+  void TearDown() override { closeAllBoards(); }
   // Sets header counts before DbInit, then builds the tables.
   void init(int16_t layers = 26, int16_t vias = 1) {
     Db h;
@@ -78,5 +75,5 @@ protected:
     CompPut(c, &comp);
     return c;
   }
-  kv::FatalSink previous_ = nullptr;
+  testutil::SinkGuard sink_;
 };

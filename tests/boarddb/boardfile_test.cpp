@@ -45,7 +45,6 @@ using filebytes::Rec;
 class BoardFile : public ::testing::Test {
 protected:
   void SetUp() override {
-    previous_ = kv::SetFatalSink(&kv::ThrowingFatalSink);
     closeAllBoards();
     ASSERT_EQ(LangInit(KORVEL_BIN_DIR "/korvel.ctl"), 1);
   }
@@ -53,7 +52,6 @@ protected:
     if (kv::DbFileIsOpen('r')) DbCloseFile("r");
     kv::DbAbandonWrite();
     closeAllBoards();
-    kv::SetFatalSink(previous_);
   }
   std::string put(const std::string &bytes, const std::string &name = "in.vek") {
     testutil::writeFile(dir / name, bytes);
@@ -81,7 +79,7 @@ protected:
   }
   testutil::TempDir dir;
   testutil::ChdirGuard cwd{dir.path}; // korvel.log lands in the test's folder
-  kv::FatalSink previous_ = nullptr;
+  testutil::SinkGuard sink;
 };
 
 TEST_F(BoardFile, AHandMadeBoardLoadsAndDumpsToItsGoldenText) {

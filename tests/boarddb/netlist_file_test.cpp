@@ -108,13 +108,9 @@ std::string netlistBytes() {
 
 class NetlistFile : public ::testing::Test {
 protected:
-  void SetUp() override { previous_ = kv::SetFatalSink(&kv::ThrowingFatalSink); }
-  void TearDown() override {
-    closeAllBoards();
-    kv::SetFatalSink(previous_);
-  }
+  void TearDown() override { closeAllBoards(); }
   testutil::TempDir dir;
-  kv::FatalSink previous_ = nullptr;
+  testutil::SinkGuard sink;
 };
 
 TEST_F(NetlistFile, WrittenRecordByRecordItIsTheFileLaidDownByHand) {

@@ -3,7 +3,6 @@
 // the channels, and outputs that appear only when written whole.
 #include <gtest/gtest.h>
 
-
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -34,13 +33,11 @@ struct Buf {
 
 class RecordFile : public ::testing::Test {
 protected:
-  void SetUp() override { previous_ = kv::SetFatalSink(&kv::ThrowingFatalSink); }
   void TearDown() override {
     // A test that ended in a fatal error may leave a channel open.
     if (kv::DbFileIsOpen('r')) DbCloseFile("r");
     if (kv::DbFileIsOpen('w')) DbCloseFile("w");
     closeAllBoards();
-    kv::SetFatalSink(previous_);
   }
   std::string put(const File &f, const std::string &name = "in.vek") {
     std::string path = dir / name;
@@ -60,7 +57,7 @@ protected:
   }
   testutil::TempDir dir;
   Buf buf;
-  kv::FatalSink previous_ = nullptr;
+  testutil::SinkGuard sink;
 };
 
 TEST_F(RecordFile, HandMadeRecordsReadAsTheirFields) {
