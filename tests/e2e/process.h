@@ -1,6 +1,7 @@
-// Running a program of the suite as a process, for the end-to-end tests: in
-// a chosen folder, with exactly the environment given and a text as its
-// standard input; its exit status and what it wrote are kept.
+// Running a program of the suite as a process, for the end-to-end tests and
+// any other test that needs one: in a chosen folder, with exactly the
+// environment given and a text as its standard input; its exit status and
+// what it wrote are kept.
 #pragma once
 
 #include <fcntl.h>

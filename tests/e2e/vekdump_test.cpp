@@ -3,41 +3,26 @@
 // and for a wrong command line.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/boarddb/board_bytes.h"
+#include "tests/e2e/process.h"
 #include "tests/golden.h"
 #include "tests/testutil.h"
-
 namespace {
 
-struct Result {
-  int exit = -1;
-  std::string out;
-};
+using e2e::Result;
 
-// Runs vekdump with args in folder cwd and collects its standard output.
-Result vekdump(const std::string &args, const std::string &cwd) {
-  std::string command = "cd '" + cwd + "' && '" KORVEL_BIN_DIR "/vekdump' " + args + " 2>/dev/null";
-  Result r;
-  FILE *p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-    r.out.append(buf, n);
-  int status = pclose(p);
-  r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+// Runs vekdump with args in folder cwd.
+Result vekdump(const std::vector<std::string> &args, const std::string &cwd) {
+  return e2e::run(KORVEL_BIN_DIR "/vekdump", args, cwd, e2e::baseEnv());
 }
 
 TEST(Vekdump, DumpsABoardAsTheLibraryDoes) {
   testutil::TempDir dir;
   testutil::writeFile(dir / "board.vek", boardbytes::board());
-  Result r = vekdump("board.vek", dir.path);
+  Result r = vekdump({"board.vek"}, dir.path);
   EXPECT_EQ(r.exit, 0);
   golden::expectText(r.out, "dump/hand-board.txt");
 }
@@ -48,21 +33,24 @@ TEST(Vekdump, ExitStatusSaysWhetherTheWholeFileWasRead) {
   testutil::writeFile(dir / "cut.vek", board.substr(0, board.size() - 10));
   testutil::writeFile(dir / "board.vek", board);
   struct Case {
-    const char *args;
+    std::vector<std::string> args;
     int exit;
     const char *lastLine; // the end of the output
   } cases[] = {
-      {"cut.vek", 1, "error 21188\n"},
-      {"--raw cut.vek", 1, ": kind 20 length 44\n"},
-      {"--raw board.vek", 0, "subVersion=49\n"},
-      {"missing.vek", 1, "error 1\n"},
-      {"", 2, ""},
-      {"--raw", 2, ""},
-      {"-x board.vek", 2, ""},
-      {"board.vek board.vek", 2, ""},
+      {{"cut.vek"}, 1, "error 21188\n"},
+      {{"--raw", "cut.vek"}, 1, ": kind 20 length 44\n"},
+      {{"--raw", "board.vek"}, 0, "subVersion=49\n"},
+      {{"missing.vek"}, 1, "error 1\n"},
+      {{}, 2, ""},
+      {{"--raw"}, 2, ""},
+      {{"-x", "board.vek"}, 2, ""},
+      {{"board.vek", "board.vek"}, 2, ""},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.args);
+    std::string line;
+    for (const auto &a : c.args)
+      line += (line.empty() ? "" : " ") + a;
+    SCOPED_TRACE(line);
     Result r = vekdump(c.args, dir.path);
     EXPECT_EQ(r.exit, c.exit);
     const std::string tail = c.lastLine;

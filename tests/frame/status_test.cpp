@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -13,6 +12,7 @@
 #include "frame/status.h"
 #include "platform/canvas.h"
 #include "platform/console.h"
+#include "tests/e2e/process.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -224,23 +224,12 @@ TEST(ShowMessage, SwitchBShowsNothing) {
   }
 }
 
-// Runs the probe with its steps; its output and how it ended.
-struct Probe {
-  std::string out;
-  int status;
-};
-Probe runProbe(const std::string &steps, const char *interruptAfter) {
-  std::string cmd = interruptAfter ? std::string("KORVEL_INTERRUPT_AFTER=") + interruptAfter + " "
-                                   : std::string("env -u KORVEL_INTERRUPT_AFTER ");
-  cmd += KORVEL_BIN_DIR "/frame_probe " + steps;
-  FILE *p = ::popen(cmd.c_str(), "r");
-  Probe r;
-  char buf[256];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-    r.out.append(buf, n);
-  r.status = ::pclose(p);
-  return r;
+// Runs the probe with its steps, with KORVEL_INTERRUPT_AFTER set when
+// interruptAfter is not null.
+e2e::Result runProbe(const std::string &steps, const char *interruptAfter) {
+  auto env = e2e::baseEnv();
+  if (interruptAfter) env["KORVEL_INTERRUPT_AFTER"] = interruptAfter;
+  return e2e::run(KORVEL_BIN_DIR "/frame_probe", {steps}, ".", env);
 }
 
 TEST(AskInterrupt, SeenOnceAsEscThenAsTheFlagUntilReset) {
@@ -260,13 +249,13 @@ TEST(AskInterrupt, SeenOnceAsEscThenAsTheFlagUntilReset) {
     std::string steps = c.steps;
     // A press before the first poll stands for one before ResetKeys.
     if (steps[0] == 's') steps = "sr" + steps.substr(1);
-    Probe p = runProbe(steps, c.after);
+    e2e::Result p = runProbe(steps, c.after);
     EXPECT_EQ(p.out, c.out) << c.name;
-    EXPECT_TRUE(WIFEXITED(p.status) && WEXITSTATUS(p.status) == 0) << c.name;
+    EXPECT_EQ(p.exit, 0) << c.name;
   }
   // A second press ends the program at once.
-  Probe p = runProbe("pspsp", nullptr);
-  EXPECT_TRUE(WIFSIGNALED(p.status) || (WIFEXITED(p.status) && WEXITSTATUS(p.status) != 0));
+  e2e::Result p = runProbe("pspsp", nullptr);
+  EXPECT_NE(p.exit, 0);
   EXPECT_EQ(p.out, "0 27 ");
 }
 
