@@ -2,9 +2,6 @@
 // there is none.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "platform/answer.h"
@@ -15,22 +12,7 @@ namespace {
 
 using platform::BoxKind;
 using platform::Button;
-
-// Standard input reads the given text for the guard's life.
-struct StdinFrom {
-  testutil::TempDir t;
-  int saved = dup(0);
-  explicit StdinFrom(const std::string &text) {
-    testutil::writeFile(t / "in", text);
-    int fd = open((t / "in").c_str(), O_RDONLY);
-    dup2(fd, 0);
-    close(fd);
-  }
-  ~StdinFrom() {
-    dup2(saved, 0);
-    close(saved);
-  }
-};
+using testutil::StdinGuard;
 
 TEST(MessageBox, QuestionsTakeTheirAnswerOrTheDefault) {
   struct Case {
@@ -50,7 +32,7 @@ TEST(MessageBox, QuestionsTakeTheirAnswerOrTheDefault) {
       {"an information box reads nothing", BoxKind::Information, "yes\n", Button::Ok, Button::Ok},
   };
   for (const auto &c : cases) {
-    StdinFrom in(c.input);
+    StdinGuard in(c.input);
     testing::internal::CaptureStderr();
     Button b = platform::MessageBox("Cap", "Question?", c.kind, c.deflt);
     std::string err = testing::internal::GetCapturedStderr();
@@ -60,7 +42,7 @@ TEST(MessageBox, QuestionsTakeTheirAnswerOrTheDefault) {
 }
 
 TEST(AnswerSource, LinesInTurnThenNone) {
-  StdinFrom in("first\nsecond\r\nlast");
+  StdinGuard in("first\nsecond\r\nlast");
   std::string a;
   testing::internal::CaptureStderr();
   ASSERT_TRUE(platform::ReadAnswer("", a));
