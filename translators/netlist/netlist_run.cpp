@@ -47,6 +47,15 @@ OutputName takeOutputName(const RunSetup &setup) {
 
 void sayOnLine7(const char *text) { Status(7, text); }
 
+// Says on status line 7 message Id about the output's name; 0, the run's
+// "not done".
+template <unsigned Id> int outputNotDone() {
+  char text[512];
+  kv::MsgFormat<Id>(text, sizeof text, SaveFilename);
+  sayOnLine7(text);
+  return 0;
+}
+
 } // namespace
 
 int BeginRun(const RunSetup &setup) {
@@ -58,9 +67,7 @@ int BeginRun(const RunSetup &setup) {
   case OutputName::Cancelled:
     return 0;
   case OutputName::TooLong:
-    kv::MsgFormat<10255>(text, sizeof text, SaveFilename);
-    sayOnLine7(text);
-    return 0;
+    return outputNotDone<10255>();
   }
   if (!NetlistOpen(LoadFilename)) {
     setup.noInput(text, sizeof text, LoadFilename);
@@ -71,27 +78,19 @@ int BeginRun(const RunSetup &setup) {
   // Writing the netlist over its own source would lose the source.
   if (platform::SameFile(LoadFilename, SaveFilename)) {
     CloseInput();
-    kv::MsgFormat<10253>(text, sizeof text, SaveFilename);
-    sayOnLine7(text);
-    return 0;
+    return outputNotDone<10253>();
   }
   if (!BeginNetlist(SaveFilename)) {
     CloseInput();
-    kv::MsgFormat<10255>(text, sizeof text, SaveFilename);
-    sayOnLine7(text);
-    return 0;
+    return outputNotDone<10255>();
   }
   return 1;
 }
 
 int EndRun(const RunSetup &setup) {
   if (!CloseInput()) ComErrInt(setup.closeCode, setup.closeValue);
+  if (!EndNetlist(SaveFilename)) return outputNotDone<10254>();
   char text[512];
-  if (!EndNetlist(SaveFilename)) {
-    kv::MsgFormat<10254>(text, sizeof text, SaveFilename);
-    sayOnLine7(text);
-    return 0;
-  }
   setup.written(text, sizeof text, SaveFilename);
   sayOnLine7(text);
   return 1;
