@@ -36,7 +36,6 @@ struct Slot {
 };
 
 std::array<Slot, kStatusLast + 1> g_slots;
-bool g_anyLine = false;
 platform::Canvas g_canvas;
 bool g_interrupted = false;
 
@@ -150,7 +149,6 @@ int StatusLine(int16_t n, const char *text) {
   s.made = true;
   s.width = w;
   s.text = std::move(t);
-  g_anyLine = true;
   if (changed)
     showOnConsole(n);
   else
@@ -168,7 +166,6 @@ int StatusPrintf(int16_t n, const char *format, ...) {
 }
 
 void RedrawStatus(platform::Canvas &context) {
-  if (!g_anyLine) return;
   for (int n = 1; n <= kStatusLast; ++n)
     if (g_slots[size_t(n)].made) context.Text(lineX(), lineY(n), g_slots[size_t(n)].text);
 }
@@ -190,7 +187,6 @@ void FlushStatus() {
 void ResetStatus() {
   for (auto &s : g_slots)
     s = Slot{};
-  g_anyLine = false;
   g_canvas.ops.clear();
   g_console = Console{}; // standard error is looked at again
 }
