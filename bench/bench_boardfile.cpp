@@ -127,10 +127,10 @@ void writeName(const char *text) {
   DbWrite(KIND_NAME, buf);
 }
 
-// A scratch record of its own.
-struct Record {
-  std::unique_ptr<uint64_t[]> mem{new uint64_t[RECORD_MAX_SIZE / 8 + 1]()};
-  template <class T> T &as() { return *static_cast<T *>(static_cast<void *>(mem.get())); }
+// A scratch record of its own, the library's kind, read as any record
+// struct.
+struct Record : kv::RecordBuffer {
+  template <class T> T &as() { return *static_cast<T *>(get()); }
 };
 
 // A header, a via, a footprint of one pad and comps components using it.

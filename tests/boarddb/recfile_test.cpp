@@ -24,10 +24,8 @@ namespace {
 using filebytes::File;
 using filebytes::Rec;
 
-// A scratch-record-sized buffer.
-struct Buf {
-  std::unique_ptr<uint64_t[]> mem{new uint64_t[RECORD_MAX_SIZE / 8 + 1]()};
-  void *get() { return mem.get(); }
+// The library's scratch record, read as any record struct.
+struct Buf : kv::RecordBuffer {
   template <class T> T &as() { return *static_cast<T *>(get()); }
 };
 
