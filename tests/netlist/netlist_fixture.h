@@ -11,14 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "boarddb/args.h"
 #include "boarddb/lang.h"
 #include "boarddb/log.h"
-#include "boarddb/mem.h"
 #include "boarddb/recfile.h"
 #include "boarddb/records.h"
 #include "frame/status.h"
@@ -41,7 +39,7 @@ inline std::vector<std::string> readNetlist(const std::string &path) {
     ADD_FAILURE() << "cannot open " << path;
     return lines;
   }
-  std::unique_ptr<char[]> buf(new char[kv::kScratchRecordSize]);
+  kv::RecordBuffer buf;
   std::vector<std::string> names;
   int comps = 0, nets = 0;
   bool ended = false;
@@ -53,7 +51,7 @@ inline std::vector<std::string> readNetlist(const std::string &path) {
       break;
     }
     if (kind == KIND_NAME) {
-      names.push_back(buf.get());
+      names.push_back(static_cast<const char *>(buf.get()));
       continue;
     }
     std::string joined;
@@ -62,11 +60,11 @@ inline std::vector<std::string> readNetlist(const std::string &path) {
     if (kind == KIND_COMP) {
       lines.push_back("comp " + std::to_string(++comps) + " " + joined);
     } else if (kind == KIND_NET) {
-      const Net &n = *reinterpret_cast<const Net *>(buf.get());
+      const Net &n = *static_cast<const Net *>(buf.get());
       EXPECT_EQ(n.minWidth + n.W + n.maxWidth, 0) << "net widths";
       lines.push_back("net " + std::to_string(++nets) + " " + joined);
     } else if (kind == KIND_CONN) {
-      const Conn &c = *reinterpret_cast<const Conn *>(buf.get());
+      const Conn &c = *static_cast<const Conn *>(buf.get());
       EXPECT_EQ(c.pinA, PIN_BY_NAME);
       EXPECT_EQ(c.corners, 0);
       EXPECT_EQ(names.size(), 1u) << "a pin reference takes one name";
