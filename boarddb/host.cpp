@@ -78,7 +78,7 @@ std::time_t FileTimestamp(const char *path) { return ComFileTime(path); }
 
 int AskYesNo(const char *question) {
   const char *q = question ? question : "";
-  if (!(Flags && Flags['b' - 'a'])) {
+  if (!Switch('b')) {
     // Yes is the box's first button and so its default: a run without an
     // answer goes on as switch b would.
     auto answer = platform::MessageBox(platform::Caption(), q, platform::BoxKind::YesNo,

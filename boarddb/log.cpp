@@ -129,10 +129,14 @@ int OutMode(int mode) {
 }
 
 void OutFormat(const char *format, ...) {
+  if (!format) {
+    OutStr("");
+    return;
+  }
   char text[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format ? format : "", args);
+  std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   OutStr(text);
 }
