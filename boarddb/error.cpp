@@ -61,11 +61,13 @@ void ComErrLong(int32_t code, int32_t value) {
 }
 
 void SwError(const char* format, ...) {
-  char detail[80];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(detail, sizeof detail, format ? format : "", args);
-  va_end(args);
+  char detail[80] = "";
+  if (format) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(detail, sizeof detail, format, args);
+    va_end(args);
+  }
   kv::RaiseFatal(2, detail);
 }
 
