@@ -14,6 +14,12 @@
 
 namespace kv {
 
+// The first record of the chain headed at heads[i]; 0 for an owner whose
+// head entry has not been made yet (the table grows as owners are linked).
+inline int16_t ChainFirst(const std::vector<int16_t> &heads, int16_t i) {
+  return size_t(i) < heads.size() ? heads[size_t(i)] : 0;
+}
+
 // Puts record i at the head of the chain whose head entry is head.
 template <class Slot> void ChainPush(std::vector<Slot> &slots, int16_t &head, int16_t i) {
   Slot &s = slots[size_t(i)];

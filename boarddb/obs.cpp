@@ -327,14 +327,13 @@ void ObsDelete(int16_t obs) {
 int16_t ObsSymFirst(int16_t sym) {
   Database &db = RequireDb(5245241);
   if (sym < 0 || sym > db.hdr.symCount) ComErrInt(5245043, sym);
-  return size_t(sym) < db.obs.symHeads.size() ? db.obs.symHeads[size_t(sym)] : 0;
+  return ChainFirst(db.obs.symHeads, sym);
 }
 
 int16_t ObsCompFirst(int16_t comp) {
   Database &db = RequireDb(5245244);
   if (comp < 1 || comp > db.hdr.compCount) ComErrInt(5245045, comp);
-  if (size_t(comp) < db.obs.compHeads.size() && db.obs.compHeads[size_t(comp)] != 0)
-    return db.obs.compHeads[size_t(comp)];
+  if (int16_t first = ChainFirst(db.obs.compHeads, comp)) return first;
   return footprintFirst(comp);
 }
 

@@ -315,13 +315,13 @@ void TextPut(int16_t text, Text *rec) {
 int16_t TextSymFirst(int16_t sym) {
   Database &db = RequireDb(21606);
   if (sym < 1 || sym > db.hdr.symCount) ComErrInt(21643, sym);
-  return size_t(sym) < db.text.symHeads.size() ? db.text.symHeads[size_t(sym)] : 0;
+  return ChainFirst(db.text.symHeads, sym);
 }
 
 int16_t TextCompFirst(int16_t comp) {
   Database &db = RequireDb(21607);
   if (comp < 1 || comp > db.hdr.compCount) ComErrInt(21645, comp);
-  return size_t(comp) < db.text.compHeads.size() ? db.text.compHeads[size_t(comp)] : 0;
+  return ChainFirst(db.text.compHeads, comp);
 }
 
 int16_t TextNext(int16_t text) {
