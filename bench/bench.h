@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "boarddb/conn.h"
-#include "boarddb/database.h"
-#include "boarddb/db.h"
-#include "boarddb/name.h"
-#include "boarddb/obs.h"
-#include "boarddb/sym.h"
-#include "boarddb/text.h"
-#include "boarddb/thru.h"
+#include "boarddb/stores/conn.h"
+#include "boarddb/core/database.h"
+#include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/obs.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/stores/text.h"
+#include "boarddb/stores/thru.h"
 
 namespace bench {
 

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "bench/bench.h"
-#include "boarddb/comp.h"
-#include "boarddb/db.h"
-#include "boarddb/name.h"
-#include "boarddb/sym.h"
-#include "boarddb/thru.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/stores/thru.h"
 
 namespace {
 

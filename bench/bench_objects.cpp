@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "bench/bench.h"
-#include "boarddb/comp.h"
-#include "boarddb/conn.h"
-#include "boarddb/db.h"
-#include "boarddb/net.h"
-#include "boarddb/obs.h"
-#include "boarddb/text.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/conn.h"
+#include "boarddb/core/db.h"
+#include "boarddb/stores/net.h"
+#include "boarddb/stores/obs.h"
+#include "boarddb/stores/text.h"
 
 namespace {
 

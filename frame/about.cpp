@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "boarddb/db.h"
-#include "boarddb/lang.h"
-#include "boarddb/search.h"
+#include "boarddb/core/db.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/services/search.h"
 #include "frame/status.h"
 #include "platform/console.h"
 #include "platform/files.h"

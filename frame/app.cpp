@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "boarddb/args.h"
-#include "boarddb/fatalpath.h"
-#include "boarddb/host.h"
-#include "boarddb/lang.h"
-#include "boarddb/log.h"
-#include "boarddb/search.h"
+#include "boarddb/services/args.h"
+#include "boarddb/services/fatalpath.h"
+#include "boarddb/services/host.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/services/log.h"
+#include "boarddb/services/search.h"
 #include "frame/status.h"
 #include "platform/console.h"
 #include "platform/exitcodes.h"

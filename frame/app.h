@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <string>
 
-#include "boarddb/start.h"
+#include "boarddb/services/start.h"
 
 namespace frame {
 

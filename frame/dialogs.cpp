@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "boarddb/args.h"
+#include "boarddb/services/args.h"
 #include "frame/app.h"
 #include "frame/status.h"
 #include "platform/answer.h"

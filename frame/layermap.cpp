@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "boarddb/args.h"
-#include "boarddb/db.h"
-#include "boarddb/error.h"
-#include "boarddb/ini.h"
-#include "boarddb/lang.h"
-#include "boarddb/lev.h"
-#include "boarddb/log.h"
-#include "boarddb/name.h"
-#include "boarddb/str.h"
+#include "boarddb/services/args.h"
+#include "boarddb/core/db.h"
+#include "boarddb/services/error.h"
+#include "boarddb/services/ini.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/stores/lev.h"
+#include "boarddb/services/log.h"
+#include "boarddb/core/name.h"
+#include "boarddb/services/str.h"
 
 namespace frame {
 namespace {

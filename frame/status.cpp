@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "boarddb/args.h"
-#include "boarddb/error.h"
-#include "boarddb/log.h"
+#include "boarddb/services/args.h"
+#include "boarddb/services/error.h"
+#include "boarddb/services/log.h"
 #include "frame/app.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"

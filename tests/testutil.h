@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "boarddb/args.h"
-#include "boarddb/error.h"
+#include "boarddb/services/args.h"
+#include "boarddb/services/error.h"
 
 namespace testutil {
 

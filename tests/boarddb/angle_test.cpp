@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "board_fixture.h"
-#include "boarddb/angle.h"
+#include "boarddb/geometry/angle.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "boarddb/args.h"
+#include "boarddb/services/args.h"
 #include "tests/testutil.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "boarddb/attr.h"
+#include "boarddb/stores/attr.h"
 
 namespace {
 

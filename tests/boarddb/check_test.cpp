@@ -4,16 +4,16 @@
 #include <string>
 
 #include "board_fixture.h"
-#include "boarddb/attr.h"
-#include "boarddb/check.h"
-#include "boarddb/color.h"
-#include "boarddb/comp.h"
-#include "boarddb/marker.h"
-#include "boarddb/name.h"
-#include "boarddb/pinmap.h"
-#include "boarddb/rpt.h"
-#include "boarddb/sym.h"
-#include "boarddb/thru.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/core/check.h"
+#include "boarddb/stores/color.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/marker.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/pinmap.h"
+#include "boarddb/stores/rpt.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/stores/thru.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The little-endian codec: byte order, sign and bounds.
 #include <gtest/gtest.h>
 
-#include "boarddb/codec.h"
+#include "boarddb/core/codec.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "boarddb/args.h"
-#include "boarddb/color.h"
-#include "boarddb/note.h"
+#include "boarddb/services/args.h"
+#include "boarddb/stores/color.h"
+#include "boarddb/stores/note.h"
 
 namespace {
 

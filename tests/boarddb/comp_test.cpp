@@ -2,11 +2,11 @@
 #include <memory>
 
 #include "board_fixture.h"
-#include "boarddb/comp.h"
-#include "boarddb/comprepair.h"
-#include "boarddb/name.h"
-#include "boarddb/sym.h"
-#include "boarddb/thru.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/padbox.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/stores/thru.h"
 
 namespace {
 

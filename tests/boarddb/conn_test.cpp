@@ -3,10 +3,10 @@
 // index, deletion and the table's limit.
 #include <algorithm>
 
-#include "boarddb/args.h"
-#include "boarddb/attr.h"
-#include "boarddb/corners.h"
-#include "boarddb/log.h"
+#include "boarddb/services/args.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/corners.h"
+#include "boarddb/services/log.h"
 #include "objects_fixture.h"
 #include "tests/testutil.h"
 

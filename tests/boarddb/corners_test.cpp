@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "boarddb/comp.h"
-#include "boarddb/corners.h"
-#include "boarddb/log.h"
-#include "boarddb/name.h"
-#include "boarddb/net.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/corners.h"
+#include "boarddb/services/log.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/net.h"
 #include "tests/testutil.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "board_fixture.h"
-#include "boarddb/comp.h"
-#include "boarddb/name.h"
-#include "boarddb/record_codec.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/core/name.h"
+#include "boarddb/core/record_codec.h"
 #include "objects_fixture.h"
 
 namespace {

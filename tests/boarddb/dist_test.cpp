@@ -4,8 +4,8 @@
 #include <string>
 
 #include "board_fixture.h"
-#include "boarddb/args.h"
-#include "boarddb/dist.h"
+#include "boarddb/services/args.h"
+#include "boarddb/geometry/dist.h"
 #include "tests/testutil.h"
 
 namespace {

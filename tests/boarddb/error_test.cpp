@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "boarddb/error.h"
-#include "boarddb/fatalpath.h"
+#include "boarddb/services/error.h"
+#include "boarddb/services/fatalpath.h"
 #include "tests/testutil.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "board_fixture.h"
-#include "boarddb/comp.h"
-#include "boarddb/first_index.h"
-#include "boarddb/name.h"
-#include "boarddb/sym.h"
-#include "boarddb/thru.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/core/first_index.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/stores/thru.h"
 
 namespace {
 

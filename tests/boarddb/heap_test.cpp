@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "boarddb/heap.h"
+#include "boarddb/services/heap.h"
 #include "tests/testutil.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "boarddb/host.h"
+#include "boarddb/services/host.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/testutil.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "boarddb/args.h"
-#include "boarddb/ini.h"
-#include "boarddb/log.h"
-#include "boarddb/search.h"
+#include "boarddb/services/args.h"
+#include "boarddb/services/ini.h"
+#include "boarddb/services/log.h"
+#include "boarddb/services/search.h"
 #include "platform/files.h"
 #include "tests/testutil.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "boarddb/args.h"
-#include "boarddb/codec.h"
-#include "boarddb/ctlformat.h"
-#include "boarddb/lang.h"
+#include "boarddb/services/args.h"
+#include "boarddb/core/codec.h"
+#include "boarddb/services/ctlformat.h"
+#include "boarddb/services/lang.h"
 #include "tests/testutil.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The layer store: the default table, Put's side effects and the searches.
 #include "board_fixture.h"
-#include "boarddb/lev.h"
-#include "boarddb/name.h"
-#include "boarddb/thru.h"
+#include "boarddb/stores/lev.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/thru.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "boarddb/log.h"
+#include "boarddb/services/log.h"
 #include "tests/testutil.h"
 
 namespace {

@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "boarddb/app.h"
-#include "boarddb/attr.h"
-#include "boarddb/comp.h"
-#include "boarddb/marker.h"
-#include "boarddb/name.h"
-#include "boarddb/pinmap.h"
-#include "boarddb/rpt.h"
-#include "boarddb/sym.h"
-#include "boarddb/thru.h"
+#include "boarddb/stores/aperture.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/marker.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/pinmap.h"
+#include "boarddb/stores/rpt.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/stores/thru.h"
 
 namespace {
 

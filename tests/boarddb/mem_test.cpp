@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "boarddb/mem.h"
+#include "boarddb/services/mem.h"
 #include "tests/testutil.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "board_fixture.h"
-#include "boarddb/name.h"
+#include "boarddb/core/name.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // with its connections while the later nets move down.
 #include <algorithm>
 
-#include "boarddb/attr.h"
+#include "boarddb/stores/attr.h"
 #include "objects_fixture.h"
 
 namespace {

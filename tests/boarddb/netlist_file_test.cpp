@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "boarddb/db.h"
-#include "boarddb/dump.h"
-#include "boarddb/mem.h"
-#include "boarddb/name.h"
-#include "boarddb/recfile.h"
+#include "boarddb/core/db.h"
+#include "boarddb/files/dump.h"
+#include "boarddb/services/mem.h"
+#include "boarddb/core/name.h"
+#include "boarddb/files/recfile.h"
 #include "tests/boarddb/board_fixture.h"
 #include "tests/boarddb/file_bytes.h"
 #include "tests/golden.h"

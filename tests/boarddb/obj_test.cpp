@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "boarddb/attr.h"
-#include "boarddb/comp.h"
-#include "boarddb/lev.h"
-#include "boarddb/name.h"
-#include "boarddb/net.h"
-#include "boarddb/obj.h"
-#include "boarddb/pack.h"
-#include "boarddb/pinmap.h"
-#include "boarddb/strat.h"
-#include "boarddb/sym.h"
-#include "boarddb/thru.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/lev.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/net.h"
+#include "boarddb/core/obj.h"
+#include "boarddb/stores/pack.h"
+#include "boarddb/stores/pinmap.h"
+#include "boarddb/stores/strat.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/stores/thru.h"
 #include "tests/testutil.h"
 
 namespace {

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "boarddb/check.h"
-#include "boarddb/comp.h"
-#include "boarddb/conn.h"
-#include "boarddb/lang.h"
-#include "boarddb/name.h"
-#include "boarddb/net.h"
-#include "boarddb/obs.h"
-#include "boarddb/sym.h"
-#include "boarddb/text.h"
-#include "boarddb/thru.h"
+#include "boarddb/core/check.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/conn.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/net.h"
+#include "boarddb/stores/obs.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/stores/text.h"
+#include "boarddb/stores/thru.h"
 
 class Objects : public Board {
 protected:

@@ -3,9 +3,9 @@
 // arcs to chords, redundant corners).
 #include <string>
 
-#include "boarddb/args.h"
-#include "boarddb/attr.h"
-#include "boarddb/obsshape.h"
+#include "boarddb/services/args.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/obsshape.h"
 #include "objects_fixture.h"
 #include "tests/testutil.h"
 

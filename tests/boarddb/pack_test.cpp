@@ -2,9 +2,9 @@
 #include <memory>
 
 #include "board_fixture.h"
-#include "boarddb/comp.h"
-#include "boarddb/name.h"
-#include "boarddb/pack.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/pack.h"
 
 namespace {
 

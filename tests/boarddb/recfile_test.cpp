@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "boarddb/db.h"
-#include "boarddb/recfile.h"
-#include "boarddb/record_codec.h"
+#include "boarddb/core/db.h"
+#include "boarddb/files/recfile.h"
+#include "boarddb/core/record_codec.h"
 #include "tests/boarddb/board_fixture.h"
 #include "tests/boarddb/file_bytes.h"
 #include "tests/testutil.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "boarddb/record_codec.h"
-#include "boarddb/records.h"
+#include "boarddb/core/record_codec.h"
+#include "boarddb/core/records.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "boarddb/search.h"
+#include "boarddb/services/search.h"
 #include "platform/files.h"
 #include "tests/testutil.h"
 

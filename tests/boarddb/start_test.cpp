@@ -2,8 +2,8 @@
 // fatal.
 #include <gtest/gtest.h>
 
-#include "boarddb/args.h"
-#include "boarddb/start.h"
+#include "boarddb/services/args.h"
+#include "boarddb/services/start.h"
 #include "tests/testutil.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "boarddb/str.h"
+#include "boarddb/services/str.h"
 
 namespace {
 

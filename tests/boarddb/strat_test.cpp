@@ -4,12 +4,12 @@
 #include <string>
 
 #include "board_fixture.h"
-#include "boarddb/app.h"
-#include "boarddb/color.h"
-#include "boarddb/lev.h"
-#include "boarddb/rpt.h"
-#include "boarddb/strat.h"
-#include "boarddb/text.h"
+#include "boarddb/stores/aperture.h"
+#include "boarddb/stores/color.h"
+#include "boarddb/stores/lev.h"
+#include "boarddb/stores/rpt.h"
+#include "boarddb/stores/strat.h"
+#include "boarddb/stores/text.h"
 
 namespace {
 

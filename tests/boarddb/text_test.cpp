@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "boarddb/attr.h"
-#include "boarddb/pack.h"
-#include "boarddb/textstroke.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/pack.h"
+#include "boarddb/geometry/textstroke.h"
 #include "objects_fixture.h"
 
 namespace {

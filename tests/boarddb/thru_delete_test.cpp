@@ -2,11 +2,11 @@
 #include <memory>
 
 #include "board_fixture.h"
-#include "boarddb/attr.h"
-#include "boarddb/delete.h"
-#include "boarddb/name.h"
-#include "boarddb/sym.h"
-#include "boarddb/thru.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/thru.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/stores/thru.h"
 
 namespace {
 

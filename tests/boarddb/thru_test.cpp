@@ -3,11 +3,11 @@
 #include <string>
 
 #include "board_fixture.h"
-#include "boarddb/comp.h"
-#include "boarddb/lev.h"
-#include "boarddb/name.h"
-#include "boarddb/sym.h"
-#include "boarddb/thru.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/lev.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/stores/thru.h"
 
 namespace {
 

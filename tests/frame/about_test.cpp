@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "boarddb/db.h"
-#include "boarddb/lang.h"
+#include "boarddb/core/db.h"
+#include "boarddb/services/lang.h"
 #include "frame/about.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "boarddb/args.h"
+#include "boarddb/services/args.h"
 #include "frame/dialogs.h"
 #include "platform/console.h"
 #include "platform/files.h"

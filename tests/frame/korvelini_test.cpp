@@ -7,11 +7,11 @@
 #include <set>
 #include <string>
 
-#include "boarddb/database.h"
-#include "boarddb/db.h"
-#include "boarddb/ini.h"
-#include "boarddb/lang.h"
-#include "boarddb/lev.h"
+#include "boarddb/core/database.h"
+#include "boarddb/core/db.h"
+#include "boarddb/services/ini.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/stores/lev.h"
 #include "frame/layermap.h"
 #include "platform/files.h"
 #include "tests/testutil.h"

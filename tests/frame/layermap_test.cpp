@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "boarddb/args.h"
-#include "boarddb/database.h"
-#include "boarddb/db.h"
-#include "boarddb/ini.h"
-#include "boarddb/lang.h"
-#include "boarddb/lev.h"
-#include "boarddb/log.h"
-#include "boarddb/name.h"
+#include "boarddb/services/args.h"
+#include "boarddb/core/database.h"
+#include "boarddb/core/db.h"
+#include "boarddb/services/ini.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/stores/lev.h"
+#include "boarddb/services/log.h"
+#include "boarddb/core/name.h"
 #include "frame/layermap.h"
 #include "platform/files.h"
 #include "tests/testutil.h"

@@ -13,16 +13,16 @@
 #include <cstdio>
 #include <string>
 
-#include "boarddb/boardfile.h"
-#include "boarddb/comp.h"
-#include "boarddb/database.h"
-#include "boarddb/error.h"
-#include "boarddb/lang.h"
-#include "boarddb/mem.h"
-#include "boarddb/obs.h"
-#include "boarddb/recfile.h"
-#include "boarddb/sym.h"
-#include "boarddb/text.h"
+#include "boarddb/files/boardfile.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/core/database.h"
+#include "boarddb/services/error.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/services/mem.h"
+#include "boarddb/stores/obs.h"
+#include "boarddb/files/recfile.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/stores/text.h"
 
 namespace {
 

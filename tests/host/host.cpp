@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "boarddb/args.h"
-#include "boarddb/error.h"
-#include "boarddb/log.h"
+#include "boarddb/services/args.h"
+#include "boarddb/services/error.h"
+#include "boarddb/services/log.h"
 #include "frame/app.h"
 #include "frame/debugpause.h"
 #include "platform/console.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "boarddb/lang.h"
+#include "boarddb/services/lang.h"
 #include "translators/interchange/lexwarn.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "boarddb/args.h"
-#include "boarddb/lang.h"
-#include "boarddb/log.h"
-#include "boarddb/recfile.h"
-#include "boarddb/records.h"
+#include "boarddb/services/args.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/services/log.h"
+#include "boarddb/files/recfile.h"
+#include "boarddb/core/records.h"
 #include "frame/status.h"
 #include "tests/testutil.h"
 

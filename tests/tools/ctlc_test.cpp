@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "boarddb/lang.h"
-#include "boarddb/msgfmt.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/services/msgfmt.h"
 #include "tests/testutil.h"
 #include "tools/ctlc/ctlc.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <map>
 
-#include "boarddb/codec.h"
-#include "boarddb/ctlformat.h"
+#include "boarddb/core/codec.h"
+#include "boarddb/services/ctlformat.h"
 
 namespace ctlc {
 namespace {
@@ -215,7 +215,7 @@ std::string SignatureHeader(const std::vector<Message> &messages) {
   std::sort(sorted.begin(), sorted.end(),
             [](const Message *a, const Message *b) { return a->id < b->id; });
   std::string h = "// Made by the catalogue compiler from data/messages.txt: the printf\n"
-                  "// conversions that the callers of each message id pass (boarddb/msgfmt.h).\n"
+                  "// conversions that the callers of each message id pass (boarddb/services/msgfmt.h).\n"
                   "#pragma once\n\n"
                   "namespace msgsig {\n"
                   "template <unsigned Id>\n"

@@ -18,7 +18,7 @@
 // or write through one (%n), since texts are used as printf formats. A text
 // is at most 502 bytes, what one page holds next to its entry.
 //
-// The control file's layout and scrambling key are in boarddb/ctlformat.h;
+// The control file's layout and scrambling key are in boarddb/services/ctlformat.h;
 // the key is ours (eight arbitrary bytes) and must only match the reader's.
 #pragma once
 

@@ -1,5 +1,5 @@
 // vekdump: prints the records of a board, template, library, strategy or
-// netlist file in the dump's canonical text form (boarddb/dump.h).
+// netlist file in the dump's canonical text form (boarddb/files/dump.h).
 //
 //   vekdump FILE         every record, one per line, names resolved
 //   vekdump --raw FILE   the record stream as framed in the file, unloaded
@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "boarddb/dump.h"
-#include "boarddb/lang.h"
+#include "boarddb/files/dump.h"
+#include "boarddb/services/lang.h"
 #include "platform/files.h"
 
 int main(int argc, char **argv) {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "boarddb/lang.h"
+#include "boarddb/services/lang.h"
 
 namespace xchg {
 

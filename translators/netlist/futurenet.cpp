@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "boarddb/args.h"
-#include "boarddb/lang.h"
-#include "boarddb/log.h"
-#include "boarddb/msgfmt.h"
+#include "boarddb/services/args.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/services/log.h"
+#include "boarddb/services/msgfmt.h"
 #include "translators/netlist/futurenet_tables.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"

@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "boarddb/args.h"
-#include "boarddb/log.h"
-#include "boarddb/msgfmt.h"
+#include "boarddb/services/args.h"
+#include "boarddb/services/log.h"
+#include "boarddb/services/msgfmt.h"
 #include "translators/netlist/futurenet.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "boarddb/args.h"
-#include "boarddb/error.h"
-#include "boarddb/lang.h"
-#include "boarddb/log.h"
+#include "boarddb/services/args.h"
+#include "boarddb/services/error.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/services/log.h"
 #include "frame/app.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/status_lines.h"

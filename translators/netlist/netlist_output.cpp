@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "boarddb/db.h"
-#include "boarddb/log.h"
-#include "boarddb/mem.h"
-#include "boarddb/msgfmt.h"
-#include "boarddb/recfile.h"
-#include "boarddb/records.h"
+#include "boarddb/core/db.h"
+#include "boarddb/services/log.h"
+#include "boarddb/services/mem.h"
+#include "boarddb/services/msgfmt.h"
+#include "boarddb/files/recfile.h"
+#include "boarddb/core/records.h"
 #include "translators/netlist/netlist_lexer.h"
 
 namespace netlist {

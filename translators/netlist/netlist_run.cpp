@@ -1,11 +1,11 @@
 // The common steps of the netlist extractors' runs.
 #include "translators/netlist/netlist_run.h"
 
-#include "boarddb/args.h"
-#include "boarddb/error.h"
-#include "boarddb/lang.h"
-#include "boarddb/msgfmt.h"
-#include "boarddb/str.h"
+#include "boarddb/services/args.h"
+#include "boarddb/services/error.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/services/msgfmt.h"
+#include "boarddb/services/str.h"
 #include "frame/dialogs.h"
 #include "platform/files.h"
 #include "translators/netlist/netlist_input.h"

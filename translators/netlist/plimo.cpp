@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "boarddb/args.h"
-#include "boarddb/lang.h"
-#include "boarddb/log.h"
-#include "boarddb/msgfmt.h"
-#include "boarddb/str.h"
+#include "boarddb/services/args.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/services/log.h"
+#include "boarddb/services/msgfmt.h"
+#include "boarddb/services/str.h"
 #include "translators/interchange/lexwarn.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"

@@ -1,0 +1,95 @@
+// The list of database contexts and the current one.
+#include <algorithm>
+#include <ctime>
+#include <list>
+#include <memory>
+
+#include "boarddb/core/database.h"
+#include "boarddb/core/db.h"
+#include "boarddb/services/error.h"
+#include "boarddb/core/first_index.h"
+#include "boarddb/services/heap.h"
+#include "platform/clock.h"
+
+namespace kv {
+namespace {
+
+// Newest first.
+std::list<std::unique_ptr<Database>> g_contexts;
+Database *g_current = nullptr;
+
+} // namespace
+
+Database *CurrentDb() { return g_current; }
+
+Database &RequireDb(int32_t code) {
+  if (!g_current) ComErrVoid(code);
+  return *g_current;
+}
+
+bool DbBulk() { return g_current && g_current->bulk; }
+void DbSetBulk(bool on) {
+  if (g_current) g_current->bulk = on;
+}
+
+void DbFreeTables() {
+  Database &db = RequireDb(5200024);
+  db.hdr.initialised = 0;
+  db.names = NameStore{};
+  db.notes = NoteStore{};
+  db.lev = LevStore{};
+  db.thru = ThruStore{};
+  db.pack = PackStore{};
+  db.sym = SymStore{};
+  db.comp = CompStore{};
+  db.net = NetStore{};
+  db.conn = ConnStore{};
+  db.obs = ObsStore{};
+  db.text = TextStore{};
+  db.color = ColorStore{};
+  db.markers = MarkerStore{};
+  db.strat = StratStore{};
+}
+
+void DbClose() {
+  auto it = std::find_if(g_contexts.begin(), g_contexts.end(),
+                         [](const auto &c) { return c.get() == g_current; });
+  if (!g_current || it == g_contexts.end()) return;
+  DbFreeTables();
+  HeapDeassign(g_current->id);
+  g_contexts.erase(it);
+  g_current = g_contexts.empty() ? nullptr : g_contexts.front().get();
+}
+
+int16_t DbCurrent() { return RequireDb(5200303).id; }
+
+void DbSelect(int16_t id) {
+  for (auto &c : g_contexts)
+    if (c->id == id) {
+      g_current = c.get();
+      return;
+    }
+  ComErrInt(5200306, id);
+}
+
+int16_t DbFindByName(const char *name) {
+  std::string want = FoldCase(name ? name : "");
+  for (auto &c : g_contexts)
+    if (FoldCase(c->name) == want) return c->id;
+  return 0;
+}
+
+} // namespace kv
+
+extern "C" int16_t CreateDatabase(const char *name) {
+  using namespace kv;
+  auto db = std::make_unique<Database>();
+  // The context is named by its own heap, which it holds until it closes.
+  db->id = int16_t(HeapAssignAny(5200005));
+  db->name = std::string(name ? name : "").substr(0, 512);
+  DefaultDb(db->hdr);
+  db->created = int64_t(platform::Now());
+  g_current = db.get();
+  g_contexts.push_front(std::move(db));
+  return 1;
+}

@@ -1,0 +1,835 @@
+// Field lists of every record kind, walked by one reader and one writer.
+#include "boarddb/core/record_codec.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "boarddb/core/codec.h"
+
+namespace kv {
+namespace {
+
+// Moves fields from a struct into bytes, in call order.
+struct Writer {
+  codec::ByteWriter w;
+  void operator()(const uint8_t &v) { w.U8(v); }
+  void operator()(const uint16_t &v) { w.U16(v); }
+  void operator()(const int16_t &v) { w.I16(v); }
+  void operator()(const uint32_t &v) { w.U32(v); }
+  void operator()(const int32_t &v) { w.I32(v); }
+  void operator()(const double &v) { w.F64(v); }
+  void bytes(const void *p, size_t n) { w.Bytes(p, n); }
+  template <class T, size_t N> void operator()(const T (&a)[N]) {
+    for (const T &v : a)
+      (*this)(v);
+  }
+  template <size_t N> void operator()(const char (&a)[N]) { bytes(a, N); }
+  template <class T> void operator()(const char *, const T &v) { (*this)(v); }
+  void name(const char *, const uint32_t &v) { w.U32(v); }
+  void begin(const char *, int, bool) {}
+  void end() {}
+};
+
+// Moves fields from bytes into a struct, in call order.
+struct Reader {
+  codec::ByteReader r;
+  void operator()(uint8_t &v) { v = r.U8(); }
+  void operator()(uint16_t &v) { v = r.U16(); }
+  void operator()(int16_t &v) { v = r.I16(); }
+  void operator()(uint32_t &v) { v = r.U32(); }
+  void operator()(int32_t &v) { v = r.I32(); }
+  void operator()(double &v) { v = r.F64(); }
+  void bytes(void *p, size_t n) {
+    if (const uint8_t *s = r.Take(n)) std::memcpy(p, s, n);
+  }
+  template <class T, size_t N> void operator()(T (&a)[N]) {
+    for (T &v : a)
+      (*this)(v);
+  }
+  template <size_t N> void operator()(char (&a)[N]) { bytes(a, N); }
+  template <class T> void operator()(const char *, T &v) { (*this)(v); }
+  void name(const char *, uint32_t &v) { v = r.U32(); }
+  void begin(const char *, int, bool) {}
+  void end() {}
+};
+
+// Shows fields by name for the dump: "field=value" separated by blanks, in
+// offset order. Numbers are decimal (floating point with every digit it
+// needs), character fields quoted, name handles resolved through nameOf
+// (numbers without it), numeric arrays as [a,b,...] or N*v when every
+// element of a longer one is v. Nested items print as name[i]={...}; those
+// marked to skip print only when a field of theirs is not zero.
+struct Printer {
+  std::string &out;
+  const char *(*nameOf)(uint32_t);
+  struct Open {
+    size_t start;
+    bool skipZero;
+    bool outerNonzero;
+  };
+  std::vector<Open> open;
+  bool nonzero = false; // some field of the innermost open item is not zero
+
+  void key(const char *n) {
+    if (!out.empty() && out.back() != '{') out += ' ';
+    out += n;
+    out += '=';
+  }
+  template <class T> void value(T v) {
+    char buf[40];
+    if constexpr (std::is_floating_point_v<T>)
+      std::snprintf(buf, sizeof buf, "%.17g", double(v));
+    else if constexpr (std::is_signed_v<T>)
+      std::snprintf(buf, sizeof buf, "%lld", (long long)v);
+    else
+      std::snprintf(buf, sizeof buf, "%llu", (unsigned long long)v);
+    out += buf;
+    if (v != T(0)) nonzero = true;
+  }
+  template <class T>
+  std::enable_if_t<std::is_arithmetic_v<T>> operator()(const char *n, const T &v) {
+    key(n);
+    value(v);
+  }
+  template <size_t N> void operator()(const char *n, const char (&a)[N]) {
+    key(n);
+    size_t len = N;
+    while (len > 0 && a[len - 1] == 0)
+      --len;
+    AppendQuoted(out, std::string_view(a, len));
+    if (len) nonzero = true;
+  }
+  template <class T, size_t N> void operator()(const char *n, const T (&a)[N]) {
+    if constexpr (std::is_array_v<T>) {
+      // Rows of a table: each row that is not all zero, numbered from 1.
+      for (size_t j = 0; j < N; ++j) {
+        bool any = false;
+        for (auto v : a[j])
+          any = any || v != 0;
+        if (!any) continue;
+        std::string row = std::string(n) + "[" + std::to_string(j + 1) + "]";
+        (*this)(row.c_str(), a[j]);
+      }
+    } else {
+      key(n);
+      bool same = N > 4;
+      for (size_t i = 1; i < N && same; ++i)
+        same = a[i] == a[0];
+      if (same) {
+        out += std::to_string(N) + "*";
+        value(a[0]);
+        return;
+      }
+      out += '[';
+      for (size_t i = 0; i < N; ++i) {
+        if (i) out += ',';
+        value(a[i]);
+      }
+      out += ']';
+    }
+  }
+  void name(const char *n, const uint32_t &h) {
+    key(n);
+    if (nameOf)
+      AppendQuoted(out, nameOf(h));
+    else
+      value(h);
+    if (h) nonzero = true;
+  }
+  void begin(const char *n, int index, bool skipZero) {
+    open.push_back({out.size(), skipZero, nonzero});
+    nonzero = false;
+    if (!out.empty()) out += ' ';
+    out += n;
+    out += '[' + std::to_string(index) + "]={";
+  }
+  void end() {
+    Open o = open.back();
+    open.pop_back();
+    out += '}';
+    if (o.skipZero && !nonzero) out.resize(o.start);
+    nonzero = nonzero || o.outerNonzero;
+  }
+};
+
+// The field lists. R is Reader, Writer or Printer, S the record type (const
+// for the writer and the printer). Each list is in offset order; the layout test pins the offsets.
+template <class R, class S> void fields(R &io, S &h, Header *) {
+  io("signature", h.signature);
+  io("version", h.version);
+  io("subVersion", h.subVersion);
+}
+
+template <class R, class S> void fields(R &io, S &d, DrillSize *) {
+  io.name("DrlNote", d.DrlNote);
+  io("halfDiam", d.halfDiam);
+  io.name("DrlTol", d.DrlTol);
+  io("reserved12", d.reserved12);
+  io("Symbol", d.Symbol);
+  io("reserved15", d.reserved15);
+}
+
+template <class R, class S> void fields(R &io, S &h, Db *) {
+  io("name", h.name);
+  io("InchFactor", h.InchFactor);
+  io("UserDiv", h.UserDiv);
+  io("DisplayGrid", h.DisplayGrid);
+  io("Grid", h.Grid);
+  io("ViaGrid", h.ViaGrid);
+  io("DotGrid", h.DotGrid);
+  io("PlaceGrid", h.PlaceGrid);
+  io("DetailGrid", h.DetailGrid);
+  io("Origin", h.Origin);
+  io("flags", h.flags);
+  io("BackupInterval", h.BackupInterval);
+  io("noteCount", h.noteCount);
+  io("reserved126", h.reserved126);
+  io("layerCount", h.layerCount);
+  io("viaCount", h.viaCount);
+  io("thruCount", h.thruCount);
+  io("symCount", h.symCount);
+  io("compCount", h.compCount);
+  io("netCount", h.netCount);
+  io("connCount", h.connCount);
+  io("obsCount", h.obsCount);
+  io("textCount", h.textCount);
+  io("packCount", h.packCount);
+  io("colorCount", h.colorCount);
+  io("rptCount", h.rptCount);
+  io("errorCount", h.errorCount);
+  io("appCount", h.appCount);
+  io("extent", h.extent);
+  io("refPoint", h.refPoint);
+  io("stretchRange", h.stretchRange);
+  io("reserved188", h.reserved188);
+  io("View", h.View);
+  io("Resume", h.Resume);
+  io("TimeUsed", h.TimeUsed);
+  io("curSf", h.curSf);
+  io("resumePass", h.resumePass);
+  io("BackupSweep", h.BackupSweep);
+  io("initialised", h.initialised);
+  io("changed", h.changed);
+  io("reserved240", h.reserved240);
+  io("saveMarker", h.saveMarker);
+  io("displayScale", h.displayScale);
+  io("DisplayPrecision", h.DisplayPrecision);
+  io("displayUnit", h.displayUnit);
+  io("scaleDigits", h.scaleDigits);
+  io("precisionDigits", h.precisionDigits);
+  io("inchDigits", h.inchDigits);
+  io("idCounter", h.idCounter);
+  io("RotateAngle", h.RotateAngle);
+  io("AngleSnap", h.AngleSnap);
+  io("DrlChartLoc", h.DrlChartLoc);
+  io("reserved280", h.reserved280);
+  io("drillCount", h.drillCount);
+  io("DrlChartTextHeight", h.DrlChartTextHeight);
+  io("DrlChartLineWidth", h.DrlChartLineWidth);
+  io("reserved290", h.reserved290);
+  for (int i = 0; i < DRILL_SIZES; ++i) {
+    io.begin("drill", i + 1, true);
+    fields(io, h.drill[i], (DrillSize *)nullptr);
+    io.end();
+  }
+  io("PinTestPoints", h.PinTestPoints);
+  io("reserved956", h.reserved956);
+  io("state", h.state);
+  io("clearance", h.clearance);
+  io("rescaleMark", h.rescaleMark);
+  io("MajorRev", h.MajorRev);
+  io("MinorRev", h.MinorRev);
+  io("reserved996", h.reserved996);
+  io("reserved1052", h.reserved1052);
+}
+
+template <class R, class S> void fields(R &io, S &s, Sf *) {
+  io("N", s.N);
+  io("Diag", s.Diag);
+  io("pass", s.pass);
+  io("Via", s.Via);
+  io("Retry", s.Retry);
+  io("Limit", s.Limit);
+  io("Attempts", s.Attempts);
+  io("layerCount", s.layerCount);
+  io("enabledCount", s.enabledCount);
+  io("Enabled", s.Enabled);
+  io("Dir", s.Dir);
+  io("Cost", s.Cost);
+  io("BottleNeck", s.BottleNeck);
+  io("BoxWidth", s.BoxWidth);
+  io("BoxHeight", s.BoxHeight);
+  io("widthPart", s.widthPart);
+  io("heightPart", s.heightPart);
+  io("widthPercent", s.widthPercent);
+  io("heightPercent", s.heightPercent);
+  io("reserved202", s.reserved202);
+  io("BackgroundColor", s.BackgroundColor);
+  io("EdgeColor", s.EdgeColor);
+  io("DirOrder", s.DirOrder);
+  io("OutlineColor", s.OutlineColor);
+  io("NameColor", s.NameColor);
+  io("HighlightColor", s.HighlightColor);
+}
+
+template <class R, class S> void fields(R &io, S &p, Ps *) {
+  io("passKind", p.passKind);
+  io("passFlags", p.passFlags);
+  io("Iterations", p.Iterations);
+  io("Attempts", p.Attempts);
+  io("thirdCount", p.thirdCount);
+  io("Box", p.Box);
+  io("reserved136", p.reserved136);
+  io("matrix", p.matrix);
+  io("reserved140", p.reserved140);
+}
+
+template <class R, class S> void fields(R &io, S &l, Lev *) {
+  io.name("name", l.name);
+  io.name("nickname", l.nickname);
+  io.name("libName", l.libName);
+  io("id", l.id);
+  io("PP", l.PP);
+  io("TP", l.TP);
+  io("TT", l.TT);
+  io("VV", l.VV);
+  io("VP", l.VP);
+  io("TV", l.TV);
+  io("Stair", l.Stair);
+  io("reserved44", l.reserved44);
+  io("flags", l.flags);
+  io("mirror", l.mirror);
+  io("reserved51", l.reserved51);
+}
+
+template <class R, class S> void fields(R &io, S &p, PadShape *) {
+  io("extent", p.extent);
+  io("reserved16", p.reserved16);
+  io("shape", p.shape);
+  io("flags", p.flags);
+  io("rotation", p.rotation);
+}
+
+template <class R, class S> void fields(R &io, S &t, Thru *) {
+  io.name("name", t.name);
+  io("id", t.id);
+  io("flags", t.flags);
+  io("reserved10", t.reserved10);
+  for (int l = 0; l < LEV_SLOTS; ++l) {
+    io.begin("pad", l, true);
+    fields(io, t.pad[l], (PadShape *)nullptr);
+    io.end();
+  }
+}
+
+template <class R, class S> void fields(R &io, S &h, SymHeader *) {
+  io.name("name", h.name);
+  io("id", h.id);
+  io("pads", h.pads);
+  io("reserved10", h.reserved10);
+  io("reserved12", h.reserved12);
+  io("Derived", h.Derived);
+  io("carried", h.carried);
+}
+
+template <class R, class S> void fields(R &io, S &p, SymPad *) {
+  io.name("name", p.name);
+  io("x", p.x);
+  io("y", p.y);
+  io("thru", p.thru);
+  io("rules", p.rules);
+  io("options", p.options);
+}
+
+template <class R, class S> void fields(R &io, S &h, PackHeader *) {
+  io.name("name", h.name);
+  io("id", h.id);
+  io("pins", h.pins);
+  io("flags", h.flags);
+  io("reserved11", h.reserved11);
+  io("reserved12", h.reserved12);
+}
+
+template <class R, class S> void fields(R &io, S &p, PackPin *) {
+  io.name("gate", p.gate);
+  io.name("name", p.name);
+  io("value", p.value);
+  io("gateNum", p.gateNum);
+  io("pinClass", p.pinClass);
+  io("reserved12", p.reserved12);
+}
+
+template <class R, class S> void fields(R &io, S &c, Comp *) {
+  io.name("name", c.name);
+  io("id", c.id);
+  io("xmin", c.xmin);
+  io("ymin", c.ymin);
+  io("xmax", c.xmax);
+  io("ymax", c.ymax);
+  io("x", c.x);
+  io("y", c.y);
+  io("reserved32", c.reserved32);
+  io("flags", c.flags);
+  io("footprint", c.footprint);
+  io("Group", c.Group);
+  io("Cluster", c.Cluster);
+  io("rotation", c.rotation);
+  io("reserved46", c.reserved46);
+  io("package", c.package);
+  io("reserved50", c.reserved50);
+  io.name("partName", c.partName);
+  io.name("Value", c.Value);
+}
+
+template <class R, class S> void fields(R &io, S &n, Net *) {
+  io.name("name", n.name);
+  io("id", n.id);
+  io("Color", n.Color);
+  io("layerMask", n.layerMask);
+  io("minWidth", n.minWidth);
+  io("W", n.W);
+  io("maxWidth", n.maxWidth);
+  io("reserved22", n.reserved22);
+  io("Group", n.Group);
+  io("Weight", n.Weight);
+  io("Reconn", n.Reconn);
+  io("flags", n.flags);
+  io("length1", n.length1);
+  io("length2", n.length2);
+  io("reserved36", n.reserved36);
+}
+
+template <class R, class S> void fields(R &io, S &c, ConnCorner *) {
+  io("x", c.x);
+  io("y", c.y);
+  io("info", c.info);
+}
+
+// The head of a connection, up to and including its corner count.
+template <class R, class S> void connHead(R &io, S &c) {
+  io("xmin", c.xmin);
+  io("ymin", c.ymin);
+  io("xmax", c.xmax);
+  io("ymax", c.ymax);
+  io("reserved16", c.reserved16);
+  io("compA", c.compA);
+  io("compB", c.compB);
+  io("pinA", c.pinA);
+  io("pinB", c.pinB);
+  io("net", c.net);
+  io("flags", c.flags);
+  io("reserved32", c.reserved32);
+  io("corners", c.corners);
+}
+
+template <class R, class S> void fields(R &io, S &c, ObsCorner *) {
+  io("x", c.x);
+  io("y", c.y);
+  io("direction", c.direction);
+  io("Width", c.Width);
+}
+
+template <class R, class S> void obsHead(R &io, S &o) {
+  io.name("name", o.name);
+  io("id", o.id);
+  io("xmin", o.xmin);
+  io("ymin", o.ymin);
+  io("xmax", o.xmax);
+  io("ymax", o.ymax);
+  io("width", o.width);
+  io("Grid", o.Grid);
+  io("layer", o.layer);
+  io("type", o.type);
+  io("fill", o.fill);
+  io("Rot", o.Rot);
+  io("flags", o.flags);
+  io("flags2", o.flags2);
+  io("net", o.net);
+  io("owner", o.owner);
+  io("zero42", o.zero42);
+  io("gridSteps", o.gridSteps);
+  io("corners", o.corners);
+}
+
+template <class R, class S> void fields(R &io, S &t, Text *) {
+  io.name("name", t.name);
+  io("id", t.id);
+  io("xmin", t.xmin);
+  io("ymin", t.ymin);
+  io("xmax", t.xmax);
+  io("ymax", t.ymax);
+  io("W", t.W);
+  io("H", t.H);
+  io("x", t.x);
+  io("y", t.y);
+  io("Rad", t.Rad);
+  io("rotation", t.rotation);
+  io("owner", t.owner);
+  io("Aspect", t.Aspect);
+  io("CharRot", t.CharRot);
+  io("layer", t.layer);
+  io("type", t.type);
+  io("flags", t.flags);
+  io("string", t.string);
+}
+
+template <class R, class S> void fields(R &io, S &c, Color *) {
+  io("cls", c.cls);
+  io("subKind", c.subKind);
+  io("L", c.L);
+  io("Group", c.Group);
+  io("reserved4", c.reserved4);
+  io("Value", c.Value);
+}
+
+template <class R, class S> void fields(R &io, S &a, Attr *) {
+  io("kind", a.kind);
+  io("ownerKind", a.ownerKind);
+  io("secondKind", a.secondKind);
+  io("flag", a.flag);
+  io("owner", a.owner);
+  io("sub", a.sub);
+  io.name("string", a.string);
+  io("Uid", a.Uid);
+  io("value", a.value);
+}
+
+template <class R, class S> void fields(R &io, S &r, Rpt *) {
+  io.name("Output", r.Output);
+  io.name("ColorSet", r.ColorSet);
+  io.name("Device", r.Device);
+  io("flags", r.flags);
+  io("reserved14", r.reserved14);
+  io.name("fourth", r.fourth);
+  io("reserved20", r.reserved20);
+  io("entries", r.entries);
+  io("reserved68", r.reserved68);
+  io("entry", r.entry);
+  io("reserved840", r.reserved840);
+}
+
+template <class R, class S> void fields(R &io, S &e, Error *) {
+  io("x", e.x);
+  io("y", e.y);
+  io("uid1", e.uid1);
+  io("uid2", e.uid2);
+  io("OffSet", e.OffSet);
+  io("kind1", e.kind1);
+  io("kind2", e.kind2);
+  io("ErrKind", e.ErrKind);
+  io("L", e.L);
+  io("flags", e.flags);
+  io("reserved25", e.reserved25);
+  io("Value", e.Value);
+  io("CheckValue", e.CheckValue);
+  io("reserved36", e.reserved36);
+}
+
+template <class R, class S> void fields(R &io, S &a, App *) {
+  io("dcode", a.dcode);
+  io("Width", a.Width);
+  io("Height", a.Height);
+  io("angle", a.angle);
+}
+
+template <class R, class S> void fields(R &io, S &p, PinMap *) {
+  io("DbUID", p.DbUID);
+  io.name("DbPin", p.DbPin);
+  io.name("OriginUID", p.OriginUID);
+  io.name("OriginPin", p.OriginPin);
+}
+
+// The counted items of a variable record: slot 0 and items 1..n of sym and
+// pack, corners 0..n-1 of conn and obs.
+int clampCount(int n, int max) { return n < 0 ? 0 : std::min(n, max); }
+
+// Items first..last of an array of items (pads, pins, corners), each
+// labelled with its number.
+template <class R, class A> void items(R &io, const char *label, A &a, int first, int last) {
+  using Item = std::remove_cv_t<std::remove_reference_t<decltype(a[0])>>;
+  for (int i = first; i <= last; ++i) {
+    io.begin(label, i, false);
+    fields(io, a[i], (Item *)nullptr);
+    io.end();
+  }
+}
+
+// A table of items 1..n after its unused slot 0, which is written as zeros,
+// read into slot 0 as it stands, and shown only when it is not zero.
+template <class R, class A> void itemTable(R &io, const char *label, A &a, int n) {
+  using Ref = std::remove_reference_t<decltype(a[0])>;
+  using Item = std::remove_cv_t<Ref>;
+  io.begin(label, 0, true);
+  if constexpr (std::is_const_v<Ref>) {
+    const Item zero{};
+    fields(io, zero, (Item *)nullptr);
+  } else {
+    fields(io, a[0], (Item *)nullptr);
+  }
+  io.end();
+  items(io, label, a, 1, n);
+}
+
+template <class R, class S> void symFields(R &io, S &s, int n) {
+  fields(io, s.hdr, (SymHeader *)nullptr);
+  if (n >= 0) itemTable(io, "pad", s.pad, n);
+}
+template <class R, class S> void packFields(R &io, S &p, int n) {
+  fields(io, p.hdr, (PackHeader *)nullptr);
+  if (n >= 0) itemTable(io, "pin", p.pin, n);
+}
+template <class R, class S> void connFields(R &io, S &c, int n) {
+  connHead(io, c);
+  items(io, "corner", c.corner, 0, n - 1);
+}
+template <class R, class S> void obsFields(R &io, S &o, int n) {
+  obsHead(io, o);
+  items(io, "corner", o.corner, 0, n - 1);
+}
+
+// Walks the field list of kind over rec. n is the item count of a variable
+// kind. Returns false for a kind without a struct of its own.
+template <class R, class P> bool walk(R &io, int16_t kind, P rec, int n) {
+  using B = std::remove_pointer_t<P>;
+  constexpr bool w = std::is_const_v<B>;
+  auto as = [&](auto *tag) -> auto & {
+    using T = std::remove_pointer_t<decltype(tag)>;
+    using Q = std::conditional_t<w, const T, T>;
+    return *static_cast<Q *>(rec);
+  };
+  switch (kind) {
+  case KIND_HEADER:
+  case KIND_EOF:
+    fields(io, as((Header *)nullptr), (Header *)nullptr);
+    return true;
+  case KIND_DB:
+    fields(io, as((Db *)nullptr), (Db *)nullptr);
+    return true;
+  case KIND_SF:
+    fields(io, as((Sf *)nullptr), (Sf *)nullptr);
+    return true;
+  case KIND_PS:
+    fields(io, as((Ps *)nullptr), (Ps *)nullptr);
+    return true;
+  case KIND_LEV:
+    fields(io, as((Lev *)nullptr), (Lev *)nullptr);
+    return true;
+  case KIND_THRU:
+    fields(io, as((Thru *)nullptr), (Thru *)nullptr);
+    return true;
+  case KIND_SYM:
+    symFields(io, as((Sym *)nullptr), n);
+    return true;
+  case KIND_PACK:
+    packFields(io, as((Pack *)nullptr), n);
+    return true;
+  case KIND_COMP:
+    fields(io, as((Comp *)nullptr), (Comp *)nullptr);
+    return true;
+  case KIND_NET:
+    fields(io, as((Net *)nullptr), (Net *)nullptr);
+    return true;
+  case KIND_CONN:
+    connFields(io, as((Conn *)nullptr), n);
+    return true;
+  case KIND_OBS:
+    obsFields(io, as((Obs *)nullptr), n);
+    return true;
+  case KIND_TEXT:
+    fields(io, as((Text *)nullptr), (Text *)nullptr);
+    return true;
+  case KIND_COLOR:
+    fields(io, as((Color *)nullptr), (Color *)nullptr);
+    return true;
+  case KIND_ATTR:
+    fields(io, as((Attr *)nullptr), (Attr *)nullptr);
+    return true;
+  case KIND_RPT:
+    fields(io, as((Rpt *)nullptr), (Rpt *)nullptr);
+    return true;
+  case KIND_ERROR:
+    fields(io, as((Error *)nullptr), (Error *)nullptr);
+    return true;
+  case KIND_APP:
+    fields(io, as((App *)nullptr), (App *)nullptr);
+    return true;
+  case KIND_PINMAP:
+    fields(io, as((PinMap *)nullptr), (PinMap *)nullptr);
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The most items of kind a record holds, 0 for a kind without items.
+int maxCount(int16_t kind) {
+  RecordItems items;
+  return RecordItemsOf(kind, items) ? items.max : 0;
+}
+
+} // namespace
+
+bool RecordItemsOf(int16_t kind, RecordItems &out) {
+  switch (kind) {
+  case KIND_SYM:
+    out = {8, SYM_PAD_SIZE, SYM_MAX_PADS};
+    return true;
+  case KIND_PACK:
+    out = {8, PACK_PIN_SIZE, PACK_MAX_PINS};
+    return true;
+  case KIND_CONN:
+    out = {34, CONN_CORNER_SIZE, CONN_MAX_CORNERS};
+    return true;
+  case KIND_OBS:
+    out = {46, OBS_CORNER_SIZE, OBS_MAX_CORNERS + 1}; // a closing corner may follow the 1000th
+    return true;
+  default:
+    return false;
+  }
+}
+
+int RecordItemCount(int16_t kind, const void *rec) {
+  switch (kind) {
+  case KIND_SYM:
+    return static_cast<const Sym *>(rec)->hdr.pads;
+  case KIND_PACK:
+    return static_cast<const Pack *>(rec)->hdr.pins;
+  case KIND_CONN:
+    return static_cast<const Conn *>(rec)->corners;
+  case KIND_OBS:
+    return static_cast<const Obs *>(rec)->corners;
+  default:
+    return 0;
+  }
+}
+
+size_t RecordFixedSize(int16_t kind) {
+  switch (kind) {
+  case KIND_HEADER:
+    return HEADER_SIZE;
+  case KIND_DB:
+    return DB_SIZE;
+  case KIND_SF:
+    return SF_SIZE;
+  case KIND_PS:
+    return PS_SIZE;
+  case KIND_LEV:
+    return LEV_SIZE;
+  case KIND_THRU:
+    return THRU_SIZE;
+  case KIND_SYM:
+    return SYM_HEAD_SIZE;
+  case KIND_PACK:
+    return PACK_HEAD_SIZE;
+  case KIND_COMP:
+    return COMP_SIZE;
+  case KIND_NET:
+    return NET_SIZE;
+  case KIND_CONN:
+    return CONN_HEAD_SIZE;
+  case KIND_OBS:
+    return OBS_HEAD_SIZE;
+  case KIND_TEXT:
+    return TEXT_SIZE;
+  case KIND_COLOR:
+    return COLOR_SIZE;
+  case KIND_ATTR:
+    return ATTR_SIZE;
+  case KIND_RPT:
+    return RPT_SIZE;
+  case KIND_ERROR:
+    return ERROR_SIZE;
+  case KIND_EOF:
+    return EOF_SIZE;
+  case KIND_APP:
+    return APP_SIZE;
+  case KIND_PINMAP:
+    return PINMAP_SIZE;
+  default:
+    return 0;
+  }
+}
+
+size_t RecordSize(int16_t kind, const void *rec) {
+  if (kind == KIND_NAME || kind == KIND_NOTE)
+    return strnlen(static_cast<const char *>(rec), NOTE_MAX_SIZE - 1) + 1;
+  size_t fixed = RecordFixedSize(kind);
+  RecordItems items;
+  if (!RecordItemsOf(kind, items)) return fixed;
+  int n = RecordItemCount(kind, rec);
+  return n <= 0 ? fixed : fixed + items.itemSize * size_t(n);
+}
+
+size_t EncodeRecord(int16_t kind, const void *rec, uint8_t *out) {
+  size_t size = RecordSize(kind, rec);
+  if (size == 0) return 0;
+  if (kind == KIND_NAME || kind == KIND_NOTE) {
+    std::memcpy(out, rec, size - 1);
+    out[size - 1] = 0;
+    return size;
+  }
+  Writer io{codec::ByteWriter{out, size}};
+  int n = clampCount(RecordItemCount(kind, rec), maxCount(kind));
+  walk(io, kind, rec, n);
+  return size;
+}
+
+bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec) {
+  if (kind == KIND_NAME || kind == KIND_NOTE) {
+    size_t n = std::min(len, NOTE_MAX_SIZE - 1);
+    std::memcpy(rec, in, n);
+    static_cast<char *>(rec)[n] = 0;
+    return true;
+  }
+  size_t fixed = RecordFixedSize(kind);
+  if (fixed == 0 || len < fixed) return false;
+  RecordItems items;
+  int n = 0;
+  if (RecordItemsOf(kind, items)) {
+    // The count sits in the head; read the head first to learn it.
+    Reader head{codec::ByteReader{in, fixed}};
+    walk(head, kind, rec, -1);
+    int avail = int((len - fixed) / items.itemSize);
+    n = std::min(clampCount(RecordItemCount(kind, rec), items.max), avail);
+  }
+  Reader io{codec::ByteReader{in, len}};
+  walk(io, kind, rec, n);
+  return true;
+}
+
+void AppendQuoted(std::string &out, std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  out += '"';
+}
+
+std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t)) {
+  std::string out;
+  if (kind == KIND_NAME || kind == KIND_NOTE) {
+    out = "text=";
+    auto text = static_cast<const char *>(rec);
+    AppendQuoted(out, std::string_view(text, strnlen(text, RECORD_MAX_SIZE)));
+    return out;
+  }
+  Printer io{out, nameOf, {}};
+  walk(io, kind, rec, clampCount(RecordItemCount(kind, rec), maxCount(kind)));
+  return out;
+}
+
+} // namespace kv

@@ -1,0 +1,70 @@
+// The codec of every record kind: between the structs of boarddb/records.h
+// and their stored little-endian byte layouts.
+//
+// Each kind has one field list, walked in offset order by a reader or a
+// writer over boarddb/codec.h, so encoding and decoding cannot disagree on
+// the layout. Variable-length kinds (footprints, packages, connections,
+// obstacles) move their counted part only: the head and the items up to the
+// record's count.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "boarddb/core/records.h"
+
+namespace kv {
+
+// The stored size of rec (kinds 8, 9, 12 and 13 from their count, kinds 5
+// and 15 from their text); 0 for a kind that has no stored record. The
+// count is taken as it is: callers bound it before they encode.
+size_t RecordSize(int16_t kind, const void *rec);
+
+// Writes rec's stored layout into out, which must hold RecordSize bytes, and
+// returns that size (0 for a kind without a record).
+size_t EncodeRecord(int16_t kind, const void *rec, uint8_t *out);
+
+// Fills rec from the len bytes at in. A fixed-size kind needs len of at
+// least its stored size; the counted part of a variable kind is read only as
+// far as both its count and len reach (a count beyond the maximum is read as
+// the maximum), so a short or lying record never reads out of bounds. Items
+// past those read are left as they were in rec. Returns false when len is
+// too short for the kind's fixed part.
+bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec);
+
+// The stored size of a fixed-size kind, or of the head of a variable one.
+size_t RecordFixedSize(int16_t kind);
+
+// The counted items of a variable kind: where its head holds their 16-bit
+// count, the stored size of one item, and the most a record holds.
+struct RecordItems {
+  size_t countAt;
+  size_t itemSize;
+  int max;
+};
+
+// The items of kind 8, 9, 12 or 13 (pads, pins, connection and obstacle
+// corners) into out; false for any other kind.
+bool RecordItemsOf(int16_t kind, RecordItems &out);
+
+// The item count rec declares, as it stands; 0 for a kind without items.
+int RecordItemCount(int16_t kind, const void *rec);
+
+// The fields of rec by name, in offset order, as the board-file dump shows
+// them: "field=value" separated by blanks. Name handles are shown as the
+// quoted text nameOf gives (as numbers when nameOf is null); numbers in
+// decimal; character fields and texts quoted (AppendQuoted); numeric arrays
+// as [a,b,...], or N*v when all N (more than 4) elements are v; nested items
+// as field[i]={...}, those of fixed tables (drill sizes, padstack pads,
+// report entries, the unused slot 0 of pads and pins) only when not all
+// zero; the counted items of a variable record all. Names and notes show as
+// text="...".
+std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t));
+
+// Appends text in double quotes: a quote and a backslash get a backslash
+// before them, bytes outside 0x20..0x7E are written \xNN.
+void AppendQuoted(std::string &out, std::string_view text);
+
+} // namespace kv

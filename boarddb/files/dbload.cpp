@@ -1,0 +1,732 @@
+// The board file loader.
+//
+// A load reads the records in file order. Name records collect as pending
+// names until the record they name; that record's reader takes them as its
+// kind's name fields (boarddb/recfile.h) and stores the record through its
+// store's Create and Put, at the end of its kind's table. The load's state lives in one LoadState, released on every way out, also
+// when a fatal error unwinds through the load.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "boarddb/stores/aperture.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/files/boardfile.h"
+#include "boarddb/stores/color.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/conn.h"
+#include "boarddb/core/database.h"
+#include "boarddb/core/db.h"
+#include "boarddb/services/error.h"
+#include "boarddb/core/first_index.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/stores/lev.h"
+#include "boarddb/services/log.h"
+#include "boarddb/stores/marker.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/net.h"
+#include "boarddb/stores/net_state.h"
+#include "boarddb/stores/note.h"
+#include "boarddb/stores/obs.h"
+#include "boarddb/stores/obsshape.h"
+#include "boarddb/stores/pack.h"
+#include "boarddb/stores/pinmap.h"
+#include "boarddb/files/recfile.h"
+#include "boarddb/stores/rpt.h"
+#include "boarddb/stores/strat.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/stores/text.h"
+#include "boarddb/geometry/textstroke.h"
+#include "boarddb/stores/thru.h"
+
+namespace kv {
+namespace {
+
+enum class Mode { Full, Merge, Library };
+
+constexpr size_t kPendingMax = 6000;
+// Obstacle types of older files that the load brings up to date.
+constexpr uint8_t kObsAvoid = 2, kObsNull = 6, kObsDetail = 7;
+// The longest connection record the loader takes.
+constexpr int32_t kConnMaxLength = 12048;
+
+int32_t g_loadError = 0;
+
+struct LoadState {
+  Mode mode = Mode::Full;
+  RecordBuffer rec;
+  // Pending names: as handles once the name table exists, else as texts
+  // (the drill names in front of the board header).
+  std::vector<uint32_t> pending;
+  std::vector<std::string> early;
+  uint32_t *fields[NAME_FIELDS_MAX];
+  int16_t levSlot = -1;
+  int16_t sfSlot = 0; // where the next routing strategy goes
+  int16_t thruRead = 0;
+  int16_t fileVias = 0;
+  bool haveHeader = false;
+  bool fileBulk = false;          // the file carries the save marker
+  uint16_t wasFlag = 0;           // header flag 0x0004 of the loaded header
+  bool ended = false;             // the reading ends here as a success
+  uint8_t levMap[LEV_SLOTS] = {}; // a merge's file layer -> board slot + 1
+  bool holdingConnFlags = false;  // net flags reach the connections at the end
+  ~LoadState() {
+    // A load left by a fatal error hands nothing on.
+    if (holdingConnFlags) NetReleaseConnFlags(false);
+  }
+  void *get() { return rec.get(); }
+  size_t pendingCount() const { return pending.size() + early.size(); }
+  void clearPending() {
+    pending.clear();
+    early.clear();
+  }
+};
+
+// The read channel of a load is closed on every way out.
+struct ReadGuard {
+  bool open = false;
+  ~ReadGuard() {
+    if (open) DbCloseFile("r");
+  }
+};
+
+bool initialised() { return CurrentDb() && CurrentDb()->hdr.initialised; }
+
+// Records that live in the board's tables need them: a file without a board
+// header (a strategy file) gets the default board.
+void ensureTables() {
+  if (!initialised()) DbInit();
+}
+
+// Gives the pending names to the name fields of rec in order: missing ones
+// become 0. Returns how many names were pending.
+size_t takeNames(LoadState &s, int16_t kind, void *rec) {
+  if (!s.early.empty()) {
+    // Names read before the name table existed go first.
+    std::vector<uint32_t> handles;
+    for (const std::string &t : s.early)
+      handles.push_back(NameCreate(t.c_str()));
+    s.pending.insert(s.pending.begin(), handles.begin(), handles.end());
+    s.early.clear();
+  }
+  int n = NameFields(kind, rec, s.fields);
+  size_t have = s.pending.size();
+  for (int i = 0; i < n; ++i)
+    *s.fields[i] = size_t(i) < have ? s.pending[size_t(i)] : 0;
+  s.clearPending();
+  return have;
+}
+
+void readName(LoadState &s, int32_t size) {
+  if (size > int32_t(NAME_MAX_SIZE)) ComErrLong(21838, size);
+  if (s.pendingCount() >= kPendingMax) ComErrLong(21837, int32_t(s.pendingCount()));
+  const char *text = static_cast<const char *>(s.get());
+  if (initialised())
+    s.pending.push_back(NameCreate(text));
+  else
+    s.early.emplace_back(text);
+}
+
+// The board header: the load fails (false) for a bad length or layer count.
+bool readHeader(LoadState &s, int32_t size) {
+  if (s.haveHeader || initialised()) ComErrVoid(21814);
+  Db &h = *static_cast<Db *>(s.get());
+  if (size != int32_t(DB_SIZE) || h.layerCount < 1 || h.layerCount > LEV_MAX) {
+    g_loadError = LOAD_BAD_HEADER;
+    return false;
+  }
+  if (h.DisplayGrid < 0) ComErrLong(21864, h.DisplayGrid);
+  if (h.Grid < 0) ComErrLong(21865, h.Grid);
+  if (h.ViaGrid < 0) ComErrLong(21866, h.ViaGrid);
+  h.extent[0] = h.extent[1] = COORD_UNSET;
+  h.extent[2] = h.extent[3] = -COORD_UNSET;
+  if (h.rescaleMark != 0) {
+    // The older header format: its clearances lie one place later.
+    for (int i = 0; i < 5; ++i)
+      h.clearance[i] = h.clearance[i + 1];
+    h.clearance[5] = h.rescaleMark;
+    h.rescaleMark = 0;
+  }
+  h.initialised = 0;
+  h.curSf = 0;
+  h.state &= ~(DB_STATE_RESCALE_4 | DB_STATE_RESCALE_8);
+  // The marker tells how the file was written, not what the board is.
+  s.fileBulk = h.saveMarker == DB_SAVE_MARKER;
+  h.saveMarker = 0;
+  s.wasFlag = h.flags & DB_FLAG_WAS;
+  s.fileVias = h.viaCount;
+  s.haveHeader = true;
+  DbPut(&h);
+  DbInit();
+  // The drill names: two per drill size, or none of them mean anything in
+  // this board.
+  Db &stored = CurrentDb()->hdr;
+  const size_t n = stored.drillCount;
+  const bool named = n != 0 && s.early.size() == 2 * n && n <= DRILL_SIZES;
+  for (size_t i = 0; i < DRILL_SIZES; ++i) {
+    stored.drill[i].DrlNote = named && i < n ? NameCreate(s.early[2 * i].c_str()) : 0;
+    stored.drill[i].DrlTol = named && i < n ? NameCreate(s.early[2 * i + 1].c_str()) : 0;
+  }
+  s.clearPending();
+  if (s.fileBulk) DbSetBulk(true);
+  return true;
+}
+
+void readLayer(LoadState &s, int32_t size) {
+  if (size != int32_t(LEV_SIZE)) ComErrLong(21854, size);
+  ensureTables();
+  Lev &l = *static_cast<Lev *>(s.get());
+  size_t names = takeNames(s, KIND_LEV, &l);
+  if (names < 1 || names > 3) ComErrLong(21853, int32_t(names));
+  LevPut(++s.levSlot, &l);
+}
+
+void readThru(LoadState &s, int32_t size) {
+  if (size != int32_t(THRU_SIZE)) ComErrLong(21856, size);
+  ensureTables();
+  Thru &t = *static_cast<Thru *>(s.get());
+  if (takeNames(s, KIND_THRU, &t) != 1) ComErrExpect(21857);
+  // The first padstacks of the file are the via padstacks the board has.
+  int16_t index = ++s.thruRead <= s.fileVias ? s.thruRead : ThruCreate();
+  ThruPut(index, &t);
+}
+
+void readSym(LoadState &s) {
+  ensureTables();
+  Sym &r = *static_cast<Sym *>(s.get());
+  if (takeNames(s, KIND_SYM, &r) != size_t(r.hdr.pads) + 1) ComErrInt(21851, r.hdr.pads);
+  SymPut(SymCreate(), &r);
+}
+
+void readPack(LoadState &s) {
+  ensureTables();
+  Pack &r = *static_cast<Pack *>(s.get());
+  if (takeNames(s, KIND_PACK, &r) != 2 * size_t(r.hdr.pins) + 1) ComErrInt(21855, r.hdr.pins);
+  PackPut(PackCreate(), &r);
+}
+
+void readComp(LoadState &s) {
+  ensureTables();
+  Comp &c = *static_cast<Comp *>(s.get());
+  size_t names = takeNames(s, KIND_COMP, &c);
+  if (names < 1 || names > 3) ComErrLong(21839, int32_t(names));
+  c.flags &= uint16_t(~COMP_FLAG_LOADED);
+  CompPut(CompCreate(), &c);
+}
+
+void readNet(LoadState &s) {
+  ensureTables();
+  Net &n = *static_cast<Net *>(s.get());
+  if (takeNames(s, KIND_NET, &n) != 1) ComErrExpect(21830);
+  NetPut(NetCreate(), &n);
+}
+
+// A connection is never latched when it is loaded.
+void readConn(LoadState &s, int32_t size) {
+  if (size < 2 || size > kConnMaxLength) ComErrLong(21817, size);
+  ensureTables();
+  s.clearPending();
+  Conn &c = *static_cast<Conn *>(s.get());
+  for (int16_t i = 0; i < c.corners && i <= CONN_MAX_CORNERS; ++i)
+    c.corner[i].info &= ~CORNER_LATCHED;
+  ConnPut(ConnCreate(), &c);
+}
+
+// An obstacle whose flag byte has 0x40 was poured: it becomes a poured area.
+void readObs(LoadState &s) {
+  ensureTables();
+  Obs &o = *static_cast<Obs *>(s.get());
+  if (takeNames(s, KIND_OBS, &o) != 1) ComErrExpect(21858);
+  if (o.flags & 0x40) o.type = OBS_POURED;
+  ObsPut(ObsCreate(), &o);
+}
+
+void readText(LoadState &s) {
+  ensureTables();
+  Text &t = *static_cast<Text *>(s.get());
+  if (takeNames(s, KIND_TEXT, &t) != 1) ComErrExpect(21861);
+  TextPut(TextCreate(), &t);
+}
+
+// The file's routing strategies fill slots 0 to 8 in order.
+void readSf(LoadState &s, Sf &rec) {
+  ensureTables();
+  SfPutNumber(s.sfSlot, &rec);
+  if (s.sfSlot < SF_COUNT - 1) ++s.sfSlot;
+}
+
+// A colour replaces the board's colour of the same key, or is added; a
+// colour of a layer the board does not have is passed over.
+void readColor(Color &c) {
+  ensureTables();
+  if (c.L != 255 && c.L > CurrentDb()->hdr.layerCount) return;
+  int16_t index = DbColorFind(&c);
+  if (!index) index = DbColorCreate();
+  DbColorPut(index, &c);
+}
+
+void readNote(LoadState &s, int32_t size) {
+  // A note of 255 characters is as long as the writer writes.
+  if (size > int32_t(NOTE_MAX_SIZE)) ComErrLong(21811, size);
+  ensureTables();
+  NoteCreate(static_cast<const char *>(s.get()));
+}
+
+void readRpt(LoadState &s) {
+  ensureTables();
+  Rpt &r = *static_cast<Rpt *>(s.get());
+  size_t names = takeNames(s, KIND_RPT, &r);
+  if (names < 1 || names > 4) ComErrLong(21887, int32_t(names));
+  RptPut(RptCreate(), &r);
+}
+
+void readMarker(LoadState &s) {
+  ensureTables();
+  DbErrorPut(DbErrorCreate(), static_cast<const Error *>(s.get()));
+}
+
+void readApp(LoadState &s) {
+  ensureTables();
+  if (s.pendingCount() != 0) ComErrExpect(21889);
+  s.clearPending();
+  DbAppPut(DbAppCreate(), static_cast<const App *>(s.get()));
+}
+
+void readPinMap(LoadState &s) {
+  ensureTables();
+  PinMap &m = *static_cast<PinMap *>(s.get());
+  if (takeNames(s, KIND_PINMAP, &m) != 3) ComErrExpect(21894);
+  PinMapPut(&m);
+}
+
+// An attribute of a net stores the net again; what the net's flags become
+// reaches its connections once, when the reading ends.
+void readAttr(LoadState &s) {
+  ensureTables();
+  if (!s.holdingConnFlags) {
+    NetHoldConnFlags();
+    s.holdingConnFlags = true;
+  }
+  Attr &a = *static_cast<Attr *>(s.get());
+  if (takeNames(s, KIND_ATTR, &a) != 1) ComErrExpect(21846);
+  AttrPut(&a);
+}
+
+// A merge takes the file's via count from its header and pairs each file
+// layer with the board layer of the same name or nickname (the board slot
+// + 1; 0 for none); the matched board layer is stored again unchanged.
+void mergeRecord(LoadState &s, int16_t kind, int32_t size) {
+  if (kind == KIND_DB) {
+    s.fileVias = static_cast<const Db *>(s.get())->viaCount;
+  } else if (kind == KIND_LEV) {
+    if (size != int32_t(LEV_SIZE)) ComErrLong(21854, size);
+    Lev &l = *static_cast<Lev *>(s.get());
+    size_t names = takeNames(s, KIND_LEV, &l);
+    if (names < 1 || names > 3) ComErrLong(21853, int32_t(names));
+    const int16_t slot = ++s.levSlot;
+    if (slot >= LEV_SLOTS) ComErrInt(21342, slot);
+    int16_t board = 0;
+    if (slot == 0) {
+      board = 0;
+    } else {
+      std::string name = NameStr(l.name), nick = NameStr(l.nickname);
+      board = LevFind(name.c_str());
+      if (!board) board = LevNickFind(nick.c_str());
+      if (!board) {
+        s.levMap[slot] = 0;
+        s.clearPending();
+        return;
+      }
+    }
+    s.levMap[slot] = uint8_t(board + 1);
+    Lev same;
+    LevGet(board, &same);
+    LevPut(board, &same);
+  } else if (kind == KIND_SF) {
+    // The per-layer settings move from each matched file layer to its
+    // board layer.
+    const Sf &file = *static_cast<const Sf *>(s.get());
+    Sf rec = file;
+    for (int f = 0; f < LEV_SLOTS; ++f) {
+      if (!s.levMap[f]) continue;
+      const int b = s.levMap[f] - 1;
+      rec.Enabled[b] = file.Enabled[f];
+      rec.Dir[b] = file.Dir[f];
+      rec.Cost[b] = file.Cost[f];
+      rec.BottleNeck[b] = file.BottleNeck[f];
+    }
+    readSf(s, rec);
+  } else if (kind == KIND_PS) {
+    PsPut(static_cast<const Ps *>(s.get()));
+  } else if (kind == KIND_COLOR) {
+    Color &c = *static_cast<Color *>(s.get());
+    if (c.L != 0 && c.L != 255) {
+      if (c.L >= LEV_SLOTS || !s.levMap[c.L]) {
+        s.clearPending();
+        return;
+      }
+      c.L = uint8_t(s.levMap[c.L] - 1);
+    }
+    readColor(c);
+  }
+  s.clearPending();
+}
+
+// Which kinds each mode reads; the rest are passed over, their names with
+// them. A library's reading ends at the first record of the board's
+// routing.
+bool readsKind(Mode m, int16_t kind, bool &endsReading) {
+  endsReading = false;
+  if (m == Mode::Full) return true;
+  if (m == Mode::Library) {
+    if (kind >= KIND_NET && kind <= KIND_TEXT) endsReading = true;
+    return kind == KIND_DB || kind == KIND_THRU || kind == KIND_SYM || kind == KIND_COMP;
+  }
+  return kind == KIND_DB || kind == KIND_SF || kind == KIND_PS || kind == KIND_LEV ||
+         kind == KIND_COLOR;
+}
+
+// Hands one record to its reader. Returns false when the load fails. size
+// is the record's length as framed in the file, before the reader
+// completed or cut it.
+bool readRecord(LoadState &s, int16_t kind, int32_t size) {
+  if (kind == KIND_NAME) {
+    readName(s, size);
+    return true;
+  }
+  if (kind == KIND_HEADER || (kind > KIND_EOF && kind != KIND_APP && kind != KIND_PINMAP))
+    ComErrInt(21898, kind);
+  bool ends = false;
+  if (!readsKind(s.mode, kind, ends)) {
+    s.ended = ends;
+    s.clearPending();
+    return true;
+  }
+  if (s.mode == Mode::Merge) {
+    mergeRecord(s, kind, size);
+    return true;
+  }
+  switch (kind) {
+  case KIND_DB:
+    return readHeader(s, size);
+  case KIND_LEV:
+    readLayer(s, size);
+    break;
+  case KIND_THRU:
+    readThru(s, size);
+    break;
+  case KIND_SYM:
+    readSym(s);
+    break;
+  case KIND_PACK:
+    readPack(s);
+    break;
+  case KIND_COMP:
+    readComp(s);
+    break;
+  case KIND_NET:
+    readNet(s);
+    break;
+  case KIND_CONN:
+    readConn(s, size);
+    break;
+  case KIND_OBS:
+    readObs(s);
+    break;
+  case KIND_TEXT:
+    readText(s);
+    break;
+  case KIND_SF:
+    s.clearPending();
+    readSf(s, *static_cast<Sf *>(s.get()));
+    break;
+  case KIND_PS:
+    s.clearPending();
+    ensureTables();
+    PsPut(static_cast<const Ps *>(s.get()));
+    break;
+  case KIND_NOTE:
+    s.clearPending();
+    readNote(s, size); // a library's reading passes notes over
+    break;
+  case KIND_COLOR:
+    s.clearPending();
+    readColor(*static_cast<Color *>(s.get()));
+    break;
+  case KIND_ATTR:
+    readAttr(s);
+    break;
+  case KIND_RPT:
+    readRpt(s);
+    break;
+  case KIND_ERROR:
+    s.clearPending();
+    readMarker(s);
+    break;
+  case KIND_APP:
+    readApp(s);
+    break;
+  case KIND_PINMAP:
+    readPinMap(s);
+    break;
+  default:
+    s.clearPending();
+    break;
+  }
+  return true;
+}
+
+// Reads the records of the open file up to its end record.
+bool readRecords(LoadState &s) {
+  int16_t kind = 0;
+  int32_t size = DbRead(&kind, s.get());
+  if (kind != KIND_HEADER) {
+    g_loadError = kind == 0 ? size : LOAD_NO_FILE_HEADER;
+    return false;
+  }
+  for (;;) {
+    size = DbRead(&kind, s.get());
+    if (kind == 0) {
+      g_loadError = size;
+      return false;
+    }
+    if (kind == KIND_EOF) return true;
+    if (!readRecord(s, kind, DbLastFrame().length)) return false;
+    if (s.ended) return true;
+  }
+}
+
+// Each component whose footprint is a source footprint gets a copy of its
+// own, named after both, that records which footprint it was copied from.
+void copyFootprints() {
+  Db h;
+  DbGet(&h);
+  std::unique_ptr<Sym> sym(new Sym);
+  for (int c = 1; c <= h.compCount; ++c) {
+    Comp comp;
+    CompGet(c, &comp);
+    if (comp.footprint == 0) continue;
+    SymHeader src;
+    SymGetHeader(comp.footprint, &src);
+    if (src.Derived != 0) continue;
+    SymGet(comp.footprint, sym.get());
+    std::string fp = NameStr(sym->hdr.name), name = NameStr(comp.name);
+    sym->hdr.name = NameCreate(FootprintCopyName(fp.c_str(), name.c_str(), c).c_str());
+    sym->hdr.Derived = comp.footprint;
+    sym->hdr.id = 0;
+    int16_t copy = SymCreate();
+    SymPut(copy, sym.get());
+    comp.footprint = copy;
+    CompPut(c, &comp);
+  }
+}
+
+// A copy of an item a footprint owns, for one component that uses it: the
+// component owns it, and it gets a new id and a name of its id.
+template <class T> void ownedBy(T &item, int16_t comp) {
+  item.owner = int16_t(-comp);
+  item.id = 0;
+  item.name = 0xFFFFFFFFu;
+}
+
+// Obstacles of the older kinds Avoid and Null become detail drawing when
+// something owns them and outlines when the board does; each obstacle a
+// footprint owns is copied to every component that uses the footprint.
+void copyObstacles() {
+  std::unique_ptr<Obs> o(new Obs);
+  for (int i = 1; i <= CurrentDb()->hdr.obsCount; ++i) {
+    if (ObsGet(i, o.get()) == 0) continue;
+    if (o->type == kObsAvoid || o->type == kObsNull) {
+      o->type = o->owner != 0 ? kObsDetail : OBS_OUTLINE;
+      ObsPut(i, o.get());
+    }
+    const int16_t sym = o->owner;
+    if (sym <= 0 || sym > CurrentDb()->hdr.symCount) continue;
+    for (int16_t c = CompSymNext(0, sym); c != 0; c = CompSymNext(c, sym)) {
+      ObsGet(i, o.get());
+      ownedBy(*o, c);
+      ObsPut(ObsCreate(), o.get());
+    }
+  }
+}
+
+// Texts a footprint owns, other than those that stand for the reference
+// designator, footprint name and package, are copied to every component
+// that uses the footprint.
+void copyTexts() {
+  Text t;
+  for (int i = 1; i <= CurrentDb()->hdr.textCount; ++i) {
+    if (!TextRef(i)) continue;
+    TextGet(i, &t);
+    const int16_t sym = t.owner;
+    if (sym <= 0 || sym > CurrentDb()->hdr.symCount) continue;
+    if (t.type == TEXT_REFDES || t.type == TEXT_SYMNAME || t.type == TEXT_PACKAGE) continue;
+    for (int16_t c = CompSymNext(0, sym); c != 0; c = CompSymNext(c, sym)) {
+      TextGet(i, &t);
+      ownedBy(t, c);
+      TextPut(TextCreate(), &t);
+    }
+  }
+}
+
+// Files of the older sub-version kept a component's texts with its
+// footprint only: each component gets its footprint's texts, other than
+// the footprint's own detail texts. The copies belong to components, so a
+// footprint's chain stays as it was while components take their copies:
+// each chain is walked once, however many components use the footprint
+// and however many detail texts it holds.
+void copySymTextsToComponents() {
+  Text t;
+  std::unordered_map<int16_t, std::vector<int16_t>> copied; // footprint -> texts to copy
+  const int16_t comps = CurrentDb()->hdr.compCount;
+  for (int c = 1; c <= comps; ++c) {
+    const int16_t sym = CompRef(c).footprint;
+    if (sym <= 0) continue;
+    auto [entry, fresh] = copied.try_emplace(sym);
+    std::vector<int16_t> &texts = entry->second;
+    if (fresh)
+      for (int16_t i = TextSymFirst(sym); i != 0; i = TextNext(i))
+        if (const Text *stored = TextRef(i); stored && stored->type != TEXT_SYMDETAIL)
+          texts.push_back(i);
+    for (int16_t i : texts) {
+      TextGet(i, &t);
+      t.owner = int16_t(-c);
+      t.id = 0;
+      TextPut(TextCreate(), &t);
+    }
+  }
+}
+
+// Component detail texts that show the value are value texts.
+void valueTexts() {
+  Text t;
+  for (int i = 1; i <= CurrentDb()->hdr.textCount; ++i) {
+    const Text *stored = TextRef(i);
+    if (!stored || stored->type != TEXT_COMPDETAIL) continue;
+    const std::string text =
+        FoldCase(std::string_view(stored->string, strnlen(stored->string, sizeof stored->string)));
+    if (text != FoldCase("&Value") && text != FoldCase("Value")) continue;
+    t = *stored;
+    t.type = TEXT_COMPVALUE;
+    TextPut(i, &t);
+  }
+}
+
+// A component's value once travelled as its Named attribute of sub-index 3.
+void valuesFromAttributes() {
+  Db h;
+  DbGet(&h);
+  for (int c = 1; c <= h.compCount; ++c) {
+    Attr a;
+    if (!AttrGet(ATTR_NAMED, KIND_COMP, c, 3, &a) || a.string == 0) continue;
+    Comp comp;
+    CompGet(c, &comp);
+    comp.Value = a.string;
+    CompPut(c, &comp);
+  }
+}
+
+void afterLoad(const LoadState &s) {
+  copyObstacles();
+  copyTexts();
+  copyFootprints();
+  if (s.fileBulk) {
+    DbSetBulk(true);
+    valuesFromAttributes();
+    DbSetBulk(false);
+  }
+  valueTexts();
+  Db &h = CurrentDb()->hdr;
+  h.MajorRev = 7;
+  h.MinorRev = 0;
+  DbFixIds();
+}
+
+// The end of every load: the read state is settled and the context that
+// is to be current is made so. Returns the load's result.
+int16_t finishLoad(const LoadState &s, bool ok, int16_t previous, const char *name) {
+  // A file of nothing but its header and end record is the default board.
+  if (ok && s.mode != Mode::Merge) ensureTables();
+  Database *db = CurrentDb();
+  if (db && initialised()) {
+    db->hdr.changed = 0;
+    db->hdr.curSf = 0;
+    if (s.mode != Mode::Merge) db->hdr.flags = uint16_t((db->hdr.flags & ~DB_FLAG_WAS) | s.wasFlag);
+  }
+  if (!ok) {
+    if (db) {
+      db->hdr.initialised = 0;
+      db->bulk = false;
+    }
+    if (s.mode != Mode::Merge && previous) {
+      if (db && db->id != previous) DbClose();
+      DbSelect(previous);
+    }
+    return 0;
+  }
+  g_loadError = 0;
+  if (s.mode != Mode::Merge && DbFileVersion() == FILE_SUBVERSION_OLD_TEXTS)
+    copySymTextsToComponents();
+  db->hdr.initialised = 1;
+  LogStrStr(LangStr(21857), name);
+  db->bulk = false;
+  if (s.mode != Mode::Library) afterLoad(s);
+  DbRepair();
+  CurrentDb()->hdr.changed = 0; // a board just loaded is unchanged
+  return 1;
+}
+
+int16_t load(const char *name, Mode mode) {
+  int16_t previous = CurrentDb() ? DbCurrent() : 0;
+  LoadState s;
+  s.mode = mode;
+  g_loadError = 0;
+  if (mode != Mode::Merge) {
+    CreateDatabase(name);
+  } else {
+    // The file's colours replace the board's: all but one go first.
+    while (CurrentDb()->hdr.colorCount > 1)
+      DbColorDelete(1);
+    // The file's strategies go to the board's current slot and on.
+    s.sfSlot = CurrentDb()->hdr.curSf;
+  }
+  bool ok = false;
+  {
+    ReadGuard guard;
+    guard.open = DbOpenFile(name, "r") != 0;
+    if (!guard.open)
+      g_loadError = LOAD_NOT_OPENED;
+    else
+      ok = readRecords(s);
+  }
+  if (s.holdingConnFlags) {
+    s.holdingConnFlags = false;
+    NetReleaseConnFlags(true);
+  }
+  return finishLoad(s, ok, previous, name);
+}
+
+} // namespace
+
+int32_t DbLoadError() { return g_loadError; }
+
+int16_t DbLoadLib(const char *name) { return load(name, Mode::Library); }
+
+std::string FootprintCopyName(const char *footprint, const char *component, int16_t comp) {
+  std::string name = std::string(footprint) + "_" + component;
+  if (name.size() <= 255) return name;
+  const std::string tail = "~" + std::to_string(comp);
+  name.resize(255 - tail.size());
+  return name + tail;
+}
+
+} // namespace kv
+
+extern "C" int16_t DbLoad(const char *name, int16_t full) {
+  using namespace kv;
+  if (!full) RequireDb(21801);
+  return load(name, full ? Mode::Full : Mode::Merge);
+}

@@ -1,0 +1,317 @@
+// The read and write channels of record files.
+#include "boarddb/files/recfile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "boarddb/core/codec.h"
+#include "boarddb/core/db.h"
+#include "boarddb/services/error.h"
+#include "boarddb/core/record_codec.h"
+#include "platform/files.h"
+
+namespace kv {
+namespace {
+
+constexpr size_t kStreamBuffer = 1 << 16;
+
+struct ReadChannel {
+  FILE *file = nullptr;
+  uint64_t offset = 0; // of the next frame
+  int errors = 0;
+  RecordFrame last;
+  std::unique_ptr<char[]> buffer;
+};
+
+struct WriteChannel {
+  bool open = false;
+  platform::OutputFile out;
+  int errors = 0;
+  std::unique_ptr<char[]> buffer;
+};
+
+ReadChannel g_read;
+WriteChannel g_write;
+uint16_t g_subVersion = 0;
+
+// One frame's data as read, and the stored bytes of a record being written.
+uint8_t g_data[RECORD_MAX_SIZE];
+// A default record, laid under a short fixed-size record.
+alignas(8) uint8_t g_defaultRec[RECORD_MAX_SIZE];
+
+bool isMode(const char *mode, char c) { return mode && mode[0] == c && mode[1] == 0; }
+
+int32_t readFailed(int16_t *kind, int32_t code) {
+  ++g_read.errors;
+  *kind = 0;
+  return code;
+}
+
+// The codes that refuse a variable record whose count does not fit: as
+// read (the length or the count), and as given to DbWrite.
+struct CountCodes {
+  int32_t read, write;
+};
+CountCodes countCodes(int16_t kind) {
+  switch (kind) {
+  case KIND_SYM:
+    return {ERR_READ_SYM, 21190};
+  case KIND_PACK:
+    return {ERR_READ_PACK, 21191};
+  case KIND_CONN:
+    return {ERR_READ_CONN, 21192};
+  default:
+    return {ERR_READ_OBS, 21193};
+  }
+}
+
+// Decodes the fixed-size record of kind from len bytes: a shorter record
+// lies over the kind's default record, a longer one is cut.
+void decodeFixed(int16_t kind, size_t len, void *buf) {
+  const size_t size = RecordFixedSize(kind);
+  if (len >= size) {
+    DecodeRecord(kind, g_data, size, buf);
+    return;
+  }
+  DbDefault(kind, g_defaultRec, 1);
+  uint8_t *bytes = g_data + len; // the rest of the data buffer is free
+  EncodeRecord(kind, g_defaultRec, bytes);
+  std::memcpy(bytes, g_data, len);
+  DecodeRecord(kind, bytes, size, buf);
+}
+
+// Checks that a count of kind fits the record DbWrite is given.
+void checkWritable(int16_t kind, const void *rec) {
+  auto text = static_cast<const char *>(rec);
+  RecordItems items;
+  if (RecordItemsOf(kind, items)) {
+    const int n = RecordItemCount(kind, rec);
+    if (n < 0 || n > items.max) ComErrInt(countCodes(kind).write, int16_t(n));
+    return;
+  }
+  switch (kind) {
+  case KIND_NAME:
+    if (strnlen(text, NAME_MAX_SIZE) >= NAME_MAX_SIZE)
+      ComErrInt(21195, int16_t(strnlen(text, 32000)));
+    return;
+  case KIND_NOTE:
+    if (strnlen(text, NOTE_MAX_SIZE) >= NOTE_MAX_SIZE)
+      ComErrInt(21196, int16_t(strnlen(text, 32000)));
+    return;
+  default:
+    if (RecordFixedSize(kind) == 0) ComErrInt(21197, kind);
+  }
+}
+
+void fillFileHeader(Header &h) {
+  std::memset(&h, 0, sizeof h);
+  std::memcpy(h.signature, FILE_SIGNATURE, sizeof FILE_SIGNATURE);
+  h.version = FILE_VERSION;
+  h.subVersion = FILE_SUBVERSION;
+}
+
+} // namespace
+
+int32_t DbRead(int16_t *kind, void *buf) {
+  if (!g_read.file) ComErrVoid(21181);
+  uint8_t frame[4];
+  g_read.last = RecordFrame{g_read.offset, 0, 0, 0};
+  g_read.last.frameBytes = int(std::fread(frame, 1, 4, g_read.file));
+  if (g_read.last.frameBytes != 4) return readFailed(kind, ERR_READ_NO_FRAME);
+  const uint16_t k = codec::GetU16(frame), len = codec::GetU16(frame + 2);
+  g_read.last.kind = k;
+  g_read.last.length = len;
+  g_read.offset += 4;
+  if (len < 1 || len > FRAME_MAX_LENGTH || k == 0 || k > 32767)
+    return readFailed(kind, ERR_READ_BAD_FRAME);
+  if (std::fread(g_data, 1, len, g_read.file) != len) return readFailed(kind, ERR_READ_NO_DATA);
+  g_read.offset += len;
+
+  const int16_t rk = int16_t(k);
+  if (rk == KIND_HEADER || rk == KIND_EOF) {
+    if (len >= HEADER_SIZE) g_subVersion = codec::GetU16(g_data + 42);
+    if (len != HEADER_SIZE) return readFailed(kind, ERR_READ_HEADER_LEN);
+    if (codec::GetU16(g_data + 40) != FILE_VERSION) return readFailed(kind, ERR_READ_VERSION);
+    DecodeRecord(rk, g_data, len, buf);
+    *kind = rk;
+    return int32_t(len);
+  }
+  if (rk == KIND_NAME || rk == KIND_NOTE) {
+    if (std::memchr(g_data, 0, len) != g_data + len - 1) return readFailed(kind, ERR_READ_TEXT);
+    std::memcpy(buf, g_data, len);
+    *kind = rk;
+    return int32_t(len);
+  }
+  RecordItems items;
+  if (RecordItemsOf(rk, items)) {
+    const int32_t err = countCodes(rk).read;
+    if (len < items.countAt + 2) return readFailed(kind, err); // too short to hold its count
+    const int n = codec::GetI16(g_data + items.countAt);
+    if (n < 0 || n > items.max || len != RecordFixedSize(rk) + items.itemSize * size_t(n))
+      return readFailed(kind, err);
+    DecodeRecord(rk, g_data, len, buf);
+    *kind = rk;
+    return int32_t(len);
+  }
+  if (RecordFixedSize(rk) == 0) return readFailed(kind, ERR_READ_KIND);
+  decodeFixed(rk, len, buf);
+  *kind = rk;
+  return int32_t(RecordFixedSize(rk));
+}
+
+uint16_t DbFileVersion() { return g_subVersion; }
+
+int NameFields(int16_t kind, void *rec, uint32_t **out) {
+  int n = 0;
+  auto count = [](int v, int max) { return v < 0 ? 0 : std::min(v, max); };
+  switch (kind) {
+  case KIND_DB: {
+    Db &h = *static_cast<Db *>(rec);
+    for (int i = 0; i < count(h.drillCount, DRILL_SIZES); ++i) {
+      out[n++] = &h.drill[i].DrlNote;
+      out[n++] = &h.drill[i].DrlTol;
+    }
+    return n;
+  }
+  case KIND_LEV: {
+    Lev &l = *static_cast<Lev *>(rec);
+    out[0] = &l.name, out[1] = &l.nickname, out[2] = &l.libName;
+    return 3;
+  }
+  case KIND_THRU:
+    out[0] = &static_cast<Thru *>(rec)->name;
+    return 1;
+  case KIND_SYM: {
+    Sym &s = *static_cast<Sym *>(rec);
+    out[n++] = &s.hdr.name;
+    for (int i = 1; i <= count(s.hdr.pads, SYM_MAX_PADS); ++i)
+      out[n++] = &s.pad[i].name;
+    return n;
+  }
+  case KIND_PACK: {
+    Pack &p = *static_cast<Pack *>(rec);
+    out[n++] = &p.hdr.name;
+    for (int i = 1; i <= count(p.hdr.pins, PACK_MAX_PINS); ++i) {
+      out[n++] = &p.pin[i].gate;
+      out[n++] = &p.pin[i].name;
+    }
+    return n;
+  }
+  case KIND_COMP: {
+    Comp &c = *static_cast<Comp *>(rec);
+    out[0] = &c.name, out[1] = &c.partName, out[2] = &c.Value;
+    return 3;
+  }
+  case KIND_NET:
+    out[0] = &static_cast<Net *>(rec)->name;
+    return 1;
+  case KIND_OBS:
+    out[0] = &static_cast<Obs *>(rec)->name;
+    return 1;
+  case KIND_TEXT:
+    out[0] = &static_cast<Text *>(rec)->name;
+    return 1;
+  case KIND_ATTR:
+    out[0] = &static_cast<Attr *>(rec)->string;
+    return 1;
+  case KIND_RPT: {
+    Rpt &r = *static_cast<Rpt *>(rec);
+    out[0] = &r.Output, out[1] = &r.ColorSet, out[2] = &r.Device, out[3] = &r.fourth;
+    return 4;
+  }
+  case KIND_PINMAP: {
+    PinMap &m = *static_cast<PinMap *>(rec);
+    out[0] = &m.DbPin, out[1] = &m.OriginUID, out[2] = &m.OriginPin;
+    return 3;
+  }
+  default:
+    return 0;
+  }
+}
+
+const RecordFrame &DbLastFrame() { return g_read.last; }
+
+void DbAbandonWrite() {
+  g_write.out.Discard();
+  g_write.open = false;
+}
+
+bool DbFileIsOpen(char mode) { return mode == 'r' ? g_read.file != nullptr : g_write.open; }
+
+} // namespace kv
+
+using namespace kv;
+
+extern "C" {
+
+int16_t DbOpenFile(const char *name, const char *mode) {
+  if (isMode(mode, 'r')) {
+    if (g_read.file) ComErrVoid(21110);
+    g_read.errors = 0;
+    g_read.offset = 0;
+    g_read.last = RecordFrame{};
+    FILE *f = name ? platform::OpenExisting(name, "rb") : nullptr;
+    if (!f) {
+      g_read.errors = 1;
+      return 0;
+    }
+    if (!g_read.buffer) g_read.buffer.reset(new char[kStreamBuffer]);
+    std::setvbuf(f, g_read.buffer.get(), _IOFBF, kStreamBuffer);
+    g_read.file = f;
+    return 1;
+  }
+  if (isMode(mode, 'w')) {
+    if (g_write.open) ComErrVoid(21111);
+    g_write.errors = 0;
+    if (!name || !g_write.out.Open(platform::HostName(name))) {
+      g_write.errors = 1;
+      return 0;
+    }
+    if (!g_write.buffer) g_write.buffer.reset(new char[kStreamBuffer]);
+    std::setvbuf(g_write.out.Stream(), g_write.buffer.get(), _IOFBF, kStreamBuffer);
+    g_write.open = true;
+    return 1;
+  }
+  ComErrInt(21105, int16_t(mode ? mode[0] : 0));
+}
+
+int16_t DbWrite(int16_t kind, void *rec) {
+  if (!g_write.open) ComErrVoid(21182);
+  checkWritable(kind, rec);
+  if (kind == KIND_HEADER || kind == KIND_EOF) fillFileHeader(*static_cast<Header *>(rec));
+  const size_t size = EncodeRecord(kind, rec, g_data);
+  uint8_t frame[4];
+  codec::PutU16(frame, uint16_t(kind));
+  codec::PutU16(frame + 2, uint16_t(size));
+  FILE *f = g_write.out.Stream();
+  if (std::fwrite(frame, 1, 4, f) != 4 || std::fwrite(g_data, 1, size, f) != size) {
+    ++g_write.errors;
+    return 0;
+  }
+  return 1;
+}
+
+int16_t DbCloseFile(const char *mode) {
+  if (isMode(mode, 'r')) {
+    if (!g_read.file) ComErrVoid(21140);
+    std::fclose(g_read.file);
+    g_read.file = nullptr;
+    return g_read.errors == 0 ? 1 : 0;
+  }
+  if (isMode(mode, 'w')) {
+    if (!g_write.open) ComErrVoid(21143);
+    g_write.open = false;
+    if (g_write.errors != 0) {
+      g_write.out.Discard();
+      return 0;
+    }
+    if (!g_write.out.Commit()) return 0;
+    return 1;
+  }
+  ComErrInt(21148, int16_t(mode ? mode[0] : 0));
+}
+
+} // extern "C"

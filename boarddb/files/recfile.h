@@ -1,0 +1,132 @@
+// Record files: the one binary format of board, template, strategy, library
+// and netlist files, read and written record by record.
+//
+// A file is a stream of frames, each a 16-bit kind, a 16-bit length and the
+// record's stored bytes (boarddb/record_codec.h), opened by a file header
+// record (kind 1) and closed by an end record (kind 20). Names travel as
+// name records (kind 5) right before the record that uses them; the reader
+// hands them over as text and the caller makes handles of its own.
+//
+// This module owns the two channels, one for reading and one for writing,
+// each holding at most one open file, so a program may read one file while
+// it writes another. Each channel counts its own I/O errors from its open
+// on, and its close reports them: an error on one channel is never hidden by
+// opening the other. A written file is built under a temporary name beside
+// its target and renamed into place by a clean close; a close that reports
+// an error leaves whatever the target held before untouched.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "boarddb/api.h"
+#include "boarddb/core/records.h"
+
+extern "C" {
+// Opens name for reading (mode "r") or writing (mode "w"): 1 when opened,
+// else 0. Fatal 21110 ("r") or 21111 ("w") while that channel is open,
+// 21105 for any other mode.
+KV_API int16_t DbOpenFile(const char *name, const char *mode);
+// Writes one record of kind from the record struct rec: 1 when its frame
+// and data were written, else 0 (and the channel's error count grows). For
+// kinds 1 and 20, rec (a Header) is first filled with the file header.
+// Fatal 21182 without an open write file; 21195 or 21196 for a name or note
+// of more than 255 characters; 21190, 21191, 21192 or 21193 for a
+// footprint, package, connection or obstacle whose count the record cannot
+// hold; 21197 for a kind without a record.
+KV_API int16_t DbWrite(int16_t kind, void *rec);
+// Closes the channel of mode: 1 when it had no I/O error since its open,
+// else 0. Fatal 21140 ("r") or 21143 ("w") when that channel is not open,
+// 21148 for any other mode.
+KV_API int16_t DbCloseFile(const char *mode);
+}
+
+namespace kv {
+
+// The version every file header and end record carries; a file with any
+// other is refused.
+constexpr uint16_t FILE_VERSION = 501;
+// The sub-version written. A file read with sub-version 48 came from the
+// format in which components did not carry their footprint's texts yet.
+constexpr uint16_t FILE_SUBVERSION = 49;
+constexpr uint16_t FILE_SUBVERSION_OLD_TEXTS = 48;
+
+// The 40 bytes that open every file header and end record this library
+// writes: a text that names the format to a person who looks into the file,
+// NUL-padded. Readers do not check it, so files of other writers that carry
+// a signature of their own still load.
+constexpr char FILE_SIGNATURE[] = "Korvelon board database record file";
+static_assert(sizeof FILE_SIGNATURE <= sizeof(Header::signature));
+
+// The longest frame: the largest record that can be written (a footprint
+// of 2000 pads). Every record the writer writes is accepted by the reader.
+constexpr uint16_t FRAME_MAX_LENGTH = uint16_t(RECORD_MAX_SIZE);
+
+// DbRead's error results (with kind 0).
+constexpr int32_t ERR_READ_NO_FRAME = 21186;   // no whole frame: end of file
+constexpr int32_t ERR_READ_BAD_FRAME = 21187;  // length outside 1..32048, kind 0 or above 32767
+constexpr int32_t ERR_READ_NO_DATA = 21188;    // the data ends early
+constexpr int32_t ERR_READ_KIND_ZERO = 21100;  // kind 0
+constexpr int32_t ERR_READ_HEADER_LEN = 21120; // file header or end record not 44 bytes
+constexpr int32_t ERR_READ_VERSION = 21124;    // version not 501
+constexpr int32_t ERR_READ_TEXT = 21160;       // name or note whose first NUL is not its last byte
+constexpr int32_t ERR_READ_SYM = 21150;        // footprint whose pads do not fit its length
+constexpr int32_t ERR_READ_PACK = 21151;       // package whose pins do not fit its length
+constexpr int32_t ERR_READ_CONN = 21175;       // connection whose corners do not fit its length
+constexpr int32_t ERR_READ_OBS = 21180;        // obstacle whose corners do not fit its length
+constexpr int32_t ERR_READ_KIND = 21185;       // a kind that has no record
+
+// Reads the next record of the read channel into buf, the record struct of
+// its kind (names and notes: their NUL-terminated text), which must hold a
+// scratch record (32048 bytes). Returns the record's stored size with its
+// kind in *kind, or one of the error results above with *kind 0 (and the
+// channel's error count grows). A fixed-size record shorter than its kind's
+// is completed from the kind's default record; a longer one is cut. Fatal
+// 21181 without an open read file.
+int32_t DbRead(int16_t *kind, void *buf);
+
+// A scratch record for DbRead and DbWrite: room for the largest record of
+// any kind, aligned for every record struct, zeroed, and freed with its
+// owner.
+struct RecordBuffer {
+  std::unique_ptr<uint64_t[]> mem{new uint64_t[RECORD_MAX_SIZE / 8 + 1]()};
+  void *get() { return mem.get(); }
+};
+
+// The sub-version of the last file header or end record read.
+uint16_t DbFileVersion();
+
+// Where the last DbRead found its frame: the offset of the frame in the
+// file, how many of the frame's 4 bytes were there, and the kind and length
+// as framed (before any completion or cut).
+struct RecordFrame {
+  uint64_t offset = 0;
+  int frameBytes = 0;
+  uint16_t kind = 0;
+  uint16_t length = 0;
+};
+const RecordFrame &DbLastFrame();
+
+// The most name records a record takes: a package of 2000 pins.
+constexpr int NAME_FIELDS_MAX = 1 + 2 * PACK_MAX_PINS;
+
+// The name fields of rec in the order in which its names travel as name
+// records in front of it: board header, DrlNote and DrlTol of each drill
+// size 1 to its count (at most 40); layer, name, nickname and library name;
+// footprint, its name and the name of each pad 1 to n; package, its name,
+// then the gate name and the pin name of each pin 1 to n; component, name,
+// part name and value; padstack, net, obstacle and text, the name;
+// attribute, its string; report definition, the names at bytes 0, 4, 8 and
+// 16; pin map entry, pin name, origin id and origin pin. Counts are taken
+// within what the record can hold. Writes the field addresses into out
+// (room for NAME_FIELDS_MAX) and returns how many; 0 for the other kinds.
+int NameFields(int16_t kind, void *rec, uint32_t **out);
+
+// Closes the write channel, if open, without making its file: the target
+// keeps what it held. For a writer that is left by a fatal error.
+void DbAbandonWrite();
+
+// Whether the channel of mode ('r' or 'w') holds an open file.
+bool DbFileIsOpen(char mode);
+
+} // namespace kv

@@ -1,0 +1,157 @@
+// The control-file reader.
+#include "boarddb/services/lang.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "boarddb/services/args.h"
+#include "boarddb/core/codec.h"
+#include "boarddb/services/ctlformat.h"
+#include "boarddb/services/error.h"
+#include "boarddb/services/log.h"
+#include "boarddb/services/mem.h"
+#include "boarddb/services/search.h"
+#include "boarddb/services/str.h"
+
+namespace {
+
+struct Reader {
+  FILE *file = nullptr;
+  int pages = 0;                // n of the directory
+  MemHandle dirBlock = nullptr; // the highest id of every text page
+  uint8_t *highest = nullptr;
+  uint8_t page[ctl::kPageSize];
+  int pageHeld = 0; // the text page in the buffer; 0 for none
+};
+Reader g;
+
+struct CacheSlot {
+  uint16_t id;
+  bool used;
+  char text[kv::kLangCacheSlot + 1];
+};
+CacheSlot g_cache[10];
+int g_cacheSlot = 0;
+
+uint16_t highestOf(int k) { return codec::GetU16(g.highest + 2 * (k - 1)); }
+
+// Reads text page k into the buffer unless it is there already.
+void loadPage(int k) {
+  if (g.pageHeld == k) return;
+  g.pageHeld = 0;
+  std::memset(g.page, 0, sizeof g.page);
+  if (std::fseek(g.file, long(k) * long(ctl::kPageSize), SEEK_SET) != 0 ||
+      std::fread(g.page, 1, ctl::kPageSize, g.file) != ctl::kPageSize)
+    ComErrInt(38736, int16_t(k));
+  if (codec::GetU16(g.page) != ctl::kMagic) ComErrInt(38735, 363);
+  g.pageHeld = k;
+}
+
+} // namespace
+
+namespace kv {
+
+void LangClose() {
+  if (g.file) std::fclose(g.file);
+  g.file = nullptr;
+  if (g.dirBlock) {
+    MemUnlock(g.dirBlock);
+    MemFree(g.dirBlock);
+  }
+  g.dirBlock = nullptr;
+  g.highest = nullptr;
+  g.pages = 0;
+  g.pageHeld = 0;
+  for (auto &s : g_cache)
+    s.used = false;
+  g_cacheSlot = 0;
+}
+
+} // namespace kv
+
+extern "C" {
+
+int LangInit(const char *path) {
+  char found[kv::kPathBufSize];
+  if (!SwFindFile(path, found, sizeof found)) return 0;
+  FILE *f = std::fopen(found, "rb");
+  if (!f) return 0;
+  // Pages are read whole on demand; a stdio buffer would only copy them twice.
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  kv::LangClose();
+  g.file = f;
+  uint8_t dir[ctl::kPageSize] = {};
+  size_t got = std::fread(dir, 1, sizeof dir, f);
+  if (got < ctl::kPageHeader || codec::GetU16(dir) != ctl::kMagic) ComErrInt(38711, 247);
+  int n = codec::GetU16(dir + 2);
+  if (n < 1 || n > ctl::kMaxTextPages) ComErrInt(38712, int16_t(n));
+  if (got < ctl::kPageHeader + 2 * size_t(n)) ComErrInt(38711, 247);
+  g.dirBlock = MemAlloc(2 * size_t(n));
+  if (!g.dirBlock) ComErrInt(38713, 256);
+  g.highest = static_cast<uint8_t *>(MemLock(g.dirBlock));
+  if (!g.highest) ComErrInt(38714, 258);
+  std::memcpy(g.highest, dir + ctl::kPageHeader, 2 * size_t(n));
+  g.pages = n;
+  if (DebugMode == 1) OutFormat("LangInit: lang file=%s", found);
+  return 1;
+}
+
+int LangTest(uint16_t id, size_t limit, char *buffer) {
+  if (!g.highest) kv::RaiseFatal(38730, "Cannot find KORVEL.CTL");
+  buffer[0] = '\0';
+  int k = 1;
+  while (k <= g.pages && highestOf(k) < id)
+    ++k;
+  if (k > g.pages) return 0;
+  loadPage(k);
+  // The page holds m + 1 entries; those that would reach past the page are
+  // not examined.
+  size_t entries = size_t(codec::GetU16(g.page + 2)) + 1;
+  size_t fit = (ctl::kPageSize - ctl::kPageHeader) / ctl::kEntrySize;
+  if (entries > fit) entries = fit;
+  for (size_t i = 0; i < entries; ++i) {
+    const uint8_t *e = g.page + ctl::kPageHeader + i * ctl::kEntrySize;
+    if (codec::GetU16(e) != id) continue;
+    size_t offset = codec::GetU16(e + 2);
+    size_t length = codec::GetU16(e + 4);
+    if (offset < ctl::kPageHeader || offset > ctl::kPageSize || length > ctl::kPageSize - offset)
+      ComErrInt(38737, int16_t(id));
+    size_t n = length < limit ? length : limit;
+    for (size_t j = 0; j < n; ++j)
+      buffer[j] = char(ctl::Scramble(g.page[offset + j], j));
+    buffer[n] = '\0';
+    return 1;
+  }
+  return 0;
+}
+
+int LangLoad(uint16_t id, size_t limit, char *buffer) {
+  if (!LangTest(id, limit, buffer)) ComErrInt(38720, int16_t(id));
+  return 1;
+}
+
+const char *LangStr(uint16_t id) {
+  char *buffer = kv::StrTemp();
+  if (LangTest(id, kv::kTextMax, buffer)) return buffer;
+  if (DebugEnabled == 1) {
+    std::snprintf(buffer, kv::kTempBufSize, "Msg #%u (undefined)", unsigned(id));
+    return buffer;
+  }
+  OutFormat("LangStr: id=%u", unsigned(id));
+  ComErrInt(38721, int16_t(id));
+}
+
+const char *LangCache(uint16_t id) {
+  for (const auto &s : g_cache)
+    if (s.used && s.id == id) return s.text;
+  g_cacheSlot = (g_cacheSlot + 1) % 10;
+  CacheSlot &s = g_cache[g_cacheSlot];
+  s.used = false;
+  if (!LangTest(id, kv::kLangCacheSlot, s.text)) ComErrInt(38725, int16_t(id));
+  s.id = id;
+  s.used = true;
+  return s.text;
+}
+
+} // extern "C"

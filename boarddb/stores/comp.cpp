@@ -1,0 +1,142 @@
+// The component store.
+#include "boarddb/stores/comp.h"
+
+#include <algorithm>
+
+#include "boarddb/geometry/angle.h"
+#include "boarddb/stores/padbox.h"
+#include "boarddb/core/database.h"
+#include "boarddb/core/db.h"
+#include "boarddb/services/error.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/core/table.h"
+#include "boarddb/stores/thru.h"
+
+namespace kv {
+namespace {
+
+Comp &recordAt(Database &db, int16_t comp, int32_t indexCode) {
+  return TableAt(db.comp.recs, db.hdr.compCount, comp, indexCode);
+}
+
+// The box over the pads of c's footprint on every layer (CompPut step 4).
+void computeBox(const Database &db, Comp &c) {
+  int32_t box[4] = {COORD_UNSET, COORD_UNSET, -COORD_UNSET, -COORD_UNSET};
+  const int16_t pads = SymPads(c.footprint);
+  for (int i = 1; i <= pads; ++i) {
+    SymPad pad;
+    SymGetPad(&c, i, &pad);
+    for (int j = 1; j <= db.hdr.layerCount; ++j) {
+      PadShape shape;
+      ThruGetLev(pad.thru, j, &shape);
+      if (shape.shape == PAD_UNDEF) continue;
+      int32_t b[4];
+      PadBoardBox(pad.x, pad.y, shape, c.rotation, b);
+      box[0] = std::min(box[0], b[0]);
+      box[1] = std::min(box[1], b[1]);
+      box[2] = std::max(box[2], b[2]);
+      box[3] = std::max(box[3], b[3]);
+    }
+  }
+  if (box[2] < box[0]) {
+    c.xmin = c.xmax = c.x;
+    c.ymin = c.ymax = c.y;
+    return;
+  }
+  c.xmin = box[0];
+  c.ymin = box[1];
+  c.xmax = box[2];
+  c.ymax = box[3];
+  DbExtend(c.xmin, c.ymin);
+  DbExtend(c.xmax, c.ymax);
+}
+
+} // namespace
+
+void CompInit() {
+  Database &db = RequireDb(214101);
+  if (db.comp.exists && db.comp.recs.size() > 1) ComErrVoid(21400);
+  db.comp = CompStore{};
+  db.comp.exists = true;
+  db.comp.recs.reserve(size_t(std::clamp<int>(db.hdr.compCount, 0, COMP_MAX)) + 1);
+  db.comp.recs.resize(1);
+  db.hdr.compCount = 0;
+}
+
+const Comp &CompRef(int16_t comp) { return recordAt(RequireDb(214108), comp, 21424); }
+
+int16_t CompSymNext(int16_t after, int16_t sym) {
+  Database &db = RequireDb(214131);
+  if (after < 0) ComErrInt(21493, after);
+  if (sym < 1 || sym > db.hdr.symCount) ComErrInt(21494, sym);
+  return db.comp.bySym.Next(sym, after);
+}
+
+void CompReindex() {
+  Database &db = RequireDb(214115);
+  db.comp.byName.Clear();
+  db.comp.bySym.Clear();
+  for (int i = 1; i <= db.hdr.compCount; ++i) {
+    db.comp.byName.Add(db.comp.recs[size_t(i)].name, i);
+    db.comp.bySym.Add(db.comp.recs[size_t(i)].footprint, i);
+  }
+}
+
+int32_t CompIdOf(int16_t comp) { return CompRef(comp).id; }
+
+void CompRenewId(int16_t comp, int32_t id) {
+  Comp c;
+  CompGet(comp, &c);
+  c.id = id;
+  CompPut(comp, &c);
+}
+
+} // namespace kv
+
+using namespace kv;
+
+extern "C" {
+
+int16_t CompCreate() {
+  Database &db = RequireDb(214103);
+  if (db.hdr.compCount >= COMP_MAX) RaiseFatal(21412, LangStr(21412));
+  db.hdr.changed = 1;
+  int16_t n = ++db.hdr.compCount;
+  db.comp.recs.emplace_back();
+  db.comp.byName.Add(0, n);
+  db.comp.bySym.Add(0, n);
+  return n;
+}
+
+int16_t CompFind(const char *name) {
+  Database &db = RequireDb(214115);
+  uint32_t h = NameFind(name);
+  return h == 0 ? 0 : db.comp.byName.First(h);
+}
+
+void CompGet(int16_t comp, Comp *out) { *out = recordAt(RequireDb(214107), comp, 21420); }
+
+void CompPut(int16_t comp, Comp *rec) {
+  Database &db = RequireDb(214111);
+  Comp &stored = recordAt(db, comp, 21427);
+  if (rec->footprint < 0 || rec->footprint > db.hdr.symCount) ComErrInt(21434, rec->footprint);
+  if (rec->Cluster < 0 || rec->Cluster > COMP_MAX) ComErrInt(21435, rec->Cluster);
+  rec->rotation = ReduceAngle(rec->rotation);
+  if (db.bulk) {
+    DbExtend(rec->xmin, rec->ymin);
+    DbExtend(rec->xmax, rec->ymax);
+  } else if (rec->footprint != 0) {
+    computeBox(db, *rec);
+  }
+  if (rec->id == 0) rec->id = DbNewId();
+  db.hdr.changed = 1;
+  db.comp.byName.Remove(stored.name, comp);
+  db.comp.bySym.Remove(stored.footprint, comp);
+  stored = *rec;
+  db.comp.byName.Add(stored.name, comp);
+  db.comp.bySym.Add(stored.footprint, comp);
+}
+
+} // extern "C"

@@ -1,0 +1,120 @@
+// The layer store and its default table.
+#include "boarddb/stores/lev.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "boarddb/core/database.h"
+#include "boarddb/core/db.h"
+#include "boarddb/services/error.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/thru.h"
+
+namespace kv {
+namespace {
+
+struct DefaultLayer {
+  const char *name;
+  const char *nick;
+  const char *lib;
+  uint8_t mirror;
+};
+
+// Slots 0 to 26 of a new board; slots 5 to 16 are the inner layers.
+const DefaultLayer kHead[] = {
+    {"GLOBAL", "0", "0", 0},    {"TOP", "TOP", "TOP", 2},     {"BOTTOM", "BOT", "BOT", 1},
+    {"GND", "GND", "PLANE", 0}, {"POWER", "PWR", "PLANE", 0},
+};
+const DefaultLayer kTail[] = {
+    {"SMTOP", "SMT", "SMTOP", 18},   {"SMBOT", "SMB", "SMBOT", 17},
+    {"SPTOP", "SPT", "SPTOP", 20},   {"SPBOT", "SPB", "SPBOT", 19},
+    {"SSTOP", "SST", "SSTOP", 22},   {"SSBOT", "SSB", "SSBOT", 21},
+    {"ASYTOP", "AST", "ASYTOP", 24}, {"ASYBOT", "ASB", "ASYBOT", 23},
+    {"DRLDWG", "DRD", "DRLDWG", 0},  {"DRILL", "DRL", "DRILL", 0},
+};
+
+void nameSlot(Lev &l, const char *name, const char *nick, const char *lib, uint8_t mirror) {
+  if (std::strlen(nick) > 4) ComErrExpect(21391);
+  l.name = NameCreate(name);
+  l.nickname = NameCreate(nick);
+  l.libName = NameCreate(lib);
+  l.mirror = mirror;
+}
+
+// The first slot 1..count whose field holds handle h, 0 when none.
+int16_t findBy(const Database &db, uint32_t Lev::*field, uint32_t h) {
+  for (int s = 1; s <= db.hdr.layerCount && s < LEV_SLOTS; ++s)
+    if (db.lev.lev[s].*field == h) return s;
+  return 0;
+}
+
+} // namespace
+
+void LevInit() {
+  Database &db = RequireDb(21302);
+  if (db.hdr.layerCount < 1 || db.hdr.layerCount > LEV_MAX) ComErrInt(21312, db.hdr.layerCount);
+  for (int16_t s = 0; s < LEV_SLOTS; ++s)
+    DbDefault(KIND_LEV, &db.lev.lev[s], s);
+  int16_t s = 0;
+  for (const auto &d : kHead)
+    nameSlot(db.lev.lev[s++], d.name, d.nick, d.lib, d.mirror);
+  for (int i = 1; i <= 12; ++i) {
+    char name[16], nick[8];
+    std::snprintf(name, sizeof name, "INNER%d", i);
+    std::snprintf(nick, sizeof nick, "IN%d", i);
+    nameSlot(db.lev.lev[s++], name, nick, "INNER", 0);
+  }
+  for (const auto &d : kTail)
+    nameSlot(db.lev.lev[s++], d.name, d.nick, d.lib, d.mirror);
+}
+
+int16_t LevCreate() {
+  Database &db = RequireDb(21303);
+  if (db.hdr.layerCount >= LEV_MAX) return 0;
+  ++db.hdr.layerCount;
+  db.hdr.changed = 1;
+  return db.hdr.layerCount;
+}
+
+const Lev &LevRef(int16_t lev) {
+  Database &db = RequireDb(21309);
+  if (lev < 0 || lev >= LEV_SLOTS) ComErrInt(21340, lev);
+  return db.lev.lev[lev];
+}
+
+} // namespace kv
+
+using namespace kv;
+
+extern "C" {
+
+void LevGet(int16_t lev, Lev *out) { *out = LevRef(lev); }
+
+void LevPut(int16_t lev, Lev *rec) {
+  Database &db = RequireDb(21304);
+  if (lev < 0 || lev >= LEV_SLOTS) ComErrInt(21342, lev);
+  const Lev &old = db.lev.lev[lev];
+  if ((rec->flags & LEV_FLAG_JUMPER) && !(old.flags & LEV_FLAG_JUMPER))
+    db.hdr.flags |= DB_FLAG_JUMPER_REPAIR;
+  if ((rec->flags & LEV_FLAG_DRILL) && !(old.flags & LEV_FLAG_DRILL)) ThruSetBaseLev(lev);
+  if (rec->id == 0) rec->id = DbNewId();
+  db.lev.lev[lev] = *rec;
+  db.hdr.changed = 1;
+}
+
+// Thirty slots at most: a scan is the index.
+int16_t LevFind(const char *name) {
+  Database &db = RequireDb(21306);
+  uint32_t h = NameFind(name);
+  if (h == 0) return 0;
+  if (int16_t s = findBy(db, &Lev::name, h)) return s;
+  return findBy(db, &Lev::nickname, h);
+}
+
+int16_t LevNickFind(const char *name) {
+  Database &db = RequireDb(21308);
+  uint32_t h = NameFind(name);
+  return h == 0 ? 0 : findBy(db, &Lev::nickname, h);
+}
+
+} // extern "C"

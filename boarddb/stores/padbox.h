@@ -1,0 +1,32 @@
+// Component-level services of the board: the board box of a component
+// pin's pad, with the pad turned by the component's rotation.
+#pragma once
+
+#include <cstdint>
+
+#include "boarddb/api.h"
+#include "boarddb/core/records.h"
+
+extern "C" {
+// The board box of a pad of the given extents and shape placed at (x, y)
+// and turned by rot (sixtieths of a degree): the pad's centre turns about
+// (x, y) with it. Fatal 5230097 for shape 0, 5230098 above 7.
+KV_API void CompPadRot(int32_t x, int32_t y, const PadShape *pad, int16_t rot, int32_t *boxLeft,
+                       int32_t *boxBottom, int32_t *boxRight, int32_t *boxTop);
+}
+
+namespace kv {
+
+// padOut receives pin of component comp as SymGetPad gives it; boxOut, laid
+// out like a pad, receives the pad's board box on layer in place of the
+// extents (min x, min y, max x, max y), the pad's shape and flags, and in
+// its rotation the angle the box was turned by when it is not exact (0 for
+// an exact box). The component is read through the open alternates.
+void CompPinPadBox(int16_t comp, int16_t pin, int16_t layer, SymPad *padOut, PadShape *boxOut);
+
+// The board box (min x, min y, max x, max y) of pad placed at (x, y) on a
+// component turned by compRot. Returns the angle by which a shape was turned
+// that quarter turns cannot give exactly, else 0.
+int16_t PadBoardBox(int32_t x, int32_t y, const PadShape &pad, int32_t compRot, int32_t box[4]);
+
+} // namespace kv

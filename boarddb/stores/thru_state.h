@@ -1,0 +1,28 @@
+// State of the padstack store inside a database context (boarddb/database.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "boarddb/core/first_index.h"
+#include "boarddb/core/records.h"
+
+namespace kv {
+
+// The most padstacks a board holds. Creation stops here and a loaded
+// header may ask for up to this many, so every board that can be built can
+// also be loaded.
+constexpr int THRU_MAX = 1000;
+
+struct ThruStore {
+  bool exists = false;
+  std::vector<Thru> recs;         // recs[i] is padstack i; recs[0] unused
+  int16_t drillLev = 0;           // the drill layer, 0 = none
+  FirstIndex<uint32_t> byName;    // exact name handle -> padstacks
+  FirstIndex<std::string> byFold; // case-folded name text -> padstacks
+};
+
+void ThruInit(); // called by DbInit
+
+} // namespace kv
