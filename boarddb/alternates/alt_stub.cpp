@@ -3,7 +3,9 @@
 // The alternates' own module replaces this file.
 #include <cstring>
 
+#include "boarddb/alternates/alt.h"
 #include "boarddb/alternates/alt_state.h"
+#include "boarddb/core/obj.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/conn.h"
 #include "boarddb/services/error.h"
@@ -53,4 +55,18 @@ void AltRead(int16_t kind, int16_t index, void *rec) {
   }
 }
 
+// Until the change sets are built no level is ever open: every read
+// through them is the store's own.
+int16_t AltDepth() { return 0; }
+int16_t AltCount() { return 0; }
+const void *AltGetRef(int16_t kind, int16_t index) {
+  if (kind == KIND_COMP) return &CompRef(index);
+  if (kind == KIND_CONN) return ConnRef(index);
+  ComErrInt(5255666, kind);
+}
 } // namespace kv
+
+extern "C" int AltGet(int16_t kind, int16_t index, void *rec) {
+  kv::ObjGet(kind, index, rec);
+  return 0;
+}
