@@ -43,14 +43,9 @@ struct Units {
 };
 Units g_units;
 
-// The units of the pair last reported as differing, so that a copy of many
-// items says it once.
-struct Reported {
-  int16_t src = 0, dst = 0;
-  double us = 0, fs = 0, ud = 0, fd = 0;
-  bool any = false;
-};
-Reported g_reported;
+// Within one footprint copy the difference of the units is said once, not
+// once for every padstack, obstacle and text.
+bool g_inCopy = false, g_saidInCopy = false;
 
 // Gives the caller's context back when a step ends.
 struct Reselect {
@@ -184,14 +179,9 @@ void DbCopyUnits(int16_t src, int16_t dst) {
   u.dstGrid = d.DisplayGrid > 0 ? d.DisplayGrid : 1;
   const double x = std::fabs(u.us / u.ud * u.fs / u.fd * 100.0);
   u.mode = std::fabs(x - 100.0) > 1.0 ? kModeInch : kModeUserDiv;
-  if (u.mode == kModeInch) {
-    const Reported r{src, dst, u.us, u.fs, u.ud, u.fd, true};
-    const Reported &o = g_reported;
-    if (!o.any || o.src != r.src || o.dst != r.dst || o.us != r.us || o.fs != r.fs ||
-        o.ud != r.ud || o.fd != r.fd) {
-      LogStr(LangStr(kMsgUnitsDiffer));
-      g_reported = r;
-    }
+  if (u.mode == kModeInch && !(g_inCopy && g_saidInCopy)) {
+    LogStr(LangStr(kMsgUnitsDiffer));
+    g_saidInCopy = g_inCopy;
   }
   g_units = u;
 }
@@ -344,6 +334,10 @@ void TextCopyTo(int16_t src, const Text &t, int16_t dst) {
 
 int16_t DbCopySym(int16_t src, int16_t sym, int16_t dst, int mode) {
   Reselect back;
+  struct CopyScope {
+    CopyScope() { g_inCopy = true, g_saidInCopy = false; }
+    ~CopyScope() { g_inCopy = false; }
+  } scope;
   DbSelect(src);
   auto f = std::make_unique<Sym>();
   SymGet(sym, f.get());
