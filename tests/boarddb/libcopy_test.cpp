@@ -163,9 +163,30 @@ TEST_F(Copy, FootprintLengthsArriveInTheBoardsUnits) {
   const int16_t lib = board("lib.llb", 60, kMilInch);
   const int16_t rnd = padstack("RND", {{1, PAD_ROUND, 600}, {2, PAD_ROUND, 600}});
   const int16_t fp = footprint("RES", {{-600, 0, rnd}, {600, 1200, rnd}});
+  const int16_t o = line(fp, 1, 1200, 60);
+  {
+    Obs rec;
+    ObsGet(o, &rec);
+    rec.width = 600;
+    rec.gridSteps = 10; // ten display grids of 60, 600 units
+    ObsPut(o, &rec);
+  }
+  text(fp, 1, 60, 120);
   const int16_t dst = board("board.vek", 100, kHundredInch);
   const int16_t ofDst = DbCopySym(lib, fp, dst, 0);
   EXPECT_EQ(DbCurrent(), dst) << "the caller's board is current again";
+  ASSERT_NE(ObsSymFirst(ofDst), 0);
+  const ObsSlot &obs = ObsGetRef(ObsSymFirst(ofDst));
+  EXPECT_EQ(obs.head.width, 1000);
+  EXPECT_EQ(obs.corner[0].x, 2000);
+  EXPECT_EQ(obs.corner[0].y, 100);
+  EXPECT_EQ(obs.head.gridSteps, 10) << "ten display grids of 100";
+  ASSERT_NE(TextSymFirst(ofDst), 0);
+  const Text &txt = *TextRef(TextSymFirst(ofDst));
+  EXPECT_EQ(txt.x, 100);
+  EXPECT_EQ(txt.y, 200);
+  EXPECT_EQ(txt.H, 7500);
+  EXPECT_EQ(txt.W, 1000);
   auto got = std::make_unique<Sym>();
   SymGet(ofDst, got.get());
   EXPECT_STREQ(NameStr(got->hdr.name), "RES");
