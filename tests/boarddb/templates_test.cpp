@@ -66,7 +66,9 @@ TEST_F(Templates, LoadAsEmptyBoardsInTheirUnits) {
     EXPECT_EQ(h.symCount + h.compCount + h.obsCount + h.textCount, 0) << c.file;
     EXPECT_EQ(LevFind("TOP"), 1) << c.file;
     // The user unit of a metric board is the micrometre: 0.25 mm apart.
-    if (c.metric) EXPECT_EQ(LevRef(1).TT, 25000) << c.file;
+    if (c.metric) {
+      EXPECT_EQ(LevRef(1).TT, 25000) << c.file;
+    }
 
     // Saved again, a template gives the bytes it was read from.
     const std::string again = t / "again.tpl";
