@@ -99,11 +99,19 @@ void copyOut(const AltRecord &r, void *rec) { std::memcpy(rec, r.data(), r.size)
 void rebuildKeys(AltState &s) {
   s.byKey.clear();
   s.byKey.reserve(s.entries.size());
+  s.created.clear();
   for (size_t i = 0; i < s.entries.size(); ++i) {
     AltEntry &e = *s.entries[i];
     e.number = int16_t(i + 1);
     s.byKey.emplace(keyOf(e.kind, e.index), i); // the first entry of a key wins
+    if (e.flags & ALT_CREATE) s.created.push_back(&e);
   }
+}
+
+void clearEntries(AltState &s) {
+  s.created.clear();
+  s.byKey.clear();
+  s.entries.clear();
 }
 
 AltEntry *findEntry(AltState &s, int16_t kind, int16_t index) {
@@ -350,6 +358,27 @@ const void *AltGetRef(int16_t kind, int16_t index) {
   return s.connCopy.data();
 }
 
+int16_t AltFindCreated(int16_t kind, const void *rec,
+                       bool (*same)(const void *rec, const void *pending)) {
+  AltState &s = RequireDb(5255286).alt;
+  if (s.depth <= 0) return 0;
+  for (const AltEntry *e : s.created)
+    if (e->kind == kind && (e->flags & (ALT_CREATE | ALT_DELETE)) == ALT_CREATE &&
+        same(rec, e->record.data()))
+      return e->index;
+  return 0;
+}
+
+int16_t AltCreate(int16_t kind, int16_t storedCount, const void *rec) {
+  const int32_t index = int32_t(storedCount) + AltCount() + 1;
+  if (index > INT16_MAX) ComErrInt(5255021, kind);
+  const int16_t n = AltPut(kind, int16_t(index), 0, rec);
+  AltEntry &e = *RequireDb(5255254).alt.entries[size_t(n - 1)];
+  if (!(e.flags & ALT_CREATE)) RequireDb(5255254).alt.created.push_back(&e);
+  e.flags |= ALT_CREATE;
+  return int16_t(index);
+}
+
 } // namespace kv
 
 using namespace kv;
@@ -363,8 +392,7 @@ void AltPush() {
     ++s.depth;
     return;
   }
-  s.entries.clear();
-  s.byKey.clear();
+  clearEntries(s);
   s.depth = 1;
   if (DebugMode) OutStr("AltPush: initialized");
 }
@@ -381,10 +409,7 @@ int AltPop(int commit) {
     sortEntries(s);
     ok = install(s);
   }
-  if (s.depth == 1) {
-    s.entries.clear();
-    s.byKey.clear();
-  }
+  if (s.depth == 1) clearEntries(s);
   --s.depth;
   return ok ? 1 : 0;
 }
@@ -451,6 +476,7 @@ void AltStore(AltHeader *header, const void *rec) {
   if (e.level != s.depth) saveEntry(e);
   e.record.assign(rec, recordBytes(e.kind, rec));
   e.word22 = header->word22, e.word24 = header->word24;
+  if ((header->flags & ALT_CREATE) && !(e.flags & ALT_CREATE)) s.created.push_back(&e);
   e.tag = header->tag, e.flags = header->flags;
   e.level = s.depth;
 }

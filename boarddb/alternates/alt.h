@@ -62,4 +62,15 @@ int16_t AltCount();
 // other kind is fatal 5255666.
 const void *AltGetRef(int16_t kind, int16_t index);
 
+// The provisional index of the first pending creation of kind (not also
+// marked for deletion) whose record same(rec, pending) finds equal; 0 when
+// none or no change set is open.
+int16_t AltFindCreated(int16_t kind, const void *rec,
+                       bool (*same)(const void *rec, const void *pending));
+
+// Puts rec into the innermost level as a new object of kind under a
+// provisional index above every stored and pending index of the kind, and
+// returns that index.
+int16_t AltCreate(int16_t kind, int16_t storedCount, const void *rec);
+
 } // namespace kv

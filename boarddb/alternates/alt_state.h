@@ -47,6 +47,9 @@ struct AltState {
   std::vector<std::unique_ptr<AltEntry>> entries;
   // (kind, index) -> position of the first entry of that object.
   std::unordered_map<uint32_t, size_t> byKey;
+  // The entries that were ever marked as creations, for the searches among
+  // pending new objects (a flag cleared since is checked on use).
+  std::vector<AltEntry *> created;
   // The stored connection that AltGetRef hands out when no entry holds one.
   AltRecord connCopy;
 };
