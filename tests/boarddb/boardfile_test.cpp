@@ -12,24 +12,24 @@
 #include <string>
 #include <vector>
 
-#include "boarddb/services/args.h"
-#include "boarddb/stores/attr.h"
+#include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
 #include "boarddb/files/boardfile.h"
+#include "boarddb/files/dump.h"
+#include "boarddb/files/recfile.h"
+#include "boarddb/geometry/textstroke.h"
+#include "boarddb/services/args.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/stores/attr.h"
 #include "boarddb/stores/color.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/conn.h"
-#include "boarddb/core/db.h"
-#include "boarddb/files/dump.h"
-#include "boarddb/services/lang.h"
 #include "boarddb/stores/lev.h"
-#include "boarddb/core/name.h"
 #include "boarddb/stores/obs.h"
 #include "boarddb/stores/pack.h"
-#include "boarddb/files/recfile.h"
 #include "boarddb/stores/strat.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/text.h"
-#include "boarddb/geometry/textstroke.h"
 #include "boarddb/stores/thru.h"
 #include "tests/boarddb/board_bytes.h"
 #include "tests/boarddb/board_fixture.h"
@@ -367,7 +367,9 @@ TEST_F(BoardFile, TheLoadedHeaderIsSettled) {
     EXPECT_EQ(h.state & 0xC, 0u);
     EXPECT_EQ(h.MajorRev, 7);
     EXPECT_EQ(h.MinorRev, 0);
-    const int32_t extent[4] = {-30, -30, 60030, 30030}; // the board outline and its width
+    // The board outline and its width, moved by the load's normalisation
+    // into the positive range: 2622000 puts the origin on the 6000 grid.
+    const int32_t extent[4] = {2621970, 2621970, 2682030, 2652030};
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(h.extent[i], extent[i]) << i;
   }
