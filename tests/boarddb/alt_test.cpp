@@ -148,6 +148,7 @@ TEST_F(Alternates, ScriptedChangeSetMatchesItsGoldenDump) {
   AltPop(1);
   EXPECT_EQ(kv::AltDepth(), 1);
   EXPECT_EQ(dumpOf({"comp", "net", "text"}), before);
+  expectConsistent();
 
   EXPECT_EQ(AltPop(1), 1);
   EXPECT_EQ(kv::AltDepth(), 0);

@@ -188,4 +188,26 @@ TEST_F(Mirroring, FlipAsAlternateCommitsLikeTheDirectFlip) {
   expectConsistent();
 }
 
+TEST_F(Mirroring, ComponentsSharingAPadstackMakeOneMirrorPadstackInAChangeSet) {
+  const int16_t c = flippable();
+  int16_t copy = footprint({{0, 0}}, "FP-COPY2");
+  auto sym = std::make_unique<Sym>();
+  SymGet(copy, sym.get());
+  sym->hdr.Derived = kv::CompRef(c).footprint;
+  SymPut(copy, sym.get());
+  const int16_t d = component(copy, 0, 0, 0, "U2");
+  const int16_t count = header().thruCount;
+  const int16_t round = kv::SymPadRef(copy, 1).thru;
+  AltPush();
+  kv::CompMirror(c, 1);
+  kv::CompMirror(d, 1);
+  kv::CompMirror(d, 1); // back again: the pending image mirrors onto the stored padstack
+  AltPop(1);
+  EXPECT_EQ(header().thruCount, count + 1);
+  EXPECT_EQ(kv::SymPadRef(kv::CompRef(c).footprint, 1).thru, count + 1);
+  EXPECT_EQ(kv::SymPadRef(copy, 1).thru, round);
+  EXPECT_FALSE(kv::CompRef(d).flags & COMP_FLAG_MIRRORED);
+  expectConsistent();
+}
+
 } // namespace
