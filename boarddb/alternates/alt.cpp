@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "boarddb/alternates/alt_state.h"
 #include "boarddb/core/database.h"
@@ -216,6 +217,16 @@ void debugListing(const AltState &s) {
   }
 }
 
+// Stores a copy of the pending record: a Put may complete the record in
+// its buffer (a closing corner, say), so the copy gets a buffer that holds
+// any record.
+void putCopy(int16_t kind, int16_t index, const AltRecord &r) {
+  static thread_local std::unique_ptr<uint64_t[]> buffer;
+  if (!buffer) buffer = std::make_unique<uint64_t[]>(RECORD_MAX_SIZE / 8 + 1);
+  std::memcpy(buffer.get(), r.data(), r.size);
+  ObjPut(kind, index, buffer.get());
+}
+
 // Rewrites references of kind in the records of entries from..end through
 // map. Layer references inside held padstacks and nets cannot be rewritten;
 // those records hold none that a layer creation could have given them.
@@ -271,8 +282,7 @@ size_t installCreations(AltState &s, size_t from, bool &ok) {
     if (made[i - from] <= 0) continue;
     AltEntry &e = *s.entries[i];
     e.index = made[i - from];
-    AltRecord copy = e.record;
-    ObjPut(kind, e.index, copy.data());
+    putCopy(kind, e.index, e.record);
   }
   return to;
 }
@@ -304,8 +314,7 @@ bool install(AltState &s) {
       deleteObject(e);
       ++i;
     } else {
-      AltRecord copy = e.record;
-      ObjPut(e.kind, e.index, copy.data());
+      putCopy(e.kind, e.index, e.record);
       ++i;
     }
   }
