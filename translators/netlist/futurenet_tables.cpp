@@ -14,11 +14,12 @@
 #include "boarddb/services/args.h"
 #include "boarddb/services/log.h"
 #include "boarddb/services/msgfmt.h"
+#include "translators/common/netlist_file.h"
+#include "translators/common/status_lines.h"
 #include "translators/netlist/futurenet.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
-#include "translators/netlist/netlist_output.h"
-#include "translators/netlist/status_lines.h"
+#include "translators/netlist/netlist_run.h"
 
 namespace futurenet {
 namespace {
@@ -78,7 +79,7 @@ void reportRenaming(uint16_t line, const std::string &from, const std::string &t
     kv::MsgFormat<10241>(text, sizeof text, from.c_str(), to.c_str());
   else
     kv::MsgFormat<10240>(text, sizeof text, from.c_str(), to.c_str());
-  netlist::Status(line, text);
+  tr::Status(line, text);
 }
 
 int entryOf(const char *name) { return g.compNames.Find(name); }
@@ -199,9 +200,9 @@ void writeComps() {
   auto list = ComponentList();
   for (size_t i = 0; i < list.size(); ++i) {
     int n = int(i + 1);
-    netlist::WriteName(list[i].first.c_str());
-    netlist::WriteName(list[i].second.c_str());
-    netlist::WriteComponent(n);
+    tr::WriteName(list[i].first.c_str());
+    tr::WriteName(list[i].second.c_str());
+    tr::WriteComponent(n);
     if (DebugEnabled)
       OutFormat("Comp  %d %s part %s", n, list[i].first.c_str(), list[i].second.c_str());
   }
