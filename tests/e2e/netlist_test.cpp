@@ -50,6 +50,8 @@ TEST(NetlistExtractors, SamplesBecomeTheirGoldenNetlists) {
        KORVEL_TEST_DATA "/netlist/futurenet.net", "netlist/futurenet.dump"},
       {"Plimo: nets on first sight, unconnected pins, stray and missing fields", kPlimo,
        KORVEL_TEST_DATA "/netlist/plimo.net", "netlist/plimo.dump"},
+      {"FutureNet: every written designator is one component's, every pin its own", kFutureNet,
+       KORVEL_TEST_DATA "/netlist/futurenet-gates.net", "netlist/futurenet-gates.dump"},
       {"the demo's FutureNet sample", kFutureNet, KORVEL_SOURCE_DIR "/data/blinker.net",
        "netlist/blinker.dump"},
       {"the demo's Plimo sample", kPlimo, KORVEL_SOURCE_DIR "/data/blinker-plimo.net",
@@ -66,6 +68,20 @@ TEST(NetlistExtractors, SamplesBecomeTheirGoldenNetlists) {
     std::erase(left, "korvel.log");
     EXPECT_EQ(left, std::vector<std::string>{"out.vkn"}) << c.name << ": no temporary file left";
   }
+}
+
+TEST(NetlistExtractors, AGateMergeRefusedIsSaidInTheDebugTrace) {
+  TempDir t;
+  auto env = baseEnv();
+  env["VEKDEBUG"] = "1";
+  Result r =
+      run(kFutureNet, {"-b", "-f", KORVEL_TEST_DATA "/netlist/futurenet-gates.net", "out.vkn"},
+          t.path, env);
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string trace = readFile(t / "debug.lis");
+  EXPECT_TRUE(has(trace, "checkCompGate: U1B not merged into U1A: U1 is a component of its own"))
+      << trace;
+  EXPECT_TRUE(has(trace, "checkCompGate: U3B not merged into U3A: U3 is written already")) << trace;
 }
 
 TEST(NetlistExtractors, DemoSamplesRunCleanly) {

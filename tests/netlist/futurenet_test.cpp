@@ -4,6 +4,7 @@
 // them).
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,38 @@ TEST_F(FutureNet, ListsBecomeComponentsNetsAndPins) {
        "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n" + kR1 + "(SIG,,N2\nPIN,1,2,R1,1,2\n)\n",
        {"net 1 N1", "net 2 N2"},
        3},
-      {"a late gate of a written component takes pins as that component",
+      // U1A went into the file under its own name: U1B's pin 4 must not
+      // become a pin of U1A.
+      {"a late gate of a component written under its own name stays apart and is left out",
        "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\n)\n(SIG,,N1\nPIN,,,U1A,,1\n)\n"
        "(SYM,#2\nDATA,2,U1B\nDATA,3,7400\n)\n(SIG,,N2\nPIN,,,U1B,,4\n)\n",
-       {"comp 1 U1A,7400", "net 1 N1", "pin 1 1 1", "net 2 N2", "pin 1 2 4"},
+       {"comp 1 U1A,7400", "net 1 N1", "pin 1 1 1", "net 2 N2"},
+       2},
+      {"a late gate of a package written merged joins it",
+       "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\n)\n(SYM,#2\nDATA,2,U1B\nDATA,3,7400\n)\n"
+       "(SIG,,N1\nPIN,,,U1A,,1\n)\n"
+       "(SYM,#3\nDATA,2,U1C\nDATA,3,7400\n)\n(SIG,,N2\nPIN,,,U1C,,9\n)\n",
+       {"comp 1 U1,7400", "net 1 N1", "pin 1 1 1", "net 2 N2", "pin 1 2 9"},
+       0},
+      {"gates do not merge under the name of a component defined before them",
+       "(SYM,#1\nDATA,2,U1\nDATA,3,7400\n)\n(SYM,#2\nDATA,2,U1A\nDATA,3,7400\n)\n"
+       "(SYM,#3\nDATA,2,U1B\nDATA,3,7400\n)\n"
+       "(SIG,,N1\nPIN,,,U1,,1\nPIN,,,U1A,,2\nPIN,,,U1B,,3\n)\n",
+       {"comp 1 U1,7400", "comp 2 U1A,7400", "comp 3 U1B,7400", "net 1 N1", "pin 1 1 1",
+        "pin 2 1 2", "pin 3 1 3"},
+       0},
+      {"a designator defined after its package merged under it is that component again",
+       "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\n)\n(SYM,#2\nDATA,2,U1B\nDATA,3,7400\n)\n"
+       "(SYM,#3\nDATA,2,U1\nDATA,3,7400\n)\n"
+       "(SIG,,N1\nPIN,,,U1,,7\nPIN,,,U1A,,1\n)\n",
+       {"comp 1 U1,7400", "net 1 N1", "pin 1 1 7", "pin 1 1 1"},
+       1},
+      {"two packages of other parts do not merge under one name",
+       "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\n)\n(SYM,#2\nDATA,2,U1B\nDATA,3,7400\n)\n"
+       "(SYM,#3\nDATA,2,U1C\nDATA,3,7404\n)\n(SYM,#4\nDATA,2,U1D\nDATA,3,7404\n)\n"
+       "(SIG,,N1\nPIN,,,U1C,,1\nPIN,,,U1D,,2\n)\n",
+       {"comp 1 U1,7400", "comp 2 U1C,7404", "comp 3 U1D,7404", "net 1 N1", "pin 2 1 1",
+        "pin 3 1 2"},
        0},
       {"lists nested in SYM and SIG lists are skipped whole",
        "(SYM,#1\n(PROPS,(X,Y),Z)\nDATA,2,R1\n(A)(B,(C))\nDATA,3,RES\n)\n"
@@ -109,9 +138,36 @@ TEST_F(FutureNet, ListsBecomeComponentsNetsAndPins) {
     ASSERT_EQ(run(&futurenet::RunFutureNetImport, c.text), 1) << c.name;
     EXPECT_EQ(nltest::join(output()), nltest::join(c.records)) << c.name;
     EXPECT_EQ(futurenet::ErrorCount(), c.counted) << c.name;
+    // A designator names one component of the file.
+    std::set<std::string> names;
+    for (const auto &r : c.records)
+      if (r.rfind("comp ", 0) == 0)
+        EXPECT_TRUE(
+            names.insert(r.substr(r.find(' ', 5) + 1, r.find(',') - r.find(' ', 5) - 1)).second)
+            << c.name << ": " << r;
     // Counted errors make the end of the run say so.
     EXPECT_EQ(frame::StatusText(8).empty(), c.counted == 0) << c.name;
     EXPECT_EQ(frame::StatusText(10), "Netlist extraction finished.") << c.name;
+  }
+}
+
+TEST_F(FutureNet, EveryLineEndEndsALine) {
+  const std::string text = kR1 + "stray\n(SIG,,N1\nPIN,1,1,R1,1,1\nPIN,1,1,R1,1,2\n)\n";
+  struct Ends {
+    const char *name, *end;
+  } ends[] = {{"line feeds", "\n"}, {"carriage returns and line feeds", "\r\n"},
+              {"bare carriage returns", "\r"}};
+  for (const auto &e : ends) {
+    std::string input;
+    for (char c : text)
+      input += c == '\n' ? std::string(e.end) : std::string(1, c);
+    frame::ResetStatus();
+    ASSERT_EQ(run(&futurenet::RunFutureNetImport, input), 1) << e.name;
+    EXPECT_EQ(nltest::join(output()),
+              nltest::join({"comp 1 R1,RES", "net 1 N1", "pin 1 1 1", "pin 1 1 2"}))
+        << e.name;
+    // The stray word stands on line 6, counted from 0; its line end is read.
+    EXPECT_EQ(frame::StatusText(12), "Error on line 7 near stray") << e.name;
   }
 }
 

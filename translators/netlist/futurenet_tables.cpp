@@ -55,6 +55,7 @@ struct Tables {
   std::unordered_map<int, int> gateByNumber;             // the first gate entry of a number
   std::vector<SymEntry> syms = std::vector<SymEntry>(1); // entries from 1
   std::unordered_map<std::string, int> symByPart;
+  bool written = false; // the component records are in the file
 };
 
 Tables g;
@@ -84,6 +85,27 @@ void reportRenaming(uint16_t line, const std::string &from, const std::string &t
 
 int entryOf(const char *name) { return g.compNames.Find(name); }
 
+// A merge must leave every written name one component's: the base name may
+// not be a component's already (U1 beside U1A and U1B, or a package of
+// another part merged under it first), and a component already written
+// under its own name cannot be renamed, so a gate defined after it stays a
+// component of its own.
+bool mayMerge(const char *name, int number, const std::string &firstName, const std::string &base) {
+  const char *why = nullptr;
+  auto gate = g.gateByBase.find(base);
+  const int named = entryOf(base.c_str());
+  if ((named >= 0 && g.comps[size_t(named)].number != number) ||
+      (gate != g.gateByBase.end() && g.gates[size_t(gate->second)].number != number))
+    why = "is a component of its own";
+  else if (g.written && !g.gateByNumber.count(number))
+    why = "is written already";
+  if (!why) return true;
+  if (DebugEnabled)
+    OutFormat("checkCompGate: %s not merged into %s: %s %s", name, firstName.c_str(), base.c_str(),
+              why);
+  return false;
+}
+
 } // namespace
 
 void TablesReset() { g = Tables{}; }
@@ -98,6 +120,7 @@ int checkCompGate(const char *name, const char *part) {
   CompEntry &first = g.comps[found->second];
   const std::string &firstName = g.compNames.names[found->second];
   std::string base = firstName.substr(0, firstName.size() - 1);
+  if (!mayMerge(name, first.number, firstName, base)) return 0;
   reportRenaming(6, name, base, false);
   if (!first.reported) {
     reportRenaming(5, firstName, base, true);
@@ -128,6 +151,18 @@ int CompFindCreate(const char *name, const char *part, bool create) {
     return g.comps[e].number;
   }
   if (!create) return 0;
+  // The name of a package merged from its gates names that component: it is
+  // one more definition of it, and its pins are the package's.
+  auto merged = g.gateByBase.find(name);
+  if (merged != g.gateByBase.end()) {
+    const int number = g.gates[size_t(merged->second)].number;
+    char text[512];
+    kv::MsgFormat<10272>(text, sizeof text, name);
+    NetlistCountError(text);
+    g.compNames.Add(name);
+    g.comps.push_back(CompEntry{number, part, 0, true});
+    return number;
+  }
   int number = checkCompGate(name, part);
   if (number == 0) number = netlist::NextCompNumber(g.compCount);
   e = g.compNames.Add(name);
@@ -197,6 +232,7 @@ std::vector<std::pair<std::string, std::string>> ComponentList() {
 }
 
 void writeComps() {
+  g.written = true;
   auto list = ComponentList();
   for (size_t i = 0; i < list.size(); ++i) {
     int n = int(i + 1);

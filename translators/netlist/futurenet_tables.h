@@ -10,7 +10,12 @@
 // designator of the same length, the same part and the same text up to a
 // final letter joins it, and the component is written under that common
 // base name (U1). Designators of one character, or ending in anything but a
-// letter, never merge; U12A never joins U1A.
+// letter, never merge; U12A never joins U1A. Every written name stays one
+// component's: a gate whose base name is a component already (U1 beside
+// U1A, or a package of another part merged under that name) does not merge,
+// nor does one whose first gate was written under its own name before it
+// came; a designator defined after its package merged under it (U1 after
+// U1A and U1B) is a second definition of that component.
 #pragma once
 
 #include <cstdint>
