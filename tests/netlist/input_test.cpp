@@ -18,12 +18,14 @@ TEST(NameHash, SixteenBitSignedArithmetic) {
     std::string text;
     int bucket;
   } cases[] = {
-      {"empty", "", 0},
-      {"one character: 65 * 311", "A", 626},
-      {"a step that passes 16 bits: 26435 * 8 + 49 wraps to 14921", "U1", 487},
-      {"a negative value: -11639", "U1A", 298},
-      {"a byte above 127 counts negative: -23 * 311", "\xe9", 967},
-      {"-32768 is taken as 32768", "3MX", 807},
+      {.name = "empty", .text = "", .bucket = 0},
+      {.name = "one character: 65 * 311", .text = "A", .bucket = 626},
+      {.name = "a step that passes 16 bits: 26435 * 8 + 49 wraps to 14921",
+       .text = "U1",
+       .bucket = 487},
+      {.name = "a negative value: -11639", .text = "U1A", .bucket = 298},
+      {.name = "a byte above 127 counts negative: -23 * 311", .text = "\xe9", .bucket = 967},
+      {.name = "-32768 is taken as 32768", .text = "3MX", .bucket = 807},
   };
   for (const auto &c : cases)
     EXPECT_EQ(NameHash(c.text), c.bucket) << c.name;
