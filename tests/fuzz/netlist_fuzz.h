@@ -37,6 +37,10 @@ inline void initialize() {
   g_out = g_dir + "/out.vkn";
   g_args = "-b " + g_in + " " + g_out;
   kv::SetFatalSink(&kv::ThrowingFatalSink);
+  // The runs' status lines and messages go to the standard error stream;
+  // they would drown the fuzzer's lines and slow it down. The fuzzer and the
+  // sanitizers keep writing to the descriptor itself.
+  if (FILE *quiet = std::fopen("/dev/null", "w")) stderr = quiet;
   if (LangInit(KORVEL_BIN_DIR "/korvel.ctl") != 1) abort();
   // The folder goes when the run ends.
   atexit([] {
