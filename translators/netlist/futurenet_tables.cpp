@@ -106,12 +106,10 @@ bool mayMerge(const char *name, int number, const std::string &firstName, const 
   return false;
 }
 
-} // namespace
+void InsertGateTable(const char *base, const char *part, int number);
 
-void TablesReset() { g = Tables{}; }
-
-int ComponentCount() { return g.compCount; }
-
+// The number of the component that name joins as a gate of part, or 0 (the
+// merge is reported on status lines 5 and 6 and in the log).
 int checkCompGate(const char *name, const char *part) {
   std::string key = gateKey(name, part);
   if (key.empty()) return 0;
@@ -131,6 +129,8 @@ int checkCompGate(const char *name, const char *part) {
   return first.number;
 }
 
+// Records a merged component under its base name, unless one is recorded
+// under that name already.
 void InsertGateTable(const char *base, const char *part, int number) {
   if (g.gateByBase.count(base)) return;
   int index = int(g.gates.size());
@@ -139,6 +139,12 @@ void InsertGateTable(const char *base, const char *part, int number) {
   g.gateByNumber.emplace(number, index);
   if (DebugEnabled) OutFormat("InsertGateTable: name %s %ld", base, long(number));
 }
+
+} // namespace
+
+void TablesReset() { g = Tables{}; }
+
+int ComponentCount() { return g.compCount; }
 
 int CompFindCreate(const char *name, const char *part, bool create) {
   int e = entryOf(name);

@@ -34,12 +34,6 @@ void TablesReset();
 // part; a new name joins its package's component (checkCompGate) or takes
 // the next number. Gives the component's number.
 int CompFindCreate(const char *name, const char *part, bool create);
-// The number of the component that name joins as a gate of part, or 0 (the
-// merge is reported on status lines 5 and 6 and in the log).
-int checkCompGate(const char *name, const char *part);
-// Records a merged component under its base name, unless one is recorded
-// under that name already.
-void InsertGateTable(const char *base, const char *part, int number);
 // Components handed out so far.
 int ComponentCount();
 
