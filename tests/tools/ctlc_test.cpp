@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "boarddb/services/ctlformat.h"
 #include "boarddb/services/lang.h"
 #include "boarddb/services/msgfmt.h"
 #include "tests/testutil.h"
@@ -33,7 +34,7 @@ TEST(Conversions, LettersOfEachFormat) {
   };
   for (const auto &c : cases) {
     std::string sig, why;
-    EXPECT_EQ(ctlc::Conversions(c.format, sig, why), c.ok) << c.format;
+    EXPECT_EQ(ctl::Conversions(c.format, sig, why), c.ok) << c.format;
     if (c.ok) {
       EXPECT_EQ(sig, c.sig) << c.format;
     } else {
