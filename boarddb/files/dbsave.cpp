@@ -5,27 +5,28 @@
 // connections, obstacles, texts, notes, colours, report definitions,
 // apertures, attributes, error markers, pin maps.
 #include <cstring>
+#include <vector>
 
+#include "boarddb/core/database.h"
+#include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
+#include "boarddb/files/boardfile.h"
+#include "boarddb/files/recfile.h"
+#include "boarddb/services/error.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/services/log.h"
 #include "boarddb/stores/aperture.h"
 #include "boarddb/stores/attr.h"
-#include "boarddb/files/boardfile.h"
 #include "boarddb/stores/color.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/conn.h"
-#include "boarddb/core/database.h"
-#include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
-#include "boarddb/services/lang.h"
 #include "boarddb/stores/lev.h"
-#include "boarddb/services/log.h"
 #include "boarddb/stores/marker.h"
-#include "boarddb/core/name.h"
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/note.h"
 #include "boarddb/stores/obs.h"
 #include "boarddb/stores/pack.h"
 #include "boarddb/stores/pinmap.h"
-#include "boarddb/files/recfile.h"
 #include "boarddb/stores/rpt.h"
 #include "boarddb/stores/strat.h"
 #include "boarddb/stores/sym.h"
@@ -166,12 +167,49 @@ void writeMarkersAndPinMaps(SaveBuffers &b, const Db &h) {
   }
 }
 
+// Connections and obstacles made but never stored are left out of the
+// file, and the loader numbers what it reads without gaps: the records
+// after a gap come back under smaller numbers. The attributes that name
+// such records follow them in the written copy, so the board in memory
+// keeps its numbers. number[i] is the number record i has in the file, 0
+// for one left out.
+struct FileNumbers {
+  std::vector<int16_t> conn, obs;
+
+  explicit FileNumbers(const Db &h) {
+    conn = numbers(h.connCount, [](int16_t i) { return ConnRef(i) != nullptr; });
+    obs = numbers(h.obsCount, [](int16_t i) { return ObsGetRef(i).stored; });
+  }
+
+  // Follows a reference to a record of kind; false when it names a record
+  // that is left out, whose attributes a delete would clear as well. A
+  // reference outside the table is no record's and stays as it is.
+  bool follow(uint8_t kind, int16_t &ref) const {
+    const std::vector<int16_t> *map = kind == KIND_CONN ? &conn : kind == KIND_OBS ? &obs : nullptr;
+    if (!map || ref < 1 || size_t(ref) >= map->size()) return true;
+    ref = (*map)[size_t(ref)];
+    return ref != 0;
+  }
+
+private:
+  template <class Stored> static std::vector<int16_t> numbers(int16_t count, Stored stored) {
+    std::vector<int16_t> map(size_t(count < 0 ? 0 : count) + 1, 0);
+    int16_t next = 0;
+    for (int16_t i = 1; i <= count; ++i)
+      if (stored(i)) map[size_t(i)] = ++next;
+    return map;
+  }
+};
+
 // Every set attribute, oldest first: the loader stores them in file order,
 // each as the newest, so the board it loads lists them as this one does.
-void writeAttributes(SaveBuffers &b) {
+void writeAttributes(SaveBuffers &b, const FileNumbers &numbers) {
   for (const Attr &a : RequireDb(21901).attrs.list) {
     if (a.string == 0 && a.value == 0) continue;
-    *static_cast<Attr *>(b.get()) = a;
+    Attr &copy = *static_cast<Attr *>(b.get());
+    copy = a;
+    if (!numbers.follow(copy.ownerKind, copy.owner) || !numbers.follow(copy.secondKind, copy.sub))
+      continue;
     writeNamed(b, KIND_ATTR, b.get());
   }
 }
@@ -224,7 +262,7 @@ extern "C" int16_t DbSave(const char *name, int16_t full) {
   if (full) {
     writeBoardRecords(b, db.hdr);
     writeBoardExtras(b, db.hdr);
-    writeAttributes(b);
+    writeAttributes(b, FileNumbers(db.hdr));
     writeMarkersAndPinMaps(b, db.hdr);
   } else {
     writeColours(b, db.hdr);
