@@ -195,8 +195,9 @@ private:
   template <class Stored> static std::vector<int16_t> numbers(int16_t count, Stored stored) {
     std::vector<int16_t> map(size_t(count < 0 ? 0 : count) + 1, 0);
     int16_t next = 0;
-    for (int16_t i = 1; i <= count; ++i)
-      if (stored(i)) map[size_t(i)] = ++next;
+    // An int: a count may be the last 16-bit index.
+    for (int i = 1; i <= count; ++i)
+      if (stored(int16_t(i))) map[size_t(i)] = ++next;
     return map;
   }
 };
