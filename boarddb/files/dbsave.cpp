@@ -71,14 +71,14 @@ void writeHeader(SaveBuffers &b) {
 struct FileNumbers {
   std::vector<int16_t> conn, obs;
 
-  explicit FileNumbers(const Db &h) {
+  // Only a full save writes connections and obstacles: a strategy file
+  // needs no numbers, and its board need not have built those stores.
+  FileNumbers(const Db &h, bool full) {
+    if (!full) return;
     conn = numbers(h.connCount, [](int16_t i) { return ConnRef(i) != nullptr; });
     obs = numbers(h.obsCount, [](int16_t i) { return ObsGetRef(i).stored; });
   }
 
-  // Follows a reference to a record of kind; false when it names a record
-  // that is left out, whose attributes a delete would clear as well. A
-  // reference outside the table is no record's and stays as it is.
   // Whether record i of kind goes into the file.
   bool written(int16_t kind, int i) const {
     if (kind == KIND_CONN) return conn[size_t(i)] != 0;
@@ -86,6 +86,9 @@ struct FileNumbers {
     return true;
   }
 
+  // Follows a reference to a record of kind; false when it names a record
+  // that is left out, whose attributes a delete would clear as well. A
+  // reference outside the table is no record's and stays as it is.
   bool follow(uint8_t kind, int16_t &ref) const {
     const std::vector<int16_t> *map = kind == KIND_CONN ? &conn : kind == KIND_OBS ? &obs : nullptr;
     if (!map || ref < 1 || size_t(ref) >= map->size()) return true;
@@ -199,7 +202,7 @@ extern "C" int16_t DbSave(const char *name, int16_t full) {
   WriteGuard guard;
   DbWrite(KIND_HEADER, b.get());
   if (full) writeHeader(b);
-  const FileNumbers numbers(db.hdr);
+  const FileNumbers numbers(db.hdr, full != 0);
   for (const BoardKind &k : kBoardKinds)
     if (full || k.strategyFile) writeKind(b, k, db.hdr, numbers);
   DbWrite(KIND_EOF, b.get());
