@@ -54,13 +54,34 @@ bool Conversions(std::string_view format, std::string &sig, std::string &why) {
   return true;
 }
 
+namespace {
+
+// A text cut where the reader cuts it keeps whole conversions: the cut
+// text then converts a first part of what the whole text converts.
+bool cutKeepsConversions(std::string_view text, std::string &why) {
+  std::string sig;
+  if (text.size() <= kFormatMax || Conversions(text.substr(0, kFormatMax), sig, why)) return true;
+  why = "a conversion across byte " + std::to_string(kFormatMax) + ", where the text is cut";
+  return false;
+}
+
+} // namespace
+
 bool AgreesWith(std::string_view text, std::string_view sig, std::string &why) {
   std::string found;
   if (!Conversions(text, found, why)) return false;
-  if (found == sig) return true;
-  why = "text converts \"" + (found.empty() ? std::string("-") : found) +
-        "\" but the signature says \"" + (sig.empty() ? std::string("-") : std::string(sig)) + "\"";
-  return false;
+  if (found != sig) {
+    why = "text converts \"" + (found.empty() ? std::string("-") : found) +
+          "\" but the signature says \"" + (sig.empty() ? std::string("-") : std::string(sig)) +
+          "\"";
+    return false;
+  }
+  return cutKeepsConversions(text, why);
+}
+
+bool SafeFormat(std::string_view text, std::string &why) {
+  std::string found;
+  return Conversions(text, found, why) && cutKeepsConversions(text, why);
 }
 
 } // namespace ctl

@@ -46,8 +46,16 @@ bool IsConversion(char c);
 // %c, and a conversion cut off by the end of the text.
 bool Conversions(std::string_view format, std::string &sig, std::string &why);
 
-// Whether text converts exactly the arguments of sig (empty for none); a
-// reason when it does not.
+// The most of a text that the reader hands out as a format (LangStr,
+// LangCache); a longer text is cut there.
+inline constexpr size_t kFormatMax = 255;
+
+// Whether text converts exactly the arguments of sig (empty for none), and
+// its cut at kFormatMax leaves no conversion cut off; a reason when not.
 bool AgreesWith(std::string_view text, std::string_view sig, std::string &why);
+
+// The same for a text whose callers' signature is unknown: any allowed
+// conversions.
+bool SafeFormat(std::string_view text, std::string &why);
 
 } // namespace ctl

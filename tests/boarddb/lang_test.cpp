@@ -236,8 +236,7 @@ TEST(LangInit, TextsThatCannotServeAsFormatsAreFatal) {
   // are ids the program does not know.
   auto withText = [](uint16_t id, const std::string &text) {
     std::vector<PageSpec> pages = twoPages();
-    pages[1].highest = 20000;
-    pages[1].entries.push_back({id, text});
+    pages.push_back({20000, {{id, text}}});
     return controlFile(pages);
   };
   struct Case {
@@ -257,6 +256,10 @@ TEST(LangInit, TextsThatCannotServeAsFormatsAreFatal) {
       {"a conversion cut off", withText(10200, "100%"),
        "message 10200: a conversion cut off at the end of the text"},
       {"what follows a NUL never reaches a caller", withText(10115, std::string("%s\0%n", 5)), ""},
+      {"a conversion across the cut of a long text", withText(10115, std::string(254, 'x') + "%s"),
+       "message 10115: a conversion across byte 255, where the text is cut"},
+      {"a long text whose conversions end before the cut",
+       withText(10115, std::string(200, 'x') + "%s" + std::string(100, 'y')), ""},
   };
   for (const auto &k : cases) {
     Catalogue c(k.bytes);

@@ -65,6 +65,10 @@ TEST(Parse, ProblemsAreReportedByLine) {
       {"bad escape", "7\t-\ta\\q\n", "1: unknown escape \\q"},
       {"text too long", "7\t-\t" + std::string(503, 'a') + "\n",
        "1: text of 503 bytes; at most 502 fit a page"},
+      {"a conversion where a long text is cut", "7\ts\t" + std::string(254, 'a') + "%s\n",
+       "1: a conversion across byte 255, where the text is cut"},
+      {"a long text converting before the cut",
+       "7\ts\t" + std::string(250, 'a') + "%s" + std::string(100, 'b') + "\n", ""},
   };
   for (const auto &c : cases) {
     std::vector<std::string> errors;
