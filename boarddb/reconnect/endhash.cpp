@@ -100,6 +100,8 @@ void ChainJoinEnds(int32_t size) {
   // Zero-length segments join nothing; they stay free.
   std::vector<ChainNode *> unfiled;
   for (ChainNode *n = TakeList(0); n; n = n->link) {
+    // A free pin is filed where its pad lies, not at the origin.
+    if (n->kind == NODE_PIN) PlacePinNode(n);
     if (n->kind == NODE_SEGMENT && n->sx == n->ex && n->sy == n->ey)
       unfiled.push_back(n);
     else
