@@ -43,18 +43,22 @@ std::vector<bool> rebuildableNets(const Database &db) {
   for (int16_t n = 1; n <= db.hdr.netCount; ++n) {
     const Net &rec = NetRef(n);
     if ((rec.flags & NET_FLAG_DISABLED) || rec.Reconn == RECONN_NONE) continue;
-    std::unordered_set<uint32_t> pins;
-    for (int16_t c = ConnNetFirst(n); c && pins.size() < 2; c = ConnNetNext(c)) {
-      const ConnHead &h = ConnRef(c)->head;
-      if (h.compA) pins.insert(uint32_t(uint16_t(h.compA)) << 16 | uint16_t(h.pinA));
-      if (h.compB) pins.insert(uint32_t(uint16_t(h.compB)) << 16 | uint16_t(h.pinB));
-    }
-    ok[size_t(n)] = pins.size() >= 2;
+    ok[size_t(n)] = NetHasTwoPins(n);
   }
   return ok;
 }
 
 } // namespace
+
+bool NetHasTwoPins(int16_t net) {
+  std::unordered_set<uint32_t> pins;
+  for (int16_t c = ConnNetFirst(net); c && pins.size() < 2; c = ConnNetNext(c)) {
+    const ConnHead &h = ConnRef(c)->head;
+    if (h.compA) pins.insert(uint32_t(uint16_t(h.compA)) << 16 | uint16_t(h.pinA));
+    if (h.compB) pins.insert(uint32_t(uint16_t(h.compB)) << 16 | uint16_t(h.pinB));
+  }
+  return pins.size() >= 2;
+}
 
 void NetReconnAll() {
   Database &db = RequireDb(5233261);

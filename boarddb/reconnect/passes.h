@@ -13,6 +13,9 @@ void NetReconnAll();
 // them, joins the free pieces and rebuilds those nets; other nets keep
 // their connections.
 void NetRebuildAll();
+// Whether the ends of net's connections name at least two pins: a rebuild
+// of a net with fewer writes nothing and would drop its routing.
+bool NetHasTwoPins(int16_t net);
 // 1 when net is a layer net on a plane layer with at least 50 routed
 // connections.
 int16_t NetIsBigPlaneNet(int16_t net);

@@ -326,7 +326,8 @@ void NetReconn(int16_t net) {
   if (!CurrentDb()) ComErrInt(5234261, 331);
   startNet(net);
   const Net &n = NetRef(net);
-  if (!(n.flags & NET_FLAG_DISABLED) && n.Reconn != RECONN_NONE && !NetIsBigPlaneNet(net)) {
+  if (!(n.flags & NET_FLAG_DISABLED) && n.Reconn != RECONN_NONE && !NetIsBigPlaneNet(net) &&
+      NetHasTwoPins(net)) {
     NetConvertChains(net);
     ReconnTrace(" After netConvertChains");
     if (Reconn().finished) {

@@ -22,8 +22,8 @@ KV_API void SegReconn(int16_t net);
 namespace kv {
 
 // Rebuilds net from its stored connections, then forgets every collected
-// piece. Disabled nets, nets of kind None and big plane nets stay as they
-// are.
+// piece. Disabled nets, nets of kind None, big plane nets and nets whose
+// connections name fewer than two pins stay as they are.
 void NetReconn(int16_t net);
 
 } // namespace kv

@@ -26,6 +26,16 @@ TEST_F(Reconnect, RebuildAllKeepsNetsItDoesNotRebuild) {
   expectConsistent();
 }
 
+TEST_F(Reconnect, ReconnectKeepsTheRoutingOfAOnePinNet) {
+  int16_t one = namedNet("ONE");
+  int16_t e = part(0, 2000, "E");
+  route(one, e, 1, 0, 0, {{0, 2000, on(1)}, {400, 2000, on(1)}, {400, 2400, 0}});
+  const std::string before = describe(one);
+  kv::NetReconn(one);
+  EXPECT_EQ(describe(one), before);
+  expectConsistent();
+}
+
 TEST_F(Reconnect, NetsAboveTenThousandAreRebuilt) {
   int16_t n = 0;
   for (int i = 0; i < 10001; ++i)
