@@ -286,8 +286,7 @@ int16_t NetConvertChains(int16_t net) {
   ReconnState &s = Reconn();
   if (s.pinCount - 1 > s.converted)
     logCheck("more pins than connections", net, s.pinCount, s.converted);
-  while (int16_t first = ConnNetFirst(net))
-    ConnDelete(first);
+  ConnDeleteNet(net);
   return 1;
 }
 

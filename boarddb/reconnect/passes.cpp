@@ -80,8 +80,7 @@ void NetRebuildAll() {
     SegAdd(c.get());
     gone.push_back(i);
   }
-  for (auto it = gone.rbegin(); it != gone.rend(); ++it)
-    ConnDelete(*it);
+  ConnDeleteDescending(gone);
   SegReconn(0);
   for (int16_t n = db.hdr.netCount; n >= 1; --n) {
     clearReconNeeded(n);
