@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "boarddb/api.h"
 #include "boarddb/stores/conn_state.h"
@@ -66,6 +67,13 @@ void ConnSetNetFlags(int16_t net, const Net &rec);
 // Net net was deleted: every connection of a later net moves down with it
 // (stored raw; NetDelete rebuilds the chains afterwards).
 void ConnNetsRemoved(int16_t net);
+
+// Deletes every connection of net, leaving the board as ConnDelete of the
+// net's first connection until none is left would, in one pass.
+void ConnDeleteNet(int16_t net);
+// Deletes the given connections, leaving the board as ConnDelete of each
+// from the highest number to the lowest would, in one pass.
+void ConnDeleteDescending(std::vector<int16_t> conns);
 
 // Copies the head and corners of a stored connection into out.
 void ConnCopyOut(const ConnSlot &slot, Conn &out);
