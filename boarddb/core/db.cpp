@@ -10,9 +10,11 @@
 #include <unordered_set>
 
 #include "boarddb/core/database.h"
-#include "boarddb/reconnect/passes.h"
 #include "boarddb/core/record_codec.h"
 #include "boarddb/geometry/angle.h"
+#include "boarddb/reconnect/passes.h"
+#include "boarddb/repair/comp_repair.h"
+#include "boarddb/repair/stretch.h"
 #include "boarddb/services/error.h"
 #include "boarddb/stores/comp_state.h"
 #include "boarddb/stores/lev.h"
@@ -119,20 +121,20 @@ void deriveDisplay(Db &h) {
   h.inchDigits = digitsOf(inch);
 }
 
-// The repair passes DbRepair runs on request, in this order. A pass that is
-// not built yet has no function: its request stays set until a library that
-// has it repairs the board.
+// The repair passes DbRepair runs on request, in this order: outlines before
+// the reference texts that are fitted into them, connections brought to the
+// moved pins before the nets are rebuilt from them.
 struct RepairPass {
   uint16_t bit;
   void (*run)();
 };
 const RepairPass kRepairPasses[] = {
-    {DB_FLAG_COMP_INNER_NEED, nullptr},        // component outlines
-    {DB_FLAG_REFDES_NEED, nullptr},            // reference texts
-    {DB_FLAG_REPAIR, nullptr},                 // connection repair
-    {DB_FLAG_REBUILD_NETS, &NetRebuildAll},    // rebuild every net's connections
-    {DB_FLAG_RECONN, &NetReconnAll},           // net reconnection
-    {DB_FLAG_JUMPER_REPAIR, &LevJumperRepair}, // jumper repair
+    {DB_FLAG_COMP_INNER_NEED, &CompCreateOutlines}, // component outlines
+    {DB_FLAG_REFDES_NEED, &CompCreateRefDes},       // reference texts
+    {DB_FLAG_REPAIR, &ConnRepairAll},               // connection repair
+    {DB_FLAG_REBUILD_NETS, &NetRebuildAll},         // rebuild every net's connections
+    {DB_FLAG_RECONN, &NetReconnAll},                // net reconnection
+    {DB_FLAG_JUMPER_REPAIR, &LevJumperRepair},      // jumper repair
 };
 
 // The object-id kinds of DbFixIds, in the order it treats them.
@@ -315,7 +317,7 @@ void DbRepair() {
   if (AltIsOpen() || db.hdr.curSf != 0) return;
   const bool wasChanged = db.hdr.changed != 0;
   for (const RepairPass &p : kRepairPasses) {
-    if (!p.run || !(db.hdr.flags & p.bit)) continue;
+    if (!(db.hdr.flags & p.bit)) continue;
     db.bulk = false;
     p.run();
     db.hdr.flags &= uint16_t(~p.bit);

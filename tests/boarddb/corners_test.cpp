@@ -61,13 +61,15 @@ TEST(Corners, LimitsAndRangeChecks) {
   c->corners = 998;
   kv::ConnInsertCorners(c.get(), 0, 1);
   EXPECT_EQ(c->corners, 999);
+  kv::ConnInsertCorners(c.get(), 0, 1);
+  EXPECT_EQ(c->corners, 1000) << "a connection grows to what the store holds";
   struct Case {
     const char *what;
     int16_t count, pos, n;
     bool insert;
     int32_t code;
   } cases[] = {
-      {"insert into 999", 999, 0, 1, true, 5240022},
+      {"insert two into 999", 999, 0, 2, true, 5240022},
       {"insert into a full connection", 1000, 0, 1, true, 5240022},
       {"insert into a full connection at its end", 1000, 1000, 1, true, 5240022},
       {"insert none", 5, 0, 0, true, 5240022},
