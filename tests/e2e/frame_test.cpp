@@ -132,22 +132,27 @@ TEST(Frame, FatalErrorDuringTheJob) {
   struct Case {
     const char *name;
     bool debug;
-    bool box;
+    bool logWritable;
   } cases[] = {
-      {"outside debug mode: log line, no box", false, false},
-      {"in debug mode: the box too", true, true},
+      {"outside debug mode: the log line and the box text on standard error", false, true},
+      {"in debug mode alike", true, true},
+      {"a log that cannot be written: standard error still tells", false, false},
   };
+  const std::string text = "Error code 0033.195 (-5)";
   for (const auto &c : cases) {
     TempDir t;
     testutil::writeFile(t / "in.txt", "fatal");
+    if (!c.logWritable) std::filesystem::create_directory(t / "korvel.log");
     auto env = baseEnv();
     if (c.debug) env["VEKDEBUG"] = "";
     Result r = run(kHost, {"in.txt", "out.txt"}, t.path, env);
     EXPECT_EQ(r.exit, 6) << c.name;
-    std::string log = readFile(t / "korvel.log");
-    EXPECT_EQ(countLinesStarting(log, "Error code "), 1) << c.name << log;
-    EXPECT_TRUE(has(log, "Error code 0033.195 (-5)\r\n")) << c.name;
-    EXPECT_EQ(has(r.err, "Error code"), c.box) << c.name << r.err;
+    if (c.logWritable) {
+      std::string log = readFile(t / "korvel.log");
+      EXPECT_EQ(countLinesStarting(log, "Error code "), 1) << c.name << log;
+      EXPECT_TRUE(has(log, text + "\r\n")) << c.name;
+    }
+    EXPECT_TRUE(has(r.err, "Korvel Test Host: " + text + "\n")) << c.name << r.err;
     EXPECT_FALSE(has(r.err, "Processing completed")) << c.name;
     EXPECT_FALSE(testutil::fileExists(t / "out.txt")) << c.name;
   }
