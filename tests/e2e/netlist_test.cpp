@@ -89,8 +89,9 @@ struct Failure {
   bool folder;       // the input is a folder: it opens but cannot be read
   std::vector<std::string> args;
   int exit;
-  std::string err; // shown on standard error
-  std::string log; // a line of korvel.log ("" none expected)
+  std::string err;         // shown on standard error
+  std::string log;         // a line of korvel.log ("" none expected)
+  std::string linkTo = ""; // in.net is a link to this file
 };
 
 // In each case "old.vkn" holds an earlier netlist that a failed run must
@@ -162,22 +163,43 @@ TEST(NetlistExtractors, EveryFailureIsSaidAndLeavesNoNetlistBehind) {
        6,
        "The netlist has no header block in braces after its \"(\".\n",
        "Error code 0000.002 (The netlist has no header block in braces after its \"(\".)"},
+      // A regular file whose first read fails: the process's own memory at
+      // address 0, which is never mapped.
       {"FutureNet: read error",
+       kFutureNet,
+       "",
+       false,
+       {"-b", "in.net", "old.vkn"},
+       6,
+       "Error: Read error in the netlist file.\n",
+       "Error code 0010.204 (The netlist cannot be read to its end.)",
+       "/proc/self/mem"},
+      {"Plimo: read error",
+       kPlimo,
+       "",
+       false,
+       {"-b", "in.net", "old.vkn"},
+       6,
+       "Error: Read error in the netlist file.\n",
+       "Error code 0010.204 (The netlist cannot be read to its end.)",
+       "/proc/self/mem"},
+      {"FutureNet: a folder is no input",
        kFutureNet,
        "",
        true,
        {"-b", "in.net", "old.vkn"},
        6,
-       "Error: Read error in the netlist file.\n",
-       "Error code 0010.204 (The netlist cannot be read to its end.)"},
-      {"Plimo: read error",
+       "The netlist in.net is not a plain file: it is not read.\n",
+       "Error code 0000.002 (The netlist in.net is not a plain file: it is not read.)"},
+      {"Plimo: a device that never ends is no input",
        kPlimo,
        "",
-       true,
+       false,
        {"-b", "in.net", "old.vkn"},
        6,
-       "Error: Read error in the netlist file.\n",
-       "Error code 0010.204 (The netlist cannot be read to its end.)"},
+       "The netlist in.net is not a plain file: it is not read.\n",
+       "Error code 0000.002 (The netlist in.net is not a plain file: it is not read.)",
+       "/dev/zero"},
       {"FutureNet: the output's folder does not exist",
        kFutureNet,
        r1,
@@ -206,7 +228,9 @@ TEST(NetlistExtractors, EveryFailureIsSaidAndLeavesNoNetlistBehind) {
   for (const auto &c : cases) {
     TempDir t;
     testutil::writeFile(t / "old.vkn", "old netlist");
-    if (c.folder)
+    if (!c.linkTo.empty())
+      std::filesystem::create_symlink(c.linkTo, t / "in.net");
+    else if (c.folder)
       std::filesystem::create_directory(t / "in.net");
     else if (!c.input.empty())
       testutil::writeFile(t / "in.net", c.input);

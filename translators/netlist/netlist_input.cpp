@@ -14,10 +14,10 @@ constexpr int kCtrlZ = 0x1a;
 
 Input &In() { return g_in; }
 
-int NetlistOpen(const char *name) {
+int NetlistOpen(const char *name, platform::InputRefusal *why) {
   CloseInput();
   // Binary: the text-mode rules are applied below, the same on every host.
-  FILE *f = platform::OpenExisting(name ? name : "", "rb");
+  FILE *f = platform::OpenInput(name ? name : "", why);
   if (!f) return 0;
   g_in = Input{};
   g_in.file = f;

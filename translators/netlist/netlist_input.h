@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace netlist {
 
 inline constexpr int kEndOfFile = -1;
@@ -33,8 +35,9 @@ struct Input {
 Input &In();
 
 // Opens name for reading: 1 when open (current character a blank, line 0),
-// else 0. A file that is open already is closed first.
-int NetlistOpen(const char *name);
+// else 0, and why tells what stood in the way (only a regular file is
+// read). A file that is open already is closed first.
+int NetlistOpen(const char *name, platform::InputRefusal *why = nullptr);
 // Closes the input; false when none was open.
 bool CloseInput();
 // Reads the next character into In().ch; a line feed raises the line count.
