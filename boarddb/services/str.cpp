@@ -65,14 +65,4 @@ char *StrTemp() {
   return ring[last];
 }
 
-bool CopyWhole(char *dst, size_t dstSize, std::string_view src) {
-  if (dstSize == 0 || src.size() >= dstSize || src.find('\0') != std::string_view::npos) {
-    if (dstSize) dst[0] = '\0';
-    return false;
-  }
-  std::memmove(dst, src.data(), src.size());
-  dst[src.size()] = '\0';
-  return true;
-}
-
 } // namespace kv

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "boarddb/api.h"
@@ -41,7 +42,16 @@ char *lstrCatRadix(char *dst, size_t dstSize, int32_t value, int radix);
 // The next of the five 513-byte temporary buffers.
 char *StrTemp();
 // Copies src whole with its NUL: false, and dst empty, when it does not fit
-// or holds a NUL of its own (either would make it another name).
-bool CopyWhole(char *dst, size_t dstSize, std::string_view src);
+// or holds a NUL of its own (either would make it another name). Inline, so
+// that a program bound to the shared library copies its paths alike.
+inline bool CopyWhole(char *dst, size_t dstSize, std::string_view src) {
+  if (dstSize == 0 || src.size() >= dstSize || src.find('\0') != std::string_view::npos) {
+    if (dstSize) dst[0] = '\0';
+    return false;
+  }
+  std::memmove(dst, src.data(), src.size());
+  dst[src.size()] = '\0';
+  return true;
+}
 
 } // namespace kv

@@ -171,8 +171,18 @@ TEST(Frame, SwitchSStartsTheMainProgramButNeverFromTheCurrentFolder) {
   auto env = baseEnv();
   Result r = run(kHost, {"-s", "-b", "in.txt"}, t / "work", env);
   EXPECT_EQ(r.exit, 0) << r.err;
-  // A program in the current folder is never started.
+  // A program in the current folder is never started, nor one under a
+  // relative installation root, which stands for a place in the current
+  // folder too.
   EXPECT_FALSE(waitForFile(t / "cwd.ran", 300));
+  std::filesystem::create_directories(t / "work/DATA");
+  testutil::writeFile(t / "work/DATA/PLIMO.EXE", marker("cwd"), true);
+  for (const char *root : {".", "DATA", "./"}) {
+    env["EDA_ROOT"] = root;
+    r = run(kHost, {"-s", "-b", "in.txt"}, t / "work", env);
+    EXPECT_EQ(r.exit, 0) << root << r.err;
+    EXPECT_FALSE(waitForFile(t / "cwd.ran", 300)) << root;
+  }
 
   testutil::writeFile(t / "root/plimo.exe", marker("root"), true);
   env["EDA_ROOT"] = t / "root";
