@@ -78,8 +78,8 @@ enum class Answer { Name, Cancel, None };
 Answer ask(const std::string &proposed, std::string &name) {
   std::string line;
   for (;;) {
-    if (!platform::ReadAnswer(
-            "File name" + (proposed.empty() ? "" : " [" + proposed + "]") + ": ", line))
+    if (!platform::ReadAnswer("File name" + (proposed.empty() ? "" : " [" + proposed + "]") + ": ",
+                              line))
       return Answer::None;
     // The system would read the name cut at the NUL: another name than typed.
     if (!platform::HoldsNul(line)) break;

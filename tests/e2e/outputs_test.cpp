@@ -64,19 +64,40 @@ TEST(Outputs, TheInputIsNeverWrittenOverUnderAnySpelling) {
     std::string file; // the input on disk
     std::vector<std::string> args;
   } cases[] = {
-      {"Plimo: the extension added to the input's name", kPlimo, kPlimoText, "design.net",
+      {"Plimo: the extension added to the input's name",
+       kPlimo,
+       kPlimoText,
+       "design.net",
        {"-b", "design", "design.net"}},
-      {"FutureNet: the extension added to the input's name", kFutureNet, kFutureNetText,
-       "design.net", {"-b", "design", "design.net"}},
-      {"Plimo: the input found without regard to case", kPlimo, kPlimoText, "small.net",
+      {"FutureNet: the extension added to the input's name",
+       kFutureNet,
+       kFutureNetText,
+       "design.net",
+       {"-b", "design", "design.net"}},
+      {"Plimo: the input found without regard to case",
+       kPlimo,
+       kPlimoText,
+       "small.net",
        {"-b", "SMALL.NET", "small.net"}},
-      {"FutureNet: the input found without regard to case", kFutureNet, kFutureNetText,
-       "small.net", {"-b", "SMALL.NET", "small.net"}},
-      {"Plimo: backslashes in the input's name", kPlimo, kPlimoText, "sub/small.net",
+      {"FutureNet: the input found without regard to case",
+       kFutureNet,
+       kFutureNetText,
+       "small.net",
+       {"-b", "SMALL.NET", "small.net"}},
+      {"Plimo: backslashes in the input's name",
+       kPlimo,
+       kPlimoText,
+       "sub/small.net",
        {"-b", "sub\\small.net", "sub/small.net"}},
-      {"FutureNet: backslashes in the output's name", kFutureNet, kFutureNetText,
-       "sub/small.net", {"-b", "sub/small.net", "sub\\small.net"}},
-      {"Plimo: the output a link to the input", kPlimo, kPlimoText, "in.net",
+      {"FutureNet: backslashes in the output's name",
+       kFutureNet,
+       kFutureNetText,
+       "sub/small.net",
+       {"-b", "sub/small.net", "sub\\small.net"}},
+      {"Plimo: the output a link to the input",
+       kPlimo,
+       kPlimoText,
+       "in.net",
        {"-b", "in.net", "link.vkn"}},
   };
   for (const auto &c : cases) {
@@ -136,6 +157,54 @@ TEST(Outputs, NoTemporaryOutlivesARunThatEndsEarly) {
       EXPECT_TRUE(has(readFile(t / "korvel.log"), c.log + "\r\n")) << c.name;
       EXPECT_TRUE(has(r.err, "Korvel Test Host: " + c.log + "\n")) << c.name << r.err;
     }
+  }
+}
+
+// The netlist file is written by the library, whose temporaries its own
+// copy of the platform layer keeps; the interrupt key is the program's. A
+// signal that ends a netlist run while its file is being written removes
+// the temporary all the same.
+TEST(Outputs, ANetlistRunEndedBySignalsWhileWritingLeavesNoTemporary) {
+  std::string big = "( {}\n";
+  for (int i = 1; i <= 3000; ++i) {
+    big += "(" + std::to_string(i) + " X U" + std::to_string(i) + " CONN";
+    for (int p = 1; p < 400; ++p)
+      big += " (" + std::to_string(p) + " N" + std::to_string((i * 7 + p) % 30000 + 1) + ")";
+    big += ")\n";
+  }
+  big += ")\n";
+  TempDir data;
+  writeFile(data / "big.net", big);
+  struct Case {
+    const char *name;
+    std::vector<int> signals;
+    int exit;
+  } cases[] = {
+      {"SIGTERM", {SIGTERM}, 128 + SIGTERM},
+      {"SIGHUP", {SIGHUP}, 128 + SIGHUP},
+      {"the interrupt key twice", {SIGINT, SIGINT}, 128 + SIGINT},
+  };
+  for (const auto &c : cases) {
+    TempDir t;
+    writeFile(t / "out.vkn", "old");
+    e2e::Running p = e2e::start(kPlimo, {"-b", data / "big.net", "out.vkn"}, t.path, baseEnv());
+    // Until the temporary is there and growing.
+    bool writing = false;
+    for (int i = 0; i < 5000 && !writing; ++i) {
+      for (const auto &e : std::filesystem::directory_iterator(t.path))
+        if (e.path().filename().string().rfind(".out.vkn~", 0) == 0 && e.file_size() > 0)
+          writing = true;
+      if (!writing) usleep(1000);
+    }
+    for (int sig : c.signals) {
+      kill(p.pid, sig);
+      usleep(20000);
+    }
+    Result r = e2e::finish(p);
+    ASSERT_TRUE(writing) << c.name << ": the run was not seen writing\n" << r.err;
+    EXPECT_EQ(r.exit, c.exit) << c.name << ": ended before the signal?\n" << r.err;
+    EXPECT_EQ(readFile(t / "out.vkn"), "old") << c.name;
+    EXPECT_EQ(filesIn(t.path), std::vector<std::string>{"out.vkn"}) << c.name;
   }
 }
 
