@@ -5,14 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "boarddb/services/args.h"
 #include "boarddb/core/codec.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/ctlformat.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/log.h"
 #include "boarddb/services/mem.h"
 #include "boarddb/services/search.h"
 #include "boarddb/services/str.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ extern "C" {
 int LangInit(const char *path) {
   char found[kv::kPathBufSize];
   if (!SwFindFile(path, found, sizeof found)) return 0;
-  FILE *f = std::fopen(found, "rb");
+  // A fifo or a device of that name is no control file: it is not waited on.
+  FILE *f = platform::OpenInput(found);
   if (!f) return 0;
   // Pages are read whole on demand; a stdio buffer would only copy them twice.
   std::setvbuf(f, nullptr, _IONBF, 0);

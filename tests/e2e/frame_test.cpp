@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +105,30 @@ TEST(Frame, NoControlFileIsFatalAtStartUp) {
   // The library's own fatal errors before its start are logged too.
   EXPECT_EQ(readFile(t / "korvel.log"), "Tue Nov 14 22:13:20 Error code 0038.711 (247)\r\n");
   EXPECT_EQ(r.out, "");
+}
+
+TEST(Frame, AFifoForAControlFileIsNotWaitedOn) {
+  // Found first in the current folder; opened as a file it would hold the
+  // start-up until something wrote to it.
+  TempDir t;
+  ASSERT_EQ(::mkfifo((t / "korvel.ctl").c_str(), 0600), 0);
+  Result r = run(kHost, {"-b", "in.txt"}, t.path, baseEnv());
+  EXPECT_EQ(r.exit, 6);
+  EXPECT_TRUE(has(r.err, "Error code 0032.909 (Cannot read KORVEL.CTL)\n")) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Frame, ExhaustedMemoryIsTheFatalErrorOfItsCode) {
+  TempDir t;
+  testutil::writeFile(t / "in.txt", "oom");
+  auto env = baseEnv();
+  env["ASAN_OPTIONS"] = "allocator_may_return_null=1:detect_leaks=0";
+  Result r = run(kHost, {"in.txt"}, t.path, env);
+  EXPECT_EQ(r.exit, 6) << r.err; // not the abort of an exception no one caught
+  const std::string text = "Error code 0037.391 (Out of memory)";
+  EXPECT_EQ(readFile(t / "korvel.log"), "Tue Nov 14 22:13:20 " + text + "\r\n");
+  EXPECT_TRUE(has(r.err, "Korvel Test Host: " + text + "\n")) << r.err;
+  EXPECT_FALSE(has(r.err, "Processing completed"));
 }
 
 TEST(Frame, ANameTooLongToCarryIsFatalAndLogged) {
