@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,13 @@ std::string readAll(FILE *f) {
 void actOnCopy(const std::string &content) {
   if (content.rfind("fatal", 0) == 0) ComErrLong(33195, -5);
   if (content.rfind("oom", 0) == 0) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator ends the process rather than throw.
+    throw std::bad_alloc();
+#else
     std::vector<char> huge(size_t(1) << 60);
     std::printf("%d\n", huge[huge.size() / 2]); // never reached: the memory is not there
+#endif
   }
   if (content.rfind("signal ", 0) == 0) std::raise(std::atoi(content.c_str() + 7));
   if (content.rfind("interrupt", 0) == 0) {
