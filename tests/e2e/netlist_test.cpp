@@ -381,6 +381,12 @@ TEST(NetlistExtractors, ReaderErrorsAreSaidAndTheNetlistIsWritten) {
        "Error: Token too long\nError on line 1 near " + std::string(80, 'R') + "\n"},
       {"Plimo: token too long", kPlimo, "( {}\n(1 R " + std::string(81, 'R') + " 1K (1 N1)))\n",
        "Error: Token too long\nError on line 1 near " + std::string(80, 'R') + "\n"},
+      {"Plimo: a NUL byte cuts a name: said", kPlimo,
+       std::string("( {}\n(1 R R1\0X 1K (1 N1)))\n", 27),
+       "Error: NUL byte in a name: the name ends there\nError on line 1 near R1\n"},
+      {"FutureNet: a NUL byte cuts a name: said", kFutureNet,
+       std::string("(SYM,#1\nDATA,2,R1\0X\nDATA,3,R\n)\n", 31),
+       "Error: NUL byte in a name: the name ends there\nError on line 1 near R1\n"},
   };
   for (const auto &c : cases) {
     TempDir t;
