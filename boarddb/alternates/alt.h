@@ -4,7 +4,10 @@
 // AltPop, which discards the level or commits it: into the level around it,
 // or, from the outermost level, into the database, creations and changes
 // first by ascending kind and index, deletions last by descending kind and
-// index. The state lives in the current database context.
+// index. A new object is put under a provisional index above every stored
+// and pending one of its kind; references to that index held by other
+// entries follow the object to the index it is installed at. The state
+// lives in the current database context.
 #pragma once
 
 #include <cstdint>
