@@ -48,9 +48,11 @@ void sizes(Db &h) {
   h.connCount = 31000;
 }
 
-std::unique_ptr<Conn> record(int16_t net, int16_t ca, int16_t pa, int16_t cb, int16_t pb) {
-  auto c = std::make_unique<Conn>();
-  DbDefault(KIND_CONN, c.get(), 0);
+// One record buffer for every connection the benchmark hands in.
+Conn *record(int16_t net, int16_t ca, int16_t pa, int16_t cb, int16_t pb) {
+  static auto buffer = std::make_unique<Conn>();
+  Conn *c = buffer.get();
+  DbDefault(KIND_CONN, c, 0);
   c->net = net;
   c->compA = ca, c->pinA = pa, c->compB = cb, c->pinB = pb;
   c->corners = 0;
@@ -81,7 +83,7 @@ void bigNet() {
   for (int i = 0; i + 1 < kPins; ++i) {
     auto c = record(net, int16_t(1 + i % comps), int16_t(1 + i / comps),
                     int16_t(1 + (i + 1) % comps), int16_t(1 + (i + 1) / comps));
-    SegAdd(c.get());
+    SegAdd(c);
   }
   SegReconn(net);
   const double collected = msSince(t0);
@@ -117,7 +119,7 @@ void freeTracks() {
   for (int k = 1; k <= kComps; ++k) {
     const int16_t a = int16_t(k), b = int16_t(k % kComps + 1);
     auto pins = record(int16_t(k), a, 2, b, 1);
-    SegAdd(pins.get());
+    SegAdd(pins);
     const Comp &ca = kv::CompRef(a), &cb = kv::CompRef(b);
     int32_t x = ca.x + 600, y = ca.y;
     const int32_t tx = cb.x, ty = cb.y;
@@ -129,7 +131,7 @@ void freeTracks() {
       tr->corner[0] = ConnCorner{x, y, 1u << CORNER_LAYER_SHIFT | 10};
       tr->corner[1] = ConnCorner{i + 1 == kTracksPerNet ? tx : nx, i + 1 == kTracksPerNet ? ty : ny, 0};
       x = tr->corner[1].x, y = tr->corner[1].y;
-      SegAdd(tr.get());
+      SegAdd(tr);
       ++tracks;
     }
   }
