@@ -162,6 +162,7 @@ int32_t ChainListsSize() { return Reconn().size; }
 
 void FilePiece(int32_t net, ChainNode *n) {
   ReconnState &s = Reconn();
+  if (net == 0) ++s.list0Version;
   n->link = s.lists[size_t(net)];
   s.lists[size_t(net)] = n;
   n->filedIn = net + 1;
@@ -170,11 +171,18 @@ void FilePiece(int32_t net, ChainNode *n) {
 
 ChainNode *TakeList(int32_t net) {
   ReconnState &s = Reconn();
+  if (net == 0) ++s.list0Version;
   ChainNode *head = s.lists[size_t(net)];
   s.lists[size_t(net)] = nullptr;
   for (ChainNode *n = head; n; n = n->link)
     n->filedIn = 0;
   return head;
+}
+
+void SetList(int32_t net, const std::vector<ChainNode *> &nodes) {
+  TakeList(net);
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+    FilePiece(net, *it);
 }
 
 } // namespace kv
@@ -209,6 +217,7 @@ int16_t SegGet(int16_t net, Conn *conn) {
   s.lists[size_t(net)] = n->link;
   n->link = nullptr;
   n->filedIn = 0;
+  if (net == 0) ++s.list0Version;
   std::memset(static_cast<void *>(conn), 0, offsetof(Conn, corner));
   conn->net = net;
   const uint32_t locks = uint32_t(n->lockBits & (NODE_LOCKED | NODE_LATCHED)) << 24;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "boarddb/api.h"
 #include "boarddb/core/records.h"
@@ -35,5 +36,7 @@ int32_t ChainListsSize();
 void FilePiece(int32_t net, ChainNode *n);
 // Takes net's whole list out of the table; the entry becomes empty.
 ChainNode *TakeList(int32_t net);
+// Makes nodes, in this order, net's list.
+void SetList(int32_t net, const std::vector<ChainNode *> &nodes);
 
 } // namespace kv
