@@ -2,8 +2,8 @@
 // from its stored links; then hands 100,000 free tracks on net 0 of a
 // 2,000-component board to the library: half of them form a route for each
 // of the 2,000 nets, half lie apart and touch nothing; the free pieces are
-// given to the nets they touch and every net is rebuilt. Checks that each net comes out as one tree with its routes; prints
-// the times; exits 1 when an answer is wrong or a reconnect takes half a
+// given to the nets they touch and every net is rebuilt. Checks that each net comes out as one tree
+// with its routes; prints the times; exits 1 when an answer is wrong or a reconnect takes half a
 // second or more.
 #include <cstdio>
 #include <memory>
@@ -131,7 +131,8 @@ void freeTracks() {
       const int32_t nx = x + (tx - x) / left, ny = i % 2 ? y + (ty - y) / left : y;
       tr->corners = 2;
       tr->corner[0] = ConnCorner{x, y, 1u << CORNER_LAYER_SHIFT | 10};
-      tr->corner[1] = ConnCorner{i + 1 == kTracksPerNet ? tx : nx, i + 1 == kTracksPerNet ? ty : ny, 0};
+      tr->corner[1] =
+          ConnCorner{i + 1 == kTracksPerNet ? tx : nx, i + 1 == kTracksPerNet ? ty : ny, 0};
       x = tr->corner[1].x, y = tr->corner[1].y;
       SegAdd(tr);
       ++tracks;

@@ -40,8 +40,8 @@ struct ChainNode {
   uint8_t kind = NODE_SEGMENT;
   uint8_t fromFree = 0; // collected from a connection of net 0
   uint8_t arc = 0;
-  uint8_t copied = 0; // a copy made while joining, not a collected piece
-  int32_t filedIn = 0; // net + 1 while the node is filed in the piece table
+  uint8_t copied = 0;    // a copy made while joining, not a collected piece
+  int32_t filedIn = 0;   // net + 1 while the node is filed in the piece table
   uint8_t fromList0 = 0; // taken from list 0 by the rebuild under way
   uint8_t swapped = 0;   // its start and end were exchanged while growing
   uint32_t layerMask = 0;

@@ -234,7 +234,8 @@ int16_t SegGet(int16_t net, Conn *conn) {
     const uint32_t info = WithWidth(WithLayer(locks, n->layer), n->width);
     putPieceCorner(conn->corner[0], n->sx, n->sy, info);
     if (n->arc) {
-      putPieceCorner(conn->corner[1], n->cx, n->cy, WithWidth(WithLayer(CORNER_ARC, n->layer), n->width));
+      putPieceCorner(conn->corner[1], n->cx, n->cy,
+                     WithWidth(WithLayer(CORNER_ARC, n->layer), n->width));
       putPieceCorner(conn->corner[2], n->ex, n->ey, 0);
       conn->corners = 3;
       conn->flags = CONN_FLAG_ARC;

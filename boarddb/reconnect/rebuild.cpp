@@ -113,8 +113,8 @@ bool takeLoose(ChainNode *f) {
 }
 
 // A short segment on a captured track's layer and width from (x, y) to F.
-ChainNode *capturePiece(const ChainNode *track, int32_t x, int32_t y, const ChainNode *f,
-                        int layer, uint16_t width) {
+ChainNode *capturePiece(const ChainNode *track, int32_t x, int32_t y, const ChainNode *f, int layer,
+                        uint16_t width) {
   ChainNode *n = NewNode();
   n->sx = x, n->sy = y, n->ex = f->sx, n->ey = f->sy;
   n->layer = uint8_t(layer);

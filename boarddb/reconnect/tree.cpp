@@ -47,7 +47,6 @@ std::multiset<uint64_t> finishedPairs() {
   return pairs;
 }
 
-
 // Extends the tip k to the nearest pin or via chain; the new chain, or
 // null when there is none or it does not start at a pin.
 ChainNode *extendTip(const TreeRun &run, ChainNode *k, const std::multiset<uint64_t> &pairs) {
@@ -276,8 +275,8 @@ bool buildCandidates(const TreeRun &run, Candidates &c, bool shortcut) {
     for (int32_t j = i + 1; j < n; ++j) {
       ChainNode *bi = nullptr, *bj = nullptr;
       bool coincide = false;
-      const int64_t d = pairDistance(run, c.chain[size_t(i)], c.chain[size_t(j)], shortcut, bi, bj,
-                                     coincide);
+      const int64_t d =
+          pairDistance(run, c.chain[size_t(i)], c.chain[size_t(j)], shortcut, bi, bj, coincide);
       if (coincide) {
         c.all.push_back({0, bi, bj, i, j});
         pushed.push_back(int32_t(c.all.size()) - 1);
