@@ -69,9 +69,8 @@ struct ReconnState {
   // at one key instead of the whole list; entries of nodes no longer filed
   // are stale and skipped.
   std::unordered_multimap<uint64_t, ChainNode *> filed;
-  // Tip ring in the order nodes were added; front = oldest. The loose
-  // list lives in boarddb/reconnect/loose.h.
-  std::deque<ChainNode *> ring;
+  // The tip ring lives in boarddb/reconnect/rebuild.cpp, the loose list in
+  // boarddb/reconnect/loose.h.
   ChainNode *finished = nullptr;
   int32_t pinChains = 0;
   ChainNode *finalList = nullptr;
@@ -89,7 +88,7 @@ ChainNode *ReversedCopy(const ChainNode *n);
 // An unrouted segment from (x1, y1) to (x2, y2).
 ChainNode *UnroutedPiece(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t width);
 
-// Empties the tip ring and the loose, finished and final lists and the counts.
+// Empties the loose, finished and final lists and the counts.
 void ClearWorkLists(int16_t net);
 // Forgets the piece table and every node.
 void ReconnReset();
