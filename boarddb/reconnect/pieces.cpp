@@ -179,10 +179,12 @@ ChainNode *TakeList(int32_t net) {
   return head;
 }
 
-void SetList(int32_t net, const std::vector<ChainNode *> &nodes) {
-  TakeList(net);
-  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
-    FilePiece(net, *it);
+void RefilePiece(int32_t net, ChainNode *n) {
+  ReconnState &s = Reconn();
+  if (net == 0) ++s.list0Version;
+  n->link = s.lists[size_t(net)];
+  s.lists[size_t(net)] = n;
+  n->filedIn = net + 1;
 }
 
 } // namespace kv

@@ -280,29 +280,27 @@ std::unordered_set<const ChainNode *> dropFreeChains() {
 // in an earlier call, then every piece of list 0 that the net did not use,
 // in its order and as it was filed.
 void restoreFreeList(const std::unordered_set<const ChainNode *> &used) {
-  std::vector<ChainNode *> list;
-  for (ChainNode *n : LooseInOrder())
-    if (n->fromFree && !n->fromList0) list.push_back(n);
+  std::vector<ChainNode *> leftovers, kept;
+  for (ChainNode *n : LooseInOrder()) {
+    if (n->fromFree && !n->fromList0) leftovers.push_back(n);
+    n->swapped = 0;
+  }
   for (ChainNode *n : g_freeOrder) {
     n->fromList0 = 0;
     if (used.count(n)) continue;
     if (n->swapped) {
       std::swap(n->sx, n->ex);
       std::swap(n->sy, n->ey);
+      n->swapped = 0;
     }
     n->next = nullptr;
-    list.push_back(n);
+    kept.push_back(n);
   }
-  for (ChainNode *n : LooseInOrder())
-    n->swapped = 0;
-  if (g_freeOrder.empty()) {
-    // List 0 was not taken: the leftovers go to its front.
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-      FilePiece(0, *it);
-    return;
-  }
-  SetList(0, list);
   g_freeOrder.clear();
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+    RefilePiece(0, *it);
+  for (auto it = leftovers.rbegin(); it != leftovers.rend(); ++it)
+    FilePiece(0, *it);
 }
 
 // The box that holds the net's collected pins' pads and pieces.
