@@ -179,6 +179,13 @@ ChainNode *TakeList(int32_t net) {
   return head;
 }
 
+void AppendPiece(int32_t net, ChainNode *tail, ChainNode *n) {
+  n->link = nullptr;
+  tail->link = n;
+  n->filedIn = net + 1;
+  Reconn().filed.emplace(pieceKey(net, n), n);
+}
+
 void RefilePiece(int32_t net, ChainNode *n) {
   ReconnState &s = Reconn();
   if (net == 0) ++s.list0Version;
