@@ -1,8 +1,9 @@
 // Reconnects a 5,000-pin unrouted net, once from collected pieces and once
-// from its stored links; then gives 100,000 free tracks on net 0 of a
-// 2,000-component board to the 2,000 nets they touch and rebuilds each
-// net. Checks that each net comes out as one tree with its routes; prints
-// the times; exits 1 when an answer is wrong or a reconnect takes half a
+// from its stored links; then hands 100,000 free tracks on net 0 of a
+// 2,000-component board to the library: half of them form a route for each
+// of the 2,000 nets, half lie apart and touch nothing; the free pieces are
+// given to the nets they touch and every net is rebuilt. Checks that each net comes out as one tree
+// with its routes; prints the times; exits 1 when an answer is wrong or a reconnect takes half a
 // second or more.
 #include <cstdio>
 #include <memory>
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr int kPins = 5000, kPinsPerComp = 5;
-constexpr int kComps = 2000, kTracksPerNet = 50;
+constexpr int kComps = 2000, kTracksPerNet = 25, kLooseTracks = 50000;
 constexpr double kLimitMs = 500;
 
 using bench::Clock;
@@ -48,9 +49,11 @@ void sizes(Db &h) {
   h.connCount = 31000;
 }
 
-std::unique_ptr<Conn> record(int16_t net, int16_t ca, int16_t pa, int16_t cb, int16_t pb) {
-  auto c = std::make_unique<Conn>();
-  DbDefault(KIND_CONN, c.get(), 0);
+// One record buffer for every connection the benchmark hands in.
+Conn *record(int16_t net, int16_t ca, int16_t pa, int16_t cb, int16_t pb) {
+  static auto buffer = std::make_unique<Conn>();
+  Conn *c = buffer.get();
+  DbDefault(KIND_CONN, c, 0);
   c->net = net;
   c->compA = ca, c->pinA = pa, c->compB = cb, c->pinB = pb;
   c->corners = 0;
@@ -81,7 +84,7 @@ void bigNet() {
   for (int i = 0; i + 1 < kPins; ++i) {
     auto c = record(net, int16_t(1 + i % comps), int16_t(1 + i / comps),
                     int16_t(1 + (i + 1) % comps), int16_t(1 + (i + 1) / comps));
-    SegAdd(c.get());
+    SegAdd(c);
   }
   SegReconn(net);
   const double collected = msSince(t0);
@@ -97,7 +100,8 @@ void bigNet() {
 }
 
 // Two-pin components in a grid; net k joins pin 2 of component k to pin 1
-// of component k + 1 by a free route of 50 staircase tracks.
+// of component k + 1 by a free route of 25 staircase tracks. The loose
+// tracks lie in a row below the board.
 void freeTracks() {
   bench::NewBoard(&sizes);
   const int16_t t = bench::RoundPadstack(30, true);
@@ -117,7 +121,7 @@ void freeTracks() {
   for (int k = 1; k <= kComps; ++k) {
     const int16_t a = int16_t(k), b = int16_t(k % kComps + 1);
     auto pins = record(int16_t(k), a, 2, b, 1);
-    SegAdd(pins.get());
+    SegAdd(pins);
     const Comp &ca = kv::CompRef(a), &cb = kv::CompRef(b);
     int32_t x = ca.x + 600, y = ca.y;
     const int32_t tx = cb.x, ty = cb.y;
@@ -127,11 +131,20 @@ void freeTracks() {
       const int32_t nx = x + (tx - x) / left, ny = i % 2 ? y + (ty - y) / left : y;
       tr->corners = 2;
       tr->corner[0] = ConnCorner{x, y, 1u << CORNER_LAYER_SHIFT | 10};
-      tr->corner[1] = ConnCorner{i + 1 == kTracksPerNet ? tx : nx, i + 1 == kTracksPerNet ? ty : ny, 0};
+      tr->corner[1] =
+          ConnCorner{i + 1 == kTracksPerNet ? tx : nx, i + 1 == kTracksPerNet ? ty : ny, 0};
       x = tr->corner[1].x, y = tr->corner[1].y;
-      SegAdd(tr.get());
+      SegAdd(tr);
       ++tracks;
     }
+  }
+  for (int i = 0; i < kLooseTracks; ++i) {
+    auto tr = record(0, 0, 0, 0, 0);
+    tr->corners = 2;
+    tr->corner[0] = ConnCorner{i * 100, -50000, 1u << CORNER_LAYER_SHIFT | 10};
+    tr->corner[1] = ConnCorner{i * 100 + 50, -50000, 0};
+    SegAdd(tr);
+    ++tracks;
   }
   const double added = msSince(t0);
   t0 = Clock::now();
@@ -144,7 +157,11 @@ void freeTracks() {
   bool allOne = true;
   for (int16_t k = 1; k <= kComps; ++k)
     allOne = allOne && connCount(k) == 1;
-  expect(tracks == kComps * kTracksPerNet, "100,000 free tracks");
+  expect(tracks == 100000, "100,000 free tracks");
+  int left = 0;
+  for (kv::ChainNode *n = kv::ChainLists()[0]; n; n = n->link)
+    ++left;
+  expect(left == kLooseTracks, "the loose tracks stay free");
   expect(allOne, "every net is one routed connection");
   expect(kv::DbCheck().empty(), "the routed board is consistent");
   std::printf("100,000 free tracks: collect %.1f ms, join to nets %.1f ms, rebuild 2,000 nets %.1f "

@@ -59,7 +59,6 @@ ChainNode *UnroutedPiece(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_
 
 void ClearWorkLists(int16_t net) {
   ReconnState &s = g_state;
-  s.ring.clear();
   LooseClear();
   s.finished = nullptr;
   s.pinChains = 0;

@@ -7,9 +7,11 @@
 //   the finished list or the final list is pushed on its front.
 // - The piece table and its nodes live until the next reset (NetReconn);
 //   nodes are never freed one by one, the arena is cleared whole.
-// - Free pieces (list 0) that a net's rebuild does not use go back to list 0,
-//   pins included: a free pin joins a net only when a piece of that net's
-//   routing reaches it, never as a lone pin of whichever net is built next.
+// - Free pieces (list 0) that a net's rebuild does not use stay in list 0 in
+//   their order, pins included: a free pin joins a net only when a piece of
+//   that net's routing reaches it, never as a lone pin of whichever net is
+//   built next. The net's own leftovers that came from list 0 earlier go to
+//   its front.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +40,10 @@ struct ChainNode {
   uint8_t kind = NODE_SEGMENT;
   uint8_t fromFree = 0; // collected from a connection of net 0
   uint8_t arc = 0;
-  uint8_t copied = 0; // a copy made while joining, not a collected piece
-  int32_t filedIn = 0; // net + 1 while the node is filed in the piece table
+  uint8_t copied = 0;    // a copy made while joining, not a collected piece
+  int32_t filedIn = 0;   // net + 1 while the node is filed in the piece table
+  uint8_t fromList0 = 0; // taken from list 0 by the rebuild under way
+  uint8_t swapped = 0;   // its start and end were exchanged while growing
   uint32_t layerMask = 0;
   // Segment part.
   uint8_t layer = 0; // 0 = unrouted
@@ -60,13 +64,13 @@ struct ReconnState {
   // The piece table: one list per net 0..size; -1 = no table.
   std::vector<ChainNode *> lists;
   int32_t size = -1;
+  uint64_t list0Version = 0; // changes whenever list 0 does
   // Filed pieces by what makes two of them the same, so that filing looks
   // at one key instead of the whole list; entries of nodes no longer filed
   // are stale and skipped.
   std::unordered_multimap<uint64_t, ChainNode *> filed;
-  // Tip ring in the order nodes were added; front = oldest. The loose
-  // list lives in boarddb/reconnect/loose.h.
-  std::deque<ChainNode *> ring;
+  // The tip ring lives in boarddb/reconnect/rebuild.cpp, the loose list in
+  // boarddb/reconnect/loose.h.
   ChainNode *finished = nullptr;
   int32_t pinChains = 0;
   ChainNode *finalList = nullptr;
@@ -84,7 +88,7 @@ ChainNode *ReversedCopy(const ChainNode *n);
 // An unrouted segment from (x1, y1) to (x2, y2).
 ChainNode *UnroutedPiece(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t width);
 
-// Empties the tip ring and the loose, finished and final lists and the counts.
+// Empties the loose, finished and final lists and the counts.
 void ClearWorkLists(int16_t net);
 // Forgets the piece table and every node.
 void ReconnReset();

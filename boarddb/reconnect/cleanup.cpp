@@ -48,7 +48,8 @@ Pick chooseVia(const Conn &c, int i, int &v) {
   const bool lastPair = i + 1 == count - 1;
   if (lastPair && va != 0 && lout != lin) return Pick::End;
   if (va == vb) {
-    if (lastPair && va == 0 && c.compB != 0 && !ThruIsDefined(pinThru(c.compB, c.pinB), int16_t(lin)))
+    if (lastPair && va == 0 && c.compB != 0 &&
+        !ThruIsDefined(pinThru(c.compB, c.pinB), int16_t(lin)))
       return Pick::End;
     v = va;
     return Pick::Keep;

@@ -30,7 +30,9 @@ namespace {
 // the clean-up may insert.
 constexpr int ROUTE_CORNER_LIMIT = CONN_MAX_CORNERS - 4;
 
-uint32_t pinKey(int16_t comp, int16_t pin) { return uint32_t(uint16_t(comp)) << 16 | uint16_t(pin); }
+uint32_t pinKey(int16_t comp, int16_t pin) {
+  return uint32_t(uint16_t(comp)) << 16 | uint16_t(pin);
+}
 
 struct Conversion {
   std::unordered_set<uint32_t> pinsInChains;
@@ -233,7 +235,8 @@ void fillCorners(Conn &c, const ChainNode *t, bool &cut) {
     } else if (p->kind == NODE_SEGMENT && !p->arc) {
       setPiece(c.corner[n], p);
       c.corner[++n] = ConnCorner{p->ex, p->ey, 0};
-      if (p->lockBits & NODE_LOCKED) c.corner[n - 1].info |= CORNER_LOCKED, c.corner[n].info |= CORNER_LOCKED;
+      if (p->lockBits & NODE_LOCKED)
+        c.corner[n - 1].info |= CORNER_LOCKED, c.corner[n].info |= CORNER_LOCKED;
     } else if (p->kind == NODE_SEGMENT) {
       setPiece(c.corner[n], p);
       c.corner[++n] = ConnCorner{p->cx, p->cy, CORNER_ARC};

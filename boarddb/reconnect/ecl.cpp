@@ -50,7 +50,9 @@ void countClasses(Ecl &e) {
 void orderChains() {
   std::vector<ChainNode *> src, mid, term;
   for (ChainNode *k = Reconn().finished; k; k = k->link)
-    (k->kind == NODE_PIN && isSource(k) ? src : k->kind == NODE_PIN && isTerminator(k) ? term : mid)
+    (k->kind == NODE_PIN && isSource(k)       ? src
+     : k->kind == NODE_PIN && isTerminator(k) ? term
+                                              : mid)
         .push_back(k);
   std::vector<ChainNode *> all = src;
   all.insert(all.end(), mid.begin(), mid.end());

@@ -63,10 +63,9 @@ ChainNode *take(Buckets &h, const ChainNode *x, int32_t px, int32_t py) {
 ChainNode *appendCopy(int32_t net, ChainNode *tail, const ChainNode *p) {
   ChainNode *c = NewNode();
   *c = *p;
-  c->link = c->next = nullptr;
+  c->next = nullptr;
   c->fromFree = 1;
-  c->filedIn = net + 1;
-  tail->link = c;
+  AppendPiece(net, tail, c);
   return c;
 }
 

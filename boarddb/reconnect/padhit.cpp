@@ -98,8 +98,8 @@ int32_t CompPinPadDist(int16_t comp, int16_t pin, int16_t layer, int32_t px, int
     case PAD_OBLONG:
     case PAD_OVAL: {
       const int64_t r = std::min(int64_t(b[2]) - b[0], int64_t(b[3]) - b[1]) / 2;
-      d = int64_t(DistPointRect(px, py, sat(b[0] + r), sat(b[1] + r), sat(b[2] - r),
-                                sat(b[3] - r))) -
+      d = int64_t(
+              DistPointRect(px, py, sat(b[0] + r), sat(b[1] + r), sat(b[2] - r), sat(b[3] - r))) -
           r;
       break;
     }

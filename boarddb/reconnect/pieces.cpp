@@ -162,6 +162,7 @@ int32_t ChainListsSize() { return Reconn().size; }
 
 void FilePiece(int32_t net, ChainNode *n) {
   ReconnState &s = Reconn();
+  if (net == 0) ++s.list0Version;
   n->link = s.lists[size_t(net)];
   s.lists[size_t(net)] = n;
   n->filedIn = net + 1;
@@ -170,11 +171,27 @@ void FilePiece(int32_t net, ChainNode *n) {
 
 ChainNode *TakeList(int32_t net) {
   ReconnState &s = Reconn();
+  if (net == 0) ++s.list0Version;
   ChainNode *head = s.lists[size_t(net)];
   s.lists[size_t(net)] = nullptr;
   for (ChainNode *n = head; n; n = n->link)
     n->filedIn = 0;
   return head;
+}
+
+void AppendPiece(int32_t net, ChainNode *tail, ChainNode *n) {
+  n->link = nullptr;
+  tail->link = n;
+  n->filedIn = net + 1;
+  Reconn().filed.emplace(pieceKey(net, n), n);
+}
+
+void RefilePiece(int32_t net, ChainNode *n) {
+  ReconnState &s = Reconn();
+  if (net == 0) ++s.list0Version;
+  n->link = s.lists[size_t(net)];
+  s.lists[size_t(net)] = n;
+  n->filedIn = net + 1;
 }
 
 } // namespace kv
@@ -209,6 +226,7 @@ int16_t SegGet(int16_t net, Conn *conn) {
   s.lists[size_t(net)] = n->link;
   n->link = nullptr;
   n->filedIn = 0;
+  if (net == 0) ++s.list0Version;
   std::memset(static_cast<void *>(conn), 0, offsetof(Conn, corner));
   conn->net = net;
   const uint32_t locks = uint32_t(n->lockBits & (NODE_LOCKED | NODE_LATCHED)) << 24;
@@ -225,7 +243,8 @@ int16_t SegGet(int16_t net, Conn *conn) {
     const uint32_t info = WithWidth(WithLayer(locks, n->layer), n->width);
     putPieceCorner(conn->corner[0], n->sx, n->sy, info);
     if (n->arc) {
-      putPieceCorner(conn->corner[1], n->cx, n->cy, WithWidth(WithLayer(CORNER_ARC, n->layer), n->width));
+      putPieceCorner(conn->corner[1], n->cx, n->cy,
+                     WithWidth(WithLayer(CORNER_ARC, n->layer), n->width));
       putPieceCorner(conn->corner[2], n->ex, n->ey, 0);
       conn->corners = 3;
       conn->flags = CONN_FLAG_ARC;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "boarddb/api.h"
 #include "boarddb/core/records.h"
@@ -35,5 +36,10 @@ int32_t ChainListsSize();
 void FilePiece(int32_t net, ChainNode *n);
 // Takes net's whole list out of the table; the entry becomes empty.
 ChainNode *TakeList(int32_t net);
+// Files n behind tail, the last node of net's list.
+void AppendPiece(int32_t net, ChainNode *tail, ChainNode *n);
+// Files n again at the front of net's list, from which it was taken: its
+// entry in the index of filed pieces still stands.
+void RefilePiece(int32_t net, ChainNode *n);
 
 } // namespace kv

@@ -19,6 +19,7 @@
 #include "boarddb/reconnect/convert.h"
 #include "boarddb/reconnect/ecl.h"
 #include "boarddb/reconnect/endhash.h"
+#include "boarddb/reconnect/freezone.h"
 #include "boarddb/reconnect/loose.h"
 #include "boarddb/reconnect/padhit.h"
 #include "boarddb/reconnect/passes.h"
@@ -100,6 +101,7 @@ bool takeLoose(ChainNode *f) {
     if (sameStart(s, f->sx, f->sy) && NodesJoin(f, s)) {
       std::swap(s->sx, s->ex);
       std::swap(s->sy, s->ey);
+      s->swapped ^= 1;
     } else if (!(s->kind == NODE_SEGMENT && sameEnd(s, f->sx, f->sy) && NodesJoin(f, s))) {
       continue;
     }
@@ -111,8 +113,8 @@ bool takeLoose(ChainNode *f) {
 }
 
 // A short segment on a captured track's layer and width from (x, y) to F.
-ChainNode *capturePiece(const ChainNode *track, int32_t x, int32_t y, const ChainNode *f,
-                        int layer, uint16_t width) {
+ChainNode *capturePiece(const ChainNode *track, int32_t x, int32_t y, const ChainNode *f, int layer,
+                        uint16_t width) {
   ChainNode *n = NewNode();
   n->sx = x, n->sy = y, n->ex = f->sx, n->ey = f->sy;
   n->layer = uint8_t(layer);
@@ -252,18 +254,18 @@ bool allFree(const ChainNode *head) {
   return true;
 }
 
+// The nodes of list 0 as the rebuild found it, when it took them.
+std::vector<ChainNode *> g_freeOrder;
+
 // Chains made only of free pieces did not reach the net: they leave the
-// finished list, and their pieces go back to list 0 unless a chain of the
-// net uses them.
-void returnFreeChains() {
-  std::vector<ChainNode *> freeChains;
+// finished list. Returns the nodes the net's chains use.
+std::unordered_set<const ChainNode *> dropFreeChains() {
   std::unordered_set<const ChainNode *> used;
   ChainNode *prev = nullptr;
   for (ChainNode *k = Reconn().finished; k;) {
     ChainNode *next = k->link;
     if (allFree(k)) {
       UnlinkFinished(prev, k);
-      freeChains.push_back(k);
     } else {
       for (const ChainNode *n = k; n; n = n->next)
         used.insert(n);
@@ -271,13 +273,56 @@ void returnFreeChains() {
     }
     k = next;
   }
-  for (ChainNode *k : freeChains)
-    for (ChainNode *n = k; n; n = n->next)
-      if (!n->copied && !n->filedIn && !used.count(n)) {
-        n->next = nullptr;
-        FilePiece(0, n);
-        used.insert(n);
-      }
+  return used;
+}
+
+// List 0 after the rebuild: the net's own leftovers that came from list 0
+// in an earlier call, then every piece of list 0 that the net did not use,
+// in its order and as it was filed.
+void restoreFreeList(const std::unordered_set<const ChainNode *> &used) {
+  std::vector<ChainNode *> leftovers, kept;
+  for (ChainNode *n : LooseInOrder()) {
+    if (n->fromFree && !n->fromList0) leftovers.push_back(n);
+    n->swapped = 0;
+  }
+  for (ChainNode *n : g_freeOrder) {
+    n->fromList0 = 0;
+    if (used.count(n)) continue;
+    if (n->swapped) {
+      std::swap(n->sx, n->ex);
+      std::swap(n->sy, n->ey);
+      n->swapped = 0;
+    }
+    n->next = nullptr;
+    kept.push_back(n);
+  }
+  g_freeOrder.clear();
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+    RefilePiece(0, *it);
+  for (auto it = leftovers.rbegin(); it != leftovers.rend(); ++it)
+    FilePiece(0, *it);
+}
+
+// The box that holds the net's collected pins' pads and pieces.
+void netBox(int32_t box[4]) {
+  box[0] = box[1] = INT32_MAX;
+  box[2] = box[3] = INT32_MIN;
+  auto add = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    box[0] = std::min(box[0], x1), box[1] = std::min(box[1], y1);
+    box[2] = std::max(box[2], x2), box[3] = std::max(box[3], y2);
+  };
+  for (ChainNode *t : g_ring.tips)
+    if (t) {
+      int32_t pad[4];
+      pinReach(t, pad);
+      add(t->sx, t->sy, t->sx, t->sy);
+      if (pad[0] <= pad[2]) add(pad[0], pad[1], pad[2], pad[3]);
+    }
+  for (ChainNode *n : LooseInOrder()) {
+    add(std::min(n->sx, n->ex), std::min(n->sy, n->ey), std::max(n->sx, n->ex),
+        std::max(n->sy, n->ey));
+    if (n->arc) add(n->cx, n->cy, n->cx, n->cy);
+  }
 }
 
 bool hasLonePin() {
@@ -302,7 +347,15 @@ bool collectNet(int16_t net) {
   if (net > s.size) return false;
   collect(net);
   if (ringEmpty() || g_ring.pins < 2) return false;
-  if (s.lists[0]) collect(0);
+  int32_t box[4];
+  netBox(box);
+  if (s.lists[0] && FreePieceNear(box)) {
+    for (ChainNode *n = s.lists[0]; n; n = n->link) {
+      n->fromList0 = 1;
+      g_freeOrder.push_back(n);
+    }
+    collect(0);
+  }
   return true;
 }
 
@@ -356,7 +409,7 @@ extern "C" void SegReconn(int16_t net) {
   }
   if (!CurrentDb()) ComErrInt(5234231, 210);
   startNet(net);
-  ReconnState &s = Reconn();
+  std::unordered_set<const ChainNode *> used;
   if (ChainLists()) {
     if (!collectNet(net)) {
       ringClear();
@@ -365,17 +418,13 @@ extern "C" void SegReconn(int16_t net) {
     ReconnTrace("initial list");
     while (!ringEmpty())
       growFront();
-    returnFreeChains();
+    used = dropFreeChains();
   } else {
     NetConvertChains(net);
     ReconnTrace(" After netConvertChains");
   }
   buildAndWrite(net);
-  if (ChainLists()) {
-    for (ChainNode *n : LooseInOrder())
-      if (n->fromFree) FilePiece(0, n);
-  }
+  if (ChainLists()) restoreFreeList(used);
   LooseClear();
   ringClear();
-  (void)s;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,7 +46,6 @@ std::multiset<uint64_t> finishedPairs() {
       if (ChainNode *b = FirstPin(k)) pairs.insert(pairKey(k, b));
   return pairs;
 }
-
 
 // Extends the tip k to the nearest pin or via chain; the new chain, or
 // null when there is none or it does not start at a pin.
@@ -132,79 +132,78 @@ ChainNode *joinPair(const TreeRun &run, ChainNode *b, ChainNode *a) {
   return chain;
 }
 
-// Takes chain k off the finished list (found by a walk) and onto the final
-// list when it has more than one node.
-void takeChain(ChainNode *k) {
-  ChainNode *prev = nullptr;
-  for (ChainNode *c = Reconn().finished; c && c != k; c = c->link)
-    prev = c;
-  UnlinkFinished(prev, k);
+// The predecessor of each chain in the finished list, kept as chains leave
+// it, so that a chain leaves without a walk.
+struct FinishedLinks {
+  std::unordered_map<ChainNode *, ChainNode *> prev;
+  FinishedLinks() {
+    ChainNode *p = nullptr;
+    for (ChainNode *k = Reconn().finished; k; p = k, k = k->link)
+      prev[k] = p;
+  }
+};
+
+// Takes chain k off the finished list and onto the final list when it has
+// more than one node.
+void takeChain(FinishedLinks &links, ChainNode *k) {
+  ChainNode *p = links.prev[k];
+  if (k->link) links.prev[k->link] = p;
+  UnlinkFinished(p, k);
   if (k->next) pushFinal(k);
 }
 
 // --- The nearest-tree search without candidates ----------------------------
 
+// Every node of the remaining chains in the order the search looks at them,
+// each with its nearest tree node so far.
 struct Entry {
   ChainNode *node;
-  int64_t d = FAR + 1; // nearest tree node so far
+  ChainNode *chain;
+  int64_t d = FAR + 1;
   ChainNode *b = nullptr;
-};
-
-struct PlainChain {
-  ChainNode *head;
-  std::vector<Entry> entries;
-  bool gone = false;
 };
 
 // Offers the nodes of newly pushed final chains (in final-list order) to
 // every remaining node; they precede every older tree node, so they win
 // ties.
-void offer(const TreeRun &run, std::vector<PlainChain> &chains,
-           const std::vector<ChainNode *> &fresh) {
-  for (PlainChain &c : chains) {
-    if (c.gone) continue;
-    for (Entry &e : c.entries) {
-      int64_t bd = INT64_MAX;
-      ChainNode *bb = nullptr;
-      for (ChainNode *t : fresh)
-        for (ChainNode *b = t; b; b = b->next) {
-          const int64_t d = NodeDistance(run.kind, b, e.node);
-          if (d < bd) bd = d, bb = b;
-        }
-      if (bb && bd <= e.d) e.d = bd, e.b = bb;
+void offer(const TreeRun &run, std::vector<Entry> &entries, const std::vector<ChainNode *> &fresh) {
+  std::vector<ChainNode *> nodes;
+  for (ChainNode *t : fresh)
+    for (ChainNode *b = t; b; b = b->next)
+      nodes.push_back(b);
+  if (nodes.empty()) return;
+  for (Entry &e : entries) {
+    int64_t bd = INT64_MAX;
+    ChainNode *bb = nullptr;
+    for (ChainNode *b : nodes) {
+      const int64_t d = NodeDistance(run.kind, b, e.node);
+      if (d < bd) bd = d, bb = b;
     }
+    if (bd <= e.d) e.d = bd, e.b = bb;
   }
 }
 
-void mergePlain(const TreeRun &run) {
-  std::vector<PlainChain> chains;
-  for (ChainNode *k = Reconn().finished; k; k = k->link) {
-    PlainChain c{k, {}};
+void mergePlain(const TreeRun &run, FinishedLinks &links) {
+  std::vector<Entry> entries;
+  for (ChainNode *k = Reconn().finished; k; k = k->link)
     for (ChainNode *n = k; n; n = n->next)
-      c.entries.push_back(Entry{n});
-    chains.push_back(std::move(c));
-  }
+      entries.push_back(Entry{n, k});
   std::vector<ChainNode *> fresh;
   for (ChainNode *t = Reconn().finalList; t; t = t->link)
     fresh.push_back(t);
-  offer(run, chains, fresh);
-  for (size_t left = chains.size(); left > 0; --left) {
-    PlainChain *pick = nullptr;
+  offer(run, entries, fresh);
+  while (!entries.empty()) {
     const Entry *best = nullptr;
-    for (PlainChain &c : chains) {
-      if (c.gone) continue;
-      for (const Entry &e : c.entries)
-        if (e.b && (!best || e.d < best->d)) best = &e, pick = &c;
-    }
+    for (const Entry &e : entries)
+      if (e.b && (!best || e.d < best->d)) best = &e;
     if (!best) return;
-    ChainNode *a = best->node, *b = best->b;
-    pick->gone = true;
-    takeChain(pick->head);
+    ChainNode *a = best->node, *b = best->b, *k = best->chain;
+    std::erase_if(entries, [k](const Entry &e) { return e.chain == k; });
+    takeChain(links, k);
     fresh.clear();
-    ChainNode *made = joinPair(run, b, a);
-    if (made) fresh.push_back(made);
-    if (pick->head->next) fresh.push_back(pick->head);
-    offer(run, chains, fresh);
+    if (ChainNode *made = joinPair(run, b, a)) fresh.push_back(made);
+    if (k->next) fresh.push_back(k);
+    offer(run, entries, fresh);
   }
 }
 
@@ -276,8 +275,8 @@ bool buildCandidates(const TreeRun &run, Candidates &c, bool shortcut) {
     for (int32_t j = i + 1; j < n; ++j) {
       ChainNode *bi = nullptr, *bj = nullptr;
       bool coincide = false;
-      const int64_t d = pairDistance(run, c.chain[size_t(i)], c.chain[size_t(j)], shortcut, bi, bj,
-                                     coincide);
+      const int64_t d =
+          pairDistance(run, c.chain[size_t(i)], c.chain[size_t(j)], shortcut, bi, bj, coincide);
       if (coincide) {
         c.all.push_back({0, bi, bj, i, j});
         pushed.push_back(int32_t(c.all.size()) - 1);
@@ -305,7 +304,7 @@ bool buildCandidates(const TreeRun &run, Candidates &c, bool shortcut) {
   return true;
 }
 
-bool mergeCandidate(const TreeRun &run, Candidates &c) {
+bool mergeCandidate(const TreeRun &run, Candidates &c, FinishedLinks &links) {
   // The active list's front is the back of the vector.
   int32_t pick = -1;
   size_t at = 0;
@@ -318,7 +317,7 @@ bool mergeCandidate(const TreeRun &run, Candidates &c) {
   const Candidate cand = c.all[size_t(pick)];
   ChainNode *k = c.chain[size_t(cand.j)];
   activate(c, cand.j);
-  takeChain(k);
+  takeChain(links, k);
   joinPair(run, cand.ni, cand.nj);
   return Reconn().finished != nullptr;
 }
@@ -388,11 +387,12 @@ void NetChains(int16_t net) {
   UnlinkFinished(nullptr, start);
   s.finalList = start;
   ReconnTrace("Before mergeChains");
+  FinishedLinks links;
   if (candidateMode) {
-    while (mergeCandidate(run, cands)) {
+    while (mergeCandidate(run, cands, links)) {
     }
   } else {
-    mergePlain(run);
+    mergePlain(run, links);
   }
 }
 

@@ -139,6 +139,26 @@ TEST_F(Reconnect, FreePinsNothingReachedStayFree) {
   EXPECT_EQ(SegGet(0, c.get()), 0);
 }
 
+// Free pieces near the net (taken into its rebuild) and far from it (left
+// alone) stay in list 0 in their order when the net uses none of them.
+TEST_F(Reconnect, UnusedFreePiecesKeepTheirOrder) {
+  int16_t n = namedNet("N");
+  int16_t a = part(0, 0, "A"), b = part(500, 0, "B");
+  auto r = routeRecord(n, a, 1, b, 1, {});
+  SegAdd(r.get());
+  for (int32_t y : {300, 100000, 400}) {
+    auto t = routeRecord(0, 0, 0, 0, 0, {{0, y, on(1)}, {100, y + 10, 0}});
+    SegAdd(t.get());
+  }
+  SegReconn(n);
+  EXPECT_EQ(describe(n), "1.1-2.1: (0,0 L0) (500,0)\n");
+  std::vector<int32_t> ys;
+  Conn c;
+  while (SegGet(0, &c))
+    ys.push_back(c.corner[0].y);
+  EXPECT_EQ(ys, (std::vector<int32_t>{400, 100000, 300}));
+}
+
 TEST_F(Reconnect, FreeTrackBetweenNetPinAndFreePinBringsThePinIn) {
   int16_t n = namedNet("N");
   int16_t a = part(0, 0, "A"), b = part(500, 0, "B"), f = part(0, 800, "F");

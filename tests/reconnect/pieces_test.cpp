@@ -44,9 +44,9 @@ TEST_F(Reconnect, SegAddFilesEachPieceOnce) {
 TEST_F(Reconnect, SegAddFilesViasAndArcs) {
   int16_t n = namedNet("N");
   int16_t a = part(0, 0, "A");
-  auto r = routeRecord(n, a, 1, 0, 0,
-                       {{0, 0, on(1, 1)}, {100, 0, on(1, 0, 10, CORNER_ARC)}, {200, 0, on(2)},
-                        {200, 300, 0}});
+  auto r = routeRecord(
+      n, a, 1, 0, 0,
+      {{0, 0, on(1, 1)}, {100, 0, on(1, 0, 10, CORNER_ARC)}, {200, 0, on(2)}, {200, 300, 0}});
   SegAdd(r.get());
   EXPECT_EQ(pieces(n), "comp0.0 (0,0 L0 W0 V1)\n"
                        "comp0.0 (200,0 L2 W10) (200,300 L0 W0)\n"

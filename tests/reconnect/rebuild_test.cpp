@@ -46,4 +46,30 @@ TEST_F(Reconnect, CollectedPiecesAreRebuilt) {
   expectConsistent();
 }
 
+TEST_F(Reconnect, DuplicateRoutesBetweenTwoPinsAreWrittenOnce) {
+  struct Case {
+    const char *name;
+    std::vector<Corner> other;
+  } cases[] = {
+      {"beside an unrouted link", {}},
+      {"beside a partly routed route", {{0, 0, routed(2)}, {0, 300, routed(0)}, {1000, 0, 0}}},
+  };
+  for (const Case &c : cases) {
+    int16_t n = namedNet(c.name);
+    int16_t a = part(0, 0, ""), b = part(1000, 0, "");
+    route(n, a, 1, b, 1, {{0, 0, routed(1)}, {1000, 0, 0}});
+    if (c.other.empty())
+      link(n, a, 1, b, 1);
+    else
+      route(n, a, 1, b, 1, c.other);
+    kv::NetReconn(n);
+    auto rec = connRecord();
+    ASSERT_EQ(netConns(n).size(), 1u) << c.name;
+    ConnGet(netConns(n)[0], rec.get());
+    EXPECT_EQ(rec->corners, 2) << c.name;
+    EXPECT_EQ(rec->corner[0].info >> CORNER_LAYER_SHIFT, 1u) << c.name;
+    expectConsistent();
+  }
+}
+
 } // namespace

@@ -36,8 +36,8 @@ protected:
     link(std3, a, 1, b, 1);
     // One pin 800 to the right, one 200 above: Horz joins the right one
     // first, Vert the upper one.
-    for (auto [name, kind, y] : {std::tuple{"HORZ", RECONN_HORZ, 2000},
-                                 std::tuple{"VERT", RECONN_VERT, 3000}}) {
+    for (auto [name, kind, y] :
+         {std::tuple{"HORZ", RECONN_HORZ, 2000}, std::tuple{"VERT", RECONN_VERT, 3000}}) {
       int16_t n = namedNet(name, kind);
       std::string base = name;
       int16_t p0 = part(0, y, (base + "0").c_str());

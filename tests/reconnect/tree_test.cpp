@@ -87,8 +87,11 @@ TEST_F(Reconnect, PinPadDistance) {
 TEST_F(Reconnect, TrackEndingInsideAPadIsJoinedToItsCentre) {
   int16_t n = namedNet("N");
   int16_t a = part(0, 0, "A"), b = part(1000, 0, "B");
-  auto tr = routeRecord(n, a, 1, 0, 0, {{0, 0, cornerInfo(1, 0, 10)}, {500, 0, cornerInfo(1, 0, 10)},
-                                        {500, 400, cornerInfo(1, 0, 10)}, {970, 20, 0}});
+  auto tr = routeRecord(n, a, 1, 0, 0,
+                        {{0, 0, cornerInfo(1, 0, 10)},
+                         {500, 0, cornerInfo(1, 0, 10)},
+                         {500, 400, cornerInfo(1, 0, 10)},
+                         {970, 20, 0}});
   SegAdd(tr.get());
   auto pin = routeRecord(n, b, 1, 0, 0, {});
   SegAdd(pin.get());
