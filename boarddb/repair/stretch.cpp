@@ -287,12 +287,13 @@ void stretchEnd(const Db &h, Conn &c, bool routed, Conn &work) {
     return;
   }
   if (found == Found::Fixed && k > 0) {
-    if (pieceRouted(c, k)) {
-      // Without room for the copy the fixed corner's own piece is the gap.
-      doubleCorner(c, k);
-      unroute(c, k);
-    }
-    for (int i = 0; i <= k; ++i)
+    // The copy of the fixed corner moves; the corner itself stays. Without
+    // room for a copy the piece that arrives at the fixed corner becomes
+    // the gap instead.
+    int last = k;
+    if (pieceRouted(c, k) && !doubleCorner(c, k)) last = k - 1;
+    unroute(c, last);
+    for (int i = 0; i <= last; ++i)
       moveCorner(c.corner[i], d);
     return;
   }

@@ -92,23 +92,37 @@ TEST_F(Stretch, ALockedCornerStaysAndIsJoinedByAnUnroutedPiece) {
   EXPECT_FALSE(c->corner[2].info & CORNER_LOCKED);
 }
 
-TEST_F(Stretch, AFullConnectionStillGetsItsStub) {
-  // 1000 corners, the most a connection holds: a stub has no room for a
-  // copy of the end, so the first piece becomes the stub.
-  auto c = connRecord();
-  c->net = net_;
-  c->compA = u1_, c->pinA = 1, c->compB = u2_, c->pinB = 1;
-  c->corners = CONN_MAX_CORNERS;
-  for (int k = 0; k < c->corners; ++k)
-    c->corner[k] = {k * 10, (k % 2) * 10, cornerInfo(k + 1 < c->corners ? 1 : 0, 0, 60)};
-  c->corner[c->corners - 1].x = 10000, c->corner[c->corners - 1].y = 0;
-  int16_t i = ConnCreate();
-  ConnPut(i, c.get());
-  moveComp(u1_, 0, -70000);
-  auto s = stretched(i);
-  EXPECT_EQ(s->corners, CONN_MAX_CORNERS);
-  EXPECT_EQ(s->corner[0].y, -70000);
-  EXPECT_EQ(layerOf(*s, 0), 0);
+TEST_F(Stretch, AFullConnectionHasNoRoomForCopiesAndStaysWhole) {
+  // 1000 corners, the most a connection holds: where a copy of a corner
+  // would be made, the piece beside it becomes unrouted instead.
+  struct Case {
+    const char *what;
+    int32_t dy;
+    bool lockSecond;
+  } cases[] = {
+      {"a far move's stub", -70000, false},
+      {"a locked second corner", 200, true},
+  };
+  for (const auto &k : cases) {
+    auto c = connRecord();
+    c->net = net_;
+    c->compA = u1_, c->pinA = 1, c->compB = u2_, c->pinB = 1;
+    c->corners = CONN_MAX_CORNERS;
+    for (int n = 0; n < c->corners; ++n)
+      c->corner[n] = {n * 10, (n % 2) * 10, cornerInfo(n + 1 < c->corners ? 1 : 0, 0, 60)};
+    if (k.lockSecond) c->corner[1].info |= CORNER_LOCKED;
+    c->corner[c->corners - 1].x = 10000, c->corner[c->corners - 1].y = 0;
+    int16_t i = ConnCreate();
+    ConnPut(i, c.get());
+    moveComp(u1_, 0, k.dy);
+    auto s = stretched(i);
+    EXPECT_EQ(s->corners, CONN_MAX_CORNERS) << k.what;
+    EXPECT_EQ(s->corner[0].y, k.dy) << k.what;
+    EXPECT_EQ(layerOf(*s, 0), 0) << k.what;
+    EXPECT_EQ(std::pair(s->corner[1].x, s->corner[1].y), std::pair(10, 10))
+        << k.what << ": the second corner stays";
+    moveComp(u1_, 0, -k.dy);
+  }
 }
 
 TEST_F(Stretch, TheRepairPassStoresEveryConnectionAndRevisitsAfterADelete) {
