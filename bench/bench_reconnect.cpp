@@ -1,5 +1,5 @@
-// Reconnects a 5,000-pin unrouted net, once from collected pieces and once
-// from its stored links; then hands 100,000 free tracks on net 0 of a
+// Reconnects a 5,000-pin and a 3,000-pin unrouted net, each once from
+// collected pieces and once from its stored links; then hands 100,000 free tracks on net 0 of a
 // 2,000-component board to the library: half of them form a route for each
 // of the 2,000 nets, half lie apart and touch nothing; the free pieces are
 // given to the nets they touch and every net is rebuilt. Checks that each net comes out as one tree
@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kPins = 5000, kPinsPerComp = 5;
+constexpr int pinCountPerComp = 5;
 constexpr int kComps = 2000, kTracksPerNet = 25, kLooseTracks = 50000;
 constexpr double kLimitMs = 500;
 
@@ -61,12 +61,12 @@ Conn *record(int16_t net, int16_t ca, int16_t pa, int16_t cb, int16_t pb) {
 }
 
 // Components of five pins in a scattered grid, all on one net.
-int16_t bigNetBoard() {
+int16_t bigNetBoard(int pinCount) {
   bench::NewBoard(&sizes);
   const int16_t t = bench::RoundPadstack(30, true);
   const int16_t s = bench::Footprint(
-      "", kPinsPerComp, t, [](int i) { return i * 200; }, [](int) { return 0; });
-  for (int c = 0; c < kPins / kPinsPerComp; ++c) {
+      "", pinCountPerComp, t, [](int i) { return i * 200; }, [](int) { return 0; });
+  for (int c = 0; c < pinCount / pinCountPerComp; ++c) {
     Comp rec;
     CompGet(CompCreate(), &rec);
     rec.footprint = s;
@@ -77,24 +77,27 @@ int16_t bigNetBoard() {
   return NetCreate();
 }
 
-void bigNet() {
-  int16_t net = bigNetBoard();
-  const int comps = kPins / kPinsPerComp;
+// A net of pinCount unrouted pins: from 4,000 on the nearest-tree search
+// runs without candidates, below it with them.
+void bigNet(int pinCount) {
+  int16_t net = bigNetBoard(pinCount);
+  const int comps = pinCount / pinCountPerComp;
   auto t0 = Clock::now();
-  for (int i = 0; i + 1 < kPins; ++i) {
+  for (int i = 0; i + 1 < pinCount; ++i) {
     auto c = record(net, int16_t(1 + i % comps), int16_t(1 + i / comps),
                     int16_t(1 + (i + 1) % comps), int16_t(1 + (i + 1) / comps));
     SegAdd(c);
   }
   SegReconn(net);
   const double collected = msSince(t0);
-  expect(connCount(net) == kPins - 1, "5,000 collected pins give 4,999 connections");
+  expect(connCount(net) == pinCount - 1, "n collected pins give n - 1 connections");
   t0 = Clock::now();
   kv::NetReconn(net);
   const double stored = msSince(t0);
-  expect(connCount(net) == kPins - 1, "a reconnect keeps 4,999 connections");
+  expect(connCount(net) == pinCount - 1, "a reconnect keeps n - 1 connections");
   expect(kv::DbCheck().empty(), "the big net's board is consistent");
-  std::printf("5,000-pin net: from pieces %.1f ms, from stored links %.1f ms\n", collected, stored);
+  std::printf("%d-pin net: from pieces %.1f ms, from stored links %.1f ms\n", pinCount, collected,
+              stored);
   expect(collected < kLimitMs && stored < kLimitMs, "each big-net reconnect under the limit");
   kv::DbClose();
 }
@@ -175,7 +178,8 @@ void freeTracks() {
 } // namespace
 
 int main() {
-  bigNet();
+  bigNet(5000);
+  bigNet(3000);
   freeTracks();
   return g_failures ? 1 : 0;
 }

@@ -420,6 +420,8 @@ extern "C" void SegReconn(int16_t net) {
       growFront();
     used = dropFreeChains();
   } else {
+    // A net of fewer than two pins would lose its routing and get nothing.
+    if (!NetHasTwoPins(net)) return;
     NetConvertChains(net);
     ReconnTrace(" After netConvertChains");
   }

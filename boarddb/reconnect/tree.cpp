@@ -10,6 +10,8 @@
 // From 11 to 3999 chains the pairs are chosen from precomputed candidates.
 #include "boarddb/reconnect/tree.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <set>
 #include <unordered_map>
@@ -270,9 +272,28 @@ bool buildCandidates(const TreeRun &run, Candidates &c, bool shortcut) {
   c.best.assign(size_t(n), FAR);
   c.lists.assign(size_t(n), {});
   std::vector<int32_t> pushed; // in push order
+  // The box of each chain's node starts: no pair of two chains lies nearer
+  // than the gap between their boxes, so a pair that far cannot be recorded
+  // and need not be measured.
+  std::vector<std::array<int64_t, 4>> box(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    auto &b = box[size_t(i)];
+    b = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (ChainNode *x = c.chain[size_t(i)]; x; x = x->next)
+      b = {std::min(b[0], int64_t(x->sx)), std::min(b[1], int64_t(x->sy)),
+           std::max(b[2], int64_t(x->sx)), std::max(b[3], int64_t(x->sy))};
+  }
+  auto gap = [&](int32_t i, int32_t j) {
+    const auto &p = box[size_t(i)], &q = box[size_t(j)];
+    const int64_t gx = std::max<int64_t>({0, q[0] - p[2], p[0] - q[2]});
+    const int64_t gy = std::max<int64_t>({0, q[1] - p[3], p[1] - q[3]});
+    return KindDistance(run.kind, gx, gy);
+  };
   for (int32_t i = 0; i < n; ++i) {
     int64_t best = FAR;
     for (int32_t j = i + 1; j < n; ++j) {
+      const int64_t lower = gap(i, j);
+      if (lower - lower / 4 > best) continue;
       ChainNode *bi = nullptr, *bj = nullptr;
       bool coincide = false;
       const int64_t d =

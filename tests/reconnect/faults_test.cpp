@@ -33,6 +33,8 @@ TEST_F(Reconnect, ReconnectKeepsTheRoutingOfAOnePinNet) {
   const std::string before = describe(one);
   kv::NetReconn(one);
   EXPECT_EQ(describe(one), before);
+  SegReconn(one); // no piece collected: from the stored connections
+  EXPECT_EQ(describe(one), before);
   expectConsistent();
 }
 

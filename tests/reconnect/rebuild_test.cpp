@@ -46,6 +46,19 @@ TEST_F(Reconnect, CollectedPiecesAreRebuilt) {
   expectConsistent();
 }
 
+// Two partly routed routes between A and B, each routed at both ends: the
+// route converted first is written whole, the other is dropped.
+TEST_F(Reconnect, OfTwoPartlyRoutedDuplicatesOneIsWritten) {
+  int16_t n = namedNet("N");
+  int16_t a = part(0, 0, "A"), b = part(1000, 0, "B");
+  route(n, a, 1, b, 1, {{0, 0, routed(1)}, {200, 0, routed(0)}, {800, 0, routed(1)}, {1000, 0, 0}});
+  route(n, b, 1, a, 1,
+        {{1000, 0, routed(2)}, {1000, 500, routed(0)}, {0, 500, routed(2)}, {0, 0, 0}});
+  kv::NetReconn(n);
+  EXPECT_EQ(describe(n), "2.1-1.1: (1000,0 L2) (1000,500 L0) (0,500 L2) (0,0)\n");
+  expectConsistent();
+}
+
 TEST_F(Reconnect, DuplicateRoutesBetweenTwoPinsAreWrittenOnce) {
   struct Case {
     const char *name;
