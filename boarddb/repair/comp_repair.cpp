@@ -8,6 +8,7 @@
 
 #include "boarddb/alternates/alt.h"
 #include "boarddb/core/database.h"
+#include "boarddb/geometry/angle.h"
 #include "boarddb/geometry/textstroke.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/lev.h"
@@ -67,8 +68,11 @@ void createOutline(const Database &db, int16_t comp, Obs &rec) {
   rec.net = OBS_NO_NET;
   rec.layer = layer;
   rec.flags = kObsGenerated;
-  const int32_t m = kOutlineMargin * db.hdr.UserDiv;
-  const int32_t x0 = c.xmin - m, y0 = c.ymin - m, x1 = c.xmax + m, y1 = c.ymax + m;
+  // Grown in 64 bits and held to the coordinate range: a part at the edge
+  // of the range gets an outline cut at it, not one that wraps around.
+  const int64_t m = int64_t(kOutlineMargin) * db.hdr.UserDiv;
+  const int32_t x0 = ClampCoord(c.xmin - m), y0 = ClampCoord(c.ymin - m);
+  const int32_t x1 = ClampCoord(c.xmax + m), y1 = ClampCoord(c.ymax + m);
   const int32_t pts[5][2] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
   rec.corners = 5;
   for (int k = 0; k < 5; ++k) {
@@ -95,19 +99,13 @@ void createRefDesText(const Database &db, int16_t comp, const Obs &outline) {
   rec.layer = silk > 0 ? uint8_t(silk) : outline.layer;
   rec.flags = kTextRefDesFlag;
   std::snprintf(rec.string, sizeof rec.string, "%s", "&Comp");
-  const int32_t w = outline.xmax - outline.xmin, h = outline.ymax - outline.ymin;
-  const int32_t cx = outline.xmin + w / 2, cy = outline.ymin + h / 2;
-  if (h < w) {
-    rec.rotation = 0;
-    rec.H = h / 2;
-    rec.x = cx - rec.H / 2;
-    rec.y = cy - rec.H / 2;
-  } else {
-    rec.rotation = 5400;
-    rec.H = w / 2;
-    rec.x = cx + rec.H / 2;
-    rec.y = cy - rec.H / 2;
-  }
+  const int64_t w = int64_t(outline.xmax) - outline.xmin, h = int64_t(outline.ymax) - outline.ymin;
+  const int64_t cx = outline.xmin + w / 2, cy = outline.ymin + h / 2;
+  const int64_t height = (h < w ? h : w) / 2;
+  rec.rotation = h < w ? 0 : 5400;
+  rec.H = ClampCoord(height);
+  rec.x = ClampCoord(h < w ? cx - height / 2 : cx + height / 2);
+  rec.y = ClampCoord(cy - height / 2);
   TextPut(t, &rec);
 }
 
