@@ -3,6 +3,7 @@
 // components their reference texts, and the requests are cleared.
 #include "repair_fixture.h"
 
+#include "boarddb/files/boardfile.h"
 #include "boarddb/stores/sym.h"
 
 namespace {
@@ -81,6 +82,37 @@ TEST_F(DbRepairPasses, NothingRunsWhileAStrategyOtherThanTheFirstIsCurrent) {
   DbRepair();
   EXPECT_EQ(header().obsCount, 0);
   EXPECT_TRUE(header().flags & DB_FLAG_COMP_INNER_NEED);
+}
+
+} // namespace
+
+namespace {
+
+// The repair a save runs leaves a board whose requests are cleared in the
+// file; once the loader has given each component its footprint copy, the
+// board saves, loads and saves to the same bytes.
+TEST_F(DbRepairPasses, ARepairedBoardSavesLoadsAndSavesTheSame) {
+  testutil::TempDir dir;
+  const int16_t sym = footprint({{0, 0}, {400, 0}}, "DIP2");
+  const int16_t u1 = component(sym, 60000, 60000, 0, "U1");
+  const int16_t u2 = component(sym, 90000, 60000, 0, "U2");
+  const int16_t n = net("N1");
+  route(n, u1, 1, u2, 1,
+        {{60000, 60000}, {70000, 60000}, {70000, 50000}, {90000, 50000}, {90000, 60000}});
+  route(n, u1, 2, u2, 2, {{60400, 60000}, {90400, 60000}});
+  const uint16_t requests = DB_FLAG_REPAIR | DB_FLAG_REFDES_NEED | DB_FLAG_COMP_INNER_NEED;
+  requestRepairs(requests);
+  moveComp(u1, 0, 100);
+  const std::string files[3] = {dir / "a.vek", dir / "b.vek", dir / "c.vek"};
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0) {
+      closeAllBoards();
+      ASSERT_EQ(DbLoad(files[k - 1].c_str(), 1), 1) << k;
+      EXPECT_EQ(header().flags & requests, 0) << "no request is left in the file";
+    }
+    ASSERT_EQ(DbSave(files[k].c_str(), 1), 1) << k;
+  }
+  EXPECT_TRUE(testutil::readFile(files[1]) == testutil::readFile(files[2]));
 }
 
 } // namespace
