@@ -47,6 +47,7 @@ KV_API void AltLoad(int16_t number, AltHeader *header, void *rec);
 KV_API void AltStore(AltHeader *header, const void *rec);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // The number of open levels, 0 when no change set is open.
@@ -58,3 +59,4 @@ int16_t AltCount();
 const void *AltGetRef(int16_t kind, int16_t index);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -3,6 +3,10 @@
 // Empty until the alternates are built; their module fills this struct and replaces alt_stub.cpp.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "boarddb/alternates/alt_state.h is inside the board database library; programs use its exported names"
+#endif
+
 #include <cstdint>
 
 namespace kv {

@@ -17,8 +17,11 @@
 #include <cstdint>
 #include <string>
 
-#include "boarddb/alternates/alt_state.h"
 #include "boarddb/api.h"
+#include "boarddb/core/records.h"
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+#include "boarddb/alternates/alt_state.h"
 #include "boarddb/stores/attr_state.h"
 #include "boarddb/stores/color_state.h"
 #include "boarddb/stores/comp_state.h"
@@ -30,7 +33,6 @@
 #include "boarddb/stores/note_state.h"
 #include "boarddb/stores/obs_state.h"
 #include "boarddb/stores/pack_state.h"
-#include "boarddb/core/records.h"
 #include "boarddb/stores/strat_state.h"
 #include "boarddb/stores/sym_state.h"
 #include "boarddb/stores/text_state.h"
@@ -96,6 +98,7 @@ int16_t DbFindByName(const char *name);
 void DbFreeTables();
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL
 
 extern "C" {
 // Creates a context with the default header, makes it current and puts it

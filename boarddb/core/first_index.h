@@ -7,6 +7,10 @@
 // renumbering itself costs.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "boarddb/core/first_index.h is inside the board database library; programs use its exported names"
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <string>

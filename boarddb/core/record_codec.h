@@ -8,6 +8,10 @@
 // record's count.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "boarddb/core/record_codec.h is inside the board database library; programs use its exported names"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

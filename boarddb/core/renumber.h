@@ -3,6 +3,10 @@
 // of the record that had index i (0 to the old count).
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "boarddb/core/renumber.h is inside the board database library; programs use its exported names"
+#endif
+
 #include <cstdint>
 #include <utility>
 #include <vector>

@@ -5,6 +5,10 @@
 // footprint (0 and up, 0 the board) or a component (minus its index).
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "boarddb/core/slot_chain.h is inside the board database library; programs use its exported names"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -14,6 +14,10 @@
 // as its number.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "boarddb/files/dump.h is inside the board database library; programs use its exported names"
+#endif
+
 #include <cstdint>
 #include <string>
 

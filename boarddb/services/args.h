@@ -33,10 +33,17 @@ KV_API void DebugSync(uint8_t mode, uint8_t enabled);
 }
 
 namespace kv {
+
 // Size of each of the three file-name buffers: a path of 4095 bytes and NUL.
 inline constexpr size_t kNameBufSize = 4096;
+
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
 // Allocates and locks the three name buffers and the switch array, zeroed.
 void ParseInit();
 // The switch of letter c ('a'..'z' or 'A'..'Z'); false before ParseArgs.
 bool Switch(char c);
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -30,6 +30,11 @@ inline constexpr size_t kTextMax = 255;     // longest bounded text
 inline constexpr size_t kTempBufSize = 513; // size of a temporary buffer
 inline constexpr int kTempBufCount = 5;
 
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
+
 // Appends value in decimal (minus sign in front when negative) with lstrCat.
 char *lstrCatInt(char *dst, size_t dstSize, int32_t value);
 // Appends value in radix 2..10 with lstrCat; another radix is taken as 10.
@@ -38,3 +43,4 @@ char *lstrCatRadix(char *dst, size_t dstSize, int32_t value, int radix);
 char *StrTemp();
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -1,6 +1,10 @@
 // State of the layer store inside a database context (boarddb/database.h).
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "boarddb/stores/lev_state.h is inside the board database library; programs use its exported names"
+#endif
+
 #include "boarddb/core/records.h"
 
 namespace kv {

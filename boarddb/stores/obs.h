@@ -14,7 +14,6 @@
 #include <cstdint>
 
 #include "boarddb/api.h"
-#include "boarddb/stores/obs_state.h"
 #include "boarddb/core/records.h"
 
 extern "C" {
@@ -35,6 +34,9 @@ KV_API int16_t ObsCompFirst(int16_t comp);
 // its footprint's; 0 at the end.
 KV_API int16_t ObsNext(int16_t obs);
 }
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+#include "boarddb/stores/obs_state.h"
 
 namespace kv {
 
@@ -66,3 +68,4 @@ void ObsNetsRemoved(int16_t net);
 void DeleteOwned(Database &db, int16_t owner);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

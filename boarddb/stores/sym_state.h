@@ -1,6 +1,10 @@
 // State of the footprint store inside a database context (boarddb/database.h).
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "boarddb/stores/sym_state.h is inside the board database library; programs use its exported names"
+#endif
+
 #include <cstdint>
 #include <string>
 #include <vector>
