@@ -22,13 +22,13 @@
 
 #ifdef KORVEL_BOARDDB_INTERNAL
 #include "boarddb/alternates/alt_state.h"
+#include "boarddb/core/name_state.h"
 #include "boarddb/stores/attr_state.h"
 #include "boarddb/stores/color_state.h"
 #include "boarddb/stores/comp_state.h"
 #include "boarddb/stores/conn_state.h"
 #include "boarddb/stores/lev_state.h"
 #include "boarddb/stores/marker_state.h"
-#include "boarddb/core/name_state.h"
 #include "boarddb/stores/net_state.h"
 #include "boarddb/stores/note_state.h"
 #include "boarddb/stores/obs_state.h"

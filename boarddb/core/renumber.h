@@ -4,7 +4,7 @@
 #pragma once
 
 #ifndef KORVEL_BOARDDB_INTERNAL
-#error "boarddb/core/renumber.h is inside the board database library; programs use its exported names"
+#error "this header is inside the board database library; programs use the exported names"
 #endif
 
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "boarddb/alternates/alt_state.h"
-#include "boarddb/stores/attr.h"
 #include "boarddb/core/database.h"
+#include "boarddb/stores/attr.h"
 
 namespace kv {
 

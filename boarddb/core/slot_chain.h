@@ -6,15 +6,15 @@
 #pragma once
 
 #ifndef KORVEL_BOARDDB_INTERNAL
-#error "boarddb/core/slot_chain.h is inside the board database library; programs use its exported names"
+#error "this header is inside the board database library; programs use the exported names"
 #endif
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "boarddb/services/error.h"
 #include "boarddb/core/records.h"
+#include "boarddb/services/error.h"
 
 namespace kv {
 

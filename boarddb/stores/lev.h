@@ -29,7 +29,6 @@ int16_t LevCreate();
 // The stored record of slot lev, for the library's own readers.
 const Lev &LevRef(int16_t lev);
 
-
 // Copies layer from into slot to and rewrites every stored layer
 // reference from -> to (mirror layers, colours, report entries, padstack
 // pads, connection corners, obstacles, texts, strategies). Slot from keeps

@@ -3,7 +3,7 @@
 #pragma once
 
 #ifndef KORVEL_BOARDDB_INTERNAL
-#error "boarddb/stores/marker_state.h is inside the board database library; programs use its exported names"
+#error "this header is inside the board database library; programs use the exported names"
 #endif
 
 #include <cstdint>

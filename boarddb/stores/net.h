@@ -40,6 +40,5 @@ namespace kv {
 // The stored record, for the library's own readers.
 const Net &NetRef(int16_t net);
 
-
 } // namespace kv
 #endif // KORVEL_BOARDDB_INTERNAL

@@ -60,7 +60,6 @@ void ObsGetPlaced(int16_t obs, int16_t comp, Obs *out);
 // with ObsPut.
 void ObsNetsRemoved(int16_t net);
 
-
 // The obstacles and texts of owner (a footprint, or a component as minus
 // its index; not the board) are deleted, and those of the later footprints
 // or components move one toward zero, as their owners are about to. Each is

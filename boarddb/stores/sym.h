@@ -58,7 +58,6 @@ void SymPlacePoint(const Comp &comp, int32_t px, int32_t py, int32_t *x, int32_t
 // them.
 void SymReindex();
 
-
 // Deletes footprint sym with the components placed with it and its own
 // obstacles and texts; later footprints move down by one, and every
 // reference follows.

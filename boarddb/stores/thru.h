@@ -57,7 +57,6 @@ int16_t ThruDrillLev();
 // them.
 void ThruReindex();
 
-
 // Deletes padstack thru, which must not be a via padstack (fatal 5225047)
 // nor used by a footprint pad (fatal 5225111). Footprint pads that name a
 // later padstack are renumbered; attributes owned by padstacks follow.

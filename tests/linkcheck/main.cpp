@@ -55,8 +55,7 @@ void startUp() {
   expect(DllInit(kv::kInterfaceVersion, nullptr, nullptr, onFatal, "linkcheck") == 1, "DllInit");
   expect(LangInit("korvel.ctl") == 1, "korvel.ctl not found beside the program");
   char text[kv::kTextMax + 1];
-  expect(LangTest(551, kv::kTextMax, text) == 1 && std::strcmp(text, "RefDes") == 0,
-         "message 551");
+  expect(LangTest(551, kv::kTextMax, text) == 1 && std::strcmp(text, "RefDes") == 0, "message 551");
   char version[64] = "";
   expect(DbVersion(version) == kv::kInterfaceVersion, "DbVersion");
 }
