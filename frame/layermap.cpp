@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "boarddb/services/args.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/ini.h"
 #include "boarddb/services/lang.h"
-#include "boarddb/stores/lev.h"
 #include "boarddb/services/log.h"
-#include "boarddb/core/name.h"
 #include "boarddb/services/str.h"
+#include "boarddb/stores/lev.h"
 
 namespace frame {
 namespace {
@@ -24,8 +24,6 @@ IsPhysicalLayerHook g_isPhysicalLayer = nullptr;
 void noteIntRange(const std::string &word) {
   if (g_noteIntRange) g_noteIntRange(word.c_str());
 }
-
-bool debugging() { return DebugMode == 1; }
 
 // A layer from lookup; results of 0 or below are none.
 int16_t lookUp(LayerLookup lookup, const std::string &word) {
@@ -60,7 +58,7 @@ void readWords(const LayerMapOptions &o, std::string value, LayerMapLine &line) 
     }
     uint32_t handle = NameCreate(word.c_str());
     ++nickWords;
-    if (debugging()) OutFormat("Nick %d %s", o.countNickWords ? nickWords : 0, word.c_str());
+    if (kv::DebugLines()) OutFormat("Nick %d %s", o.countNickWords ? nickWords : 0, word.c_str());
     int16_t single = 0, low = 0, high = 0;
     if (!checkLayerNickNames(handle, &single, &low, &high, o.lookup)) logUnmatched(word);
     if (high < low) std::swap(low, high);
@@ -130,7 +128,7 @@ int checkLayerNickNames(uint32_t word, int16_t *single, int16_t *low, int16_t *h
   std::string last = second == std::string::npos ? "" : text.substr(second);
   noteIntRange(first);
   noteIntRange(last);
-  if (debugging()) OutFormat("checkLayerNickNames: %s %s", first.c_str(), last.c_str());
+  if (kv::DebugLines()) OutFormat("checkLayerNickNames: %s %s", first.c_str(), last.c_str());
   *low = lookUp(lookup, first);
   *high = lookUp(lookup, last);
   return *low != 0 && *high != 0;
@@ -162,7 +160,7 @@ int LayerMapOpen(const char *section) {
 
 int LayerMapClose() {
   if (ComIniClose()) return 1;
-  if (debugging()) OutStr("Error reading INI");
+  if (kv::DebugLines()) OutStr("Error reading INI");
   return 0;
 }
 
@@ -182,7 +180,7 @@ int ReadLayerMap(const LayerMapOptions &o) {
     readWords(o, value, line);
     if (line.routing) MarkRoutingLayers(line.mask);
     if (o.store) o.store(slot, line, o.context);
-    if (debugging() && o.entryDebugFormat) OutFormat(o.entryDebugFormat, key, long(line.mask));
+    if (kv::DebugLines() && o.entryDebugFormat) OutFormat(o.entryDebugFormat, key, long(line.mask));
   }
   return LayerMapClose();
 }

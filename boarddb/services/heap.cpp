@@ -160,7 +160,7 @@ int HeapInit() {
   for (const auto &r : reserved)
     g_heaps[r.heap].owner = r.owner;
   g_ready = true;
-  if (DebugMode == 1) OutStr("HeapInit: completed");
+  if (kv::DebugLines()) OutStr("HeapInit: completed");
   return 1;
 }
 
@@ -178,7 +178,7 @@ int HeapAssignAny(int32_t owner) {
       g_heaps[h].owner = owner;
       return h;
     }
-  if (DebugMode == 1) HeapReport();
+  if (kv::DebugLines()) HeapReport();
   ComErrInt(owner, 2);
 }
 

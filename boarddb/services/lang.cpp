@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "boarddb/services/args.h"
 #include "boarddb/core/codec.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/ctlformat.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/log.h"
@@ -93,7 +93,7 @@ int LangInit(const char *path) {
   if (!g.highest) ComErrInt(38714, 258);
   std::memcpy(g.highest, dir + ctl::kPageHeader, 2 * size_t(n));
   g.pages = n;
-  if (DebugMode == 1) OutFormat("LangInit: lang file=%s", found);
+  if (kv::DebugLines()) OutFormat("LangInit: lang file=%s", found);
   return 1;
 }
 

@@ -9,14 +9,14 @@
 #include <cstring>
 #include <memory>
 
-#include "boarddb/geometry/angle.h"
-#include "boarddb/services/args.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
+#include "boarddb/geometry/angle.h"
 #include "boarddb/geometry/dist.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/log.h"
-#include "boarddb/core/name.h"
 
 namespace kv {
 namespace {
@@ -274,7 +274,7 @@ void obsReduce(Obs &rec) {
         ++i;
         continue;
       }
-      if (DebugMode) OutFormat("obsReduce: dup corner %d", i);
+      if (kv::DebugLines()) OutFormat("obsReduce: dup corner %d", i);
       removeCorner(rec, i);
       changed = true;
     }
@@ -283,7 +283,7 @@ void obsReduce(Obs &rec) {
         ++j;
         continue;
       }
-      if (DebugMode) OutFormat("obsReduce: overlap crn %d", j);
+      if (kv::DebugLines()) OutFormat("obsReduce: overlap crn %d", j);
       removeCorner(rec, j + 1);
       changed = true;
     }
