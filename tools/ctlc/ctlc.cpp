@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "boarddb/core/codec.h"
 #include "boarddb/services/ctlformat.h"
@@ -162,6 +163,32 @@ std::vector<Message> Parse(const std::string &source, std::vector<std::string> &
   return out;
 }
 
+std::vector<Message> ParseSources(const std::vector<Source> &sources,
+                                  std::vector<std::string> &errors) {
+  std::vector<Message> all;
+  std::unordered_map<uint16_t, std::pair<size_t, int>> first; // id -> source and line
+  for (size_t k = 0; k < sources.size(); ++k) {
+    const std::string &name = sources[k].name;
+    std::vector<std::string> own;
+    std::vector<Message> messages = Parse(sources[k].text, own);
+    for (const std::string &e : own)
+      errors.push_back(name + ":" + e);
+    for (Message &m : messages) {
+      auto [it, added] = first.try_emplace(m.id, k, m.line);
+      if (!added) {
+        const auto &[source, line] = it->second;
+        errors.push_back(name + ":" + std::to_string(m.line) + ": message id " +
+                         std::to_string(m.id) + " already at " + sources[source].name + ":" +
+                         std::to_string(line));
+        continue;
+      }
+      m.source = k;
+      all.push_back(std::move(m));
+    }
+  }
+  return all;
+}
+
 bool Build(std::vector<Message> messages, std::vector<uint8_t> &bytes, std::string &why) {
   std::sort(messages.begin(), messages.end(),
             [](const Message &a, const Message &b) { return a.id < b.id; });
@@ -214,12 +241,13 @@ std::string SignatureHeader(const std::vector<Message> &messages) {
     sorted.push_back(&m);
   std::sort(sorted.begin(), sorted.end(),
             [](const Message *a, const Message *b) { return a->id < b->id; });
-  std::string h = "// Made by the catalogue compiler from data/messages.txt: the printf\n"
-                  "// conversions that the callers of each message id pass (boarddb/services/msgfmt.h).\n"
-                  "#pragma once\n\n"
-                  "namespace msgsig {\n"
-                  "template <unsigned Id>\n"
-                  "inline constexpr const char* kSig = nullptr;\n";
+  std::string h =
+      "// Made by the catalogue compiler from data/messages/: the printf\n"
+      "// conversions that the callers of each message id pass (boarddb/services/msgfmt.h).\n"
+      "#pragma once\n\n"
+      "namespace msgsig {\n"
+      "template <unsigned Id>\n"
+      "inline constexpr const char* kSig = nullptr;\n";
   for (const Message *m : sorted)
     h += "template <>\ninline constexpr const char* kSig<" + std::to_string(m->id) + "> = \"" +
          m->sig + "\";\n";
