@@ -1,5 +1,6 @@
 // The netlist input: the name hash, the bucket walk order, and the file read
-// by the name as given, as the original platform's text mode left it.
+// by the name as given, in the suite's text mode (CR LF dropped to LF, Ctrl-Z
+// ends the text).
 #include <gtest/gtest.h>
 
 #include <string>
