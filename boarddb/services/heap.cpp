@@ -155,8 +155,10 @@ int HeapInit() {
   static const struct {
     int heap;
     int32_t owner;
-  } reserved[] = {{1, 37480}, {2, 37481},  {4, 37482},  {6, 37484},
-                  {9, 37486}, {10, 37487}, {11, 37488}, {13, 37490}};
+  } reserved[] = {{.heap = 1, .owner = 37480},  {.heap = 2, .owner = 37481},
+                  {.heap = 4, .owner = 37482},  {.heap = 6, .owner = 37484},
+                  {.heap = 9, .owner = 37486},  {.heap = 10, .owner = 37487},
+                  {.heap = 11, .owner = 37488}, {.heap = 13, .owner = 37490}};
   for (const auto &r : reserved)
     g_heaps[r.heap].owner = r.owner;
   g_ready = true;
