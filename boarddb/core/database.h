@@ -7,11 +7,6 @@
 // embedded here, so stores built apart rarely touch the same lines. Closing
 // a context destroys its Database, which releases everything the board used
 // in one step.
-//
-// The open alternates are not built yet: their state struct is empty and
-// boarddb/alt_stub.cpp holds placeholder bodies for what the stores call.
-// Building them means filling the struct, writing their module and
-// deleting the stub file.
 #pragma once
 
 #include <cstdint>

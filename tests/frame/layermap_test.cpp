@@ -64,7 +64,6 @@ struct Mapped {
     DbInit();
   }
   ~Mapped() {
-    frame::SetLayerMapHooks(nullptr, nullptr);
     while (kv::CurrentDb())
       kv::DbClose();
     kv::ComIniReset();
@@ -219,11 +218,21 @@ TEST(BuildLayermap, HooksOfThePdifExtractor) {
   EXPECT_TRUE(g_noted.empty());
 
   table.clear();
-  frame::SetLayerMapHooks(&noteInt, &physical);
-  ASSERT_EQ(frame::BuildLayermap(table), 1);
+  frame::LayerMapOptions hooks;
+  hooks.noteIntRange = &noteInt;
+  hooks.isPhysicalLayer = &physical;
+  ASSERT_EQ(frame::BuildLayermap(table, hooks), 1);
+  EXPECT_EQ(table.size(), 4u);
   EXPECT_EQ(flags(SMT), LEV_FLAG_ETCH); // a physical layer routes without ETCH
   EXPECT_EQ(flags(DRL), 0);
   EXPECT_EQ(g_noted, (std::vector<std::string>{"IN1", "IN2", "INT5", "INT2-INT3", "INT2", "INT3"}));
+
+  // The hooks belong to that read alone: the next read without them notes
+  // nothing.
+  g_noted.clear();
+  table.clear();
+  ASSERT_EQ(frame::BuildLayermap(table), 1);
+  EXPECT_TRUE(g_noted.empty());
 }
 
 TEST(checkLayerNickNames, SingleRangeAndAll) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "boarddb/services/ctlformat.h"
 #include "boarddb/services/lang.h"
 #include "boarddb/services/msgfmt.h"
 #include "tests/testutil.h"
@@ -38,7 +39,7 @@ TEST(Conversions, LettersOfEachFormat) {
   };
   for (const auto &c : cases) {
     std::string sig, why;
-    EXPECT_EQ(ctlc::Conversions(c.format, sig, why), c.ok) << c.format;
+    EXPECT_EQ(ctl::Conversions(c.format, sig, why), c.ok) << c.format;
     if (c.ok) {
       EXPECT_EQ(sig, c.sig) << c.format;
     } else {
@@ -69,6 +70,10 @@ TEST(Parse, ProblemsAreReportedByLine) {
       {"bad escape", "7\t-\ta\\q\n", "1: unknown escape \\q"},
       {"text too long", "7\t-\t" + std::string(503, 'a') + "\n",
        "1: text of 503 bytes; at most 502 fit a page"},
+      {"a conversion where a long text is cut", "7\ts\t" + std::string(254, 'a') + "%s\n",
+       "1: a conversion across byte 255, where the text is cut"},
+      {"a long text converting before the cut",
+       "7\ts\t" + std::string(250, 'a') + "%s" + std::string(100, 'b') + "\n", ""},
   };
   for (const auto &c : cases) {
     std::vector<std::string> errors;
@@ -149,16 +154,13 @@ TEST(ParseSources, SpreadAndOrderGiveTheSameControlFile) {
 // The build compiles every source of data/messages/ into the korvel.ctl
 // beside the programs.
 TEST(ParseSources, TheBuiltCatalogueHoldsEverySource) {
-  std::vector<ctlc::Source> sources;
-  for (const auto &entry : std::filesystem::directory_iterator(KORVEL_SOURCE_DIR "/data/messages"))
-    if (entry.path().extension() == ".txt")
-      sources.push_back({entry.path().filename(), testutil::readFile(entry.path())});
+  std::vector<ctlc::Source> sources = ctlc::SourcesIn(KORVEL_SOURCE_DIR "/data/messages");
   ASSERT_GE(sources.size(), 3u);
   std::vector<std::string> errors;
   std::vector<uint8_t> bytes;
   std::string why;
   ASSERT_TRUE(ctlc::Build(ctlc::ParseSources(sources, errors), bytes, why)) << why;
-  EXPECT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(errors, std::vector<std::string>{});
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
             testutil::readFile(KORVEL_BIN_DIR "/korvel.ctl"));
 }

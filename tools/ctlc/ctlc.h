@@ -21,8 +21,9 @@
 // or write through one (%n), since texts are used as printf formats. A text
 // is at most 502 bytes, what one page holds next to its entry.
 //
-// The control file's layout and scrambling key are in boarddb/services/ctlformat.h;
-// the key is ours (eight arbitrary bytes) and must only match the reader's.
+// The control file's layout, its scrambling key and the rule for a text's
+// conversions are in boarddb/services/ctlformat.h, shared with the reader,
+// which holds every text it reads to the same rule.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +55,9 @@ struct Source {
 std::vector<Message> ParseSources(const std::vector<Source> &sources,
                                   std::vector<std::string> &errors);
 
-// The conversions of a printf format as SIG letters ("sd", "ld"); false with
-// a reason for a conversion that is not allowed.
-bool Conversions(const std::string &format, std::string &sig, std::string &why);
+// Every "*.txt" of folder, by name, each named by its file name: the
+// sources of the suite's catalogue for the tests that build it themselves.
+std::vector<Source> SourcesIn(const std::string &folder);
 
 // The control file's bytes for the messages (any order). False with a reason
 // when they do not fit its pages.
