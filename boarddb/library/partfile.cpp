@@ -47,7 +47,8 @@ void readPartFile(const std::string &name, PartFile &pf) {
     LogStrStr("Library file not found:", name.c_str());
     return;
   }
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+  // A plain file only: a fifo of the name is not waited on.
+  std::unique_ptr<FILE, FileCloser> file(platform::OpenInput(path));
   if (!file) {
     LogStrStr("Error opening library file:", path);
     return;

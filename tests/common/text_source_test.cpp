@@ -92,8 +92,13 @@ TEST(TextSource, CharactersCountTheirLineFeedsAndGoBack) {
 TEST(TextSource, AReadErrorIsToldApartFromTheEnd) {
   testutil::TempDir dir;
   TextSource src;
-  // A folder opens but cannot be read.
-  ASSERT_TRUE(tr::OpenSource(src, dir.path.c_str()));
+  // A folder is no text at all: it is not opened.
+  platform::InputRefusal why = platform::InputRefusal::None;
+  EXPECT_FALSE(tr::OpenSource(src, dir.path.c_str(), &why));
+  EXPECT_EQ(why, platform::InputRefusal::NotAFile);
+  // A plain file whose first read fails: the process's own memory at
+  // address 0, which is never mapped.
+  ASSERT_TRUE(tr::OpenSource(src, "/proc/self/mem"));
   std::string line;
   EXPECT_FALSE(tr::ReadLine(src, line));
   EXPECT_TRUE(src.eof);

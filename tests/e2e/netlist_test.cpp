@@ -105,8 +105,9 @@ struct Failure {
   bool folder;       // the input is a folder: it opens but cannot be read
   std::vector<std::string> args;
   int exit;
-  std::string err; // shown on standard error
-  std::string log; // a line of korvel.log ("" none expected)
+  std::string err;         // shown on standard error
+  std::string log;         // a line of korvel.log ("" none expected)
+  std::string linkTo = ""; // in.net is a link to this file
 };
 
 // In each case "old.vkn" holds an earlier netlist that a failed run must
@@ -178,22 +179,43 @@ TEST(NetlistExtractors, EveryFailureIsSaidAndLeavesNoNetlistBehind) {
        .exit = 6,
        .err = "The netlist has no header block in braces after its \"(\".\n",
        .log = "Error code 0000.002 (The netlist has no header block in braces after its \"(\".)"},
+      // A plain file whose first read fails: the process's own memory at
+      // address 0, which is never mapped.
       {.name = "FutureNet: read error",
+       .program = kFutureNet,
+       .input = "",
+       .folder = false,
+       .args = {"-b", "in.net", "old.vkn"},
+       .exit = 6,
+       .err = "Error: Read error in the netlist file.\n",
+       .log = "Error code 0010.204 (The netlist cannot be read to its end.)",
+       .linkTo = "/proc/self/mem"},
+      {.name = "Plimo: read error",
+       .program = kPlimo,
+       .input = "",
+       .folder = false,
+       .args = {"-b", "in.net", "old.vkn"},
+       .exit = 6,
+       .err = "Error: Read error in the netlist file.\n",
+       .log = "Error code 0010.204 (The netlist cannot be read to its end.)",
+       .linkTo = "/proc/self/mem"},
+      {.name = "FutureNet: a folder is no input",
        .program = kFutureNet,
        .input = "",
        .folder = true,
        .args = {"-b", "in.net", "old.vkn"},
        .exit = 6,
-       .err = "Error: Read error in the netlist file.\n",
-       .log = "Error code 0010.204 (The netlist cannot be read to its end.)"},
-      {.name = "Plimo: read error",
+       .err = "The netlist in.net is not a plain file: it is not read.\n",
+       .log = "Error code 0000.002 (The netlist in.net is not a plain file: it is not read.)"},
+      {.name = "Plimo: a device that never ends is no input",
        .program = kPlimo,
        .input = "",
-       .folder = true,
+       .folder = false,
        .args = {"-b", "in.net", "old.vkn"},
        .exit = 6,
-       .err = "Error: Read error in the netlist file.\n",
-       .log = "Error code 0010.204 (The netlist cannot be read to its end.)"},
+       .err = "The netlist in.net is not a plain file: it is not read.\n",
+       .log = "Error code 0000.002 (The netlist in.net is not a plain file: it is not read.)",
+       .linkTo = "/dev/zero"},
       {.name = "FutureNet: the output's folder does not exist",
        .program = kFutureNet,
        .input = r1,
@@ -222,7 +244,9 @@ TEST(NetlistExtractors, EveryFailureIsSaidAndLeavesNoNetlistBehind) {
   for (const auto &c : cases) {
     TempDir t;
     testutil::writeFile(t / "old.vkn", "old netlist");
-    if (c.folder)
+    if (!c.linkTo.empty())
+      std::filesystem::create_symlink(c.linkTo, t / "in.net");
+    else if (c.folder)
       std::filesystem::create_directory(t / "in.net");
     else if (!c.input.empty())
       testutil::writeFile(t / "in.net", c.input);
@@ -357,6 +381,12 @@ TEST(NetlistExtractors, ReaderErrorsAreSaidAndTheNetlistIsWritten) {
        "Error: Token too long\nError on line 1 near " + std::string(80, 'R') + "\n"},
       {"Plimo: token too long", kPlimo, "( {}\n(1 R " + std::string(81, 'R') + " 1K (1 N1)))\n",
        "Error: Token too long\nError on line 1 near " + std::string(80, 'R') + "\n"},
+      {"Plimo: a NUL byte cuts a name: said", kPlimo,
+       std::string("( {}\n(1 R R1\0X 1K (1 N1)))\n", 27),
+       "Error: NUL byte in a name: the name ends there\nError on line 1 near R1\n"},
+      {"FutureNet: a NUL byte cuts a name: said", kFutureNet,
+       std::string("(SYM,#1\nDATA,2,R1\0X\nDATA,3,R\n)\n", 31),
+       "Error: NUL byte in a name: the name ends there\nError on line 1 near R1\n"},
   };
   for (const auto &c : cases) {
     TempDir t;

@@ -2,6 +2,9 @@
 // by the name as given, every line end one line feed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,13 +106,36 @@ TEST(NetlistInput, OpensTheNameAsGiven) {
 }
 
 TEST(NetlistInput, AReadErrorIsToldApartFromTheEnd) {
-  testutil::TempDir dir;
-  // A folder opens but cannot be read.
-  ASSERT_EQ(netlist::NetlistOpen(dir.path.c_str()), 1);
+  // A regular file whose first read fails: the process's own memory at
+  // address 0, which is never mapped.
+  ASSERT_EQ(netlist::NetlistOpen("/proc/self/mem"), 1);
   netlist::ReadChar();
   EXPECT_TRUE(netlist::In().source.eof);
   EXPECT_TRUE(netlist::In().source.readError);
   netlist::CloseInput();
+}
+
+TEST(NetlistInput, OnlyARegularFileIsOpened) {
+  testutil::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.net").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.net");
+  struct Case {
+    const char *name;
+    std::string path;
+    platform::InputRefusal why;
+  } cases[] = {
+      {"a fifo without a writer: refused at once, not waited on", dir / "pipe.net",
+       platform::InputRefusal::NotAFile},
+      {"a device that never ends", "/dev/zero", platform::InputRefusal::NotAFile},
+      {"a folder", dir / "folder.net", platform::InputRefusal::NotAFile},
+      {"no such file", dir / "missing.net", platform::InputRefusal::NotFound},
+  };
+  for (const auto &c : cases) {
+    platform::InputRefusal why = platform::InputRefusal::None;
+    EXPECT_EQ(netlist::NetlistOpen(c.path.c_str(), &why), 0) << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+    EXPECT_FALSE(netlist::CloseInput()) << c.name << ": nothing is left open";
+  }
 }
 
 } // namespace

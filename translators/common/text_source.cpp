@@ -53,10 +53,10 @@ std::string_view ChecksumPart(std::string_view line, const ChecksumRule &rule) {
   return line;
 }
 
-bool OpenSource(TextSource &src, const char *name) {
+bool OpenSource(TextSource &src, const char *name, platform::InputRefusal *why) {
   CloseSource(src);
   // Binary: the text-mode rules are applied here, the same on every host.
-  FILE *f = platform::OpenExisting(name ? name : "", "rb");
+  FILE *f = platform::OpenInput(name ? name : "", why);
   if (!f) return false;
   const ChecksumRule *rule = src.sum;
   FILE *echo = src.echo;

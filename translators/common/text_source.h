@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace tr {
 
 inline constexpr int kEndOfText = -1;
@@ -81,8 +83,9 @@ struct TextSource {
 
 // Opens name (an existing file whose name differs only in case is found
 // too) and starts the source over; a file open before is closed. False when
-// it cannot be opened. The checksum rule and the echo stay as set.
-bool OpenSource(TextSource &src, const char *name);
+// it cannot be opened, and why, when asked, tells what stood in the way
+// (only a plain file is read). The checksum rule and the echo stay as set.
+bool OpenSource(TextSource &src, const char *name, platform::InputRefusal *why = nullptr);
 // Closes the file; false when none was open.
 bool CloseSource(TextSource &src);
 

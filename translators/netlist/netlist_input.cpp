@@ -10,10 +10,10 @@ Input g_in;
 
 Input &In() { return g_in; }
 
-int NetlistOpen(const char *name) {
+int NetlistOpen(const char *name, platform::InputRefusal *why) {
   CloseInput();
   g_in.ch = ' ';
-  return tr::OpenSource(g_in.source, name) ? 1 : 0;
+  return tr::OpenSource(g_in.source, name, why) ? 1 : 0;
 }
 
 bool CloseInput() { return tr::CloseSource(g_in.source); }

@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files.h"
 #include "translators/common/text_source.h"
 
 namespace netlist {
@@ -35,8 +36,9 @@ struct Input {
 Input &In();
 
 // Opens name for reading: 1 when open (current character a blank, line 0),
-// else 0. A file that is open already is closed first.
-int NetlistOpen(const char *name);
+// else 0, and why tells what stood in the way (only a regular file is
+// read). A file that is open already is closed first.
+int NetlistOpen(const char *name, platform::InputRefusal *why = nullptr);
 // Closes the input; false when none was open.
 bool CloseInput();
 // Reads the next character into In().ch; a line feed raises the line count.

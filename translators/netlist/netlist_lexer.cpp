@@ -107,10 +107,15 @@ int GetToken(int mask) {
   }
   g_tok.kind = kTokNumber;
   size_t len = 0;
-  bool tooLong = false;
+  bool tooLong = false, cut = false;
   do {
     int c = in.ch;
     if (c < '0' || c > '9') g_tok.kind = kTokName;
+    // Every name is a C string from here on: it ends at the NUL.
+    if (c == 0 && !cut && len < kTokenMax) {
+      cut = true;
+      NetlistError("NUL byte in a name: the name ends there");
+    }
     if (len < kTokenMax) {
       g_tok.text[len++] = char(c);
       g_tok.text[len] = '\0';

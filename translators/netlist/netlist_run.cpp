@@ -78,14 +78,19 @@ int BeginRun(const RunSetup &setup) {
   case OutputName::TooLong:
     return outputNotDone<10255>();
   }
-  if (!NetlistOpen(LoadFilename)) {
-    setup.noInput(text, sizeof text, LoadFilename);
+  platform::InputRefusal why;
+  if (!NetlistOpen(LoadFilename, &why)) {
+    if (why == platform::InputRefusal::NotAFile)
+      kv::MsgFormat<10256>(text, sizeof text, LoadFilename);
+    else
+      setup.noInput(text, sizeof text, LoadFilename);
     netlist::StopRun(text);
   }
   setup.reading(text, sizeof text, LoadFilename);
   tr::Status(2, text);
-  // Writing the netlist over its own source would lose the source.
-  if (platform::SameFile(LoadFilename, SaveFilename)) {
+  // Writing the netlist over its own source would lose the source, under
+  // whatever name the source was found.
+  if (platform::IsRunInput(SaveFilename)) {
     CloseInput();
     return outputNotDone<10253>();
   }
