@@ -28,9 +28,11 @@ KV_API int16_t DbLoadThru(const char *name);
 KV_API int16_t DbLoadPart(int16_t comp, Comp *rec);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Forgets the padstack names of every library read so far.
 void LibThruIndexForget();
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

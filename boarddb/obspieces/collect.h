@@ -29,6 +29,7 @@ KV_API int16_t PlMakePoly();
 KV_API int16_t PlObsSeg(int16_t unused);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // The number of pieces collected and not yet made into obstacles.
@@ -38,3 +39,4 @@ size_t ObsPiecesPending();
 void ObsPiecesForget();
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

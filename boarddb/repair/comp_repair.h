@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Gives every footprint that has no component outline (obstacle type 10)
@@ -25,3 +26,4 @@ void CompCreateRefDes();
 void CompCopySymTexts(int16_t comp);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

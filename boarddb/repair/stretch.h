@@ -10,6 +10,7 @@
 
 #include "boarddb/core/records.h"
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Moves both ends of the connection in conn (a caller's buffer) to their
@@ -22,3 +23,4 @@ void ConnStretch(Conn *conn);
 void ConnRepairAll();
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

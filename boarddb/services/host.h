@@ -26,6 +26,7 @@ KV_API void Chain();
 KV_API int ShowInNotepad(const char *path);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Tells the other programs that the board at path changed, with code as
@@ -45,3 +46,4 @@ std::time_t FileTimestamp(const char *path);
 int AskYesNo(const char *question);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "boarddb/alternates/alt_state.h"
-#include "boarddb/geometry/angle.h"
-#include "boarddb/services/args.h"
-#include "boarddb/stores/attr.h"
-#include "boarddb/core/slot_chain.h"
-#include "boarddb/stores/comp.h"
-#include "boarddb/stores/corners.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/renumber.h"
+#include "boarddb/core/slot_chain.h"
+#include "boarddb/core/table.h"
+#include "boarddb/geometry/angle.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/corners.h"
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/obsshape.h"
-#include "boarddb/core/renumber.h"
 #include "boarddb/stores/sym.h"
-#include "boarddb/core/table.h"
 
 namespace kv {
 namespace {
@@ -226,7 +226,7 @@ void validateEnd(Database &db, Conn &c, int end) {
   if (owner.rotation % 5400 != 0 && k.x / ud == pad.x / ud && k.y / ud == pad.y / ud) return;
   // The connection as it came, before its end moves; only in debug mode,
   // so that the dump uses none of its callers' temporary texts otherwise.
-  if (DebugMode == 1) ConnOut(&c, "ConnPut/validateEnd", 1);
+  if (kv::DebugLines()) ConnOut(&c, "ConnPut/validateEnd", 1);
   k.x = pad.x;
   k.y = pad.y;
 }

@@ -25,6 +25,7 @@ KV_API void LevGet(int16_t lev, Lev *out);
 KV_API void LevPut(int16_t lev, Lev *rec);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Adds a board layer: the new layer count, or 0 when 30 layers exist.
@@ -53,3 +54,4 @@ void LevJumperRepair();
 int LevJumperConn(Conn *conn, int16_t lev);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL
