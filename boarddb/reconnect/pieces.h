@@ -25,6 +25,7 @@ KV_API void SegAdd(const Conn *conn);
 KV_API int16_t SegGet(int16_t net, Conn *conn);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // The piece table (lists for nets 0 to size), or null when none is made.
@@ -43,3 +44,4 @@ void AppendPiece(int32_t net, ChainNode *tail, ChainNode *n);
 void RefilePiece(int32_t net, ChainNode *n);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL
