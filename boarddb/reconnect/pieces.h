@@ -14,7 +14,6 @@
 
 #include "boarddb/api.h"
 #include "boarddb/core/records.h"
-#include "boarddb/reconnect/chain.h"
 
 extern "C" {
 // Files the pins, segments and vias of conn under its net. A piece already
@@ -26,6 +25,8 @@ KV_API int16_t SegGet(int16_t net, Conn *conn);
 }
 
 #ifdef KORVEL_BOARDDB_INTERNAL
+#include "boarddb/reconnect/chain.h"
+
 namespace kv {
 
 // The piece table (lists for nets 0 to size), or null when none is made.
