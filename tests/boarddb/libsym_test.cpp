@@ -210,6 +210,22 @@ TEST_F(LibSym, TheFirstLibraryOfTheSectionThatHoldsItIsUsed) {
   EXPECT_EQ(DbLoadSym("NOWHERE", ""), 0);
 }
 
+// A library that holds the footprint but breaks off before its end record
+// ends the search: the footprint is not taken from a later library.
+TEST_F(LibSym, ALibraryThatBreaksOffWhileReadEndsTheSearch) {
+  library("b.llb", 1200);
+  library("c.llb", 1800);
+  const std::string whole = readFile(at("b.llb"));
+  writeFile(at("b.llb"), whole.substr(0, whole.size() - 4 - HEADER_SIZE));
+  writeFile(at("korvel.ini"), "[LIBRARY]\nB = b.llb\nC = c.llb\n");
+  const int16_t b = board("board.vek", 60, 1.0 / 60000);
+  EXPECT_EQ(DbLoadSym("DIP2", ""), 0);
+  EXPECT_EQ(DbCurrent(), b);
+  EXPECT_EQ(DbFindByName(kLibScratchName), 0);
+  EXPECT_EQ(CurrentDb()->hdr.symCount, 0);
+  EXPECT_NE(DbLoadSym("DIP2", at("c.llb").c_str()), 0) << "c.llb itself reads";
+}
+
 TEST_F(LibSym, ALibraryIsReadForItsNamesOnceWhileItStaysTheSame) {
   library("lib.llb", 600);
   board("board.vek", 60, 1.0 / 60000);
