@@ -52,7 +52,8 @@ void readPartFile(const std::string &name, PartFile &pf) {
     pf.failedName = name;
     return;
   }
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+  // A plain file only: a fifo of the name is not waited on.
+  std::unique_ptr<FILE, FileCloser> file(platform::OpenInput(path));
   if (!file) {
     pf.failure = "Error opening library file:";
     pf.failedName = path;

@@ -16,6 +16,7 @@
 #include "boarddb/services/mem.h"
 #include "boarddb/services/search.h"
 #include "boarddb/services/str.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ extern "C" {
 int LangInit(const char *path) {
   char found[kv::kPathBufSize];
   if (!SwFindFile(path, found, sizeof found)) return 0;
-  FILE *f = std::fopen(found, "rb");
+  // A fifo or a device of that name is no control file: it is not waited on.
+  FILE *f = platform::OpenInput(found);
   if (!f) return 0;
   // Pages are read whole on demand; a stdio buffer would only copy them twice.
   std::setvbuf(f, nullptr, _IONBF, 0);

@@ -368,7 +368,9 @@ TEST_F(BoardFile, TheLoadedHeaderIsSettled) {
     EXPECT_EQ(h.state & 0xC, 0u);
     EXPECT_EQ(h.MajorRev, 7);
     EXPECT_EQ(h.MinorRev, 0);
-    const int32_t extent[4] = {-30, -30, 60030, 30030}; // the board outline and its width
+    // The board outline and its width, moved by the load's normalisation
+    // into the positive range: 2622000 puts the origin on the 6000 grid.
+    const int32_t extent[4] = {2621970, 2621970, 2682030, 2652030};
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(h.extent[i], extent[i]) << i;
   }
