@@ -5,9 +5,12 @@
 // designator text fitted into its outline.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 
-#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Gives every footprint that has no component outline (obstacle type 10)
@@ -26,4 +29,3 @@ void CompCreateRefDes();
 void CompCopySymTexts(int16_t comp);
 
 } // namespace kv
-#endif // KORVEL_BOARDDB_INTERNAL

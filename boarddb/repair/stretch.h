@@ -6,11 +6,14 @@
 // unrouted stub. Unrouted stretches and locked corners stay where they are.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 
 #include "boarddb/core/records.h"
 
-#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Moves both ends of the connection in conn (a caller's buffer) to their
@@ -23,4 +26,3 @@ void ConnStretch(Conn *conn);
 void ConnRepairAll();
 
 } // namespace kv
-#endif // KORVEL_BOARDDB_INTERNAL
