@@ -1,11 +1,11 @@
 // State of the name table inside a database context (boarddb/database.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <string>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace kv {
 
@@ -15,10 +15,18 @@ namespace kv {
 constexpr uint32_t NAME_STORED_FIRST = 65536;
 constexpr uint32_t NAME_STORED_END = 16777216;
 
+// The stored strings and their index. The texts live NUL-terminated in
+// blocks that never move, so strings[i] stays valid while the table lives;
+// the index is an open-addressing table of string numbers + 1 (0 empty),
+// probed linearly from a hash of the whole text.
 struct NameStore {
-  bool built = false;                                   // the table exists (first NameCreate)
-  std::deque<std::string> strings;                      // stable: the index below points into them
-  std::unordered_map<std::string_view, uint32_t> index; // text -> handle
+  bool built = false; // the table exists (first NameCreate)
+  std::vector<std::string_view> strings;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  char *free = nullptr; // the unused end of the newest block
+  size_t freeLeft = 0;
+  std::vector<uint32_t> slots;    // a power of two of them, or none
+  std::vector<uint32_t> slotHash; // the hash of each slot's text
 };
 
 void NameInit();  // called by DbInit

@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "boarddb/alternates/alt_state.h"
-#include "boarddb/geometry/angle.h"
-#include "boarddb/services/args.h"
-#include "boarddb/stores/attr.h"
-#include "boarddb/core/slot_chain.h"
-#include "boarddb/stores/comp.h"
-#include "boarddb/stores/corners.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/renumber.h"
+#include "boarddb/core/slot_chain.h"
+#include "boarddb/core/table.h"
+#include "boarddb/geometry/angle.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/corners.h"
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/obsshape.h"
-#include "boarddb/core/renumber.h"
 #include "boarddb/stores/sym.h"
-#include "boarddb/core/table.h"
 
 namespace kv {
 namespace {
@@ -241,10 +241,7 @@ bool sameCorner(const ConnSlot &s, int stored, const Conn &c, int given) {
 }
 
 // The stored connections of comp, ascending.
-const std::vector<int16_t> *compList(const ConnStore &s, int16_t comp) {
-  auto it = s.byComp.map.find(comp);
-  return it == s.byComp.map.end() ? nullptr : &it->second;
-}
+std::span<const int16_t> compList(const ConnStore &s, int16_t comp) { return s.byComp.Of(comp); }
 
 } // namespace
 
@@ -306,17 +303,15 @@ void ConnRelinkAll() {
 
 int16_t ConnCompLast(int16_t comp) {
   Database &db = RequireDb(5239274);
-  const std::vector<int16_t> *v = compList(db.conn, comp);
-  return v && !v->empty() ? v->back() : 0;
+  return db.conn.byComp.Last(comp);
 }
 
 int16_t ConnCompPrev(int16_t comp, int16_t below) {
   Database &db = RequireDb(5239277);
   if (below < 1 || below > db.hdr.connCount + 1) ComErrInt(5239078, below);
-  const std::vector<int16_t> *v = compList(db.conn, comp);
-  if (!v) return 0;
-  auto it = std::lower_bound(v->begin(), v->end(), below);
-  return it == v->begin() ? 0 : *(it - 1);
+  const std::span<const int16_t> v = compList(db.conn, comp);
+  auto it = std::lower_bound(v.begin(), v.end(), below);
+  return it == v.begin() ? 0 : *(it - 1);
 }
 
 void ConnSetNetFlags(int16_t net, const Net &rec) {
