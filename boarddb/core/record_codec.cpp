@@ -2,6 +2,7 @@
 #include "boarddb/core/record_codec.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -66,6 +67,7 @@ struct Reader {
 struct Printer {
   std::string &out;
   const char *(*nameOf)(uint32_t);
+  size_t start; // where this record's text begins in out
   struct Open {
     size_t start;
     bool skipZero;
@@ -75,19 +77,21 @@ struct Printer {
   bool nonzero = false; // some field of the innermost open item is not zero
 
   void key(const char *n) {
-    if (!out.empty() && out.back() != '{') out += ' ';
+    if (out.size() > start && out.back() != '{') out += ' ';
     out += n;
     out += '=';
   }
   template <class T> void value(T v) {
+    // to_chars writes what printf's %.17g and %lld write in the C locale.
     char buf[40];
+    std::to_chars_result r;
     if constexpr (std::is_floating_point_v<T>)
-      std::snprintf(buf, sizeof buf, "%.17g", double(v));
+      r = std::to_chars(buf, buf + sizeof buf, double(v), std::chars_format::general, 17);
     else if constexpr (std::is_signed_v<T>)
-      std::snprintf(buf, sizeof buf, "%lld", (long long)v);
+      r = std::to_chars(buf, buf + sizeof buf, (long long)v);
     else
-      std::snprintf(buf, sizeof buf, "%llu", (unsigned long long)v);
-    out += buf;
+      r = std::to_chars(buf, buf + sizeof buf, (unsigned long long)v);
+    out.append(buf, size_t(r.ptr - buf));
     if (v != T(0)) nonzero = true;
   }
   template <class T>
@@ -143,7 +147,7 @@ struct Printer {
   void begin(const char *n, int index, bool skipZero) {
     open.push_back({out.size(), skipZero, nonzero});
     nonzero = false;
-    if (!out.empty()) out += ' ';
+    if (out.size() > start) out += ' ';
     out += n;
     out += '[' + std::to_string(index) + "]={";
   }
@@ -819,16 +823,21 @@ void AppendQuoted(std::string &out, std::string_view text) {
   out += '"';
 }
 
-std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t)) {
-  std::string out;
+void AppendRecordFieldsText(std::string &out, int16_t kind, const void *rec,
+                            const char *(*nameOf)(uint32_t)) {
   if (kind == KIND_NAME || kind == KIND_NOTE) {
-    out = "text=";
+    out += "text=";
     auto text = static_cast<const char *>(rec);
     AppendQuoted(out, std::string_view(text, strnlen(text, RECORD_MAX_SIZE)));
-    return out;
+    return;
   }
-  Printer io{out, nameOf, {}};
+  Printer io{out, nameOf, out.size(), {}};
   walk(io, kind, rec, clampCount(RecordItemCount(kind, rec), maxCount(kind)));
+}
+
+std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t)) {
+  std::string out;
+  AppendRecordFieldsText(out, kind, rec, nameOf);
   return out;
 }
 

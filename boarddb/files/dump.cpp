@@ -1,27 +1,28 @@
 // The board-file dump.
 #include "boarddb/files/dump.h"
 
+#include <charconv>
 #include <string>
 #include <vector>
 
-#include "boarddb/stores/aperture.h"
+#include "boarddb/core/database.h"
+#include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
+#include "boarddb/core/record_codec.h"
 #include "boarddb/files/boardfile.h"
+#include "boarddb/files/recfile.h"
+#include "boarddb/services/error.h"
+#include "boarddb/stores/aperture.h"
 #include "boarddb/stores/color.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/conn.h"
-#include "boarddb/core/database.h"
-#include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
 #include "boarddb/stores/lev.h"
 #include "boarddb/stores/marker.h"
-#include "boarddb/core/name.h"
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/note.h"
 #include "boarddb/stores/obs.h"
 #include "boarddb/stores/pack.h"
 #include "boarddb/stores/pinmap.h"
-#include "boarddb/files/recfile.h"
-#include "boarddb/core/record_codec.h"
 #include "boarddb/stores/rpt.h"
 #include "boarddb/stores/strat.h"
 #include "boarddb/stores/sym.h"
@@ -148,13 +149,25 @@ bool DumpRecordFile(const char *path, std::string &out) {
   return ended;
 }
 
-void DumpBoard(std::string &out) {
+void DumpBoard(std::string &out, FILE *stream) {
   Database &db = RequireDb(21901);
   RecordBuffer buf;
+  constexpr size_t kFlushAt = 1 << 20;
   auto line = [&](int16_t kind, int number, const void *rec) {
-    out += KindTag(kind);
-    if (number >= 0) out += " " + std::to_string(number);
-    out += ": " + RecordFieldsText(kind, rec, &DumpNameOf) + "\n";
+    if (stream && out.size() >= kFlushAt) {
+      std::fwrite(out.data(), 1, out.size(), stream);
+      out.clear();
+    }
+    out += kTags[kind];
+    if (number >= 0) {
+      out += ' ';
+      char digits[8];
+      out.append(digits,
+                 size_t(std::to_chars(digits, digits + sizeof digits, number).ptr - digits));
+    }
+    out += ": ";
+    AppendRecordFieldsText(out, kind, rec, &DumpNameOf);
+    out += '\n';
   };
   line(KIND_DB, -1, &db.hdr);
   for (int16_t n = 0; n < SF_COUNT; ++n) {
@@ -246,12 +259,12 @@ bool isNetlistFile(const char *path) {
 
 } // namespace
 
-bool DumpFile(const char *path, std::string &out) {
+bool DumpFile(const char *path, std::string &out, FILE *stream) {
   if (isNetlistFile(path)) return DumpRecordFile(path, out);
   const int16_t previous = CurrentDb() ? DbCurrent() : 0;
   bool ok = DbLoad(path, 1) != 0;
   if (ok)
-    DumpBoard(out);
+    DumpBoard(out, stream);
   else
     out += "error " + std::to_string(DbLoadError()) + "\n";
   if (CurrentDb() && (!previous || CurrentDb()->id != previous)) DbClose();
