@@ -30,6 +30,7 @@ void computeBox(Comp &c) {
   PadShape shapes[LEV_SLOTS];
   int16_t shapesOf = 0;
   int count = 0;
+  PadTurn turn;
   for (int i = 1; i <= pads; ++i) {
     SymPad pad;
     SymGetPad(&c, i, &pad);
@@ -39,7 +40,7 @@ void computeBox(Comp &c) {
     }
     for (int j = 0; j < count; ++j) {
       int32_t b[4];
-      PadBoardBox(pad.x, pad.y, shapes[j], c.rotation, b);
+      PadBoardBox(pad.x, pad.y, shapes[j], c.rotation, b, &turn);
       box[0] = std::min(box[0], b[0]);
       box[1] = std::min(box[1], b[1]);
       box[2] = std::max(box[2], b[2]);

@@ -168,7 +168,11 @@ int ThruDistinctPads(int16_t thru, PadShape *out) {
   Database &db = RequireDb(5225227);
   const Thru &t = recordAt(db, thru, 5225080);
   int n = 0;
-  for (int lev = 1; lev <= db.hdr.layerCount; ++lev) {
+  const int layers = db.hdr.layerCount;
+  for (int lev = 1; lev <= layers; ++lev) {
+    // Only a pad marked to grow can be more than it is; most layers have none.
+    const PadShape &stored = t.pad[lev];
+    if (stored.shape == PAD_UNDEF && !(stored.flags & PAD_FLAG_GROW)) continue;
     PadShape p;
     grownPad(db, t, thru, lev, &p);
     if (p.shape == PAD_UNDEF) continue;
