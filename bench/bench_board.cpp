@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "bench/bench.h"
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
+#include "boarddb/stores/comp.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/thru.h"
 
@@ -108,6 +108,8 @@ int main() {
   std::printf("bench_board: %d padstacks and %d footprints %.1f ms, %d components placed %.1f ms, "
               "%d finds %.1f ms, total %.1f ms\n",
               kThrus, kSyms, fillLibrary, kComps, fillComps, kComps + kSyms + kThrus, find, total);
+  std::printf("bench_board: %-34s %6.1f ms (target at most 40 ms) %s\n", "placing the components",
+              fillComps, fillComps <= 40 ? "ok" : "OVER");
   if (wrong) std::printf("bench_board: %d finds gave a wrong answer\n", wrong);
   kv::DbClose();
   return wrong == 0 && total < 1000 ? 0 : 1;
