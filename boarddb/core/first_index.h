@@ -8,7 +8,8 @@
 //
 // The keys live in one flat table with linear probing, so a key costs no
 // allocation of its own: a key held by one record keeps that record inline,
-// and only a key that several records share keeps a list of them.
+// and only a key that several records share has a list of them, kept apart
+// so that the table stays small.
 #pragma once
 
 #include <algorithm>
@@ -25,17 +26,14 @@
 namespace kv {
 
 template <class K> struct FirstIndex {
-  // One key and its records, ascending: just `one` while many is empty,
-  // else every one of them in many.
+  // One key and its records: just `one` while many is 0, else every one
+  // of them, ascending, in lists[many - 1].
   struct Entry {
     K key{};
     uint32_t hash = 0;
-    bool used = false;
+    uint32_t many = 0;
     int16_t one = 0;
-    std::vector<int16_t> many;
-    std::span<const int16_t> list() const {
-      return many.empty() ? std::span<const int16_t>(&one, 1) : std::span<const int16_t>(many);
-    }
+    bool used = false;
   };
 
   void Add(const K &key, int16_t index) {
@@ -52,13 +50,15 @@ template <class K> struct FirstIndex {
       return;
     }
     Entry &e = slots[at];
-    if (e.many.empty()) {
+    if (e.many == 0) {
       if (e.one == index) return;
-      e.many =
-          e.one < index ? std::vector<int16_t>{e.one, index} : std::vector<int16_t>{index, e.one};
+      const int16_t one = e.one;
+      const uint32_t many = newList(); // lists may move, the slots do not
+      e.many = many;
+      lists[many - 1] = {std::min(one, index), std::max(one, index)};
       return;
     }
-    std::vector<int16_t> &v = e.many;
+    std::vector<int16_t> &v = lists[e.many - 1];
     if (v.back() < index) {
       v.push_back(index);
       return;
@@ -71,24 +71,26 @@ template <class K> struct FirstIndex {
     const size_t at = find(key, hashOf(key));
     if (at == npos) return;
     Entry &e = slots[at];
-    if (e.many.empty()) {
+    if (e.many == 0) {
       if (e.one == index) erase(at);
       return;
     }
-    std::vector<int16_t> &v = e.many;
+    std::vector<int16_t> &v = lists[e.many - 1];
     auto it = std::lower_bound(v.begin(), v.end(), index);
     if (it == v.end() || *it != index) return;
     v.erase(it);
     if (v.size() == 1) {
       e.one = v.front();
       v = {};
+      freeLists.push_back(e.many);
+      e.many = 0;
     }
   }
 
   // The indexes with key, ascending; empty when none.
   std::span<const int16_t> Of(const K &key) const {
     const size_t at = find(key, hashOf(key));
-    return at == npos ? std::span<const int16_t>() : slots[at].list();
+    return at == npos ? std::span<const int16_t>() : listOf(slots[at]);
   }
 
   // The lowest index with key, 0 when none.
@@ -130,6 +132,8 @@ template <class K> struct FirstIndex {
     for (Entry &e : slots)
       e = Entry{};
     count = 0;
+    lists.clear();
+    freeLists.clear();
   }
 
   size_t Keys() const { return count; }
@@ -139,7 +143,7 @@ template <class K> struct FirstIndex {
     if (count != o.count) return false;
     for (const Entry &e : slots) {
       if (!e.used) continue;
-      std::span<const int16_t> mine = e.list(), theirs = o.Of(e.key);
+      std::span<const int16_t> mine = listOf(e), theirs = o.Of(e.key);
       if (!std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end())) return false;
     }
     return true;
@@ -149,6 +153,24 @@ private:
   static constexpr size_t npos = size_t(-1);
   std::vector<Entry> slots; // a power of two of them, or none
   size_t count = 0;
+  std::vector<std::vector<int16_t>> lists; // of the keys several records hold
+  std::vector<uint32_t> freeLists;         // lists no key holds, by number
+
+  std::span<const int16_t> listOf(const Entry &e) const {
+    return e.many == 0 ? std::span<const int16_t>(&e.one, 1)
+                       : std::span<const int16_t>(lists[e.many - 1]);
+  }
+
+  // The number of an empty list for a key that a second record comes to.
+  uint32_t newList() {
+    if (!freeLists.empty()) {
+      const uint32_t n = freeLists.back();
+      freeLists.pop_back();
+      return n;
+    }
+    lists.emplace_back();
+    return uint32_t(lists.size());
+  }
 
   static uint32_t hashOf(const K &key) {
     if constexpr (std::is_integral_v<K>)

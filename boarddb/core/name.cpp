@@ -72,16 +72,14 @@ static_assert(kBlockSize > NAME_MAX_CHARS);
 
 // Grows the index to size slots, placing every stored string again.
 void growIndex(NameStore &n, size_t size) {
-  n.slots.assign(size, 0);
-  n.slotHash.assign(size, 0);
+  n.slots.assign(size, NameStore::Slot{});
   const size_t mask = size - 1;
   for (size_t i = 0; i < n.strings.size(); ++i) {
     const uint32_t h = uint32_t(HashText(n.strings[i]));
     size_t at = h & mask;
-    while (n.slots[at] != 0)
+    while (n.slots[at].number != 0)
       at = (at + 1) & mask;
-    n.slots[at] = uint32_t(i + 1);
-    n.slotHash[at] = h;
+    n.slots[at] = {uint32_t(i + 1), h};
   }
 }
 
@@ -90,8 +88,8 @@ void growIndex(NameStore &n, size_t size) {
 size_t slotOf(const NameStore &n, std::string_view v, uint32_t h) {
   const size_t mask = n.slots.size() - 1;
   size_t at = h & mask;
-  for (; n.slots[at] != 0; at = (at + 1) & mask)
-    if (n.slotHash[at] == h && n.strings[n.slots[at] - 1] == v) break;
+  for (; n.slots[at].number != 0; at = (at + 1) & mask)
+    if (n.slots[at].hash == h && n.strings[n.slots[at].number - 1] == v) break;
   return at;
 }
 
@@ -108,8 +106,7 @@ uint32_t store(NameStore &n, std::string_view v, uint32_t h, size_t at) {
   n.strings.emplace_back(n.free, v.size());
   n.free += v.size() + 1;
   n.freeLeft -= v.size() + 1;
-  n.slots[at] = uint32_t(number + 1);
-  n.slotHash[at] = h;
+  n.slots[at] = {uint32_t(number + 1), h};
   if ((n.strings.size() + 1) * 4 > n.slots.size() * 3) growIndex(n, n.slots.size() * 2);
   return NAME_STORED_FIRST + uint32_t(number);
 }
@@ -192,7 +189,7 @@ uint32_t NameFind(const char *s) {
   if (v.empty()) return 0;
   if (uint32_t h = codedHandle(v)) return h;
   if (!db.names.built || db.names.slots.empty()) return 0;
-  const uint32_t n = db.names.slots[slotOf(db.names, v, uint32_t(HashText(v)))];
+  const uint32_t n = db.names.slots[slotOf(db.names, v, uint32_t(HashText(v)))].number;
   return n == 0 ? 0 : NAME_STORED_FIRST + n - 1;
 }
 
@@ -206,7 +203,7 @@ uint32_t NameCreate(const char *s) {
   if (names.slots.empty()) growIndex(names, 64);
   const uint32_t hash = uint32_t(HashText(v));
   const size_t at = slotOf(names, v, hash);
-  if (names.slots[at] != 0) return NAME_STORED_FIRST + names.slots[at] - 1;
+  if (names.slots[at].number != 0) return NAME_STORED_FIRST + names.slots[at].number - 1;
   if (v.size() > NAME_MAX_CHARS) ComErrLong(5221045, int32_t(v.size()));
   size_t n = names.strings.size();
   if (NAME_STORED_FIRST + n >= NAME_STORED_END) {

@@ -25,8 +25,11 @@ struct NameStore {
   std::vector<std::unique_ptr<char[]>> blocks;
   char *free = nullptr; // the unused end of the newest block
   size_t freeLeft = 0;
-  std::vector<uint32_t> slots;    // a power of two of them, or none
-  std::vector<uint32_t> slotHash; // the hash of each slot's text
+  struct Slot {
+    uint32_t number = 0; // string number + 1, 0 for an empty slot
+    uint32_t hash = 0;   // of its text
+  };
+  std::vector<Slot> slots; // a power of two of them, or none
 };
 
 void NameInit();  // called by DbInit

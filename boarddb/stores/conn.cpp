@@ -250,6 +250,8 @@ void ConnInit() {
   db.conn = ConnStore{};
   db.conn.capacity = std::clamp<int32_t>(db.hdr.connCount, 0, CONN_MAX);
   db.conn.slots.reserve(size_t(db.conn.capacity) + 1);
+  // Each end of a connection keys its component and its pin.
+  db.conn.byPin.Reserve(2 * size_t(db.conn.capacity));
   db.conn.slots.resize(1);
 }
 

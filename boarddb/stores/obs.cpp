@@ -200,6 +200,8 @@ void ObsInit() {
   Database &db = RequireDb(5245201);
   db.obs = ObsStore{};
   db.obs.slots.reserve(size_t(std::clamp<int>(db.hdr.obsCount, 0, OBS_MAX)) + 1);
+  db.obs.byName.Reserve(db.obs.slots.capacity());
+  db.obs.byId.Reserve(db.obs.slots.capacity());
   db.obs.slots.resize(1);
   db.obs.symHeads.resize(size_t(std::max<int16_t>(db.hdr.symCount, 0)) + 1);
   db.obs.compHeads.resize(size_t(std::max<int16_t>(db.hdr.compCount, 0)) + 1);

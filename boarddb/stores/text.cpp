@@ -152,6 +152,7 @@ void TextInit() {
   Database &db = RequireDb(21601);
   db.text = TextStore{};
   db.text.slots.reserve(size_t(std::clamp<int32_t>(db.hdr.textCount, 0, TEXT_MAX)) + 1);
+  db.text.byName.Reserve(db.text.slots.capacity());
   db.text.slots.resize(1);
   db.text.symHeads.resize(size_t(std::max<int16_t>(db.hdr.symCount, 0)) + 1);
   db.text.compHeads.resize(size_t(std::max<int16_t>(db.hdr.compCount, 0)) + 1);
