@@ -317,6 +317,10 @@ int loadOnly(const char *path) {
     if (DbLoad(path, 1) == 1) kv::DbClose();
   if (DbLoad(path, 1) != 1) return 1;
   std::printf("%ld\n", peakKb());
+  // KORVEL_BENCH_SAVES saves the loaded board so many times, for a profiler.
+  const int saves = getenv("KORVEL_BENCH_SAVES") ? std::atoi(getenv("KORVEL_BENCH_SAVES")) : 0;
+  for (int i = 0; i < saves; ++i)
+    DbSave((std::string(path) + ".again").c_str(), 1);
   return 0;
 }
 
