@@ -31,9 +31,10 @@ void computeBox(Comp &c) {
   int16_t shapesOf = 0;
   int count = 0;
   PadTurn turn;
+  const SymPlacer placer(c);
   for (int i = 1; i <= pads; ++i) {
     SymPad pad;
-    SymGetPad(&c, i, &pad);
+    SymGetPadWith(placer, &c, i, &pad);
     if (pad.thru != shapesOf || i == 1) {
       count = ThruDistinctPads(pad.thru, shapes);
       shapesOf = pad.thru;
