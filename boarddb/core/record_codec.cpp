@@ -76,10 +76,22 @@ struct Printer {
   std::vector<Open> open;
   bool nonzero = false; // some field of the innermost open item is not zero
 
+  // The blank, the name and the sign go to out in one append: a dump is
+  // mostly keys.
   void key(const char *n) {
-    if (out.size() > start && out.back() != '{') out += ' ';
-    out += n;
-    out += '=';
+    char buf[64];
+    size_t len = 0;
+    if (out.size() > start && out.back() != '{') buf[len++] = ' ';
+    while (*n && len < sizeof buf - 1)
+      buf[len++] = *n++;
+    if (*n) {
+      out.append(buf, len);
+      out += n;
+      out += '=';
+      return;
+    }
+    buf[len++] = '=';
+    out.append(buf, len);
   }
   template <class T> void value(T v) {
     // to_chars writes what printf's %.17g and %lld write in the C locale.
@@ -808,18 +820,21 @@ bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec) {
 void AppendQuoted(std::string &out, std::string_view text) {
   static const char hex[] = "0123456789abcdef";
   out += '"';
-  for (unsigned char c : text) {
+  size_t plain = 0; // the start of the run of characters that stand as they are
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = uint8_t(text[i]);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
     if (c == '"' || c == '\\') {
       out += '\\';
       out += char(c);
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += char(c);
     } else {
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
+      const char escaped[4] = {'\\', 'x', hex[c >> 4], hex[c & 15]};
+      out.append(escaped, 4);
     }
   }
+  out.append(text.data() + plain, text.size() - plain);
   out += '"';
 }
 
