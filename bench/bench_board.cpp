@@ -1,7 +1,8 @@
 // Fills a board with 7,500 components on 500 footprints of 2 to 200 pads
 // each and finds every component, footprint and padstack by name, checking
-// each answer. Prints the times; exits 1 when an answer is wrong or the
-// whole run takes a second or more.
+// each answer. Prints the times, the placing of the components beside its
+// target; exits 1 when an answer is wrong or the whole run takes a second
+// or more.
 #include <cstdio>
 #include <memory>
 
