@@ -220,7 +220,7 @@ void NameLoad(uint32_t h, int16_t limit, char *buf) {
   if (t.size() > NAME_MAX_CHARS) ComErrLong(5221054, int32_t(t.size()));
   if (limit < NAME_MAX_CHARS && limit >= 0 && t.size() > size_t(limit))
     t = t.substr(0, size_t(limit));
-  std::memcpy(buf, t.data(), t.size());
+  if (!t.empty()) std::memcpy(buf, t.data(), t.size());
   buf[t.size()] = 0;
 }
 
