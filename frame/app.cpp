@@ -2,6 +2,8 @@
 #include "frame/app.h"
 
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "boarddb/services/args.h"
@@ -9,6 +11,7 @@
 #include "boarddb/services/host.h"
 #include "boarddb/services/lang.h"
 #include "boarddb/services/log.h"
+#include "boarddb/services/mem.h"
 #include "boarddb/services/search.h"
 #include "frame/status.h"
 #include "platform/console.h"
@@ -55,6 +58,25 @@ void chooseDebugOutput() {
   DebugMode = 1;
   OutMode(mode);
 }
+
+[[noreturn]] void outOfMemory() { FatalError(kv::kOutOfMemory, "Out of memory"); }
+
+// An exception that reaches no handler (one thrown through a function that
+// may not throw) ends here: exhausted memory as the fatal error it is,
+// anything else as the abort it always was.
+[[noreturn]] void onTerminate() {
+  if (std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::bad_alloc &) {
+      outOfMemory();
+    } catch (...) {
+    }
+  }
+  std::abort();
+}
+
+int runProgram(int argc, char **argv, const ProgramInfo &info, RunFunction run);
 
 } // namespace
 
@@ -139,7 +161,21 @@ int ProgramMain(int argc, char **argv, const char *program, RunFunction run) {
   return ProgramMain(argc, argv, *info, run);
 }
 
+// Memory can run out anywhere in a run, in the library or in the job: the
+// allocation's exception unwinds to here (the outputs being written are
+// removed on the way) and ends the run as the fatal error it is.
 int ProgramMain(int argc, char **argv, const ProgramInfo &info, RunFunction run) {
+  std::set_terminate(&onTerminate);
+  try {
+    return runProgram(argc, argv, info, run);
+  } catch (const std::bad_alloc &) {
+    outOfMemory();
+  }
+}
+
+namespace {
+
+int runProgram(int argc, char **argv, const ProgramInfo &info, RunFunction run) {
   platform::InstallInterruptKey();
   g.program = &info;
   g.route.caption = info.caption;
@@ -168,5 +204,7 @@ int ProgramMain(int argc, char **argv, const ProgramInfo &info, RunFunction run)
   }
   return done == 1 ? platform::kExitDone : platform::kExitNotDone;
 }
+
+} // namespace
 
 } // namespace frame

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boarddb/services/args.h"
+#include "boarddb/services/str.h"
 #include "frame/app.h"
 #include "frame/status.h"
 #include "platform/answer.h"
@@ -76,9 +77,14 @@ bool folderExists(const std::string &name) {
 enum class Answer { Name, Cancel, None };
 Answer ask(const std::string &proposed, std::string &name) {
   std::string line;
-  if (!platform::ReadAnswer("File name" + (proposed.empty() ? "" : " [" + proposed + "]") + ": ",
-                            line))
-    return Answer::None;
+  for (;;) {
+    if (!platform::ReadAnswer("File name" + (proposed.empty() ? "" : " [" + proposed + "]") + ": ",
+                              line))
+      return Answer::None;
+    // The system would read the name cut at the NUL: another name than typed.
+    if (!platform::HoldsNul(line)) break;
+    say("the name holds a NUL byte: it is not taken");
+  }
   if (platform::EqualsCaseBlind(line, "cancel")) return Answer::Cancel;
   name = line.empty() ? proposed : line;
   return Answer::Name;
@@ -133,11 +139,8 @@ bool acceptSave(std::string name, const std::string &extension, std::string &cho
   return true;
 }
 
-void store(char *buffer, const std::string &name) {
-  size_t n = name.size() < kv::kNameBufSize - 1 ? name.size() : kv::kNameBufSize - 1;
-  std::memmove(buffer, name.data(), n);
-  buffer[n] = '\0';
-}
+// Every name stored has been held to kPathMax bytes and refused with a NUL.
+void store(char *buffer, const std::string &name) { kv::CopyWhole(buffer, kv::kNameBufSize, name); }
 
 } // namespace
 

@@ -5,24 +5,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include "boarddb/services/args.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/ini.h"
 #include "boarddb/services/lang.h"
-#include "boarddb/stores/lev.h"
 #include "boarddb/services/log.h"
-#include "boarddb/core/name.h"
 #include "boarddb/services/str.h"
+#include "boarddb/stores/lev.h"
 
 namespace frame {
 namespace {
 
-NoteIntRangeHook g_noteIntRange = nullptr;
-IsPhysicalLayerHook g_isPhysicalLayer = nullptr;
-
-void noteIntRange(const std::string &word) {
-  if (g_noteIntRange) g_noteIntRange(word.c_str());
+void noteIntRange(NoteIntRangeHook hook, const std::string &word) {
+  if (hook) hook(word.c_str());
 }
 
 bool debugging() { return DebugMode == 1; }
@@ -62,7 +59,8 @@ void readWords(const LayerMapOptions &o, std::string value, LayerMapLine &line) 
     ++nickWords;
     if (debugging()) OutFormat("Nick %d %s", o.countNickWords ? nickWords : 0, word.c_str());
     int16_t single = 0, low = 0, high = 0;
-    if (!checkLayerNickNames(handle, &single, &low, &high, o.lookup)) logUnmatched(word);
+    if (!checkLayerNickNames(handle, &single, &low, &high, o.lookup, o.noteIntRange))
+      logUnmatched(word);
     if (high < low) std::swap(low, high);
     if (single <= o.lastMaskLayer) line.mask |= LayerBit(single);
     if (low) line.mask |= LayerRangeBits(low, std::min<int>(high, o.lastMaskLayer));
@@ -79,11 +77,6 @@ void storeInTable(int, const LayerMapLine &line, void *context) {
 }
 
 } // namespace
-
-void SetLayerMapHooks(NoteIntRangeHook noteIntRange, IsPhysicalLayerHook isPhysicalLayer) {
-  g_noteIntRange = noteIntRange;
-  g_isPhysicalLayer = isPhysicalLayer;
-}
 
 uint32_t LayerBit(int n) { return n >= 1 && n <= 32 ? uint32_t(1) << (n - 1) : 0; }
 
@@ -110,7 +103,7 @@ bool NextLayerMapWord(std::string_view &rest, std::string &word) {
 }
 
 int checkLayerNickNames(uint32_t word, int16_t *single, int16_t *low, int16_t *high,
-                        LayerLookup lookup) {
+                        LayerLookup lookup, NoteIntRangeHook noteInt) {
   int16_t count = layerCount();
   *single = *low = *high = 0;
   std::string text = NameStr(word);
@@ -119,7 +112,7 @@ int checkLayerNickNames(uint32_t word, int16_t *single, int16_t *low, int16_t *h
     *high = count;
     return 1;
   }
-  if (text.rfind("INT", 0) == 0) noteIntRange(text);
+  if (text.rfind("INT", 0) == 0) noteIntRange(noteInt, text);
   size_t hyphen = text.find('-');
   if (hyphen == std::string::npos) {
     *single = lookUp(lookup, text);
@@ -128,8 +121,8 @@ int checkLayerNickNames(uint32_t word, int16_t *single, int16_t *low, int16_t *h
   std::string first = text.substr(0, hyphen);
   size_t second = text.find_first_not_of(' ', hyphen + 1);
   std::string last = second == std::string::npos ? "" : text.substr(second);
-  noteIntRange(first);
-  noteIntRange(last);
+  noteIntRange(noteInt, first);
+  noteIntRange(noteInt, last);
   if (debugging()) OutFormat("checkLayerNickNames: %s %s", first.c_str(), last.c_str());
   *low = lookUp(lookup, first);
   *high = lookUp(lookup, last);
@@ -178,7 +171,7 @@ int ReadLayerMap(const LayerMapOptions &o) {
     if (o.maxLines > 0 && ++lines > o.maxLines) SwError("%s", LangStr(o.overflowMessage));
 
     LayerMapLine line{key, NameCreate(key), 0, 0, false};
-    line.routing = g_isPhysicalLayer && g_isPhysicalLayer(line.name) != 0;
+    line.routing = o.isPhysicalLayer && o.isPhysicalLayer(line.name) != 0;
     readWords(o, value, line);
     if (line.routing) MarkRoutingLayers(line.mask);
     if (o.store) o.store(slot, line, o.context);
@@ -188,9 +181,17 @@ int ReadLayerMap(const LayerMapOptions &o) {
 }
 
 int BuildLayermap(std::vector<LayerMapEntry> &table, const char *section) {
-  TableContext context{&table};
   LayerMapOptions o;
   o.section = section;
+  return BuildLayermap(table, o);
+}
+
+int BuildLayermap(std::vector<LayerMapEntry> &table, const LayerMapOptions &options) {
+  TableContext context{&table};
+  LayerMapOptions o;
+  o.section = options.section;
+  o.noteIntRange = options.noteIntRange;
+  o.isPhysicalLayer = options.isPhysicalLayer;
   o.maxLines = kLayerMapMax;
   o.linesBefore = int(table.size());
   o.store = &storeInTable;

@@ -23,10 +23,12 @@
 // NextLayerMapWord, checkLayerNickNames, LayerBit, LayerRangeBits,
 // MarkRoutingLayers, LayerMapClose.
 //
-// The PDIF extractor hooks into the reader: NoteIntRange sees every word
-// that begins with "INT" and both halves of every range, IsPhysicalLayer
-// tells whether the design declared a key a physical layer (which makes the
-// line a routing layer). Without hooks neither does anything.
+// The PDIF extractor hooks into the reader through its options: NoteIntRange
+// sees every word that begins with "INT" and both halves of every range,
+// IsPhysicalLayer tells whether the design declared a key a physical layer
+// (which makes the line a routing layer). Without hooks neither does
+// anything. The hooks travel with each read, so one translator's hooks never
+// reach another's reading.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +41,6 @@ namespace frame {
 // Hooks of the PDIF extractor.
 using NoteIntRangeHook = void (*)(const char *word);
 using IsPhysicalLayerHook = int (*)(uint32_t name);
-// Null restores the default (nothing noted; no layer physical).
-void SetLayerMapHooks(NoteIntRangeHook noteIntRange, IsPhysicalLayerHook isPhysicalLayer);
 
 // Looks a board layer up by one word: a layer number above 0, else none.
 using LayerLookup = int16_t (*)(const char *word);
@@ -56,9 +56,10 @@ bool NextLayerMapWord(std::string_view &rest, std::string &word);
 // Resolves the word behind the name handle: "ALL" gives low 1 and high the
 // layer count; a range gives low and high (0 where a half was not found); a
 // name gives single (0 when not found). 1 when the word resolved. lookup is
-// LevFind when null.
+// LevFind when null; noteIntRange, when set, sees the "INT" words and the
+// halves of a range.
 int checkLayerNickNames(uint32_t word, int16_t *single, int16_t *low, int16_t *high,
-                        LayerLookup lookup = nullptr);
+                        LayerLookup lookup = nullptr, NoteIntRangeHook noteIntRange = nullptr);
 
 // Makes each board layer of mask a routing layer: its flags become exactly
 // the routing flag.
@@ -105,6 +106,9 @@ struct LayerMapOptions {
   // none when it is null.
   bool countNickWords = true;
   const char *entryDebugFormat = "BuildLayermap: layer %s =  %ld";
+  // The PDIF extractor's hooks; null: nothing noted, no layer physical.
+  NoteIntRangeHook noteIntRange = nullptr;
+  IsPhysicalLayerHook isPhysicalLayer = nullptr;
 };
 
 // Reads the section's lines. 1 when the section was read to its end; 0 when
@@ -123,5 +127,8 @@ inline constexpr int kLayerMapMax = 150;
 // Every line of section with a value, appended to table; fatal (message
 // 45207) when the table would pass 150 entries. Result as ReadLayerMap.
 int BuildLayermap(std::vector<LayerMapEntry> &table, const char *section = "PCADXMAPPING");
+// The same with the section and the hooks of options; its limit, count and
+// store are the plain table's.
+int BuildLayermap(std::vector<LayerMapEntry> &table, const LayerMapOptions &options);
 
 } // namespace frame

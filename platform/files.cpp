@@ -3,15 +3,20 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/tempfiles.h"
 
 namespace platform {
 namespace {
@@ -41,6 +46,108 @@ bool matchEntry(const std::string &folder, std::string_view part, std::string &e
 
 std::string g_programDir;
 
+// The inputs this copy opened, while they are open: the descriptor and the
+// file it was opened on. A descriptor that now refers to another file (the
+// input was closed and the number given to another) no longer counts, so a
+// file that was later given a removed input's inode is not taken for it.
+struct InputId {
+  int fd;
+  dev_t dev;
+  ino_t ino;
+};
+std::vector<InputId> g_inputs;
+
+bool stillOpen(const InputId &in) {
+  struct stat now;
+  return ::fstat(in.fd, &now) == 0 && now.st_dev == in.dev && now.st_ino == in.ino;
+}
+
+bool isInput(const struct stat &st) {
+  for (const auto &in : g_inputs)
+    if (in.dev == st.st_dev && in.ino == st.st_ino && stillOpen(in)) return true;
+  return false;
+}
+
+void rememberInput(int fd, const struct stat &st) {
+  std::erase_if(g_inputs, [](const InputId &in) { return !stillOpen(in); });
+  g_inputs.push_back({fd, st.st_dev, st.st_ino});
+}
+
+// The file that writing to path replaces: path itself, or, when it is a
+// symbolic link, what the chain of links ends in (which need not exist).
+bool followLinks(const std::string &path, std::string &real) {
+  std::string p = path;
+  std::vector<char> buf(kPathMax + 1);
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      real = p;
+      return true;
+    }
+    ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+    if (n <= 0 || size_t(n) >= buf.size()) return false;
+    std::string link(buf.data(), size_t(n));
+    size_t slash = p.rfind('/');
+    if (link[0] != '/' && slash != std::string::npos) link.insert(0, p, 0, slash + 1);
+    if (link.size() > kPathMax) return false;
+    p = std::move(link);
+  }
+  return false; // a loop of links
+}
+
+// A temporary's name is "." + stem + "~" + pid + "-" + number + ".tmp"; the
+// stem is the target's name, or, for a name too long to leave room for the
+// rest within the 255 bytes of a file name, its start and a hash of the
+// whole name, so that each target has its own stem.
+constexpr size_t kNameMax = 255;
+constexpr size_t kStemMax = kNameMax - (1 + 1 + 10 + 1 + 10 + 4);
+
+std::string temporaryStem(const std::string &base) {
+  if (base.size() <= kStemMax) return base;
+  uint64_t h = 14695981039346656037ull; // FNV-1a
+  for (unsigned char c : base)
+    h = (h ^ c) * 1099511628211ull;
+  char hash[20];
+  std::snprintf(hash, sizeof hash, "#%016llx", static_cast<unsigned long long>(h));
+  return base.substr(0, kStemMax - 17) + hash;
+}
+
+// The process id of a temporary of stem named entry, or 0 when entry is no
+// such temporary.
+pid_t temporaryOwner(std::string_view entry, const std::string &stem) {
+  const std::string head = "." + stem + "~";
+  if (entry.size() <= head.size() + 4 || entry.substr(0, head.size()) != head) return 0;
+  entry.remove_prefix(head.size());
+  if (entry.substr(entry.size() - 4) != ".tmp") return 0;
+  entry.remove_suffix(4);
+  size_t dash = entry.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == entry.size()) return 0;
+  long long pid = 0;
+  for (size_t i = 0; i < entry.size(); ++i) {
+    if (i == dash) continue;
+    if (entry[i] < '0' || entry[i] > '9' || i > 20) return 0;
+    if (i < dash) pid = pid * 10 + (entry[i] - '0');
+  }
+  return pid > 0 && pid <= 0x7fffffff ? pid_t(pid) : 0;
+}
+
+// Removes the temporaries of stem in folder whose process is gone: what a
+// run killed outright left behind.
+void removeStale(const std::string &folder, const std::string &stem) {
+  DIR *d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (dirent *e = ::readdir(d)) {
+    pid_t pid = temporaryOwner(e->d_name, stem);
+    if (pid == 0 || pid == ::getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue; // still running
+    stale.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  for (const auto &name : stale)
+    ::unlink((folder + name).c_str());
+}
+
 } // namespace
 
 bool EqualsCaseBlind(std::string_view a, std::string_view b) {
@@ -59,8 +166,10 @@ std::string HostName(std::string_view name) {
   return out;
 }
 
+bool HoldsNul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
+
 bool FindExisting(std::string_view name, std::string &found) {
-  if (name.empty() || name.size() > kPathMax) return false;
+  if (name.empty() || name.size() > kPathMax || HoldsNul(name)) return false;
   std::string exact(name);
   if (exists(exact)) {
     found = exact;
@@ -94,10 +203,47 @@ bool FindExisting(std::string_view name, std::string &found) {
   return true;
 }
 
+FILE *OpenInput(std::string_view name, InputRefusal *why) {
+  auto refuse = [why](InputRefusal r) -> FILE * {
+    if (why) *why = r;
+    return nullptr;
+  };
+  std::string path;
+  if (!FindExisting(name, path)) return refuse(InputRefusal::NotFound);
+  // Without O_NONBLOCK the open of a fifo waits for a writer, maybe forever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return refuse(InputRefusal::Unreadable);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse(InputRefusal::NotAFile);
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE *f = ::fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
+    return refuse(InputRefusal::Unreadable);
+  }
+  rememberInput(fd, st);
+  if (why) *why = InputRefusal::None;
+  return f;
+}
+
 FILE *OpenExisting(std::string_view name, const char *mode) {
+  if (mode && (std::strcmp(mode, "r") == 0 || std::strcmp(mode, "rb") == 0)) return OpenInput(name);
   std::string path;
   if (!FindExisting(name, path)) return nullptr;
   return std::fopen(path.c_str(), mode);
+}
+
+bool IsRunInput(std::string_view name) {
+  if (name.empty() || name.size() > kPathMax || HoldsNul(name)) return false;
+  for (const std::string &spelling : {std::string(name), HostName(name)}) {
+    struct stat st;
+    if (::stat(spelling.c_str(), &st) == 0 && isInput(st)) return true;
+  }
+  return false;
 }
 
 bool IsExecutableFile(const std::string &path) {
@@ -135,28 +281,44 @@ std::string CurrentDir() {
 
 bool OutputFile::Open(const std::string &target) {
   Discard();
-  if (target.empty() || target.size() > kPathMax) return false;
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string pattern = folder + "." + base + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  // mkstemp makes the file private; an output gets the permissions that a
-  // plainly created file would get.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  if (target.empty() || target.size() > kPathMax || HoldsNul(target)) return false;
+  std::string real;
+  if (!followLinks(target, real)) return false;
+  size_t slash = real.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : real.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
+  if (base.empty()) return false;
+  struct stat old;
+  bool replacing = ::stat(real.c_str(), &old) == 0;
+  if (replacing && !S_ISREG(old.st_mode)) return false; // a folder, a device: never replaced
+
+  std::string stem = temporaryStem(base);
+  removeStale(folder, stem);
+  static unsigned long serial = 0;
+  std::string temp = folder + "." + stem + "~" + std::to_string(::getpid()) + "-" +
+                     std::to_string(serial++) + ".tmp";
+  if (temp.size() > kPathMax) return false;
+  // Held before it exists: a signal between the two finds nothing to remove.
+  int slot = HoldTemporary(temp.c_str());
+  if (slot < 0) return false;
+  // Created as a plain new file would be (the umask applies); a file that is
+  // replaced keeps the permissions it had.
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    ReleaseTemporary(slot);
+    return false;
+  }
+  if (replacing) ::fchmod(fd, old.st_mode & 07777);
   file_ = ::fdopen(fd, "wb");
   if (!file_) {
     ::close(fd);
-    ::unlink(name.data());
+    ::unlink(temp.c_str());
+    ReleaseTemporary(slot);
     return false;
   }
-  temp_ = name.data();
-  target_ = target;
+  slot_ = slot;
+  temp_ = temp;
+  target_ = real;
   return true;
 }
 
@@ -167,6 +329,8 @@ bool OutputFile::Commit() {
   file_ = nullptr;
   if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
   if (!ok) ::unlink(temp_.c_str());
+  ReleaseTemporary(slot_);
+  slot_ = -1;
   temp_.clear();
   return ok;
 }
@@ -176,6 +340,8 @@ void OutputFile::Discard() {
   std::fclose(file_);
   file_ = nullptr;
   ::unlink(temp_.c_str());
+  ReleaseTemporary(slot_);
+  slot_ = -1;
   temp_.clear();
 }
 

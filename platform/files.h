@@ -26,11 +26,34 @@ bool EqualsCaseBlind(std::string_view a, std::string_view b);
 // Finds an existing file or folder: the name exactly as given first; where
 // that does not exist, the host form of the name with each path component
 // matched without regard to the case of the letters a to z. Gives the path
-// as it is on disk. An empty name or one longer than kPathMax is not found.
+// as it is on disk. An empty name, one longer than kPathMax and one that
+// holds a NUL byte (the system would read it cut there) are not found.
 bool FindExisting(std::string_view name, std::string &found);
 
-// FindExisting, then fopen of what was found. Null when not found.
+// Whether name holds a NUL byte: such a name is never taken for a shorter
+// one, it is refused with a word about the NUL.
+bool HoldsNul(std::string_view name);
+
+// Why an input was not opened.
+enum class InputRefusal { None, NotFound, NotAFile, Unreadable };
+
+// FindExisting, then the file opened for reading in binary. Only a regular
+// file is opened: a fifo, a device or a folder is refused before a read can
+// block or never end (the open itself does not wait for a writer). While it
+// is open the file is one of the run's inputs (IsRunInput). Null when refused; why, when
+// asked, says what stood in the way.
+FILE *OpenInput(std::string_view name, InputRefusal *why = nullptr);
+
+// OpenInput for a read mode ("r", "rb"); for any other mode FindExisting,
+// then fopen of what was found. Null when not found or refused.
 FILE *OpenExisting(std::string_view name, const char *mode);
+
+// Whether writing an output to name would replace an input of the run: a
+// file that this copy of the platform layer opened with OpenInput and that
+// is still open. Compared as files (device and inode), for the name as given
+// and in its host form, so that any spelling of the input is seen through;
+// a name that does not exist yet names no input.
+bool IsRunInput(std::string_view name);
 
 // A regular file that this process may execute.
 bool IsExecutableFile(const std::string &path);
@@ -53,7 +76,15 @@ std::string CurrentDir();
 // An output file that appears at its name only when it was written whole:
 // Open creates a temporary file in the target's folder, Commit closes it and
 // renames it into place. A file that is dropped without Commit, or whose
-// writes or close failed, is removed and the old target stays untouched.
+// writes or close failed, is removed and the old target stays untouched; so
+// is it when the process ends before the Commit (tempfiles.h).
+//
+// A target that is a symbolic link is written through: the file it points
+// at is replaced, the link stays. A target that exists keeps its
+// permissions. The temporary's name is made from the target's name and the
+// process id and always fits a file name, however long the target's is; a
+// temporary of the same target left by a process that no longer runs (one
+// killed without a chance to clean up) is removed by the next Open.
 class OutputFile {
 public:
   OutputFile() = default;
@@ -68,11 +99,12 @@ public:
 
 private:
   FILE *file_ = nullptr;
+  int slot_ = -1; // the temporary's entry in the table of live temporaries
   std::string temp_;
-  std::string target_;
+  std::string target_; // the file that is replaced, links followed
 };
 
-// Text files are bytes as the original platform's text mode left them:
+// Text files are bytes as the text mode of the suite's files has them:
 // writing turns each line feed into carriage return and line feed; reading
 // drops a carriage return before a line feed and stops at Ctrl-Z.
 bool WriteText(FILE *f, std::string_view text);

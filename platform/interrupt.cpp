@@ -4,18 +4,23 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/tempfiles.h"
+
 namespace platform {
 namespace {
 
 volatile std::sig_atomic_t g_pressed = 0;
+volatile std::sig_atomic_t g_presses = 0; // 1 after the first press, polled or not
 bool g_installed = false;
 long g_polls = 0;
 long g_pollAfter = -1; // from KORVEL_INTERRUPT_AFTER; -1 when unset
 
 extern "C" void onInterrupt(int) {
+  // The second press ends the program as the signal's default action
+  // would, but not before the outputs being written are removed.
+  if (g_presses > 0) EndBySignal(SIGINT);
+  g_presses = 1;
   g_pressed = 1;
-  // The second press ends the program: the default action comes back.
-  std::signal(SIGINT, SIG_DFL);
 }
 
 } // namespace

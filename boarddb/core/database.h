@@ -7,11 +7,6 @@
 // embedded here, so stores built apart rarely touch the same lines. Closing
 // a context destroys its Database, which releases everything the board used
 // in one step.
-//
-// The open alternates are not built yet: their state struct is empty and
-// boarddb/alt_stub.cpp holds placeholder bodies for what the stores call.
-// Building them means filling the struct, writing their module and
-// deleting the stub file.
 #pragma once
 
 #include <cstdint>
@@ -19,18 +14,18 @@
 
 #include "boarddb/alternates/alt_state.h"
 #include "boarddb/api.h"
+#include "boarddb/core/name_state.h"
+#include "boarddb/core/records.h"
 #include "boarddb/stores/attr_state.h"
 #include "boarddb/stores/color_state.h"
 #include "boarddb/stores/comp_state.h"
 #include "boarddb/stores/conn_state.h"
 #include "boarddb/stores/lev_state.h"
 #include "boarddb/stores/marker_state.h"
-#include "boarddb/core/name_state.h"
 #include "boarddb/stores/net_state.h"
 #include "boarddb/stores/note_state.h"
 #include "boarddb/stores/obs_state.h"
 #include "boarddb/stores/pack_state.h"
-#include "boarddb/core/records.h"
 #include "boarddb/stores/strat_state.h"
 #include "boarddb/stores/sym_state.h"
 #include "boarddb/stores/text_state.h"

@@ -1,5 +1,6 @@
 // The board header, DbInit, DbRepair, object ids and default records.
 #include "boarddb/core/db.h"
+#include "boarddb/transform/scale.h"
 
 #include <sys/utsname.h>
 
@@ -332,8 +333,7 @@ void DbRepair() {
     p.run();
     db.hdr.flags &= uint16_t(~p.bit);
   }
-  // The board's move and rescale into the positive range joins here once
-  // the rescaling exists.
+  DbNormalize();
   Db &h = db.hdr;
   if (h.DrlChartTextHeight > ClampCoord(1.0 / h.InchFactor) || h.DrlChartTextHeight <= 0)
     h.DrlChartTextHeight = inchUnits(0.1, h.InchFactor);

@@ -150,8 +150,11 @@ struct Printer {
   }
   void name(const char *n, const uint32_t &h) {
     key(n);
-    if (nameOf)
-      AppendQuoted(out, nameOf(h));
+    // A handle that names no text (a file's own handle, read unloaded)
+    // shows as its number.
+    const char *text = nameOf ? nameOf(h) : nullptr;
+    if (text)
+      AppendQuoted(out, text);
     else
       value(h);
     if (h) nonzero = true;

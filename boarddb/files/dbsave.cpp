@@ -1,35 +1,27 @@
 // The board file writer.
 //
-// Sections are written in the order the loader reads them: header,
-// strategies, layers, padstacks, footprints, packages, components, nets,
-// connections, obstacles, texts, notes, colours, report definitions,
-// apertures, attributes, error markers, pin maps.
+// The board header, then the kinds in board order (boarddb/files/board_order.h),
+// the order the loader reads them in.
 #include <cstring>
+#include <vector>
 
-#include "boarddb/stores/aperture.h"
-#include "boarddb/stores/attr.h"
-#include "boarddb/files/boardfile.h"
-#include "boarddb/stores/color.h"
-#include "boarddb/stores/comp.h"
-#include "boarddb/stores/conn.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
+#include "boarddb/files/board_get.h"
+#include "boarddb/files/board_order.h"
+#include "boarddb/files/boardfile.h"
+#include "boarddb/files/recfile.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/lang.h"
-#include "boarddb/stores/lev.h"
 #include "boarddb/services/log.h"
-#include "boarddb/stores/marker.h"
-#include "boarddb/core/name.h"
-#include "boarddb/stores/net.h"
-#include "boarddb/stores/note.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/conn.h"
+#include "boarddb/stores/lev.h"
 #include "boarddb/stores/obs.h"
-#include "boarddb/stores/pack.h"
 #include "boarddb/stores/pinmap.h"
-#include "boarddb/files/recfile.h"
-#include "boarddb/stores/rpt.h"
-#include "boarddb/stores/strat.h"
 #include "boarddb/stores/sym.h"
-#include "boarddb/stores/text.h"
 #include "boarddb/stores/thru.h"
 
 namespace kv {
@@ -70,109 +62,100 @@ void writeHeader(SaveBuffers &b) {
   writeNamed(b, KIND_DB, &h);
 }
 
-// The nine routing strategies in their order, then the placement strategy.
-void writeStrategies(SaveBuffers &b) {
-  for (int16_t n = 0; n < SF_COUNT; ++n) {
-    SfGetNumber(n, static_cast<Sf *>(b.get()));
-    DbWrite(KIND_SF, b.get());
-  }
-  PsGet(static_cast<Ps *>(b.get()));
-  DbWrite(KIND_PS, b.get());
-}
+// Connections and obstacles made but never stored are left out of the
+// file, and the loader numbers what it reads without gaps: the records
+// after a gap come back under smaller numbers. The attributes that name
+// such records follow them in the written copy, so the board in memory
+// keeps its numbers. number[i] is the number record i has in the file, 0
+// for one left out.
+struct FileNumbers {
+  std::vector<int16_t> conn, obs;
 
-void writeColours(SaveBuffers &b, const Db &h) {
-  for (int i = 1; i <= h.colorCount; ++i) {
-    DbColorGet(i, static_cast<Color *>(b.get()));
-    DbWrite(KIND_COLOR, b.get());
+  // Only a full save writes connections and obstacles: a strategy file
+  // needs no numbers, and its board need not have built those stores.
+  FileNumbers(const Db &h, bool full) {
+    if (!full) return;
+    conn = numbers(h.connCount, [](int16_t i) { return ConnRef(i) != nullptr; });
+    obs = numbers(h.obsCount, [](int16_t i) { return ObsGetRef(i).stored; });
   }
-}
 
-void writeLayers(SaveBuffers &b) {
-  for (int16_t s = 0; s < LEV_SLOTS; ++s) {
-    LevGet(s, static_cast<Lev *>(b.get()));
-    writeNamed(b, KIND_LEV, b.get());
+  // Whether record i of kind goes into the file.
+  bool written(int16_t kind, int i) const {
+    if (kind == KIND_CONN) return conn[size_t(i)] != 0;
+    if (kind == KIND_OBS) return obs[size_t(i)] != 0;
+    return true;
   }
-}
 
-void writeBoardRecords(SaveBuffers &b, const Db &h) {
-  for (int i = 1; i <= h.thruCount; ++i) {
-    ThruGet(i, static_cast<Thru *>(b.get()));
-    writeNamed(b, KIND_THRU, b.get());
+  // Follows a reference to a record of kind; false when it names a record
+  // that is left out, whose attributes a delete would clear as well. A
+  // reference outside the table is no record's and stays as it is.
+  bool follow(uint8_t kind, int16_t &ref) const {
+    const std::vector<int16_t> *map = kind == KIND_CONN ? &conn : kind == KIND_OBS ? &obs : nullptr;
+    if (!map || ref < 1 || size_t(ref) >= map->size()) return true;
+    ref = (*map)[size_t(ref)];
+    return ref != 0;
   }
-  for (int i = 1; i <= h.symCount; ++i) {
-    SymGet(i, static_cast<Sym *>(b.get()));
-    writeNamed(b, KIND_SYM, b.get());
-  }
-  for (int i = 1; i <= h.packCount; ++i) {
-    PackGet(i, static_cast<Pack *>(b.get()));
-    writeNamed(b, KIND_PACK, b.get());
-  }
-  for (int i = 1; i <= h.compCount; ++i) {
-    CompGet(i, static_cast<Comp *>(b.get()));
-    writeNamed(b, KIND_COMP, b.get());
-  }
-  for (int i = 1; i <= h.netCount; ++i) {
-    NetGet(i, static_cast<Net *>(b.get()));
-    writeNamed(b, KIND_NET, b.get());
-  }
-  // A connection or obstacle made but never stored holds nothing to save.
-  for (int i = 1; i <= h.connCount; ++i) {
-    if (!ConnRef(i)) continue;
-    ConnGet(i, static_cast<Conn *>(b.get()));
-    DbWrite(KIND_CONN, b.get());
-  }
-  for (int i = 1; i <= h.obsCount; ++i)
-    if (ObsGet(i, static_cast<Obs *>(b.get())) != 0) writeNamed(b, KIND_OBS, b.get());
-  for (int i = 1; i <= h.textCount; ++i) {
-    TextGet(i, static_cast<Text *>(b.get()));
-    writeNamed(b, KIND_TEXT, b.get());
-  }
-}
 
-// Notes, colours, report definitions and apertures: what follows the
-// board's objects and precedes the attributes.
-void writeBoardExtras(SaveBuffers &b, const Db &h) {
-  for (int i = 1; i <= h.noteCount; ++i) {
-    NoteGet(i, static_cast<char *>(b.get()));
-    DbWrite(KIND_NOTE, b.get());
+private:
+  template <class Stored> static std::vector<int16_t> numbers(int16_t count, Stored stored) {
+    std::vector<int16_t> map(size_t(count < 0 ? 0 : count) + 1, 0);
+    int16_t next = 0;
+    // An int: a count may be the last 16-bit index.
+    for (int i = 1; i <= count; ++i)
+      if (stored(int16_t(i))) map[size_t(i)] = ++next;
+    return map;
   }
-  writeColours(b, h);
-  for (int i = 1; i <= h.rptCount; ++i) {
-    RptGet(i, static_cast<Rpt *>(b.get()));
-    writeNamed(b, KIND_RPT, b.get());
-  }
-  for (int i = 1; i <= h.appCount; ++i) {
-    DbAppGet(i, static_cast<App *>(b.get()));
-    DbWrite(KIND_APP, b.get());
+};
+
+// Every set attribute, oldest first: the loader stores them in file order,
+// each as the newest, so the board it loads lists them as this one does.
+void writeAttributes(SaveBuffers &b, const FileNumbers &numbers) {
+  for (const Attr &a : RequireDb(21901).attrs.list) {
+    if (a.string == 0 && a.value == 0) continue;
+    Attr &copy = *static_cast<Attr *>(b.get());
+    copy = a;
+    if (!numbers.follow(copy.ownerKind, copy.owner) || !numbers.follow(copy.secondKind, copy.sub))
+      continue;
+    writeNamed(b, KIND_ATTR, b.get());
   }
 }
 
-// Error markers, then the pin map entries of each component's pads in the
-// order of the components and their footprints' pads: an entry whose
-// component has no pad of its name is not written.
-void writeMarkersAndPinMaps(SaveBuffers &b, const Db &h) {
-  for (int i = 1; i <= h.errorCount; ++i) {
-    DbErrorGet(i, static_cast<Error *>(b.get()));
-    DbWrite(KIND_ERROR, b.get());
-  }
+// The pin map entries of each component's pads in the order of the
+// components and their footprints' pads: an entry whose component has no
+// pad of its name is not written.
+void writePinMaps(SaveBuffers &b, const Db &h) {
   for (int c = 1; c <= h.compCount; ++c) {
-    const Comp &comp = CompRef(c);
+    const Comp &comp = CompRef(int16_t(c));
     if (comp.footprint == 0) continue;
     const int16_t pads = SymPads(comp.footprint);
     for (int p = 1; p <= pads; ++p) {
       PinMap &m = *static_cast<PinMap *>(b.get());
-      if (PinMapGet(comp.id, SymPadRef(comp.footprint, p).name, &m)) writeNamed(b, KIND_PINMAP, &m);
+      if (PinMapGet(comp.id, SymPadRef(comp.footprint, int16_t(p)).name, &m))
+        writeNamed(b, KIND_PINMAP, &m);
     }
   }
 }
 
-// Every set attribute, oldest first: the loader stores them in file order,
-// each as the newest, so the board it loads lists them as this one does.
-void writeAttributes(SaveBuffers &b) {
-  for (const Attr &a : RequireDb(21901).attrs.list) {
-    if (a.string == 0 && a.value == 0) continue;
-    *static_cast<Attr *>(b.get()) = a;
-    writeNamed(b, KIND_ATTR, b.get());
+// The records of one kind. A connection or obstacle made but never stored
+// holds nothing to save.
+void writeKind(SaveBuffers &b, const BoardKind &k, const Db &h, const FileNumbers &numbers) {
+  switch (k.walk) {
+  case KindWalk::Single:
+    BoardRecordGet(k.kind, 0, b.get());
+    writeNamed(b, k.kind, b.get());
+    return;
+  case KindWalk::Indexed:
+    for (int i = BoardKindFirst(k.kind); i < BoardKindFirst(k.kind) + BoardKindCount(h, k.kind);
+         ++i) {
+      if (!numbers.written(k.kind, i)) continue;
+      BoardRecordGet(k.kind, i, b.get());
+      writeNamed(b, k.kind, b.get());
+    }
+    return;
+  case KindWalk::SetAttributes:
+    return writeAttributes(b, numbers);
+  case KindWalk::PinMaps:
+    return writePinMaps(b, h);
   }
 }
 
@@ -219,16 +202,9 @@ extern "C" int16_t DbSave(const char *name, int16_t full) {
   WriteGuard guard;
   DbWrite(KIND_HEADER, b.get());
   if (full) writeHeader(b);
-  writeStrategies(b);
-  writeLayers(b);
-  if (full) {
-    writeBoardRecords(b, db.hdr);
-    writeBoardExtras(b, db.hdr);
-    writeAttributes(b);
-    writeMarkersAndPinMaps(b, db.hdr);
-  } else {
-    writeColours(b, db.hdr);
-  }
+  const FileNumbers numbers(db.hdr, full != 0);
+  for (const BoardKind &k : kBoardKinds)
+    if (full || k.strategyFile) writeKind(b, k, db.hdr, numbers);
   DbWrite(KIND_EOF, b.get());
   if (!DbCloseFile("w")) {
     LogStrStr("Error writing to file:", name);

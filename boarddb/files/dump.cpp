@@ -9,25 +9,12 @@
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
 #include "boarddb/core/record_codec.h"
+#include "boarddb/files/board_get.h"
+#include "boarddb/files/board_order.h"
 #include "boarddb/files/boardfile.h"
 #include "boarddb/files/recfile.h"
 #include "boarddb/services/error.h"
-#include "boarddb/stores/aperture.h"
-#include "boarddb/stores/color.h"
-#include "boarddb/stores/comp.h"
-#include "boarddb/stores/conn.h"
-#include "boarddb/stores/lev.h"
-#include "boarddb/stores/marker.h"
-#include "boarddb/stores/net.h"
-#include "boarddb/stores/note.h"
-#include "boarddb/stores/obs.h"
-#include "boarddb/stores/pack.h"
 #include "boarddb/stores/pinmap.h"
-#include "boarddb/stores/rpt.h"
-#include "boarddb/stores/strat.h"
-#include "boarddb/stores/sym.h"
-#include "boarddb/stores/text.h"
-#include "boarddb/stores/thru.h"
 
 namespace kv {
 namespace {
@@ -37,9 +24,8 @@ const char *const kTags[] = {nullptr, "header", "db",    "sf",   "ps",    "name"
                              "text",  "note",   "color", "attr", "rpt",   "error", "eof",
                              nullptr, nullptr,  nullptr, "app",  "pinmap"};
 
-// Whether a kind's records are numbered, and from where.
+// Whether a kind's records are numbered (from BoardKindFirst).
 bool numbered(int16_t kind) { return kind != KIND_HEADER && kind != KIND_EOF && kind != KIND_DB; }
-int firstNumber(int16_t kind) { return kind == KIND_LEV || kind == KIND_SF ? 0 : 1; }
 
 // Makes a context of its own current for the time of a dump, and gives the
 // one that was current back.
@@ -129,7 +115,7 @@ bool DumpRecordFile(const char *path, std::string &out) {
     std::string line = KindTag(kind);
     if (numbered(kind)) {
       int &n = count[kind & 31];
-      line += " " + std::to_string(firstNumber(kind) + n++);
+      line += " " + std::to_string(BoardKindFirst(kind) + n++);
     }
     line += ": " + RecordFieldsText(kind, buf.get(), &DumpNameOf);
     if (used < pending.size()) {
@@ -170,74 +156,31 @@ void DumpBoard(std::string &out, FILE *stream) {
     out += '\n';
   };
   line(KIND_DB, -1, &db.hdr);
-  for (int16_t n = 0; n < SF_COUNT; ++n) {
-    SfGetNumber(n, static_cast<Sf *>(buf.get()));
-    line(KIND_SF, n, buf.get());
+  for (const BoardKind &k : kBoardKinds) {
+    int n = 0;
+    switch (k.walk) {
+    case KindWalk::Single:
+      BoardRecordGet(k.kind, 0, buf.get());
+      line(k.kind, -1, buf.get());
+      break;
+    case KindWalk::Indexed:
+      // Every slot, also one never stored: the dump shows the board as it
+      // is in memory.
+      for (int i = BoardKindFirst(k.kind);
+           i < BoardKindFirst(k.kind) + BoardKindCount(db.hdr, k.kind); ++i) {
+        BoardRecordGet(k.kind, i, buf.get());
+        line(k.kind, i, buf.get());
+      }
+      break;
+    case KindWalk::SetAttributes:
+      for (const Attr &a : db.attrs.list)
+        if (a.string != 0 || a.value != 0) line(KIND_ATTR, ++n, &a);
+      break;
+    case KindWalk::PinMaps:
+      PinMapEach([&](const PinMap &m) { line(KIND_PINMAP, ++n, &m); });
+      break;
+    }
   }
-  PsGet(static_cast<Ps *>(buf.get()));
-  line(KIND_PS, -1, buf.get());
-  for (int16_t s = 0; s < LEV_SLOTS; ++s) {
-    LevGet(s, static_cast<Lev *>(buf.get()));
-    line(KIND_LEV, s, buf.get());
-  }
-  const Db &h = db.hdr;
-  for (int i = 1; i <= h.thruCount; ++i) {
-    ThruGet(i, static_cast<Thru *>(buf.get()));
-    line(KIND_THRU, i, buf.get());
-  }
-  for (int i = 1; i <= h.symCount; ++i) {
-    SymGet(i, static_cast<Sym *>(buf.get()));
-    line(KIND_SYM, i, buf.get());
-  }
-  for (int i = 1; i <= h.packCount; ++i) {
-    PackGet(i, static_cast<Pack *>(buf.get()));
-    line(KIND_PACK, i, buf.get());
-  }
-  for (int i = 1; i <= h.compCount; ++i) {
-    CompGet(i, static_cast<Comp *>(buf.get()));
-    line(KIND_COMP, i, buf.get());
-  }
-  for (int i = 1; i <= h.netCount; ++i) {
-    NetGet(i, static_cast<Net *>(buf.get()));
-    line(KIND_NET, i, buf.get());
-  }
-  for (int i = 1; i <= h.connCount; ++i) {
-    ConnGet(i, static_cast<Conn *>(buf.get()));
-    line(KIND_CONN, i, buf.get());
-  }
-  for (int i = 1; i <= h.obsCount; ++i) {
-    ObsGet(i, static_cast<Obs *>(buf.get()));
-    line(KIND_OBS, i, buf.get());
-  }
-  for (int i = 1; i <= h.textCount; ++i) {
-    TextGet(i, static_cast<Text *>(buf.get()));
-    line(KIND_TEXT, i, buf.get());
-  }
-  for (int i = 1; i <= h.noteCount; ++i) {
-    NoteGet(i, static_cast<char *>(buf.get()));
-    line(KIND_NOTE, i, buf.get());
-  }
-  for (int i = 1; i <= h.colorCount; ++i) {
-    DbColorGet(i, static_cast<Color *>(buf.get()));
-    line(KIND_COLOR, i, buf.get());
-  }
-  for (int i = 1; i <= h.rptCount; ++i) {
-    RptGet(i, static_cast<Rpt *>(buf.get()));
-    line(KIND_RPT, i, buf.get());
-  }
-  for (int i = 1; i <= h.appCount; ++i) {
-    DbAppGet(i, static_cast<App *>(buf.get()));
-    line(KIND_APP, i, buf.get());
-  }
-  int n = 0;
-  for (const Attr &a : db.attrs.list)
-    if (a.string != 0 || a.value != 0) line(KIND_ATTR, ++n, &a);
-  for (int i = 1; i <= h.errorCount; ++i) {
-    DbErrorGet(i, static_cast<Error *>(buf.get()));
-    line(KIND_ERROR, i, buf.get());
-  }
-  n = 0;
-  PinMapEach([&](const PinMap &m) { line(KIND_PINMAP, ++n, &m); });
 }
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "boarddb/geometry/angle.h"
 #include "boarddb/core/database.h"
+#include "boarddb/geometry/angle.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/str.h"
 
@@ -100,6 +100,9 @@ int32_t gcd(int32_t a, int32_t b) {
 }
 
 int32_t lcm(int32_t a, int32_t b) {
+  // A zero grid has no common multiple with another (and gcd would divide
+  // by it).
+  if (a == 0 || b == 0) return 0;
   const int64_t g = gcd(a, b);
   const int64_t q = a / g;
   if (q == 0) return 0;

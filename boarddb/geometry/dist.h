@@ -38,7 +38,7 @@ int32_t DistPointRect(int32_t px, int32_t py, int32_t x1, int32_t y1, int32_t x2
 // b must not be 0.
 int32_t gcd(int32_t a, int32_t b);
 // Least common multiple; 0 (after a debug-mode expectation failure, code
-// 5222141) when it would not fit 32 bits, or when a is 0.
+// 5222141) when it would not fit 32 bits, or when a or b is 0.
 int32_t lcm(int32_t a, int32_t b);
 
 // The coordinate v as users read it: in the current board's display unit

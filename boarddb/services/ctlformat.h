@@ -9,10 +9,17 @@
 // text from the start of the page, length in bytes), then the texts, with no
 // terminator. Each text byte j is stored combined by exclusive or with byte
 // j mod 8 of the key below.
+//
+// It also holds the one rule by which a text may serve as a printf format:
+// the compiler applies it to every text it writes and the reader to every
+// text it reads, since a control file found before the program's own may
+// come from anywhere.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace ctl {
 
@@ -27,5 +34,28 @@ inline constexpr size_t kEntrySize = 6;
 inline constexpr uint8_t kKey[8] = {0xA7, 0x3C, 0x51, 0xE9, 0x0D, 0x86, 0x2B, 0xF4};
 
 inline uint8_t Scramble(uint8_t byte, size_t j) { return uint8_t(byte ^ kKey[j % 8]); }
+
+// The conversion letters a text may use: d i u x X o c s f e g E G.
+bool IsConversion(char c);
+
+// The conversions of a printf format as signature letters ("sd", "ld"):
+// each conversion letter after its length letters (h, l or ll); "%%" is
+// none. False with a reason for a conversion that is not allowed: one that
+// takes its width or precision from an argument (*), one that writes
+// through an argument (%n) or any other letter, a length letter on %s or
+// %c, and a conversion cut off by the end of the text.
+bool Conversions(std::string_view format, std::string &sig, std::string &why);
+
+// The most of a text that the reader hands out as a format (LangStr,
+// LangCache); a longer text is cut there.
+inline constexpr size_t kFormatMax = 255;
+
+// Whether text converts exactly the arguments of sig (empty for none), and
+// its cut at kFormatMax leaves no conversion cut off; a reason when not.
+bool AgreesWith(std::string_view text, std::string_view sig, std::string &why);
+
+// The same for a text whose callers' signature is unknown: any allowed
+// conversions.
+bool SafeFormat(std::string_view text, std::string &why);
 
 } // namespace ctl

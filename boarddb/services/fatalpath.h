@@ -1,8 +1,10 @@
 // The one path by which a fatal error ends a program: the text goes to the
-// log, the box is shown (in debug mode, or while no error callback is
-// stored), the callback is called, and the process ends with exit code 6. A
-// fatal error raised while the path is already at work shows its box and
-// ends the process at once.
+// log, the box is shown, the callback is called, and the process ends with
+// exit code 6. The box comes before the callback, which does not return: a
+// user who runs a program in normal mode learns what ended it and its code
+// on standard error, even when the log cannot be written. A fatal error
+// raised while the path is already at work shows its box and ends the
+// process at once.
 //
 // Both the library (for its own fatal errors, with the caption and callback
 // its start received) and the frame (for the fatal errors of start-up) walk
@@ -40,9 +42,8 @@ struct FatalRoute {
   }
   route.inProgress = true;
   LogStr(text.c_str());
-  if (DebugEnabled == 1) box();
+  box();
   if (route.callback) route.callback(platform::kExitFatal);
-  if (DebugEnabled == 0) box();
   OutMode(0);
   std::exit(platform::kExitFatal);
 }

@@ -175,7 +175,7 @@ std::vector<FileLine> splitLines(const std::string &text) {
 }
 
 bool readWhole(const std::string &path, std::string &bytes) {
-  FILE *f = std::fopen(path.c_str(), "rb");
+  FILE *f = platform::OpenInput(path);
   if (!f) return false;
   char buf[8192];
   size_t n;
@@ -239,7 +239,7 @@ bool holdsLineEnd(const char *s) { return s && std::strpbrk(s, "\r\n\x1A") != nu
 std::string editorIniPath() {
   std::string real;
   if (!platform::FindExisting(kv::ComRegDir() + kIniName, real)) return "";
-  FILE *f = std::fopen(real.c_str(), "rb");
+  FILE *f = platform::OpenInput(real);
   if (!f) return "";
   std::fclose(f);
   // Absolute, so that a path kept for later writes survives a change of
@@ -353,7 +353,7 @@ int ComIniOpen() {
     }
     OutFormat("ComIniOpen:  Opening %s", path.c_str());
   }
-  g_reader.file = std::fopen(path.c_str(), "rb");
+  g_reader.file = platform::OpenInput(path); // a plain file only: never waited on
   if (!g_reader.file) {
     OutStr("ComIniOpen:  Can't open INI file");
     return 0;

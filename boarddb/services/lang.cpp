@@ -1,18 +1,22 @@
 // The control-file reader.
 #include "boarddb/services/lang.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
-#include "boarddb/services/args.h"
 #include "boarddb/core/codec.h"
+#include "boarddb/msgsig.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/ctlformat.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/log.h"
 #include "boarddb/services/mem.h"
 #include "boarddb/services/search.h"
 #include "boarddb/services/str.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -48,6 +52,50 @@ void loadPage(int k) {
   g.pageHeld = k;
 }
 
+// The conversions the program's callers pass with message id; null for an
+// id the program does not know.
+const char *signatureOf(uint16_t id) {
+  auto it = std::lower_bound(std::begin(msgsig::kAll), std::end(msgsig::kAll), id,
+                             [](const msgsig::Signature &s, uint16_t v) { return s.id < v; });
+  return it != std::end(msgsig::kAll) && it->id == id ? it->sig : nullptr;
+}
+
+// A text reaches snprintf as the format of its id's callers, so it must
+// convert exactly what they pass; the text of an id the program does not
+// know is held to the same rule without a signature (never %n, never *).
+// Pages and entries the reader cannot take are left to LangTest, which
+// reports them when they are asked for.
+void checkTexts(FILE *f, int pages) {
+  uint8_t page[ctl::kPageSize];
+  const size_t fit = (ctl::kPageSize - ctl::kPageHeader) / ctl::kEntrySize;
+  for (int k = 1; k <= pages; ++k) {
+    if (std::fseek(f, long(k) * long(ctl::kPageSize), SEEK_SET) != 0 ||
+        std::fread(page, 1, sizeof page, f) != sizeof page || codec::GetU16(page) != ctl::kMagic)
+      continue;
+    const size_t entries = std::min(size_t(codec::GetU16(page + 2)) + 1, fit);
+    for (size_t i = 0; i < entries; ++i) {
+      const uint8_t *e = page + ctl::kPageHeader + i * ctl::kEntrySize;
+      const uint16_t id = codec::GetU16(e);
+      const size_t offset = codec::GetU16(e + 2), length = codec::GetU16(e + 4);
+      if (offset < ctl::kPageHeader || offset > ctl::kPageSize || length > ctl::kPageSize - offset)
+        continue;
+      std::string text(length, '\0');
+      for (size_t j = 0; j < length; ++j)
+        text[j] = char(ctl::Scramble(page[offset + j], j));
+      // What a caller receives ends at the first NUL.
+      text.resize(std::strlen(text.c_str()));
+      const char *sig = signatureOf(id);
+      std::string why, ignored;
+      const bool ok = sig ? ctl::AgreesWith(text, sig, why) : ctl::Conversions(text, ignored, why);
+      if (!ok) {
+        const std::string detail = "message " + std::to_string(id) + ": " + why;
+        kv::LangClose();
+        kv::RaiseFatal(38738, detail.c_str());
+      }
+    }
+  }
+}
+
 } // namespace
 
 namespace kv {
@@ -75,7 +123,8 @@ extern "C" {
 int LangInit(const char *path) {
   char found[kv::kPathBufSize];
   if (!SwFindFile(path, found, sizeof found)) return 0;
-  FILE *f = std::fopen(found, "rb");
+  // A fifo or a device of that name is no control file: it is not waited on.
+  FILE *f = platform::OpenInput(found);
   if (!f) return 0;
   // Pages are read whole on demand; a stdio buffer would only copy them twice.
   std::setvbuf(f, nullptr, _IONBF, 0);
@@ -93,6 +142,7 @@ int LangInit(const char *path) {
   if (!g.highest) ComErrInt(38714, 258);
   std::memcpy(g.highest, dir + ctl::kPageHeader, 2 * size_t(n));
   g.pages = n;
+  checkTexts(f, n);
   if (DebugMode == 1) OutFormat("LangInit: lang file=%s", found);
   return 1;
 }

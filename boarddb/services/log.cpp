@@ -78,8 +78,8 @@ std::string LogTimeText(std::time_t t) {
 extern "C" {
 
 void OutStr(const char *text) {
-  char line[kv::kTextMax + 2];
-  char *end = lstrCpy(line, sizeof line, text);
+  char line[kv::kTextMax + 2]; // the text, its line feed, the NUL
+  char *end = lstrCpy(line, kv::kTextMax + 1, text);
   end[0] = '\n';
   end[1] = '\0';
   switch (g_mode) {
@@ -142,10 +142,10 @@ void OutFormat(const char *format, ...) {
 }
 
 void LogStrStr(const char *text1, const char *text2) {
-  char line[kv::kTextMax + 2];
-  lstrCpy(line, sizeof line, kv::LogTimeText(platform::Now()).c_str());
-  lstrCat(line, sizeof line, text1);
-  char *end = lstrCat(line, sizeof line, text2);
+  char line[kv::kTextMax + 2]; // the line, its line feed, the NUL
+  lstrCpy(line, kv::kTextMax + 1, kv::LogTimeText(platform::Now()).c_str());
+  lstrCat(line, kv::kTextMax + 1, text1);
+  char *end = lstrCat(line, kv::kTextMax + 1, text2);
   OutStr(line);
   end[0] = '\n';
   end[1] = '\0';

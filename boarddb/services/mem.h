@@ -46,6 +46,10 @@ KV_API int MemFreeConn(void *record);
 }
 
 namespace kv {
+// The fatal error of a run whose memory ran out where no caller could go on
+// without it (the allocator gave up): the code of a scratch record's memory
+// that could not be had again, the last stop of memory exhaustion.
+inline constexpr int32_t kOutOfMemory = 37391;
 inline constexpr size_t kScratchRecordSize = 32048;
 inline constexpr int kScratchRecordMax = 40;
 // Scratch records lent now.

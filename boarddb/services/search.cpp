@@ -55,10 +55,14 @@ std::vector<std::string> searchPlaces(const std::string &name, bool forProgram) 
       rest.remove_prefix(colon + 1);
     }
   }
+  // A relative root, like a relative PATH entry, stands for a place under
+  // the current folder: no program is started from there.
   if (const char *root = std::getenv("EDA_ROOT")) {
     std::string r = platform::HostName(root);
-    places.push_back(r + "/" + host);
-    places.push_back(r + "/DATA/" + host);
+    if (!(forProgram && (r.empty() || r[0] != '/'))) {
+      places.push_back(r + "/" + host);
+      places.push_back(r + "/DATA/" + host);
+    }
   }
   return places;
 }

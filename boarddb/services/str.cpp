@@ -7,11 +7,7 @@ extern "C" {
 
 char *lstrCpy(char *dst, size_t dstSize, const char *src) {
   if (dstSize == 0) return dst;
-  size_t limit = dstSize - 1 < kv::kTextMax ? dstSize - 1 : kv::kTextMax;
-  size_t n = 0;
-  if (src)
-    while (n < limit && src[n])
-      ++n;
+  size_t n = src ? strnlen(src, dstSize - 1) : 0;
   std::memmove(dst, src ? src : "", n);
   dst[n] = '\0';
   return dst + n;
@@ -20,16 +16,7 @@ char *lstrCpy(char *dst, size_t dstSize, const char *src) {
 char *lstrCat(char *dst, size_t dstSize, const char *src) {
   if (dstSize == 0) return dst;
   size_t have = strnlen(dst, dstSize - 1);
-  if (have >= kv::kTextMax) {
-    dst[have] = '\0';
-    return dst + have;
-  }
-  size_t room = kv::kTextMax - have;
-  if (dstSize - 1 - have < room) room = dstSize - 1 - have;
-  size_t n = 0;
-  if (src)
-    while (n < room && src[n])
-      ++n;
+  size_t n = src ? strnlen(src, dstSize - 1 - have) : 0;
   std::memmove(dst + have, src ? src : "", n);
   dst[have + n] = '\0';
   return dst + have + n;

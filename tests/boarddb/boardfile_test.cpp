@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "boarddb/core/check.h"
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
 #include "boarddb/files/boardfile.h"
@@ -395,7 +396,9 @@ TEST_F(BoardFile, TheLoadedHeaderIsSettled) {
     EXPECT_EQ(h.state & 0xC, 0u);
     EXPECT_EQ(h.MajorRev, 7);
     EXPECT_EQ(h.MinorRev, 0);
-    const int32_t extent[4] = {-30, -30, 60030, 30030}; // the board outline and its width
+    // The board outline and its width, moved by the load's normalisation
+    // into the positive range: 2622000 puts the origin on the 6000 grid.
+    const int32_t extent[4] = {2621970, 2621970, 2682030, 2652030};
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(h.extent[i], extent[i]) << i;
   }
@@ -902,3 +905,87 @@ TEST_F(BoardFile, LongComponentNamesGetBoundedUniqueFootprintCopies) {
 }
 
 } // namespace
+
+namespace {
+
+// What the attributes of the current board say: string, owner kind and
+// owner, second kind and sub-index, newest first.
+std::multiset<std::string> attributeOwners() {
+  std::multiset<std::string> out;
+  AttrSearch(ATTR_USER, 0, 0, 0);
+  for (Attr a; AttrNext(&a);)
+    out.insert(std::string(NameStr(a.string)) + " " + std::to_string(a.ownerKind) + ":" +
+               std::to_string(a.owner) + " " + std::to_string(a.secondKind) + ":" +
+               std::to_string(a.sub));
+  return out;
+}
+
+void userAttribute(uint8_t ownerKind, int16_t owner, uint8_t secondKind, int16_t sub,
+                   const char *text) {
+  Attr a;
+  AttrGet(ATTR_USER, ownerKind, owner, sub, &a);
+  a.secondKind = secondKind;
+  a.string = NameCreate(text);
+  AttrPut(&a);
+}
+
+} // namespace
+
+// Connections and obstacles made but never stored are not written; the
+// records after them load under smaller numbers, and the attributes that
+// name them follow, while the board in memory keeps its own numbers.
+TEST_F(BoardFile, AttributesFollowTheRecordsAfterOnesNeverStored) {
+  ASSERT_EQ(load(boardbytes::board()), 1);
+  auto o = std::make_unique<Obs>();
+  ASSERT_EQ(ObsCreate(), 6); // never stored
+  ObsGet(3, o.get());
+  o->name = NameCreate("AFTER");
+  o->id = 0;
+  ObsPut(ObsCreate(), o.get()); // obstacle 7
+  auto c = std::make_unique<Conn>();
+  ASSERT_EQ(ConnCreate(), 2); // never stored
+  ConnGet(1, c.get());
+  ConnPut(ConnCreate(), c.get()); // connection 3
+  userAttribute(KIND_OBS, 3, 0, 0, "POUR");
+  userAttribute(KIND_OBS, 6, 0, 0, "never stored obstacle");
+  userAttribute(KIND_OBS, 7, 0, 0, "AFTER");
+  userAttribute(KIND_CONN, 1, 0, 0, "first connection");
+  userAttribute(KIND_CONN, 2, 0, 0, "never stored connection");
+  userAttribute(KIND_CONN, 3, 0, 0, "third connection");
+  userAttribute(KIND_COMP, 1, KIND_OBS, 7, "U1 to AFTER");
+  userAttribute(KIND_COMP, 2, KIND_OBS, 6, "U2 to the never stored obstacle");
+  userAttribute(KIND_COMP, 2, KIND_CONN, 3, "U2 to the third connection");
+  // The first save gives the default layers their ids; the next changes
+  // nothing.
+  save("settle.vek");
+  const std::multiset<std::string> before = attributeOwners();
+  const std::string dumpBefore = dump();
+  save("gaps.vek");
+  EXPECT_EQ(dump(), dumpBefore) << "a save leaves the board in memory as it was";
+  EXPECT_EQ(attributeOwners(), before);
+
+  closeAllBoards();
+  ASSERT_EQ(DbLoad((dir / "gaps.vek").c_str(), 1), 1);
+  EXPECT_EQ(kv::DbCheck(), std::vector<std::string>{});
+  Db h;
+  DbGet(&h);
+  EXPECT_EQ(h.obsCount, 6);
+  EXPECT_EQ(h.connCount, 2);
+  EXPECT_EQ(attributeOwners(), (std::multiset<std::string>{
+                                   "POUR 13:3 0:0",
+                                   "AFTER 13:6 0:0",
+                                   "first connection 12:1 0:0",
+                                   "third connection 12:2 0:0",
+                                   "U1 to AFTER 10:1 13:6",
+                                   "U2 to the third connection 10:2 12:2",
+                                   "height 3mm 10:1 0:1",
+                               }));
+  ObsGet(6, o.get());
+  EXPECT_STREQ(NameStr(o->name), "AFTER");
+  // At rest: saved again, the file is the same.
+  save("again.vek");
+  closeAllBoards();
+  ASSERT_EQ(DbLoad((dir / "again.vek").c_str(), 1), 1);
+  save("last.vek");
+  expectSameFile("again.vek", "last.vek");
+}

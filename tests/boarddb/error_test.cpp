@@ -16,15 +16,17 @@ using testutil::SinkGuard;
 TEST(FatalText, FormsOfCodeAndDetail) {
   struct Case {
     int32_t code;
-    const char* detail;
-    const char* text;
+    const char *detail;
+    const char *text;
   } cases[] = {
       {5214020, "", "Error code 5214.020"},
       {37824, "423", "Error code 0037.824 (423)"},
-      {32903, "Incompatible version of Library", "Error code 0032.903 (Incompatible version of Library)"},
+      {32903, "Incompatible version of Library",
+       "Error code 0032.903 (Incompatible version of Library)"},
       {2, "x", "Error code 0000.002 (x)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(kv::FatalErrorText(c.code, c.detail), c.text) << c.code;
+  for (const auto &c : cases)
+    EXPECT_EQ(kv::FatalErrorText(c.code, c.detail), c.text) << c.code;
 }
 
 TEST(FatalText, CutTo255Characters) {
@@ -34,10 +36,10 @@ TEST(FatalText, CutTo255Characters) {
 TEST(Reporters, DetailOfEachReporter) {
   SinkGuard guard;
   struct Case {
-    const char* name;
+    const char *name;
     void (*raise)();
     int32_t code;
-    const char* detail;
+    const char *detail;
   } cases[] = {
       {"void", [] { ComErrVoid(5214020); }, 5214020, ""},
       {"int", [] { ComErrInt(37824, 423); }, 37824, "423"},
@@ -47,7 +49,7 @@ TEST(Reporters, DetailOfEachReporter) {
       {"long", [] { ComErrLong(33195, -5); }, 33195, "-5"},
       {"sw", [] { SwError("%s %d", "x", 7); }, 2, "x 7"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     auto e = catchFatal(c.raise);
     EXPECT_EQ(e.code, c.code) << c.name;
     EXPECT_EQ(e.detail, c.detail) << c.name;
@@ -70,9 +72,9 @@ TEST(FatalPath, AFatalErrorInsideTheCallbackShowsItsBoxAndEndsAtOnce) {
     uint8_t debug;
     const char *boxes; // standard error, whole
   } cases[] = {
-      {"outside debug mode: only the second error's box", 0,
-       "^Cap: Error code 0000\\.002 \\(again\\)\n$"},
-      {"in debug mode: the first error's box before the callback", 1,
+      {"outside debug mode: the first error's box before the callback", 0,
+       "^Cap: Error code 0033\\.195 \\(-5\\)\nCap: Error code 0000\\.002 \\(again\\)\n$"},
+      {"in debug mode alike", 1,
        "^Cap: Error code 0033\\.195 \\(-5\\)\nCap: Error code 0000\\.002 \\(again\\)\n$"},
   };
   for (const auto &c : cases) {
@@ -94,4 +96,4 @@ TEST(FatalPath, AFatalErrorInsideTheCallbackShowsItsBoxAndEndsAtOnce) {
   }
 }
 
-}  // namespace
+} // namespace

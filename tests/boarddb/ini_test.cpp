@@ -3,6 +3,8 @@
 // that must leave every other line as it was.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -153,12 +155,26 @@ TEST(ComIniReader, APendingSectionLineIsDroppedByASecondCommandCall) {
 
 TEST(ComIniReader, AReadErrorShowsInClose) {
   Setting s;
-  std::filesystem::create_directories(s.ini()); // opens, but cannot be read
+  // A plain file whose first read fails: the process's own memory at
+  // address 0, which is never mapped.
+  std::filesystem::create_symlink("/proc/self/mem", s.ini());
   ASSERT_EQ(ComIniOpen(), 1);
   char name[256];
   EXPECT_EQ(ComIniSection(name, sizeof name), 0);
   EXPECT_EQ(ComIniClose(), 0);
   EXPECT_EQ(ComIniClose(), 1); // nothing open any more
+}
+
+TEST(ComIniReader, AFolderOrAFifoIsNoSettingsFile) {
+  for (bool fifo : {false, true}) {
+    Setting s;
+    if (fifo)
+      ASSERT_EQ(::mkfifo(s.ini().c_str(), 0600), 0);
+    else
+      std::filesystem::create_directories(s.ini());
+    EXPECT_EQ(ComIniOpen(), 0) << "not opened, not waited on";
+    EXPECT_EQ(ComIniClose(), 1);
+  }
 }
 
 TEST(ComIniOpen, WhereTheFileIsFound) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "boarddb/services/args.h"
 #include "boarddb/core/codec.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/ctlformat.h"
 #include "boarddb/services/lang.h"
 #include "tests/testutil.h"
@@ -224,6 +224,55 @@ TEST(LangInit, CorruptControlFilesAreFatal) {
     auto e = testutil::catchFatal([&] { test(k.id); });
     EXPECT_EQ(e.code, k.code) << k.name;
     EXPECT_EQ(e.detail, k.detail) << k.name;
+  }
+}
+
+} // namespace
+
+namespace {
+
+TEST(LangInit, TextsThatCannotServeAsFormatsAreFatal) {
+  // 10115 is a message of the suite whose callers pass one text; 10 and 100
+  // are ids the program does not know.
+  auto withText = [](uint16_t id, const std::string &text) {
+    std::vector<PageSpec> pages = twoPages();
+    pages.push_back({20000, {{id, text}}});
+    return controlFile(pages);
+  };
+  struct Case {
+    const char *name;
+    std::string bytes;
+    std::string detail; // empty: LangInit succeeds
+  } cases[] = {
+      {"the callers' conversions", withText(10115, "Cannot open %s"), ""},
+      {"more conversions than the callers pass", withText(10115, "%s%s"),
+       "message 10115: text converts \"ss\" but the signature says \"s\""},
+      {"fewer conversions than the callers pass", withText(10115, "Cannot open"),
+       "message 10115: text converts \"-\" but the signature says \"s\""},
+      {"%n in a known text", withText(10115, "%s%n"),
+       "message 10115: conversion %n is not allowed"},
+      {"an unknown id with conversions", withText(10200, "%d of %s"), ""},
+      {"%n in an unknown id", withText(10200, "%n"), "message 10200: conversion %n is not allowed"},
+      {"a conversion cut off", withText(10200, "100%"),
+       "message 10200: a conversion cut off at the end of the text"},
+      {"what follows a NUL never reaches a caller", withText(10115, std::string("%s\0%n", 5)), ""},
+      {"a conversion across the cut of a long text", withText(10115, std::string(254, 'x') + "%s"),
+       "message 10115: a conversion across byte 255, where the text is cut"},
+      {"a long text whose conversions end before the cut",
+       withText(10115, std::string(200, 'x') + "%s" + std::string(100, 'y')), ""},
+  };
+  for (const auto &k : cases) {
+    Catalogue c(k.bytes);
+    if (k.detail.empty()) {
+      EXPECT_EQ(c.init(), 1) << k.name;
+      EXPECT_EQ(test(10), "ten") << k.name;
+      continue;
+    }
+    auto e = testutil::catchFatal([&] { c.init(); });
+    EXPECT_EQ(e.code, 38738) << k.name;
+    EXPECT_EQ(e.detail, k.detail) << k.name;
+    // The file is not kept: no text of it is ever handed out.
+    EXPECT_EQ(testutil::catchFatal([] { test(10); }).code, 38730) << k.name;
   }
 }
 

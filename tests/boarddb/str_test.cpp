@@ -18,13 +18,16 @@ TEST(BoundedStrings, CopyAndAppend) {
     size_t dstSize;
     std::string result;
   } cases[] = {
-      {"copy cuts at 255", "", false, s300, 512, std::string(255, 'c')},
+      {"a text buffer cuts the copy at 255", "", false, s300, 256, std::string(255, 'c')},
+      {"a path buffer takes the copy whole", "", false, s300, 4096, s300},
       {"copy fits a small buffer", "", false, "abcdef", 4, "abc"},
       {"copy of empty", "", false, "", 16, ""},
-      {"append onto 250 adds 5", std::string(250, 'a'), true, "bcdefgh", 512,
+      {"append onto 250 in a text buffer adds 5", std::string(250, 'a'), true, "bcdefgh", 256,
        std::string(250, 'a') + "bcdef"},
-      {"append onto 255 adds nothing", std::string(255, 'a'), true, "b", 512,
+      {"append onto 255 in a text buffer adds nothing", std::string(255, 'a'), true, "b", 256,
        std::string(255, 'a')},
+      {"append onto 255 in a path buffer goes on", std::string(255, 'a'), true, s300, 4096,
+       std::string(255, 'a') + s300},
       {"append stays in a small buffer", "ab", true, "cdef", 5, "abcd"},
   };
   for (const auto &c : cases) {
@@ -34,6 +37,27 @@ TEST(BoundedStrings, CopyAndAppend) {
                          : lstrCpy(buf.data(), c.dstSize, c.src.c_str());
     EXPECT_EQ(std::string(buf.c_str()), c.result) << c.name;
     EXPECT_EQ(end, buf.data() + c.result.size()) << c.name;
+    EXPECT_EQ(buf.substr(c.dstSize), std::string(8, '#')) << c.name;
+  }
+}
+
+TEST(BoundedStrings, APathIsCopiedWholeOrNotAtAll) {
+  const std::string path = "/boards/" + std::string(4000, 'p') + ".vek";
+  struct Case {
+    const char *name;
+    std::string src;
+    size_t dstSize;
+    bool whole;
+  } cases[] = {
+      {"a long path fits its buffer", path, 4096, true},
+      {"exactly the buffer less its NUL", std::string(15, 'x'), 16, true},
+      {"one byte too long is refused, not cut", std::string(16, 'x'), 16, false},
+      {"a NUL inside would cut it: refused", std::string("a\0b", 3), 16, false},
+  };
+  for (const auto &c : cases) {
+    std::string buf(c.dstSize + 8, '#');
+    EXPECT_EQ(kv::CopyWhole(buf.data(), c.dstSize, c.src), c.whole) << c.name;
+    EXPECT_EQ(std::string(buf.c_str()), c.whole ? c.src : "") << c.name;
     EXPECT_EQ(buf.substr(c.dstSize), std::string(8, '#')) << c.name;
   }
 }

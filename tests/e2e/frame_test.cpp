@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +107,30 @@ TEST(Frame, NoControlFileIsFatalAtStartUp) {
   EXPECT_EQ(r.out, "");
 }
 
+TEST(Frame, AFifoForAControlFileIsNotWaitedOn) {
+  // Found first in the current folder; opened as a file it would hold the
+  // start-up until something wrote to it.
+  TempDir t;
+  ASSERT_EQ(::mkfifo((t / "korvel.ctl").c_str(), 0600), 0);
+  Result r = run(kHost, {"-b", "in.txt"}, t.path, baseEnv());
+  EXPECT_EQ(r.exit, 6);
+  EXPECT_TRUE(has(r.err, "Error code 0032.909 (Cannot read KORVEL.CTL)\n")) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Frame, ExhaustedMemoryIsTheFatalErrorOfItsCode) {
+  TempDir t;
+  testutil::writeFile(t / "in.txt", "oom");
+  auto env = baseEnv();
+  env["ASAN_OPTIONS"] = "allocator_may_return_null=1:detect_leaks=0";
+  Result r = run(kHost, {"in.txt"}, t.path, env);
+  EXPECT_EQ(r.exit, 6) << r.err; // not the abort of an exception no one caught
+  const std::string text = "Error code 0037.391 (Out of memory)";
+  EXPECT_EQ(readFile(t / "korvel.log"), "Tue Nov 14 22:13:20 " + text + "\r\n");
+  EXPECT_TRUE(has(r.err, "Korvel Test Host: " + text + "\n")) << r.err;
+  EXPECT_FALSE(has(r.err, "Processing completed"));
+}
+
 TEST(Frame, ANameTooLongToCarryIsFatalAndLogged) {
   TempDir t;
   Result r = run(kHost, {"-b", std::string(4096, 'n')}, t.path, baseEnv());
@@ -132,22 +157,27 @@ TEST(Frame, FatalErrorDuringTheJob) {
   struct Case {
     const char *name;
     bool debug;
-    bool box;
+    bool logWritable;
   } cases[] = {
-      {"outside debug mode: log line, no box", false, false},
-      {"in debug mode: the box too", true, true},
+      {"outside debug mode: the log line and the box text on standard error", false, true},
+      {"in debug mode alike", true, true},
+      {"a log that cannot be written: standard error still tells", false, false},
   };
+  const std::string text = "Error code 0033.195 (-5)";
   for (const auto &c : cases) {
     TempDir t;
     testutil::writeFile(t / "in.txt", "fatal");
+    if (!c.logWritable) std::filesystem::create_directory(t / "korvel.log");
     auto env = baseEnv();
     if (c.debug) env["VEKDEBUG"] = "";
     Result r = run(kHost, {"in.txt", "out.txt"}, t.path, env);
     EXPECT_EQ(r.exit, 6) << c.name;
-    std::string log = readFile(t / "korvel.log");
-    EXPECT_EQ(countLinesStarting(log, "Error code "), 1) << c.name << log;
-    EXPECT_TRUE(has(log, "Error code 0033.195 (-5)\r\n")) << c.name;
-    EXPECT_EQ(has(r.err, "Error code"), c.box) << c.name << r.err;
+    if (c.logWritable) {
+      std::string log = readFile(t / "korvel.log");
+      EXPECT_EQ(countLinesStarting(log, "Error code "), 1) << c.name << log;
+      EXPECT_TRUE(has(log, text + "\r\n")) << c.name;
+    }
+    EXPECT_TRUE(has(r.err, "Korvel Test Host: " + text + "\n")) << c.name << r.err;
     EXPECT_FALSE(has(r.err, "Processing completed")) << c.name;
     EXPECT_FALSE(testutil::fileExists(t / "out.txt")) << c.name;
   }
@@ -166,8 +196,18 @@ TEST(Frame, SwitchSStartsTheMainProgramButNeverFromTheCurrentFolder) {
   auto env = baseEnv();
   Result r = run(kHost, {"-s", "-b", "in.txt"}, t / "work", env);
   EXPECT_EQ(r.exit, 0) << r.err;
-  // A program in the current folder is never started.
+  // A program in the current folder is never started, nor one under a
+  // relative installation root, which stands for a place in the current
+  // folder too.
   EXPECT_FALSE(waitForFile(t / "cwd.ran", 300));
+  std::filesystem::create_directories(t / "work/DATA");
+  testutil::writeFile(t / "work/DATA/PLIMO.EXE", marker("cwd"), true);
+  for (const char *root : {".", "DATA", "./"}) {
+    env["EDA_ROOT"] = root;
+    r = run(kHost, {"-s", "-b", "in.txt"}, t / "work", env);
+    EXPECT_EQ(r.exit, 0) << root << r.err;
+    EXPECT_FALSE(waitForFile(t / "cwd.ran", 300)) << root;
+  }
 
   testutil::writeFile(t / "root/plimo.exe", marker("root"), true);
   env["EDA_ROOT"] = t / "root";

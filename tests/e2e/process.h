@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,21 @@ struct Result {
 // No limit on the size of the files a program writes.
 inline constexpr long kNoFileSizeLimit = -1;
 
-// Runs program with args in folder cwd, with exactly the environment env,
-// standard input from the text input; waits for it. With a file-size limit
-// the program cannot make a file grow past that many bytes: such a write
-// fails (the signal it would raise is ignored), as on a full disk.
-inline Result run(const std::string &program, const std::vector<std::string> &args,
-                  const std::string &cwd, const std::map<std::string, std::string> &env,
-                  const std::string &input = "", long fileSizeLimit = kNoFileSizeLimit) {
-  testutil::TempDir io;
+// A program started and not yet waited for.
+struct Running {
+  pid_t pid = -1;
+  std::unique_ptr<testutil::TempDir> io; // its standard input and outputs
+};
+
+// Starts program with args in folder cwd, with exactly the environment env,
+// standard input from the text input. With a file-size limit the program
+// cannot make a file grow past that many bytes: such a write fails (the
+// signal it would raise is ignored), as on a full disk.
+inline Running start(const std::string &program, const std::vector<std::string> &args,
+                     const std::string &cwd, const std::map<std::string, std::string> &env,
+                     const std::string &input = "", long fileSizeLimit = kNoFileSizeLimit) {
+  auto owned = std::make_unique<testutil::TempDir>();
+  testutil::TempDir &io = *owned;
   testutil::writeFile(io / "in", input);
   pid_t pid = fork();
   if (pid == 0) {
@@ -65,13 +73,27 @@ inline Result run(const std::string &program, const std::vector<std::string> &ar
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  return Running{pid, std::move(owned)};
+}
+
+// Waits for a started program: its exit status (128 + the signal that ended
+// it) and what it wrote.
+inline Result finish(Running &p) {
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(p.pid, &status, 0);
   Result r;
   r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = testutil::readFile(io / "out");
-  r.err = testutil::readFile(io / "err");
+  r.out = testutil::readFile(*p.io / "out");
+  r.err = testutil::readFile(*p.io / "err");
   return r;
+}
+
+// start, then finish.
+inline Result run(const std::string &program, const std::vector<std::string> &args,
+                  const std::string &cwd, const std::map<std::string, std::string> &env,
+                  const std::string &input = "", long fileSizeLimit = kNoFileSizeLimit) {
+  Running p = start(program, args, cwd, env, input, fileSizeLimit);
+  return finish(p);
 }
 
 // A small fixed environment: reproducible time stamps in UTC.

@@ -60,3 +60,23 @@ TEST(Vekdump, ExitStatusSaysWhetherTheWholeFileWasRead) {
 }
 
 } // namespace
+
+namespace {
+
+// A netlist file's records carry name handles of the board that wrote it;
+// one that no name record fills and that names no text here shows as its
+// number.
+TEST(Vekdump, AHandleThatNamesNothingShowsAsItsNumber) {
+  testutil::TempDir dir;
+  filebytes::File netlist;
+  netlist.header().frame(2, std::string(1054, '\0'));
+  netlist.frame(10, filebytes::Rec(60).u32(0, 65536 + 4000).b); // no name record before it
+  netlist.name("GND").frame(11, filebytes::Rec(44).u32(0, 65536 + 7).b);
+  testutil::writeFile(dir / "handles.vkn", netlist.eof().b);
+  Result r = vekdump({"handles.vkn"}, dir.path);
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(e2e::has(r.out, "comp 1: name=69536 ")) << r.out;
+  EXPECT_TRUE(e2e::has(r.out, "net 1: name=\"GND\" ")) << r.out;
+}
+
+} // namespace

@@ -98,7 +98,7 @@ TEST(AskOpenFile, AnswersFromStandardInput) {
   struct Case {
     const char *name;
     const char *preselected; // SaveFilename
-    const char *input;
+    std::string input;
     int result;
     const char *load; // LoadFilename afterwards
     const char *said; // on standard error, or null
@@ -116,6 +116,9 @@ TEST(AskOpenFile, AnswersFromStandardInput) {
       {"no answer and nothing preselected cancels", "", "", 0, "",
        "Tester: no answer, taking cancel"},
       {"a preselected name that does not exist cancels", "gone.vek", "", 0, "gone.vek", nullptr},
+      {"a name with a NUL byte is not taken for the name before it: said and asked again", "",
+       std::string("a.pdf\0junk\nSub/Board.VEK\n", 25), 1, "Sub/Board.VEK",
+       "Tester: the name holds a NUL byte: it is not taken"},
   };
   for (const auto &c : cases) {
     DialogRun run("", c.input);

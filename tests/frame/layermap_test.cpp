@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "boarddb/services/args.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/ini.h"
 #include "boarddb/services/lang.h"
-#include "boarddb/stores/lev.h"
 #include "boarddb/services/log.h"
-#include "boarddb/core/name.h"
+#include "boarddb/stores/lev.h"
 #include "frame/layermap.h"
 #include "platform/files.h"
 #include "tests/testutil.h"
@@ -64,7 +64,6 @@ struct Mapped {
     DbInit();
   }
   ~Mapped() {
-    frame::SetLayerMapHooks(nullptr, nullptr);
     while (kv::CurrentDb())
       kv::DbClose();
     kv::ComIniReset();
@@ -219,11 +218,21 @@ TEST(BuildLayermap, HooksOfThePdifExtractor) {
   EXPECT_TRUE(g_noted.empty());
 
   table.clear();
-  frame::SetLayerMapHooks(&noteInt, &physical);
-  ASSERT_EQ(frame::BuildLayermap(table), 1);
+  frame::LayerMapOptions hooks;
+  hooks.noteIntRange = &noteInt;
+  hooks.isPhysicalLayer = &physical;
+  ASSERT_EQ(frame::BuildLayermap(table, hooks), 1);
+  EXPECT_EQ(table.size(), 4u);
   EXPECT_EQ(flags(SMT), LEV_FLAG_ETCH); // a physical layer routes without ETCH
   EXPECT_EQ(flags(DRL), 0);
   EXPECT_EQ(g_noted, (std::vector<std::string>{"IN1", "IN2", "INT5", "INT2-INT3", "INT2", "INT3"}));
+
+  // The hooks belong to that read alone: the next read without them notes
+  // nothing.
+  g_noted.clear();
+  table.clear();
+  ASSERT_EQ(frame::BuildLayermap(table), 1);
+  EXPECT_TRUE(g_noted.empty());
 }
 
 TEST(checkLayerNickNames, SingleRangeAndAll) {

@@ -1,6 +1,7 @@
-// Writes the fuzzer's seed corpus into the folder given: the board files
-// and the netlist file that the tests lay down byte by byte, in the
-// variants the tests load.
+// Writes the fuzz targets' seed sets into the folder given, one folder per
+// set (the sets a target starts from are named in tests/fuzz/CMakeLists.txt):
+//   board   the board files and the netlist file that the tests lay down
+//           byte by byte, in the variants the tests load.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -24,7 +25,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
     return 2;
   }
-  const std::string dir = argv[1];
+  ::mkdir(argv[1], 0755);
+  const std::string dir = std::string(argv[1]) + "/board";
   ::mkdir(dir.c_str(), 0755);
   using boardbytes::board;
   put(dir, "board.vek", board());

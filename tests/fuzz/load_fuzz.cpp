@@ -6,36 +6,25 @@
 // record the writer writes. That board saved once more, loaded and saved
 // again gives the same bytes: a board that has been through a save and a
 // load is at rest.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "boarddb/files/boardfile.h"
-#include "boarddb/stores/comp.h"
-#include "boarddb/core/database.h"
-#include "boarddb/services/error.h"
-#include "boarddb/services/lang.h"
 #include "boarddb/services/mem.h"
+#include "boarddb/stores/comp.h"
 #include "boarddb/stores/obs.h"
-#include "boarddb/files/recfile.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/text.h"
+#include "tests/fuzz/fuzz_folder.h"
 
 namespace {
 
-std::string g_dir;
-std::string g_in, g_out, g_again, g_last;
-long g_runs = 0;
+using fuzzfolder::closeAll;
+using fuzzfolder::survives;
 
-void closeAll() {
-  if (kv::DbFileIsOpen('r')) DbCloseFile("r");
-  kv::DbAbandonWrite();
-  while (kv::CurrentDb())
-    kv::DbClose();
-}
+std::string g_in, g_out, g_again, g_last;
 
 std::string readFile(const std::string &path) {
   std::string bytes;
@@ -64,46 +53,19 @@ bool growsOnEveryLoad() {
   return false;
 }
 
-// Runs f; true when it returned, false when it ended in a fatal error.
-template <class F> bool survives(F &&f) {
-  try {
-    f();
-    return true;
-  } catch (const kv::FatalException &) {
-    return false;
-  }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  char pattern[] = "/tmp/korvel-fuzz-XXXXXX";
-  const char *dir = mkdtemp(pattern);
-  if (!dir || chdir(dir) != 0) abort();
-  g_dir = dir;
-  g_in = g_dir + "/in.vek";
-  g_out = g_dir + "/out.vek";
-  g_again = g_dir + "/again.vek";
-  g_last = g_dir + "/last.vek";
-  kv::SetFatalSink(&kv::ThrowingFatalSink);
-  if (LangInit(KORVEL_BIN_DIR "/korvel.ctl") != 1) abort();
-  // The folder goes when the run ends.
-  atexit([] {
-    unlink(g_in.c_str());
-    unlink(g_out.c_str());
-    unlink(g_again.c_str());
-    unlink(g_last.c_str());
-    unlink((g_dir + "/korvel.log").c_str());
-    rmdir(g_dir.c_str());
-  });
+  fuzzfolder::init();
+  g_in = fuzzfolder::file("in.vek");
+  g_out = fuzzfolder::file("out.vek");
+  g_again = fuzzfolder::file("again.vek");
+  g_last = fuzzfolder::file("last.vek");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  FILE *f = std::fopen(g_in.c_str(), "wb");
-  if (!f) abort();
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  fuzzfolder::writeInput(g_in, data, size);
   const int lent = kv::ScratchRecordsLent();
   bool loaded = false;
   survives([&] { loaded = DbLoad(g_in.c_str(), 1) == 1; });
@@ -131,7 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   closeAll();
   if (kv::ScratchRecordsLent() != lent) abort();
-  // The log gains a line per load; keep it small.
-  if (++g_runs % 4096 == 0) unlink((g_dir + "/korvel.log").c_str());
+  fuzzfolder::afterInput();
   return 0;
 }

@@ -4,6 +4,7 @@
 // them).
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,92 +27,153 @@ const std::string kR1 = "(SYM,#1\nDATA,2,R1\nDATA,3,RES\nDATA,23,1\nDATA,23,2\n)
 
 TEST_F(FutureNet, ListsBecomeComponentsNetsAndPins) {
   const Case cases[] = {
-      {"gates of one part become one component; the shared supply pin is written once",
-       "(DRAWING,DEMO.DWG,1-1)\n"
-       "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\nDATA,23,1\nDATA,23,14\n)\n"
-       "(SYM,#2\nDATA,2,U1B\nDATA,3,7400\nDATA,23,4\nDATA,23,14\n)\n"
-       "(SIG,,VCC\nPIN,1,14,U1A,1,14\nPIN,1,14,U1B,1,14\n)\n"
-       "(SIG,,N1\nPIN,1,1,U1A,1,1\nPIN,1,4,U1B,1,4\n)\n",
-       {"comp 1 U1,7400", "net 1 VCC", "pin 1 1 14", "net 2 N1", "pin 1 2 1", "pin 1 2 4"},
-       0},
-      {"pins by name: two gates naming one pin of the part write it once",
-       "(SYM,#1\nDATA,2,U2A\nDATA,3,7404\nDATA,21,A\nDATA,21,Y\n)\n"
-       "(SYM,#2\nDATA,2,U2B\nDATA,3,7404\nDATA,21,A\nDATA,21,Y\n)\n"
-       "(SIG,,N1\nPIN,,,U2A,,A\nPIN,,,U2B,,A\nPIN,,,U2B,,Y\n)\n",
-       {"comp 1 U2,7404", "net 1 N1", "pin 1 1 A", "pin 1 1 Y"},
-       0},
-      {"net names from the two head fields; fields keep their inner blanks",
-       "(SYM,#1\nDATA,2,U 1\nDATA,3,RES\n)\n(SIG,A,B\nPIN,,,U 1,,2\n)\n"
-       "(SIG,,N1\nPIN,1,1,U 1,1,1\n)\n",
-       {"comp 1 U 1,RES", "net 1 AB", "pin 1 1 2", "net 2 N1", "pin 1 2 1"},
-       0},
-      {"two SIG lists of one name are two nets",
-       kR1 + "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n(SIG,,N1\nPIN,1,2,R1,1,2\n)\n",
-       {"comp 1 R1,RES", "net 1 N1", "pin 1 1 1", "net 2 N1", "pin 1 2 2"},
-       0},
-      {"a pin of an undefined component is reported and left out",
-       kR1 + "(SIG,,N1\nPIN,1,1,U9,1,3\nPIN,1,1,R1,1,1\n)\n",
-       {"comp 1 R1,RES", "net 1 N1", "pin 1 1 1"},
-       1},
-      {"an undefined component is reported also when its PIN entry ends right after it",
-       kR1 + "(SIG,,N1\nPIN,1,1,U9)\n(SIG,,N2\nPIN,1,1,R1,1,1\n)\n",
-       {"comp 1 R1,RES", "net 1 N1", "net 2 N2", "pin 1 2 1"},
-       1},
-      {"a component defined after the first SIG list is reported, and so are its pins",
-       "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n" + kR1 + "(SIG,,N2\nPIN,1,2,R1,1,2\n)\n",
-       {"net 1 N1", "net 2 N2"},
-       3},
-      {"a late gate of a written component takes pins as that component",
-       "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\n)\n(SIG,,N1\nPIN,,,U1A,,1\n)\n"
-       "(SYM,#2\nDATA,2,U1B\nDATA,3,7400\n)\n(SIG,,N2\nPIN,,,U1B,,4\n)\n",
-       {"comp 1 U1A,7400", "net 1 N1", "pin 1 1 1", "net 2 N2", "pin 1 2 4"},
-       0},
-      {"lists nested in SYM and SIG lists are skipped whole",
-       "(SYM,#1\n(PROPS,(X,Y),Z)\nDATA,2,R1\n(A)(B,(C))\nDATA,3,RES\n)\n"
-       "(SIG,,N1\n(ATTR,(W,1))\nPIN,1,1,R1,1,1\n(NOTE,X)\nPIN,1,1,R1,1,2\n)\n",
-       {"comp 1 R1,RES", "net 1 N1", "pin 1 1 1", "pin 1 1 2"},
-       0},
-      {"without SIG lists the components are written all the same",
-       kR1 + "(SYM,#2\nDATA,2,C1\nDATA,3,CAP\n)\n",
-       {"comp 1 R1,RES", "comp 2 C1,CAP"},
-       0},
-      {"a SYM list without part name is counted and gives no component",
-       "(SYM,#1\nDATA,2,R1\n)\n" + kR1,
-       {"comp 1 R1,RES"},
-       1},
-      {"a SYM list without designator gives nothing", "(SYM,#1\nDATA,3,RES\n)\n", {}, 0},
-      {"a second definition is counted; the first part stays",
-       kR1 + "(SYM,#2\nDATA,2,R1\nDATA,3,CAP\n)\n",
-       {"comp 1 R1,RES"},
-       1},
-      {"an empty pin field writes no pin; a list that ends inside a PIN entry ends there",
-       kR1 + "(SIG,,N1\nPIN,1,1,R1,1,,\nPIN,1,1,R1)\n(SIG,,N2\nPIN,1,1,R1,1,2\n)\n",
-       {"comp 1 R1,RES", "net 1 N1", "net 2 N2", "pin 1 2 2"},
-       0},
-      {"unknown lists, stray tokens and a lone ')' are skipped",
-       "(FOO,1,(2))\nstray\n)\n" + kR1 + "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n",
-       {"comp 1 R1,RES", "net 1 N1", "pin 1 1 1"},
-       0},
-      {"a SIG list that closes in its head is a net without pins",
-       kR1 + "(SIG,N1)\n(SIG,,N2\nPIN,1,1,R1,1,1\n)\n",
-       {"comp 1 R1,RES", "net 1 N1", "net 2 N2", "pin 1 2 1"},
-       0},
-      {"DATA codes 4, 6, 7 and those ending in eight zero bits are no pins",
-       "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\nDATA,4,A\nDATA,256,B\nDATA,21,C\n)\n"
-       "(SYM,#2\nDATA,2,U1B\nDATA,3,7400\nDATA,7,A\nDATA,21,C\n)\n"
-       "(SIG,,N1\nPIN,,,U1A,,A\nPIN,,,U1B,,A\nPIN,,,U1A,,C\nPIN,,,U1B,,C\n)\n",
-       // A and B are unknown to the part; A is told apart by its name.
+      {.name = "gates of one part become one component; the shared supply pin is written once",
+       .text = "(DRAWING,DEMO.DWG,1-1)\n"
+               "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\nDATA,23,1\nDATA,23,14\n)\n"
+               "(SYM,#2\nDATA,2,U1B\nDATA,3,7400\nDATA,23,4\nDATA,23,14\n)\n"
+               "(SIG,,VCC\nPIN,1,14,U1A,1,14\nPIN,1,14,U1B,1,14\n)\n"
+               "(SIG,,N1\nPIN,1,1,U1A,1,1\nPIN,1,4,U1B,1,4\n)\n",
+       .records = {"comp 1 U1,7400", "net 1 VCC", "pin 1 1 14", "net 2 N1", "pin 1 2 1",
+                   "pin 1 2 4"},
+       .counted = 0},
+      {.name = "pins by name: two gates naming one pin of the part write it once",
+       .text = "(SYM,#1\nDATA,2,U2A\nDATA,3,7404\nDATA,21,A\nDATA,21,Y\n)\n"
+               "(SYM,#2\nDATA,2,U2B\nDATA,3,7404\nDATA,21,A\nDATA,21,Y\n)\n"
+               "(SIG,,N1\nPIN,,,U2A,,A\nPIN,,,U2B,,A\nPIN,,,U2B,,Y\n)\n",
+       .records = {"comp 1 U2,7404", "net 1 N1", "pin 1 1 A", "pin 1 1 Y"},
+       .counted = 0},
+      {.name = "net names from the two head fields; fields keep their inner blanks",
+       .text = "(SYM,#1\nDATA,2,U 1\nDATA,3,RES\n)\n(SIG,A,B\nPIN,,,U 1,,2\n)\n"
+               "(SIG,,N1\nPIN,1,1,U 1,1,1\n)\n",
+       .records = {"comp 1 U 1,RES", "net 1 AB", "pin 1 1 2", "net 2 N1", "pin 1 2 1"},
+       .counted = 0},
+      {.name = "two SIG lists of one name are two nets",
+       .text = kR1 + "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n(SIG,,N1\nPIN,1,2,R1,1,2\n)\n",
+       .records = {"comp 1 R1,RES", "net 1 N1", "pin 1 1 1", "net 2 N1", "pin 1 2 2"},
+       .counted = 0},
+      {.name = "a pin of an undefined component is reported and left out",
+       .text = kR1 + "(SIG,,N1\nPIN,1,1,U9,1,3\nPIN,1,1,R1,1,1\n)\n",
+       .records = {"comp 1 R1,RES", "net 1 N1", "pin 1 1 1"},
+       .counted = 1},
+      {.name = "an undefined component is reported also when its PIN entry ends right after it",
+       .text = kR1 + "(SIG,,N1\nPIN,1,1,U9)\n(SIG,,N2\nPIN,1,1,R1,1,1\n)\n",
+       .records = {"comp 1 R1,RES", "net 1 N1", "net 2 N2", "pin 1 2 1"},
+       .counted = 1},
+      {.name = "a component defined after the first SIG list is reported, and so are its pins",
+       .text = "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n" + kR1 + "(SIG,,N2\nPIN,1,2,R1,1,2\n)\n",
+       .records = {"net 1 N1", "net 2 N2"},
+       .counted = 3},
+      // U1A went into the file under its own name: U1B's pin 4 must not
+      // become a pin of U1A.
+      {.name = "a late gate of a component written under its own name stays apart and is left out",
+       .text = "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\n)\n(SIG,,N1\nPIN,,,U1A,,1\n)\n"
+               "(SYM,#2\nDATA,2,U1B\nDATA,3,7400\n)\n(SIG,,N2\nPIN,,,U1B,,4\n)\n",
+       .records = {"comp 1 U1A,7400", "net 1 N1", "pin 1 1 1", "net 2 N2"},
+       .counted = 2},
+      {.name = "a late gate of a package written merged joins it",
+       .text = "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\n)\n(SYM,#2\nDATA,2,U1B\nDATA,3,7400\n)\n"
+               "(SIG,,N1\nPIN,,,U1A,,1\n)\n"
+               "(SYM,#3\nDATA,2,U1C\nDATA,3,7400\n)\n(SIG,,N2\nPIN,,,U1C,,9\n)\n",
+       .records = {"comp 1 U1,7400", "net 1 N1", "pin 1 1 1", "net 2 N2", "pin 1 2 9"},
+       .counted = 0},
+      {.name = "gates do not merge under the name of a component defined before them",
+       .text = "(SYM,#1\nDATA,2,U1\nDATA,3,7400\n)\n(SYM,#2\nDATA,2,U1A\nDATA,3,7400\n)\n"
+               "(SYM,#3\nDATA,2,U1B\nDATA,3,7400\n)\n"
+               "(SIG,,N1\nPIN,,,U1,,1\nPIN,,,U1A,,2\nPIN,,,U1B,,3\n)\n",
+       .records = {"comp 1 U1,7400", "comp 2 U1A,7400", "comp 3 U1B,7400", "net 1 N1", "pin 1 1 1",
+                   "pin 2 1 2", "pin 3 1 3"},
+       .counted = 0},
+      {.name = "a designator defined after its package merged under it is that component again",
+       .text = "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\n)\n(SYM,#2\nDATA,2,U1B\nDATA,3,7400\n)\n"
+               "(SYM,#3\nDATA,2,U1\nDATA,3,7400\n)\n"
+               "(SIG,,N1\nPIN,,,U1,,7\nPIN,,,U1A,,1\n)\n",
+       .records = {"comp 1 U1,7400", "net 1 N1", "pin 1 1 7", "pin 1 1 1"},
+       .counted = 1},
+      {.name = "two packages of other parts do not merge under one name",
+       .text = "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\n)\n(SYM,#2\nDATA,2,U1B\nDATA,3,7400\n)\n"
+               "(SYM,#3\nDATA,2,U1C\nDATA,3,7404\n)\n(SYM,#4\nDATA,2,U1D\nDATA,3,7404\n)\n"
+               "(SIG,,N1\nPIN,,,U1C,,1\nPIN,,,U1D,,2\n)\n",
+       .records = {"comp 1 U1,7400", "comp 2 U1C,7404", "comp 3 U1D,7404", "net 1 N1", "pin 2 1 1",
+                   "pin 3 1 2"},
+       .counted = 0},
+      {.name = "lists nested in SYM and SIG lists are skipped whole",
+       .text = "(SYM,#1\n(PROPS,(X,Y),Z)\nDATA,2,R1\n(A)(B,(C))\nDATA,3,RES\n)\n"
+               "(SIG,,N1\n(ATTR,(W,1))\nPIN,1,1,R1,1,1\n(NOTE,X)\nPIN,1,1,R1,1,2\n)\n",
+       .records = {"comp 1 R1,RES", "net 1 N1", "pin 1 1 1", "pin 1 1 2"},
+       .counted = 0},
+      {.name = "without SIG lists the components are written all the same",
+       .text = kR1 + "(SYM,#2\nDATA,2,C1\nDATA,3,CAP\n)\n",
+       .records = {"comp 1 R1,RES", "comp 2 C1,CAP"},
+       .counted = 0},
+      {.name = "a SYM list without part name is counted and gives no component",
+       .text = "(SYM,#1\nDATA,2,R1\n)\n" + kR1,
+       .records = {"comp 1 R1,RES"},
+       .counted = 1},
+      {.name = "a SYM list without designator gives nothing",
+       .text = "(SYM,#1\nDATA,3,RES\n)\n",
+       .records = {},
+       .counted = 0},
+      {.name = "a second definition is counted; the first part stays",
+       .text = kR1 + "(SYM,#2\nDATA,2,R1\nDATA,3,CAP\n)\n",
+       .records = {"comp 1 R1,RES"},
+       .counted = 1},
+      {.name = "an empty pin field writes no pin; a list that ends inside a PIN entry ends there",
+       .text = kR1 + "(SIG,,N1\nPIN,1,1,R1,1,,\nPIN,1,1,R1)\n(SIG,,N2\nPIN,1,1,R1,1,2\n)\n",
+       .records = {"comp 1 R1,RES", "net 1 N1", "net 2 N2", "pin 1 2 2"},
+       .counted = 0},
+      {.name = "unknown lists, stray tokens and a lone ')' are skipped",
+       .text = "(FOO,1,(2))\nstray\n)\n" + kR1 + "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n",
+       .records = {"comp 1 R1,RES", "net 1 N1", "pin 1 1 1"},
+       .counted = 0},
+      {.name = "a SIG list that closes in its head is a net without pins",
+       .text = kR1 + "(SIG,N1)\n(SIG,,N2\nPIN,1,1,R1,1,1\n)\n",
+       .records = {"comp 1 R1,RES", "net 1 N1", "net 2 N2", "pin 1 2 1"},
+       .counted = 0},
+      {.name = "DATA codes 4, 6, 7 and those ending in eight zero bits are no pins",
+       .text = "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\nDATA,4,A\nDATA,256,B\nDATA,21,C\n)\n"
+               "(SYM,#2\nDATA,2,U1B\nDATA,3,7400\nDATA,7,A\nDATA,21,C\n)\n"
+               "(SIG,,N1\nPIN,,,U1A,,A\nPIN,,,U1B,,A\nPIN,,,U1A,,C\nPIN,,,U1B,,C\n)\n",
+       .records = // A and B are unknown to the part; A is told apart by its name.
        {"comp 1 U1,7400", "net 1 N1", "pin 1 1 A", "pin 1 1 C"},
-       0},
+       .counted = 0},
   };
   for (const auto &c : cases) {
     frame::ResetStatus();
     ASSERT_EQ(run(&futurenet::RunFutureNetImport, c.text), 1) << c.name;
     EXPECT_EQ(nltest::join(output()), nltest::join(c.records)) << c.name;
     EXPECT_EQ(futurenet::ErrorCount(), c.counted) << c.name;
+    // A designator names one component of the file.
+    std::set<std::string> names;
+    for (const auto &r : output()) {
+      if (r.rfind("comp ", 0) != 0) continue;
+      const size_t from = r.find(' ', 5) + 1;
+      const std::string name = r.substr(from, r.find(',') - from);
+      EXPECT_TRUE(names.insert(name).second) << c.name << ": " << name << " twice";
+    }
     // Counted errors make the end of the run say so.
     EXPECT_EQ(frame::StatusText(8).empty(), c.counted == 0) << c.name;
     EXPECT_EQ(frame::StatusText(10), "Netlist extraction finished.") << c.name;
+  }
+}
+
+TEST_F(FutureNet, EveryLineEndEndsALine) {
+  const std::string text = kR1 + "stray\n(SIG,,N1\nPIN,1,1,R1,1,1\nPIN,1,1,R1,1,2\n)\n";
+  struct Ends {
+    const char *name, *end;
+  } ends[] = {{"line feeds", "\n"},
+              {"carriage returns and line feeds", "\r\n"},
+              {"bare carriage returns", "\r"}};
+  for (const auto &e : ends) {
+    std::string input;
+    for (char c : text)
+      input += c == '\n' ? std::string(e.end) : std::string(1, c);
+    frame::ResetStatus();
+    ASSERT_EQ(run(&futurenet::RunFutureNetImport, input), 1) << e.name;
+    EXPECT_EQ(nltest::join(output()),
+              nltest::join({"comp 1 R1,RES", "net 1 N1", "pin 1 1 1", "pin 1 1 2"}))
+        << e.name;
+    // The stray word stands on line 6, counted from 0; its line end is read.
+    EXPECT_EQ(frame::StatusText(12), "Error on line 7 near stray") << e.name;
   }
 }
 

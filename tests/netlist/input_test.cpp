@@ -1,7 +1,10 @@
 // The netlist input: the name hash, the bucket walk order, and the file read
-// by the name as given, as the original platform's text mode left it.
+// by the name as given, every line end one line feed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,12 +21,14 @@ TEST(NameHash, SixteenBitSignedArithmetic) {
     std::string text;
     int bucket;
   } cases[] = {
-      {"empty", "", 0},
-      {"one character: 65 * 311", "A", 626},
-      {"a step that passes 16 bits: 26435 * 8 + 49 wraps to 14921", "U1", 487},
-      {"a negative value: -11639", "U1A", 298},
-      {"a byte above 127 counts negative: -23 * 311", "\xe9", 967},
-      {"-32768 is taken as 32768", "3MX", 807},
+      {.name = "empty", .text = "", .bucket = 0},
+      {.name = "one character: 65 * 311", .text = "A", .bucket = 626},
+      {.name = "a step that passes 16 bits: 26435 * 8 + 49 wraps to 14921",
+       .text = "U1",
+       .bucket = 487},
+      {.name = "a negative value: -11639", .text = "U1A", .bucket = 298},
+      {.name = "a byte above 127 counts negative: -23 * 311", .text = "\xe9", .bucket = 967},
+      {.name = "-32768 is taken as 32768", .text = "3MX", .bucket = 807},
   };
   for (const auto &c : cases)
     EXPECT_EQ(NameHash(c.text), c.bucket) << c.name;
@@ -48,21 +53,25 @@ std::string readAll() {
   std::string seen;
   for (;;) {
     netlist::ReadChar();
-    if (netlist::In().eof) break;
+    if (netlist::In().source.eof) break;
     seen += char(netlist::In().ch);
-    seen += std::to_string(netlist::In().line);
+    seen += std::to_string(netlist::In().source.lineFeeds);
   }
   return seen;
 }
 
-TEST(NetlistInput, TextAsTheOriginalPlatformReadIt) {
+TEST(NetlistInput, TextWithEveryLineEndOneLineFeed) {
   struct Case {
     const char *name;
     std::string bytes;
     std::string seen; // each character followed by the line count
   } cases[] = {
       {"a carriage return before a line feed is dropped", "a\r\nb", "a0\n1b1"},
-      {"a lone carriage return stays", "a\rb", "a0\r0b0"},
+      {"a lone carriage return ends a line", "a\rb", "a0\n1b1"},
+      {"a file of bare carriage returns is lines", "a\rb\r\rc\r", "a0\n1b1\n2\n3c3\n4"},
+      {"carriage return, line feed and bare carriage return mixed", "a\r\nb\nc\rd",
+       "a0\n1b1\n2c2\n3d3"},
+      {"two carriage returns before a line feed are two line ends", "a\r\r\nb", "a0\n1\n2b2"},
       {"Ctrl-Z ends the data",
        "a\x1a"
        "b",
@@ -71,7 +80,7 @@ TEST(NetlistInput, TextAsTheOriginalPlatformReadIt) {
        "\xe9"
        "0\xff"
        "0"},
-      {"a carriage return at the end stays", "a\r", "a0\r0"},
+      {"a carriage return at the end ends the last line", "a\r", "a0\n1"},
   };
   testutil::TempDir dir;
   for (const auto &c : cases) {
@@ -79,7 +88,7 @@ TEST(NetlistInput, TextAsTheOriginalPlatformReadIt) {
     ASSERT_EQ(netlist::NetlistOpen((dir / "in.net").c_str()), 1) << c.name;
     EXPECT_EQ(netlist::In().ch, ' ') << c.name;
     EXPECT_EQ(readAll(), c.seen) << c.name;
-    EXPECT_FALSE(netlist::In().readError) << c.name;
+    EXPECT_FALSE(netlist::In().source.readError) << c.name;
     EXPECT_TRUE(netlist::CloseInput()) << c.name;
   }
   EXPECT_FALSE(netlist::CloseInput()) << "nothing open";
@@ -97,13 +106,36 @@ TEST(NetlistInput, OpensTheNameAsGiven) {
 }
 
 TEST(NetlistInput, AReadErrorIsToldApartFromTheEnd) {
-  testutil::TempDir dir;
-  // A folder opens but cannot be read.
-  ASSERT_EQ(netlist::NetlistOpen(dir.path.c_str()), 1);
+  // A regular file whose first read fails: the process's own memory at
+  // address 0, which is never mapped.
+  ASSERT_EQ(netlist::NetlistOpen("/proc/self/mem"), 1);
   netlist::ReadChar();
-  EXPECT_TRUE(netlist::In().eof);
-  EXPECT_TRUE(netlist::In().readError);
+  EXPECT_TRUE(netlist::In().source.eof);
+  EXPECT_TRUE(netlist::In().source.readError);
   netlist::CloseInput();
+}
+
+TEST(NetlistInput, OnlyARegularFileIsOpened) {
+  testutil::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.net").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.net");
+  struct Case {
+    const char *name;
+    std::string path;
+    platform::InputRefusal why;
+  } cases[] = {
+      {"a fifo without a writer: refused at once, not waited on", dir / "pipe.net",
+       platform::InputRefusal::NotAFile},
+      {"a device that never ends", "/dev/zero", platform::InputRefusal::NotAFile},
+      {"a folder", dir / "folder.net", platform::InputRefusal::NotAFile},
+      {"no such file", dir / "missing.net", platform::InputRefusal::NotFound},
+  };
+  for (const auto &c : cases) {
+    platform::InputRefusal why = platform::InputRefusal::None;
+    EXPECT_EQ(netlist::NetlistOpen(c.path.c_str(), &why), 0) << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+    EXPECT_FALSE(netlist::CloseInput()) << c.name << ": nothing is left open";
+  }
 }
 
 } // namespace

@@ -22,8 +22,8 @@ TEST(LexWarnMsg, TheTextOrTheNumberReachesTheRoutine) {
   g_seen.clear();
   EXPECT_EQ(xchg::LexWarnMsg(15201, &record), 7) << "the routine's result";
   EXPECT_EQ(xchg::LexWarnMsg(64999, &record), 7);
-  EXPECT_EQ(g_seen, (std::vector<std::string>{"The file ends inside a component entry.",
-                                              "Msg 64999"}));
+  EXPECT_EQ(g_seen,
+            (std::vector<std::string>{"The file ends inside a component entry.", "Msg 64999"}));
 }
 
 } // namespace

@@ -2,6 +2,11 @@
 // text mode.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "platform/files.h"
 #include "tests/testutil.h"
 
@@ -90,6 +95,114 @@ TEST(OutputFile, RefusedWhereTheFolderIsMissing) {
   platform::OutputFile out;
   EXPECT_FALSE(out.Open(t / "no/such/folder/out.txt"));
   EXPECT_FALSE(out.Commit());
+}
+
+// Writes text to target through an OutputFile; the result of the commit.
+bool writeThrough(const std::string &target, const std::string &text) {
+  platform::OutputFile out;
+  if (!out.Open(target)) return false;
+  std::fputs(text.c_str(), out.Stream());
+  return out.Commit();
+}
+
+int entriesIn(const std::string &folder) {
+  int n = 0;
+  for ([[maybe_unused]] auto &e : std::filesystem::directory_iterator(folder))
+    ++n;
+  return n;
+}
+
+TEST(OutputFile, TheTemporarysNameFitsWhateverTheTargetsName) {
+  for (size_t length : {1u, 228u, 229u, 240u, 255u}) {
+    TempDir t;
+    std::string target = t / std::string(length, 'x');
+    ASSERT_TRUE(writeThrough(target, "new")) << length;
+    EXPECT_EQ(testutil::readFile(target), "new") << length;
+    EXPECT_EQ(entriesIn(t.path), 1) << length;
+  }
+  // Two long names alike in their first 228 bytes get temporaries of their
+  // own, so one's leftovers are never taken for the other's.
+  TempDir t;
+  std::string a = t / (std::string(240, 'x') + "a"), b = t / (std::string(240, 'x') + "b");
+  platform::OutputFile first, second;
+  ASSERT_TRUE(first.Open(a));
+  ASSERT_TRUE(second.Open(b));
+  std::fputs("a", first.Stream());
+  std::fputs("b", second.Stream());
+  ASSERT_TRUE(first.Commit());
+  ASSERT_TRUE(second.Commit());
+  EXPECT_EQ(testutil::readFile(a), "a");
+  EXPECT_EQ(testutil::readFile(b), "b");
+}
+
+TEST(OutputFile, ReplacingKeepsPermissionsAndWritesThroughLinks) {
+  TempDir t;
+  std::filesystem::create_directories(t / "real");
+  testutil::writeFile(t / "real/board.vek", "old");
+  ::chmod((t / "real/board.vek").c_str(), 0604);
+  std::filesystem::create_symlink("real/board.vek", t / "one");
+  std::filesystem::create_symlink(t / "one", t / "two"); // a chain, the last one absolute
+  std::filesystem::create_symlink("real/new.vek", t / "dangling");
+  ASSERT_TRUE(writeThrough(t / "two", "new"));
+  EXPECT_EQ(testutil::readFile(t / "real/board.vek"), "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(t / "one"));
+  EXPECT_TRUE(std::filesystem::is_symlink(t / "two"));
+  struct stat st;
+  ASSERT_EQ(::stat((t / "real/board.vek").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  // A link to a file not there yet makes the file where it points.
+  ASSERT_TRUE(writeThrough(t / "dangling", "made"));
+  EXPECT_EQ(testutil::readFile(t / "real/new.vek"), "made");
+  EXPECT_EQ(entriesIn(t / "real"), 2);
+  // A new file gets what the umask leaves.
+  mode_t mask = ::umask(022);
+  ASSERT_TRUE(writeThrough(t / "fresh", "x"));
+  ::umask(mask);
+  ASSERT_EQ(::stat((t / "fresh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(OutputFile, RefusedWhereNoFileCanBeReplaced) {
+  TempDir t;
+  std::filesystem::create_directories(t / "folder");
+  std::filesystem::create_symlink("loop", t / "loop");
+  struct Case {
+    const char *name;
+    std::string target;
+  } cases[] = {
+      {"a folder", t / "folder"},
+      {"a device", "/dev/null"},
+      {"a loop of links", t / "loop"},
+      {"a name with a NUL", t.path + std::string("/a\0b", 4)},
+  };
+  for (const auto &c : cases) {
+    platform::OutputFile out;
+    EXPECT_FALSE(out.Open(c.target)) << c.name;
+  }
+  EXPECT_EQ(entriesIn(t.path), 2);
+}
+
+TEST(OpenInput, TheRunsInputsAreKnownWhileOpen) {
+  TempDir t;
+  std::filesystem::create_directories(t / "Sub");
+  testutil::writeFile(t / "Sub/small.net", "x");
+  testutil::writeFile(t / "other.net", "y");
+  {
+    testutil::ChdirGuard cwd(t.path);
+    FILE *in = platform::OpenInput("sub\\SMALL.NET");
+    ASSERT_NE(in, nullptr);
+    for (const char *name : {"Sub/small.net", "Sub\\small.net", "./Sub/../Sub/small.net"})
+      EXPECT_TRUE(platform::IsRunInput(name)) << name;
+    EXPECT_FALSE(platform::IsRunInput("other.net"));
+    EXPECT_FALSE(platform::IsRunInput("Sub/missing.net"));
+    std::fclose(in);
+    EXPECT_FALSE(platform::IsRunInput("Sub/small.net")) << "closed: no longer an input";
+  }
+  EXPECT_TRUE(platform::HoldsNul(std::string("a\0b", 3)));
+  EXPECT_FALSE(platform::HoldsNul("ab"));
+  std::string found;
+  EXPECT_FALSE(platform::FindExisting(t.path + std::string("/other.net\0x", 12), found))
+      << "not taken for other.net";
 }
 
 TEST(TextMode, WriteThenReadGivesTheLines) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "boarddb/services/ctlformat.h"
 #include "boarddb/services/lang.h"
 #include "boarddb/services/msgfmt.h"
 #include "tests/testutil.h"
@@ -33,7 +34,7 @@ TEST(Conversions, LettersOfEachFormat) {
   };
   for (const auto &c : cases) {
     std::string sig, why;
-    EXPECT_EQ(ctlc::Conversions(c.format, sig, why), c.ok) << c.format;
+    EXPECT_EQ(ctl::Conversions(c.format, sig, why), c.ok) << c.format;
     if (c.ok) {
       EXPECT_EQ(sig, c.sig) << c.format;
     } else {
@@ -64,6 +65,10 @@ TEST(Parse, ProblemsAreReportedByLine) {
       {"bad escape", "7\t-\ta\\q\n", "1: unknown escape \\q"},
       {"text too long", "7\t-\t" + std::string(503, 'a') + "\n",
        "1: text of 503 bytes; at most 502 fit a page"},
+      {"a conversion where a long text is cut", "7\ts\t" + std::string(254, 'a') + "%s\n",
+       "1: a conversion across byte 255, where the text is cut"},
+      {"a long text converting before the cut",
+       "7\ts\t" + std::string(250, 'a') + "%s" + std::string(100, 'b') + "\n", ""},
   };
   for (const auto &c : cases) {
     std::vector<std::string> errors;

@@ -13,8 +13,6 @@ namespace {
 
 constexpr size_t kMaxText = ctl::kPageSize - ctl::kPageHeader - ctl::kEntrySize;
 
-bool isConversion(char c) { return std::strchr("diuxXocsfegEG", c) != nullptr; }
-
 // A SIG is "-" or a run of conversions, each with an optional length.
 bool validSig(const std::string &sig) {
   if (sig == "-") return true;
@@ -24,7 +22,7 @@ bool validSig(const std::string &sig) {
       i += 2;
     else if (sig[i] == 'l' || sig[i] == 'h')
       i += 1;
-    if (i >= sig.size() || !isConversion(sig[i])) return false;
+    if (i >= sig.size() || !ctl::IsConversion(sig[i])) return false;
     ++i;
   }
   return true;
@@ -54,47 +52,6 @@ bool unescape(const std::string &raw, std::string &text, std::string &why) {
 }
 
 } // namespace
-
-bool Conversions(const std::string &format, std::string &sig, std::string &why) {
-  sig.clear();
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] != '%') continue;
-    ++i;
-    if (i < format.size() && format[i] == '%') continue;
-    while (i < format.size() && std::strchr("-+ #0", format[i]))
-      ++i;
-    while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-      ++i;
-    if (i < format.size() && format[i] == '.') {
-      ++i;
-      while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-        ++i;
-    }
-    if (i < format.size() && format[i] == '*') {
-      why = "a width or precision taken from an argument (*)";
-      return false;
-    }
-    std::string length;
-    if (format.compare(i, 2, "ll") == 0)
-      length = "ll";
-    else if (i < format.size() && (format[i] == 'l' || format[i] == 'h'))
-      length = format[i];
-    i += length.size();
-    if (i >= format.size()) {
-      why = "a conversion cut off at the end of the text";
-      return false;
-    }
-    char c = format[i];
-    // A length letter goes with the number conversions only.
-    if (!isConversion(c) || ((c == 's' || c == 'c') && !length.empty())) {
-      why = std::string("conversion %") + length + c + " is not allowed";
-      return false;
-    }
-    sig += length;
-    sig += c;
-  }
-  return true;
-}
 
 std::vector<Message> Parse(const std::string &source, std::vector<std::string> &errors) {
   std::vector<Message> out;
@@ -138,7 +95,7 @@ std::vector<Message> Parse(const std::string &source, std::vector<std::string> &
       continue;
     }
     Message m{uint16_t(id), sig == "-" ? "" : sig, "", lineNo};
-    std::string why, found;
+    std::string why;
     if (!unescape(raw, m.text, why)) {
       fail(why);
       continue;
@@ -148,13 +105,8 @@ std::vector<Message> Parse(const std::string &source, std::vector<std::string> &
            std::to_string(kMaxText) + " fit a page");
       continue;
     }
-    if (!Conversions(m.text, found, why)) {
+    if (!ctl::AgreesWith(m.text, m.sig, why)) {
       fail(why);
-      continue;
-    }
-    if (found != m.sig) {
-      fail("text converts \"" + (found.empty() ? "-" : found) + "\" but the signature says \"" +
-           sig + "\"");
       continue;
     }
     out.push_back(std::move(m));
@@ -214,15 +166,23 @@ std::string SignatureHeader(const std::vector<Message> &messages) {
     sorted.push_back(&m);
   std::sort(sorted.begin(), sorted.end(),
             [](const Message *a, const Message *b) { return a->id < b->id; });
-  std::string h = "// Made by the catalogue compiler from data/messages.txt: the printf\n"
-                  "// conversions that the callers of each message id pass (boarddb/services/msgfmt.h).\n"
-                  "#pragma once\n\n"
-                  "namespace msgsig {\n"
-                  "template <unsigned Id>\n"
-                  "inline constexpr const char* kSig = nullptr;\n";
+  std::string h =
+      "// Made by the catalogue compiler from data/messages.txt: the printf\n"
+      "// conversions that the callers of each message id pass (boarddb/services/msgfmt.h),\n"
+      "// and the same as a table by id for the control-file reader.\n"
+      "#pragma once\n\n"
+      "namespace msgsig {\n"
+      "template <unsigned Id>\n"
+      "inline constexpr const char* kSig = nullptr;\n";
   for (const Message *m : sorted)
     h += "template <>\ninline constexpr const char* kSig<" + std::to_string(m->id) + "> = \"" +
          m->sig + "\";\n";
+  h += "struct Signature {\n  unsigned short id;\n  const char* sig;\n};\n"
+       "// Ascending by id.\n"
+       "inline constexpr Signature kAll[] = {\n";
+  for (const Message *m : sorted)
+    h += "    {" + std::to_string(m->id) + ", \"" + m->sig + "\"},\n";
+  h += "};\n";
   h += "}  // namespace msgsig\n";
   return h;
 }

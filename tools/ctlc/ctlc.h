@@ -18,8 +18,9 @@
 // or write through one (%n), since texts are used as printf formats. A text
 // is at most 502 bytes, what one page holds next to its entry.
 //
-// The control file's layout and scrambling key are in boarddb/services/ctlformat.h;
-// the key is ours (eight arbitrary bytes) and must only match the reader's.
+// The control file's layout, its scrambling key and the rule for a text's
+// conversions are in boarddb/services/ctlformat.h, shared with the reader,
+// which holds every text it reads to the same rule.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +39,6 @@ struct Message {
 // Parses and checks the source. Each problem is one text in errors
 // ("LINE: what"); the result is meaningful only when errors is empty.
 std::vector<Message> Parse(const std::string &source, std::vector<std::string> &errors);
-
-// The conversions of a printf format as SIG letters ("sd", "ld"); false with
-// a reason for a conversion that is not allowed.
-bool Conversions(const std::string &format, std::string &sig, std::string &why);
 
 // The control file's bytes for the messages (any order). False with a reason
 // when they do not fit its pages.

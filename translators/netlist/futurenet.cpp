@@ -9,12 +9,12 @@
 #include "boarddb/services/lang.h"
 #include "boarddb/services/log.h"
 #include "boarddb/services/msgfmt.h"
+#include "translators/common/netlist_file.h"
+#include "translators/common/status_lines.h"
 #include "translators/netlist/futurenet_tables.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
-#include "translators/netlist/netlist_output.h"
 #include "translators/netlist/netlist_run.h"
-#include "translators/netlist/status_lines.h"
 
 namespace futurenet {
 namespace {
@@ -29,22 +29,29 @@ using netlist::Tok;
 using netlist::TokIs;
 
 const netlist::Dialect kDialect = {
-    "(),", "\n(),", &kv::MsgFormat<10206, const char *>, 10208, 10212, 10202, 10204, false,
+    .punctuation = "(),",
+    .enders = "\n(),",
+    .formatError = &kv::MsgFormat<10206, const char *>,
+    .punctNotAccepted = 10208,
+    .kindNotAccepted = 10212,
+    .readError = 10202,
+    .fatalText = 10204,
+    .trace = false,
 };
 
 const netlist::RunSetup kRun = {
-    10111,
-    "Netlist|*.net",
-    ".NET",
-    true,
-    10112,
-    "NetList|*.vkn",
-    ".vkn",
-    &kv::MsgFormat<10115, const char *>,
-    &kv::MsgFormat<10116, const char *>,
-    &kv::MsgFormat<10117, const char *>,
-    10200,
-    462,
+    .openTitle = 10111,
+    .openFilter = "Netlist|*.net",
+    .openExtension = ".NET",
+    .openPattern = true,
+    .saveTitle = 10112,
+    .saveFilter = "NetList|*.vkn",
+    .saveExtension = ".vkn",
+    .noInput = &kv::MsgFormat<10115, const char *>,
+    .reading = &kv::MsgFormat<10116, const char *>,
+    .written = &kv::MsgFormat<10117, const char *>,
+    .closeCode = 10200,
+    .closeValue = 462,
 };
 
 constexpr int kFirstCountedLine = 11;
@@ -58,6 +65,9 @@ struct RunState {
   int errorCount = 0;
 };
 RunState g;
+
+// Skips a list whose "(" was read: ends on its ")" or at the end of the file.
+void SkipList();
 
 bool atEnd() { return Tok().kind == kTokEnd; }
 bool atListEnd() { return TokIs(")") || atEnd(); }
@@ -116,7 +126,7 @@ void symData(std::string &refdes, std::string &part, int32_t &pinCounter, int &s
 void defineComponent(const std::string &refdes, const std::string &part, int symbol) {
   char text[512];
   kv::MsgFormat<10166>(text, sizeof text, refdes.c_str());
-  netlist::Status(3, text);
+  tr::Status(3, text);
   if (refdes.empty()) return;
   if (part.empty()) {
     kv::MsgFormat<10121>(text, sizeof text, refdes.c_str());
@@ -169,8 +179,8 @@ bool sigPin() {
                     : FindSymPin(CompSymbol(comp.c_str()).c_str(), Tok().text, 0, false);
   bool byName = Tok().kind == netlist::kTokName;
   if (GatePinAdd(number, pin, byName ? Tok().text : nullptr)) {
-    netlist::WriteName(Tok().text);
-    netlist::WritePinRef(number, g.netCount);
+    tr::WriteName(Tok().text);
+    tr::WritePinRef(number, g.netCount);
     if (DebugEnabled)
       OutFormat("comp %s(%d) pin %d net %d", comp.c_str(), number, int(pin), g.netCount);
   }
@@ -179,11 +189,11 @@ bool sigPin() {
 
 void writeNet(const std::string &name) {
   const int number = netlist::NextNetNumber(g.netCount);
-  netlist::WriteName(name.c_str());
-  netlist::WriteNet(number);
+  tr::WriteName(name.c_str());
+  tr::WriteNet(number);
   char text[512];
   kv::MsgFormat<10176>(text, sizeof text, name.c_str());
-  netlist::Status(4, text);
+  tr::Status(4, text);
   if (DebugEnabled) OutFormat("parseSig: Net %d %s", g.netCount, name.c_str());
 }
 
@@ -199,22 +209,6 @@ void sigHeadField(std::string &name, netlist::TextFormat atEnd) {
   GetToken(kTokAny);
   if (Tok().kind == kTokEnd) endInSigHead(atEnd);
   name += netlist::FieldText();
-}
-
-} // namespace
-
-void NetlistCountError(const char *text) {
-  netlist::StatusNext(g.countedLine, text);
-  LogStr(text);
-  if (g.errorCount < INT32_MAX) ++g.errorCount; // only whether there were any is shown
-}
-
-int ErrorCount() { return g.errorCount; }
-
-void ParserReset() {
-  g = RunState{};
-  netlist::ResetReader();
-  netlist::UseDialect(kDialect);
 }
 
 void SkipList() {
@@ -272,7 +266,7 @@ void parseFutureNet() {
     GetToken(kTokAny);
   while (!atEnd() && !TokIs("("));
   if (atEnd()) netlist::StopRun(LangStr(10106));
-  while (!netlist::In().eof) {
+  while (!netlist::In().source.eof) {
     if (!TokIs("(")) {
       if (!TokIs(")")) netlist::NetlistError(LangStr(10109));
       GetToken(kTokAny);
@@ -295,6 +289,22 @@ void parseFutureNet() {
   }
 }
 
+} // namespace
+
+void NetlistCountError(const char *text) {
+  tr::StatusNext(g.countedLine, text);
+  LogStr(text);
+  if (g.errorCount < INT32_MAX) ++g.errorCount; // only whether there were any is shown
+}
+
+int ErrorCount() { return g.errorCount; }
+
+void ParserReset() {
+  g = RunState{};
+  netlist::ResetReader();
+  netlist::UseDialect(kDialect);
+}
+
 int RunFutureNetImport() {
   ParserReset();
   TablesReset();
@@ -304,10 +314,10 @@ int RunFutureNetImport() {
   writeComponentsOnce();
   if (!netlist::EndRun(kRun)) return 0;
   if (g.errorCount != 0) {
-    netlist::Status(8, LangStr(10119));
-    netlist::Status(9, LangStr(10141));
+    tr::Status(8, LangStr(10119));
+    tr::Status(9, LangStr(10141));
   }
-  netlist::Status(10, LangStr(10120));
+  tr::Status(10, LangStr(10120));
   return 1;
 }
 

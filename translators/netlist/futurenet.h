@@ -15,14 +15,6 @@ namespace futurenet {
 // was cancelled or the output could not be written.
 int RunFutureNetImport();
 
-// The grammar: the lists of the file up to its end, and one SYM or SIG list
-// (entered with the current token the list's keyword).
-void parseFutureNet();
-void parseSym();
-void parseSig();
-// Skips a list whose "(" was read: ends on its ")" or at the end of the file.
-void SkipList();
-
 // Reports text on the next counted-error status line and in the log, and
 // counts it.
 void NetlistCountError(const char *text);

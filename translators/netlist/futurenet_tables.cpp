@@ -14,11 +14,12 @@
 #include "boarddb/services/args.h"
 #include "boarddb/services/log.h"
 #include "boarddb/services/msgfmt.h"
+#include "translators/common/netlist_file.h"
+#include "translators/common/status_lines.h"
 #include "translators/netlist/futurenet.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
-#include "translators/netlist/netlist_output.h"
-#include "translators/netlist/status_lines.h"
+#include "translators/netlist/netlist_run.h"
 
 namespace futurenet {
 namespace {
@@ -54,6 +55,7 @@ struct Tables {
   std::unordered_map<int, int> gateByNumber;             // the first gate entry of a number
   std::vector<SymEntry> syms = std::vector<SymEntry>(1); // entries from 1
   std::unordered_map<std::string, int> symByPart;
+  bool written = false; // the component records are in the file
 };
 
 Tables g;
@@ -78,17 +80,36 @@ void reportRenaming(uint16_t line, const std::string &from, const std::string &t
     kv::MsgFormat<10241>(text, sizeof text, from.c_str(), to.c_str());
   else
     kv::MsgFormat<10240>(text, sizeof text, from.c_str(), to.c_str());
-  netlist::Status(line, text);
+  tr::Status(line, text);
 }
 
 int entryOf(const char *name) { return g.compNames.Find(name); }
 
-} // namespace
+// A merge must leave every written name one component's: the base name may
+// not be a component's already (U1 beside U1A and U1B, or a package of
+// another part merged under it first), and a component already written
+// under its own name cannot be renamed, so a gate defined after it stays a
+// component of its own.
+bool mayMerge(const char *name, int number, const std::string &firstName, const std::string &base) {
+  const char *why = nullptr;
+  auto gate = g.gateByBase.find(base);
+  const int named = entryOf(base.c_str());
+  if ((named >= 0 && g.comps[size_t(named)].number != number) ||
+      (gate != g.gateByBase.end() && g.gates[size_t(gate->second)].number != number))
+    why = "is a component of its own";
+  else if (g.written && !g.gateByNumber.count(number))
+    why = "is written already";
+  if (!why) return true;
+  if (DebugEnabled)
+    OutFormat("checkCompGate: %s not merged into %s: %s %s", name, firstName.c_str(), base.c_str(),
+              why);
+  return false;
+}
 
-void TablesReset() { g = Tables{}; }
+void InsertGateTable(const char *base, const char *part, int number);
 
-int ComponentCount() { return g.compCount; }
-
+// The number of the component that name joins as a gate of part, or 0 (the
+// merge is reported on status lines 5 and 6 and in the log).
 int checkCompGate(const char *name, const char *part) {
   std::string key = gateKey(name, part);
   if (key.empty()) return 0;
@@ -97,6 +118,7 @@ int checkCompGate(const char *name, const char *part) {
   CompEntry &first = g.comps[found->second];
   const std::string &firstName = g.compNames.names[found->second];
   std::string base = firstName.substr(0, firstName.size() - 1);
+  if (!mayMerge(name, first.number, firstName, base)) return 0;
   reportRenaming(6, name, base, false);
   if (!first.reported) {
     reportRenaming(5, firstName, base, true);
@@ -107,6 +129,8 @@ int checkCompGate(const char *name, const char *part) {
   return first.number;
 }
 
+// Records a merged component under its base name, unless one is recorded
+// under that name already.
 void InsertGateTable(const char *base, const char *part, int number) {
   if (g.gateByBase.count(base)) return;
   int index = int(g.gates.size());
@@ -115,6 +139,12 @@ void InsertGateTable(const char *base, const char *part, int number) {
   g.gateByNumber.emplace(number, index);
   if (DebugEnabled) OutFormat("InsertGateTable: name %s %ld", base, long(number));
 }
+
+} // namespace
+
+void TablesReset() { g = Tables{}; }
+
+int ComponentCount() { return g.compCount; }
 
 int CompFindCreate(const char *name, const char *part, bool create) {
   int e = entryOf(name);
@@ -127,6 +157,18 @@ int CompFindCreate(const char *name, const char *part, bool create) {
     return g.comps[e].number;
   }
   if (!create) return 0;
+  // The name of a package merged from its gates names that component: it is
+  // one more definition of it, and its pins are the package's.
+  auto merged = g.gateByBase.find(name);
+  if (merged != g.gateByBase.end()) {
+    const int number = g.gates[size_t(merged->second)].number;
+    char text[512];
+    kv::MsgFormat<10272>(text, sizeof text, name);
+    NetlistCountError(text);
+    g.compNames.Add(name);
+    g.comps.push_back(CompEntry{number, part, 0, true});
+    return number;
+  }
   int number = checkCompGate(name, part);
   if (number == 0) number = netlist::NextCompNumber(g.compCount);
   e = g.compNames.Add(name);
@@ -196,12 +238,13 @@ std::vector<std::pair<std::string, std::string>> ComponentList() {
 }
 
 void writeComps() {
+  g.written = true;
   auto list = ComponentList();
   for (size_t i = 0; i < list.size(); ++i) {
     int n = int(i + 1);
-    netlist::WriteName(list[i].first.c_str());
-    netlist::WriteName(list[i].second.c_str());
-    netlist::WriteComponent(n);
+    tr::WriteName(list[i].first.c_str());
+    tr::WriteName(list[i].second.c_str());
+    tr::WriteComponent(n);
     if (DebugEnabled)
       OutFormat("Comp  %d %s part %s", n, list[i].first.c_str(), list[i].second.c_str());
   }

@@ -10,7 +10,12 @@
 // designator of the same length, the same part and the same text up to a
 // final letter joins it, and the component is written under that common
 // base name (U1). Designators of one character, or ending in anything but a
-// letter, never merge; U12A never joins U1A.
+// letter, never merge; U12A never joins U1A. Every written name stays one
+// component's: a gate whose base name is a component already (U1 beside
+// U1A, or a package of another part merged under that name) does not merge,
+// nor does one whose first gate was written under its own name before it
+// came; a designator defined after its package merged under it (U1 after
+// U1A and U1B) is a second definition of that component.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +34,6 @@ void TablesReset();
 // part; a new name joins its package's component (checkCompGate) or takes
 // the next number. Gives the component's number.
 int CompFindCreate(const char *name, const char *part, bool create);
-// The number of the component that name joins as a gate of part, or 0 (the
-// merge is reported on status lines 5 and 6 and in the log).
-int checkCompGate(const char *name, const char *part);
-// Records a merged component under its base name, unless one is recorded
-// under that name already.
-void InsertGateTable(const char *base, const char *part, int number);
 // Components handed out so far.
 int ComponentCount();
 

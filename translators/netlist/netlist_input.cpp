@@ -1,59 +1,24 @@
 // The netlist extractors' input and name hash.
 #include "translators/netlist/netlist_input.h"
 
-#include "platform/files.h"
-
 namespace netlist {
 namespace {
 
 Input g_in;
 
-constexpr int kCtrlZ = 0x1a;
-
 } // namespace
 
 Input &In() { return g_in; }
 
-int NetlistOpen(const char *name) {
+int NetlistOpen(const char *name, platform::InputRefusal *why) {
   CloseInput();
-  // Binary: the text-mode rules are applied below, the same on every host.
-  FILE *f = platform::OpenExisting(name ? name : "", "rb");
-  if (!f) return 0;
-  g_in = Input{};
-  g_in.file = f;
-  return 1;
+  g_in.ch = ' ';
+  return tr::OpenSource(g_in.source, name, why) ? 1 : 0;
 }
 
-bool CloseInput() {
-  if (!g_in.file) return false;
-  std::fclose(g_in.file);
-  g_in.file = nullptr;
-  return true;
-}
+bool CloseInput() { return tr::CloseSource(g_in.source); }
 
-void ReadChar() {
-  if (g_in.eof || !g_in.file) {
-    g_in.eof = true;
-    g_in.ch = kEndOfFile;
-    return;
-  }
-  int c = getc_unlocked(g_in.file);
-  if (c == '\r') {
-    int after = getc_unlocked(g_in.file);
-    if (after == '\n')
-      c = '\n';
-    else if (after != EOF)
-      ungetc(after, g_in.file);
-  }
-  if (c == EOF || c == kCtrlZ) {
-    g_in.eof = true;
-    g_in.readError = c == EOF && std::ferror(g_in.file);
-    g_in.ch = kEndOfFile;
-    return;
-  }
-  if (c == '\n') ++g_in.line;
-  g_in.ch = c;
-}
+void ReadChar() { g_in.ch = tr::GetChar(g_in.source); }
 
 int NameHash(std::string_view name) {
   if (name.empty()) return 0;
@@ -67,9 +32,8 @@ int NameHash(std::string_view name) {
 }
 
 int NameIndex::Find(std::string_view name) const {
-  for (int e = head[NameHash(name)]; e >= 0; e = next[e])
-    if (names[e] == name) return e;
-  return -1;
+  auto found = newest.find(std::string(name));
+  return found == newest.end() ? -1 : found->second;
 }
 
 int NameIndex::Add(std::string_view name) {
@@ -78,6 +42,7 @@ int NameIndex::Add(std::string_view name) {
   names.emplace_back(name);
   next.push_back(head[b]);
   head[b] = e;
+  newest.insert_or_assign(names.back(), e);
   return e;
 }
 

@@ -1,44 +1,48 @@
 // The netlist extractors' input: the one source file of a run, read
-// character by character, and the name hash of their tables.
+// character by character through the translators' text source, and the
+// name hash of their tables.
 //
 // Both extractors read their netlist through this module, so that the file
 // is opened and read alike: by the name as given (an existing file whose
-// name differs only in case is found too), as text the way the original
-// platform's text mode left it (a carriage return before a line feed is
-// dropped; Ctrl-Z ends the data), with bytes of 128 and above as ordinary
-// characters. The module keeps the current character, the count of line
-// feeds read and whether the end was met, and whether the file reported an
-// error there; what a read error means is each reader's business.
+// name differs only in case is found too), as text with every line end
+// (line feed, carriage return and line feed, bare carriage return) one line
+// feed and Ctrl-Z the end of the data, with bytes of 128 and above as
+// ordinary characters. The module keeps the current character; the source
+// counts the line feeds read and tells whether the end was met and whether
+// the file reported an error there; what a read error means is each
+// reader's business.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "platform/files.h"
+#include "translators/common/text_source.h"
 
 namespace netlist {
 
-inline constexpr int kEndOfFile = -1;
+inline constexpr int kEndOfFile = tr::kEndOfText;
 
 struct Input {
-  FILE *file = nullptr;
-  int ch = ' ';           // the current character (0..255), kEndOfFile at the end
-  uint32_t line = 0;      // line feeds read so far: the first line is line 0
-  bool eof = false;       // the end of the data was met
-  bool readError = false; // ... because the file reported an error
+  tr::TextSource source; // its lineFeeds are the line count: the first line is line 0
+  int ch = ' ';          // the current character (0..255), kEndOfFile at the end
 };
 
 // The run's input.
 Input &In();
 
 // Opens name for reading: 1 when open (current character a blank, line 0),
-// else 0. A file that is open already is closed first.
-int NetlistOpen(const char *name);
+// else 0, and why tells what stood in the way (only a regular file is
+// read). A file that is open already is closed first.
+int NetlistOpen(const char *name, platform::InputRefusal *why = nullptr);
 // Closes the input; false when none was open.
 bool CloseInput();
 // Reads the next character into In().ch; a line feed raises the line count.
-// At the end ch becomes kEndOfFile and eof is set; so it stays.
+// At the end ch becomes kEndOfFile and the source's eof is set; so it stays.
 void ReadChar();
 
 // The bucket of a name, 0 to 1030: 16-bit wrapping arithmetic over signed
@@ -48,7 +52,9 @@ int NameHash(std::string_view name);
 
 // Names hashed into NameHash's buckets, each bucket a chain of entries
 // newest first, so that a walk over the buckets visits them in the order the
-// tables have always had. Entries are numbered from 0 in the order added;
+// tables have always had. Lookups go through a hash of the whole name: the
+// buckets' hash keeps little of a long name, and names that share their
+// ends would share a chain. Entries are numbered from 0 in the order added;
 // callers keep what belongs to an entry in tables of their own by that
 // number.
 struct NameIndex {
@@ -57,6 +63,7 @@ struct NameIndex {
   std::vector<int> head = std::vector<int>(kBuckets, -1);
   std::vector<int> next;
   std::vector<std::string> names;
+  std::unordered_map<std::string, int> newest; // the newest entry of each name
 
   // The newest entry of this exact name, -1 when none.
   int Find(std::string_view name) const;

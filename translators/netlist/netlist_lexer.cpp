@@ -10,8 +10,8 @@
 #include "boarddb/services/lang.h"
 #include "boarddb/services/log.h"
 #include "frame/app.h"
+#include "translators/common/status_lines.h"
 #include "translators/netlist/netlist_input.h"
-#include "translators/netlist/status_lines.h"
 
 namespace netlist {
 namespace {
@@ -22,7 +22,21 @@ const Dialect *g_dialect = nullptr;
 Token g_tok;
 int g_errorLine = kFirstErrorLine;
 
-bool isOneOf(int c, const char *set) { return c > 0 && std::strchr(set, c) != nullptr; }
+// What each byte is to the dialect, looked up once per character instead of
+// searching the dialect's sets.
+constexpr uint8_t kPunct = 1, kEnder = 2;
+uint8_t g_class[256] = {};
+
+void fillClasses(const Dialect &d) {
+  std::memset(g_class, 0, sizeof g_class);
+  for (const char *p = d.punctuation; *p; ++p)
+    g_class[uint8_t(*p)] |= kPunct;
+  for (const char *p = d.enders; *p; ++p)
+    g_class[uint8_t(*p)] |= kEnder;
+}
+
+// The end of the file is of no class; neither is NUL, which no set can hold.
+bool isClass(int c, uint8_t cls) { return c > 0 && (g_class[c] & cls); }
 
 void setText(const char *text) { std::snprintf(g_tok.text, sizeof g_tok.text, "%s", text); }
 
@@ -43,14 +57,14 @@ int traced(int kind) {
   return kind;
 }
 
-void errorLine(const char *text) {
-  StatusNext(g_errorLine, text);
-  LogStr(text);
-}
+void errorLine(const char *text) { tr::ErrorLine(g_errorLine, text); }
 
 } // namespace
 
-void UseDialect(const Dialect &dialect) { g_dialect = &dialect; }
+void UseDialect(const Dialect &dialect) {
+  g_dialect = &dialect;
+  fillClasses(dialect);
+}
 
 void ResetReader() {
   g_tok = Token{};
@@ -65,8 +79,9 @@ const char *FieldText() { return (g_tok.kind & kTokField) ? g_tok.text : ""; }
 
 void NextChar() {
   ReadChar();
-  if (In().eof && In().readError) {
-    In().readError = false; // reported once, whatever the report does
+  tr::TextSource &src = In().source;
+  if (src.eof && src.readError) {
+    src.readError = false; // reported once, whatever the report does
     NetlistFatal(LangStr(g_dialect->readError));
   }
 }
@@ -74,14 +89,15 @@ void NextChar() {
 int GetToken(int mask) {
   Input &in = In();
   g_tok.value = 0;
-  while (!in.eof && in.ch <= ' ')
+  const bool &eof = in.source.eof;
+  while (!eof && in.ch <= ' ')
     NextChar();
-  if (in.eof) {
+  if (eof) {
     setText("EOF");
     g_tok.kind = kTokEnd;
     return traced(g_tok.kind);
   }
-  if (isOneOf(in.ch, g_dialect->punctuation)) {
+  if (isClass(in.ch, kPunct)) {
     g_tok.text[0] = char(in.ch);
     g_tok.text[1] = '\0';
     g_tok.kind = kTokPunct;
@@ -91,10 +107,15 @@ int GetToken(int mask) {
   }
   g_tok.kind = kTokNumber;
   size_t len = 0;
-  bool tooLong = false;
+  bool tooLong = false, cut = false;
   do {
     int c = in.ch;
     if (c < '0' || c > '9') g_tok.kind = kTokName;
+    // Every name is a C string from here on: it ends at the NUL.
+    if (c == 0 && !cut && len < kTokenMax) {
+      cut = true;
+      NetlistError("NUL byte in a name: the name ends there");
+    }
     if (len < kTokenMax) {
       g_tok.text[len++] = char(c);
       g_tok.text[len] = '\0';
@@ -103,8 +124,8 @@ int GetToken(int mask) {
       NetlistError("Token too long");
     }
     NextChar();
-  } while (!in.eof && !isOneOf(in.ch, g_dialect->enders));
-  if (!in.eof && (in.ch == ',' || in.ch == '\n')) NextChar();
+  } while (!eof && !isClass(in.ch, kEnder));
+  if (!eof && (in.ch == ',' || in.ch == '\n')) NextChar();
   if (g_tok.kind == kTokNumber) g_tok.value = decimalValue(g_tok.text);
   if (!(mask & g_tok.kind)) NetlistError(LangStr(g_dialect->kindNotAccepted));
   return traced(g_tok.kind);
@@ -114,13 +135,14 @@ int NetlistError(const char *text) {
   char line[512];
   g_dialect->formatError(line, sizeof line, text);
   errorLine(line);
-  std::snprintf(line, sizeof line, "Error on line %u near %s", unsigned(In().line), g_tok.text);
+  std::snprintf(line, sizeof line, "Error on line %u near %s", unsigned(In().source.lineFeeds),
+                g_tok.text);
   errorLine(line);
   return 0;
 }
 
 void StopRun(const char *text) {
-  StatusNext(g_errorLine, text);
+  tr::StatusNext(g_errorLine, text);
   SwError("%s", text);
 }
 

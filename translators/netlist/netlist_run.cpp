@@ -8,10 +8,10 @@
 #include "boarddb/services/str.h"
 #include "frame/dialogs.h"
 #include "platform/files.h"
+#include "translators/common/netlist_file.h"
+#include "translators/common/status_lines.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
-#include "translators/netlist/netlist_output.h"
-#include "translators/netlist/status_lines.h"
 
 namespace netlist {
 namespace {
@@ -45,7 +45,16 @@ OutputName takeOutputName(const RunSetup &setup) {
              : OutputName::Cancelled;
 }
 
-void sayOnLine7(const char *text) { Status(7, text); }
+void sayOnLine7(const char *text) { tr::Status(7, text); }
+
+template <uint16_t TooMany> int nextNumber(int &count) {
+  if (count >= tr::kNumberMax) {
+    char text[512];
+    kv::MsgFormat<TooMany>(text, sizeof text, tr::kNumberMax);
+    NetlistFatal(text);
+  }
+  return ++count;
+}
 
 // Says on status line 7 message Id about the output's name; 0, the run's
 // "not done".
@@ -69,18 +78,23 @@ int BeginRun(const RunSetup &setup) {
   case OutputName::TooLong:
     return outputNotDone<10255>();
   }
-  if (!NetlistOpen(LoadFilename)) {
-    setup.noInput(text, sizeof text, LoadFilename);
+  platform::InputRefusal why;
+  if (!NetlistOpen(LoadFilename, &why)) {
+    if (why == platform::InputRefusal::NotAFile)
+      kv::MsgFormat<10256>(text, sizeof text, LoadFilename);
+    else
+      setup.noInput(text, sizeof text, LoadFilename);
     netlist::StopRun(text);
   }
   setup.reading(text, sizeof text, LoadFilename);
-  Status(2, text);
-  // Writing the netlist over its own source would lose the source.
-  if (platform::SameFile(LoadFilename, SaveFilename)) {
+  tr::Status(2, text);
+  // Writing the netlist over its own source would lose the source, under
+  // whatever name the source was found.
+  if (platform::IsRunInput(SaveFilename)) {
     CloseInput();
     return outputNotDone<10253>();
   }
-  if (!BeginNetlist(SaveFilename)) {
+  if (!tr::BeginNetlist(SaveFilename)) {
     CloseInput();
     return outputNotDone<10255>();
   }
@@ -89,11 +103,14 @@ int BeginRun(const RunSetup &setup) {
 
 int EndRun(const RunSetup &setup) {
   if (!CloseInput()) ComErrInt(setup.closeCode, setup.closeValue);
-  if (!EndNetlist(SaveFilename)) return outputNotDone<10254>();
+  if (!tr::EndNetlist(SaveFilename)) return outputNotDone<10254>();
   char text[512];
   setup.written(text, sizeof text, SaveFilename);
   sayOnLine7(text);
   return 1;
 }
+
+int NextCompNumber(int &count) { return nextNumber<10251>(count); }
+int NextNetNumber(int &count) { return nextNumber<10252>(count); }
 
 } // namespace netlist

@@ -42,4 +42,10 @@ int BeginRun(const RunSetup &setup);
 // line 7) when it could not be written.
 int EndRun(const RunSetup &setup);
 
+// The number of the next component, or net: count + 1, now counted in count.
+// A number past tr::kNumberMax is fatal (NetlistFatal with "Too many
+// components", message 10251, or "Too many nets", 10252).
+int NextCompNumber(int &count);
+int NextNetNumber(int &count);
+
 } // namespace netlist

@@ -9,12 +9,12 @@
 #include "boarddb/services/log.h"
 #include "boarddb/services/msgfmt.h"
 #include "boarddb/services/str.h"
+#include "translators/common/netlist_file.h"
+#include "translators/common/status_lines.h"
 #include "translators/interchange/lexwarn.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
-#include "translators/netlist/netlist_output.h"
 #include "translators/netlist/netlist_run.h"
-#include "translators/netlist/status_lines.h"
 
 namespace plimo {
 namespace {
@@ -27,22 +27,29 @@ using netlist::Tok;
 using netlist::TokIs;
 
 const netlist::Dialect kDialect = {
-    "(),&{}", " \n,(){}", &kv::MsgFormat<15106, const char *>, 15108, 15212, 10202, 15204, true,
+    .punctuation = "(),&{}",
+    .enders = " \n,(){}",
+    .formatError = &kv::MsgFormat<15106, const char *>,
+    .punctNotAccepted = 15108,
+    .kindNotAccepted = 15212,
+    .readError = 10202,
+    .fatalText = 15204,
+    .trace = true,
 };
 
 const netlist::RunSetup kRun = {
-    15211,
-    "Netlist|*.net",
-    ".net",
-    false,
-    15112,
-    "Netlist|*.vkn",
-    ".vkn",
-    &kv::MsgFormat<15215, const char *>,
-    &kv::MsgFormat<15216, const char *>,
-    &kv::MsgFormat<15217, const char *>,
-    15200,
-    159,
+    .openTitle = 15211,
+    .openFilter = "Netlist|*.net",
+    .openExtension = ".net",
+    .openPattern = false,
+    .saveTitle = 15112,
+    .saveFilter = "Netlist|*.vkn",
+    .saveExtension = ".vkn",
+    .noInput = &kv::MsgFormat<15215, const char *>,
+    .reading = &kv::MsgFormat<15216, const char *>,
+    .written = &kv::MsgFormat<15217, const char *>,
+    .closeCode = 15200,
+    .closeValue = 159,
 };
 
 struct RunState {
@@ -52,6 +59,9 @@ struct RunState {
   std::vector<int> netNumber;
 };
 RunState g;
+
+// The number of net name; a new name takes the next number and is written.
+int NetFindCreate(const char *name);
 
 bool atEnd() { return Tok().kind == kTokEnd; }
 
@@ -117,10 +127,10 @@ bool readHeader(std::string &footprint, std::string &refdes, std::string &value,
 void writeComponent(const std::string &footprint, const std::string &refdes,
                     const std::string &value) {
   netlist::NextCompNumber(g.compCount);
-  netlist::WriteName(upper(refdes).c_str());
-  netlist::WriteName(upper(value).c_str());
-  netlist::WriteName(upper(footprint).c_str());
-  netlist::WriteComponent(g.compCount);
+  tr::WriteName(upper(refdes).c_str());
+  tr::WriteName(upper(value).c_str());
+  tr::WriteName(upper(footprint).c_str());
+  tr::WriteComponent(g.compCount);
   if (DebugEnabled)
     OutFormat("parseOneComp: comp %s part %s fp %s", refdes.c_str(), value.c_str(),
               footprint.c_str());
@@ -140,18 +150,10 @@ Field pinPair() {
   // numbers of their first appearance even where the pin is left out.
   int number = NetFindCreate(net.c_str());
   if (pin.empty()) return f;
-  netlist::WriteName(upper(pin).c_str());
-  netlist::WritePinRef(g.compCount, number);
+  tr::WriteName(upper(pin).c_str());
+  tr::WritePinRef(g.compCount, number);
   if (DebugEnabled) OutFormat("Net %d comp %d pin %s", number, g.compCount, pin.c_str());
   return f;
-}
-
-} // namespace
-
-void ParserReset() {
-  g = RunState{};
-  netlist::ResetReader();
-  netlist::UseDialect(kDialect);
 }
 
 int NetFindCreate(const char *name) {
@@ -160,8 +162,8 @@ int NetFindCreate(const char *name) {
   const int number = netlist::NextNetNumber(g.netCount);
   g.netNames.Add(name);
   g.netNumber.push_back(number);
-  netlist::WriteName(upper(name).c_str());
-  netlist::WriteNet(g.netCount);
+  tr::WriteName(upper(name).c_str());
+  tr::WriteNet(g.netCount);
   if (DebugEnabled) OutFormat("Netname %d %s\n", g.netCount, name);
   return g.netCount;
 }
@@ -209,7 +211,7 @@ void parseEntireFile() {
   GetToken(kTokAny);
   if (atEnd() || !TokIs("{")) netlist::StopRun(LangStr(15208));
   SkipBraces();
-  while (!netlist::In().eof) {
+  while (!netlist::In().source.eof) {
     if (DebugEnabled) OutFormat("parseEntireFile: %s", Tok().text);
     if (TokIs("(")) {
       parseOneComp();
@@ -220,12 +222,20 @@ void parseEntireFile() {
   }
 }
 
+} // namespace
+
+void ParserReset() {
+  g = RunState{};
+  netlist::ResetReader();
+  netlist::UseDialect(kDialect);
+}
+
 int RunPlimoNetlistImport() {
   ParserReset();
   if (!netlist::BeginRun(kRun)) return 0;
   parseEntireFile();
   if (!netlist::EndRun(kRun)) return 0;
-  netlist::Status(9, LangStr(15220));
+  tr::Status(9, LangStr(15220));
   return 1;
 }
 

@@ -14,16 +14,6 @@ namespace plimo {
 // was cancelled or the output could not be written.
 int RunPlimoNetlistImport();
 
-// The grammar: the header and every entry up to the end of the file; one
-// entry, entered with its "(" the current token, left with the token after
-// its ")" current; the header's braces, entered after its "{".
-void parseEntireFile();
-void parseOneComp();
-void SkipBraces();
-
-// The number of net name; a new name takes the next number and is written.
-int NetFindCreate(const char *name);
-
 // Starts the reader and the grammar's state over (the start of a run).
 void ParserReset();
 

@@ -1,9 +1,10 @@
-// The netlist extractors' status lines.
-#include "translators/netlist/status_lines.h"
+// The translators' status lines and error lines.
+#include "translators/common/status_lines.h"
 
+#include "boarddb/services/log.h"
 #include "frame/status.h"
 
-namespace netlist {
+namespace tr {
 
 void Status(int n, const char *text) {
   if (n >= 0 && n <= frame::kStatusLast) frame::StatusLine(int16_t(n), text);
@@ -14,4 +15,9 @@ void StatusNext(int &line, const char *text) {
   if (line <= frame::kStatusLast) ++line;
 }
 
-} // namespace netlist
+void ErrorLine(int &line, const char *text) {
+  StatusNext(line, text);
+  LogStr(text);
+}
+
+} // namespace tr

@@ -1,29 +1,22 @@
-// The netlist file of a netlist extractor.
-#include "translators/netlist/netlist_output.h"
+// The netlist file writer of the translators.
+#include "translators/common/netlist_file.h"
 
 #include <cstring>
+#include <memory>
 
 #include "boarddb/core/db.h"
+#include "boarddb/core/records.h"
+#include "boarddb/files/recfile.h"
 #include "boarddb/services/log.h"
 #include "boarddb/services/mem.h"
-#include "boarddb/services/msgfmt.h"
-#include "boarddb/files/recfile.h"
-#include "boarddb/core/records.h"
-#include "translators/netlist/netlist_lexer.h"
 
-namespace netlist {
+namespace tr {
 namespace {
 
-void *g_record = nullptr; // the scratch record every record passes through
-
-template <uint16_t TooMany> int nextNumber(int &count) {
-  if (count >= kNumberMax) {
-    char text[512];
-    kv::MsgFormat<TooMany>(text, sizeof text, kNumberMax);
-    NetlistFatal(text);
-  }
-  return ++count;
-}
+void *g_record = nullptr; // the scratch record every other record passes through
+// The pin reference: its fields but three are the same for every pin, so it
+// is set up once per file instead of clearing a whole connection per pin.
+std::unique_ptr<Conn> g_pin;
 
 } // namespace
 
@@ -38,6 +31,10 @@ bool BeginNetlist(const char *name) {
   DbWrite(KIND_HEADER, g_record);
   std::memset(g_record, 0, kv::kScratchRecordSize);
   DbWrite(KIND_DB, g_record);
+  if (!g_pin) g_pin = std::make_unique<Conn>();
+  DbDefault(KIND_CONN, g_pin.get(), 0);
+  g_pin->pinA = PIN_BY_NAME;
+  g_pin->corners = 0;
   return true;
 }
 
@@ -49,9 +46,6 @@ void WriteComponent(int n) {
   DbWrite(KIND_COMP, g_record);
 }
 
-int NextCompNumber(int &count) { return nextNumber<10251>(count); }
-int NextNetNumber(int &count) { return nextNumber<10252>(count); }
-
 void WriteNet(int n) {
   DbDefault(KIND_NET, g_record, int16_t(n));
   Net *net = static_cast<Net *>(g_record);
@@ -60,14 +54,14 @@ void WriteNet(int n) {
 }
 
 void WritePinRef(int comp, int net) {
-  DbDefault(KIND_CONN, g_record, 0);
-  Conn *pin = static_cast<Conn *>(g_record);
-  pin->compA = int16_t(comp);
-  pin->pinA = PIN_BY_NAME;
-  pin->net = int16_t(net);
-  pin->corners = 0;
-  DbWrite(KIND_CONN, g_record);
+  g_pin->compA = int16_t(comp);
+  g_pin->net = int16_t(net);
+  DbWrite(KIND_CONN, g_pin.get());
 }
+
+void *NetlistRecord() { return g_record; }
+
+void WriteRecord(int16_t kind, const void *record) { DbWrite(kind, const_cast<void *>(record)); }
 
 bool EndNetlist(const char *name) {
   DbWrite(KIND_EOF, g_record);
@@ -78,4 +72,4 @@ bool EndNetlist(const char *name) {
   return false;
 }
 
-} // namespace netlist
+} // namespace tr

@@ -1,16 +1,22 @@
-// The netlist file a netlist extractor writes, record by record.
+// The netlist file a translator writes, record by record, through the
+// library's sequential record writer.
 //
 // A netlist file is the board-file framing with a few record kinds: the file
 // header, an all-zero board header, then components, nets and pin
-// references, each preceded by the name records that give its names, and
-// the end record. Components and nets are numbered from 1 in the order they
-// are written, and a pin reference names its component and net by those
-// numbers; the numbers live in 16-bit fields, so neither count may pass
-// 32767. The file appears under its name only when it was written and
-// closed whole.
+// references (and, from the PDIF extractor, footprints and packages), each
+// preceded by the name records that give its names, and the end record.
+// Components and nets are numbered from 1 in the order they are written,
+// and a pin reference names its component and net by those numbers; the
+// numbers live in 16-bit fields, so neither count may pass 32767. The file
+// appears under its name only when it was written and closed whole.
+//
+// One netlist file is written at a time; the writer holds one scratch
+// record from BeginNetlist to EndNetlist.
 #pragma once
 
-namespace netlist {
+#include <cstdint>
+
+namespace tr {
 
 inline constexpr int kNumberMax = 32767; // the most components, or nets, a file holds
 
@@ -22,18 +28,18 @@ bool BeginNetlist(const char *name);
 void WriteName(const char *text);
 // The component record of number n (its names just written before it).
 void WriteComponent(int n);
-// The number of the next component, or net: count + 1, now counted in count.
-// A number past kNumberMax is fatal (NetlistFatal with "Too many
-// components", message 10251, or "Too many nets", 10252).
-int NextCompNumber(int &count);
-int NextNetNumber(int &count);
 // The net record of number n: the default net with all its widths 0.
 void WriteNet(int n);
 // A pin reference: pin by name (the name record just written) of component
 // comp on net.
 void WritePinRef(int comp, int net);
+// The writer's scratch record, for a record of another kind that the
+// caller fills (a footprint, a package) and hands to WriteRecord.
+void *NetlistRecord();
+// Writes record as a record of kind.
+void WriteRecord(int16_t kind, const void *record);
 // Writes the end record and closes the file: true when the file is whole in
 // its place; false when a write failed (the log then says so).
 bool EndNetlist(const char *name);
 
-} // namespace netlist
+} // namespace tr

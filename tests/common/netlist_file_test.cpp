@@ -1,0 +1,118 @@
+// The translators' netlist file writer: a netlist written through it, in
+// the order a reader meets its records (components, nets and pins mixed),
+// is exactly the bytes laid down by hand, and a record of another kind goes
+// through its scratch record whole.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "boarddb/core/db.h"
+#include "boarddb/core/records.h"
+#include "boarddb/files/recfile.h"
+#include "boarddb/services/mem.h"
+#include "tests/boarddb/board_fixture.h"
+#include "tests/boarddb/file_bytes.h"
+#include "tests/testutil.h"
+#include "translators/common/netlist_file.h"
+
+namespace {
+
+using filebytes::File;
+using filebytes::Rec;
+
+// One record of the netlist: a component, a net or a pin, with its name.
+struct Step {
+  char kind; // 'c', 'n' or 'p'
+  const char *name;
+  int comp, net; // a pin's
+};
+
+// Pins between components and nets: each pin reference keeps only its own
+// fields, whatever was written between two pins.
+const std::vector<Step> kSteps = {
+    {'c', "U1", 0, 0}, {'n', "GND", 0, 0}, {'p', "7", 1, 1},  {'c', "R1", 0, 0},
+    {'p', "1", 2, 1},  {'n', "VCC", 0, 0}, {'p', "14", 1, 2}, {'p', "2", 2, 2},
+};
+
+std::string handLaid() {
+  File f;
+  f.header(1, 501, 49, kv::FILE_SIGNATURE).frame(KIND_DB, std::string(1054, '\0'));
+  int comps = 0, nets = 0;
+  for (const Step &s : kSteps) {
+    f.name(s.name);
+    if (s.kind == 'c')
+      f.frame(KIND_COMP, Rec(60).u32(0, uint32_t(30001 + ++comps)).b);
+    else if (s.kind == 'n')
+      f.frame(KIND_NET, Rec(44)
+                            .u32(0, uint32_t(30001 + ++nets))
+                            .i32(8, 32639)
+                            .u32(12, 0xFFFFFFFF)
+                            .u8(24, 50)
+                            .u8(25, 16)
+                            .b);
+    else
+      f.frame(KIND_CONN, Rec(36).i16(20, int16_t(s.comp)).i16(24, 10000).i16(28, int16_t(s.net)).b);
+  }
+  f.header(20, 501, 49, kv::FILE_SIGNATURE);
+  return f.b;
+}
+
+class NetlistWriter : public ::testing::Test {
+protected:
+  void TearDown() override { closeAllBoards(); }
+  testutil::TempDir dir;
+  testutil::SinkGuard sink;
+};
+
+TEST_F(NetlistWriter, WritesTheFileLaidDownByHand) {
+  const std::string path = dir / "out.vkn";
+  const int lent = kv::ScratchRecordsLent();
+  ASSERT_TRUE(tr::BeginNetlist(path.c_str()));
+  int comps = 0, nets = 0;
+  for (const Step &s : kSteps) {
+    tr::WriteName(s.name);
+    if (s.kind == 'c')
+      tr::WriteComponent(++comps);
+    else if (s.kind == 'n')
+      tr::WriteNet(++nets);
+    else
+      tr::WritePinRef(s.comp, s.net);
+  }
+  ASSERT_TRUE(tr::EndNetlist(path.c_str()));
+  EXPECT_EQ(testutil::readFile(path), handLaid());
+  EXPECT_EQ(kv::ScratchRecordsLent(), lent) << "the scratch record is returned";
+}
+
+TEST_F(NetlistWriter, ARecordOfAnotherKindGoesThroughWhole) {
+  const std::string path = dir / "out.vkn";
+  ASSERT_TRUE(tr::BeginNetlist(path.c_str()));
+  tr::WriteName("DIP14");
+  DbDefault(KIND_SYM, tr::NetlistRecord(), 3);
+  tr::WriteRecord(KIND_SYM, tr::NetlistRecord());
+  ASSERT_TRUE(tr::EndNetlist(path.c_str()));
+
+  ASSERT_EQ(DbOpenFile(path.c_str(), "r"), 1);
+  kv::RecordBuffer buf;
+  std::vector<int> kinds;
+  for (int16_t kind = -1; kind != KIND_EOF && kind != 0;) {
+    kv::DbRead(&kind, buf.get());
+    kinds.push_back(kind);
+    if (kind == KIND_SYM) {
+      EXPECT_EQ(static_cast<const Sym *>(buf.get())->hdr.name, 30004u);
+    }
+  }
+  DbCloseFile("r");
+  EXPECT_EQ(kinds, (std::vector<int>{KIND_HEADER, KIND_DB, KIND_NAME, KIND_SYM, KIND_EOF}));
+}
+
+TEST_F(NetlistWriter, AFileThatCannotBeCreatedLeavesNothingOpen) {
+  const int lent = kv::ScratchRecordsLent();
+  EXPECT_FALSE(tr::BeginNetlist((dir / "no/such/folder/out.vkn").c_str()));
+  EXPECT_EQ(kv::ScratchRecordsLent(), lent);
+  // The writer starts over cleanly after the failure.
+  ASSERT_TRUE(tr::BeginNetlist((dir / "out.vkn").c_str()));
+  EXPECT_TRUE(tr::EndNetlist((dir / "out.vkn").c_str()));
+}
+
+} // namespace

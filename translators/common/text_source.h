@@ -1,0 +1,107 @@
+// The text source every translator reads its foreign file through: one
+// file read as the Windows text mode of the formats' own tools left it,
+// character by character or line by line.
+//
+// Line ends are a line feed, a carriage return and a line feed, or a bare
+// carriage return (files saved by older Macintosh tools): each reaches the
+// reader as one line feed, so a file of bare carriage returns still reads as
+// lines. Ctrl-Z ends the text. Bytes of 128 and above are ordinary
+// characters.
+//
+// The source counts the line feeds it has handed out and the lines read
+// whole, tells the end of the text apart from a read error, keeps the
+// running line checksum by the rule of its format (data: which end of a
+// line is trimmed, whether line ends count), copies each line read to an
+// echo output when one is set, and takes back characters and a line, so a
+// reader can look ahead without a state of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace tr {
+
+inline constexpr int kEndOfText = -1;
+
+// Which characters of a line the running checksum sums. A trimmed end
+// loses every byte whose signed value is 32 or less: blanks, control
+// characters and bytes of 128 and above.
+struct ChecksumRule {
+  bool trimStart;   // trim the start of the line
+  bool trimEnd;     // trim the end of the line
+  bool withLineEnd; // the line feed that ended the line is summed too
+  bool skipEmpty;   // a line that trimming leaves empty is not summed
+};
+
+// The readers of PDIF, Protel and Tango files: both ends trimmed.
+inline constexpr ChecksumRule kSumTrimmedLine = {
+    .trimStart = true, .trimEnd = true, .withLineEnd = false, .skipEmpty = false};
+// The PADS readers: the end trimmed, empty lines left out.
+inline constexpr ChecksumRule kSumLineEndTrimmed = {
+    .trimStart = false, .trimEnd = true, .withLineEnd = false, .skipEmpty = true};
+// The CadStar readers: every byte as read, the line feeds included.
+inline constexpr ChecksumRule kSumEveryByte = {
+    .trimStart = false, .trimEnd = false, .withLineEnd = true, .skipEmpty = false};
+
+// The first value of a running checksum.
+inline constexpr uint16_t kChecksumStart = 1;
+
+// cs = (cs & 0x13) + c for each character c of text, taken as a signed
+// byte, in 16 bits that wrap.
+uint16_t ChecksumAdd(uint16_t cs, std::string_view text);
+// The part of line that rule sums (the line without its line end).
+std::string_view ChecksumPart(std::string_view line, const ChecksumRule &rule);
+// A byte that a trimmed end loses.
+inline bool IsTrimmedByte(char c) { return int8_t(c) <= 32; }
+
+struct TextSource {
+  FILE *file = nullptr;
+  uint32_t lineFeeds = 0; // line feeds handed out (the first line is line 0)
+  uint32_t lines = 0;     // lines read whole by ReadLine
+  bool eof = false;       // the end of the text was met
+  bool readError = false; // ... because the file reported an error
+  // The running checksum of the lines ReadLine reads; none without a rule.
+  const ChecksumRule *sum = nullptr;
+  uint16_t checksum = kChecksumStart;
+  // Each line ReadLine reads is copied here with a line feed, when set.
+  FILE *echo = nullptr;
+
+  // Private to the source.
+  std::vector<char> buffer;
+  size_t pos = 0, end = 0;
+  std::vector<int> pushed; // characters taken back, last first
+  std::string heldLine;    // a line taken back
+  bool heldEnded = false;
+  bool holding = false;
+};
+
+// Opens name (an existing file whose name differs only in case is found
+// too) and starts the source over; a file open before is closed. False when
+// it cannot be opened, and why, when asked, tells what stood in the way
+// (only a plain file is read). The checksum rule and the echo stay as set.
+bool OpenSource(TextSource &src, const char *name, platform::InputRefusal *why = nullptr);
+// Closes the file; false when none was open.
+bool CloseSource(TextSource &src);
+
+// The next character, every line end as one line feed; kEndOfText at the end
+// (then eof is set, and readError when the file failed). So it stays.
+int GetChar(TextSource &src);
+// Takes c back: the next GetChar gives it again. A line feed taken back is
+// uncounted.
+void UngetChar(TextSource &src, int c);
+
+// The next line without its line end, in pieces of at most max characters
+// (a longer line is read as several). False at the end of the text, with
+// nothing read. The line counts, is summed and echoed.
+bool ReadLine(TextSource &src, std::string &line, size_t max = SIZE_MAX);
+// Takes the last line read back: the next ReadLine gives it again, without
+// counting, summing or echoing it a second time.
+void UnreadLine(TextSource &src, std::string_view line);
+
+} // namespace tr
