@@ -80,18 +80,17 @@ struct Printer {
   // mostly keys.
   void key(const char *n) {
     char buf[64];
-    size_t len = 0;
-    if (out.size() > start && out.back() != '{') buf[len++] = ' ';
-    while (*n && len < sizeof buf - 1)
-      buf[len++] = *n++;
-    if (*n) {
-      out.append(buf, len);
+    const size_t blank = out.size() > start && out.back() != '{' ? 1 : 0, size = std::strlen(n);
+    if (size + 2 > sizeof buf) {
+      if (blank) out += ' ';
       out += n;
       out += '=';
       return;
     }
-    buf[len++] = '=';
-    out.append(buf, len);
+    buf[0] = ' ';
+    std::memcpy(buf + blank, n, size);
+    buf[blank + size] = '=';
+    out.append(buf, blank + size + 1);
   }
   template <class T> void value(T v) {
     // to_chars writes what printf's %.17g and %lld write in the C locale.
