@@ -283,11 +283,15 @@ void ConnStoreRaw(int16_t conn, Conn *rec) {
     computeFlags(db, *rec);
   }
   ConnSlot &s = db.conn.slots[size_t(conn)];
-  if (s.stored) indexEnds(db.conn, conn, s.head, false);
+  // A connection stored again between the same pins keeps its place in the
+  // indexes.
+  const bool moved = !s.stored || s.head.compA != rec->compA || s.head.pinA != rec->pinA ||
+                     s.head.compB != rec->compB || s.head.pinB != rec->pinB;
+  if (s.stored && moved) indexEnds(db.conn, conn, s.head, false);
   headOf(*rec, s.head);
   s.corner.assign(rec->corner, rec->corner + rec->corners);
   s.stored = true;
-  indexEnds(db.conn, conn, s.head, true);
+  if (moved) indexEnds(db.conn, conn, s.head, true);
   db.hdr.changed = 1;
 }
 

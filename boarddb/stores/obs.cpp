@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "boarddb/alternates/alt_state.h"
-#include "boarddb/geometry/angle.h"
-#include "boarddb/stores/attr.h"
-#include "boarddb/core/slot_chain.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
+#include "boarddb/core/renumber.h"
+#include "boarddb/core/slot_chain.h"
+#include "boarddb/core/table.h"
+#include "boarddb/geometry/angle.h"
 #include "boarddb/geometry/dist.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/log.h"
-#include "boarddb/core/name.h"
+#include "boarddb/stores/attr.h"
 #include "boarddb/stores/obsshape.h"
-#include "boarddb/core/renumber.h"
-#include "boarddb/core/table.h"
 
 namespace kv {
 namespace {
@@ -293,14 +293,17 @@ void ObsPut(int16_t obs, Obs *rec) {
   if (!db.bulk) normalise(db, obs, *rec, !s.stored);
   if (rec->owner == 0 && !(rec->flags2 & OBS_FLAG2_DRILLCHART))
     ExtendByBox(rec->xmin, rec->ymin, rec->xmax, rec->ymax);
+  // An obstacle stored again under its own name and id keeps its place in
+  // the indexes.
+  const bool rekeyed = !s.stored || s.head.name != rec->name || s.head.id != rec->id;
   if (s.stored) {
     unlink(db, obs);
-    indexSlot(db.obs, obs, false);
+    if (rekeyed) indexSlot(db.obs, obs, false);
   }
   headOf(*rec, s.head);
   s.corner.assign(rec->corner, rec->corner + rec->corners);
   s.stored = true;
-  indexSlot(db.obs, obs, true);
+  if (rekeyed) indexSlot(db.obs, obs, true);
   link(db, obs);
   db.hdr.changed = 1;
 }

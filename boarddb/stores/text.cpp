@@ -10,21 +10,21 @@
 #include <vector>
 
 #include "boarddb/alternates/alt_state.h"
-#include "boarddb/geometry/angle.h"
-#include "boarddb/stores/attr.h"
-#include "boarddb/core/slot_chain.h"
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/first_index.h"
-#include "boarddb/services/lang.h"
 #include "boarddb/core/name.h"
-#include "boarddb/stores/pack.h"
 #include "boarddb/core/renumber.h"
-#include "boarddb/stores/sym.h"
+#include "boarddb/core/slot_chain.h"
 #include "boarddb/core/table.h"
+#include "boarddb/geometry/angle.h"
 #include "boarddb/geometry/textstroke.h"
+#include "boarddb/services/error.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/pack.h"
+#include "boarddb/stores/sym.h"
 
 namespace kv {
 namespace {
@@ -302,13 +302,15 @@ void TextPut(int16_t text, Text *rec) {
   if (rec->layer > db.hdr.layerCount) ComErrInt(21656, rec->layer);
   if (rec->owner < 0 && -rec->owner > db.hdr.compCount) ComErrInt(21675, rec->owner);
   if (rec->owner > db.hdr.symCount) ComErrInt(21671, rec->owner);
+  // A text stored again under its own name keeps its place in the index.
+  const bool renamed = !s.stored || s.rec.name != rec->name;
   if (s.stored) {
     unlink(db, text);
-    db.text.byName.Remove(s.rec.name, text);
+    if (renamed) db.text.byName.Remove(s.rec.name, text);
   }
   s.rec = *rec;
   s.stored = true;
-  db.text.byName.Add(rec->name, text);
+  if (renamed) db.text.byName.Add(rec->name, text);
   link(db, text);
   db.hdr.changed = 1;
 }
