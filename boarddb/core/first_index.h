@@ -12,6 +12,10 @@
 // so that the table stays small.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <span>

@@ -154,7 +154,7 @@ void fillFileHeader(Header &h) {
 int32_t DbRead(int16_t *kind, void *buf) {
   if (!g_read.file) ComErrVoid(21181);
   ReadChannel &c = g_read;
-  c.last = RecordFrame{c.offset, 0, 0, 0};
+  c.last = RecordFrame{.offset = c.offset};
   c.last.frameBytes = int(take(c, 4));
   if (c.last.frameBytes != 4) return readFailed(kind, ERR_READ_NO_FRAME);
   const uint8_t *frame = c.buffer.get() + c.at - 4;

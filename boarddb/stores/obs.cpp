@@ -56,7 +56,7 @@ void copyOut(const ObsSlot &s, Obs &o) {
 }
 
 // The owner chains: an owner beyond the board, and a broken chain.
-constexpr OwnerChainCodes kChainCodes{5245075, 5245071, 5245013};
+constexpr OwnerChainCodes kChainCodes{.comp = 5245075, .sym = 5245071, .head = 5245013};
 
 void checkOwner(const Database &db, int16_t owner) {
   if (owner < 0 && -owner > db.hdr.compCount) ComErrInt(5245075, owner);

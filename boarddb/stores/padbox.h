@@ -15,6 +15,7 @@ KV_API void CompPadRot(int32_t x, int32_t y, const PadShape *pad, int16_t rot, i
                        int32_t *boxBottom, int32_t *boxRight, int32_t *boxTop);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // padOut receives pin of component comp as SymGetPad gives it; boxOut, laid
@@ -39,3 +40,4 @@ int16_t PadBoardBox(int32_t x, int32_t y, const PadShape &pad, int32_t compRot, 
                     PadTurn *turn = nullptr);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

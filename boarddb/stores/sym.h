@@ -33,6 +33,7 @@ KV_API int16_t SymPads(int16_t sym);
 KV_API void SymGetPad(const Comp *comp, int16_t pin, SymPad *out);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // As SymGetPad, reading the footprint through the open alternates.
@@ -76,3 +77,4 @@ void SymReindex();
 void SymDelete(int16_t sym);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

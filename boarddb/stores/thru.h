@@ -31,6 +31,7 @@ KV_API int16_t ThruIsDefined(int16_t thru, int16_t lev);
 KV_API int16_t ThruIsSMT(int16_t comp, int16_t pin);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Makes lev (1 to 30) the drill layer (LevPut, when a layer newly gets the
@@ -67,3 +68,4 @@ void ThruReindex();
 void ThruDelete(int16_t thru);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL
