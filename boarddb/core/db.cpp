@@ -4,12 +4,14 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
+#include <vector>
 
 #include "boarddb/core/database.h"
+#include "boarddb/core/hash.h"
 #include "boarddb/core/record_codec.h"
 #include "boarddb/geometry/angle.h"
 #include "boarddb/reconnect/passes.h"
@@ -223,13 +225,25 @@ void DbFixIds() {
   for (const IdKind &k : kIdKinds)
     for (int i = 1; i <= db->hdr.*k.count; ++i)
       db->hdr.idCounter = std::min(db->hdr.idCounter, k.idOf(int16_t(i)));
-  std::unordered_set<int32_t> seen;
+  // The ids of one kind seen so far, in a table of twice the kind's count
+  // (id 0 marks an empty slot: such a record has no id to compare).
+  std::vector<int32_t> seen;
   for (const IdKind &k : kIdKinds) {
-    seen.clear();
-    for (int i = 1; i <= db->hdr.*k.count; ++i) {
+    const int n = db->hdr.*k.count;
+    size_t size = 16;
+    while (size < 2 * size_t(std::max(n, 0)))
+      size *= 2;
+    seen.assign(size, 0);
+    for (int i = 1; i <= n; ++i) {
       int32_t id = k.idOf(int16_t(i));
       if (id == 0) continue; // never stored: no id yet
-      if (!seen.insert(id).second) k.renew(int16_t(i), DbNewId());
+      size_t at = size_t(HashMix(uint32_t(id))) & (size - 1);
+      while (seen[at] != 0 && seen[at] != id)
+        at = (at + 1) & (size - 1);
+      if (seen[at] == id)
+        k.renew(int16_t(i), DbNewId());
+      else
+        seen[at] = id;
     }
   }
 }
