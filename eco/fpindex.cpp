@@ -106,7 +106,8 @@ int FpPinCheck(int16_t pack, int16_t sym) {
   const PackB &old = *b.pack[pack];
   auto footprint = std::make_unique<Sym>();
   SymGet(sym, footprint.get());
-  const char *fpName = NameStr(footprint->hdr.name);
+  // Name texts live in rotating buffers: keep copies of those used twice.
+  std::string fpName = NameStr(footprint->hdr.name);
   std::string packName = NameStr(old.hdr.name);
 
   // Package-footprint pads by name, in order; each is taken once.
@@ -134,16 +135,16 @@ int FpPinCheck(int16_t pack, int16_t sym) {
     }
     if (found > 1)
       ListLine("Pin \"%s\" in footprint %s is used more than once by package %s\n",
-               NameStr(padName), fpName, packName.c_str());
+               NameStr(padName), fpName.c_str(), packName.c_str());
     if (found == 0)
       ListLine("Pin \"%s\" in footprint %s wasn't defined by package %s\n", NameStr(padName),
-               fpName, packName.c_str());
+               fpName.c_str(), packName.c_str());
   }
   int result = 1;
   for (size_t k = 0; k < pins.pads.size(); ++k) {
     if (consumed[k]) continue;
     BothLines("ERROR: Pin \"%s\" in package %s wasn't defined by footprint %s\n",
-              NameStr(pins.pads[k].name), packName.c_str(), fpName);
+              NameStr(pins.pads[k].name), packName.c_str(), fpName.c_str());
     CountError();
     result = 0;
   }
