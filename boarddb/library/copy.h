@@ -13,6 +13,10 @@
 // different one is matched against, or created as, "name_1", "name_2", ...
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 
 #include "boarddb/core/records.h"

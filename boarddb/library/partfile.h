@@ -10,6 +10,10 @@
 // calls PrtForget so that the next lookup reads it again.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdio>
 #include <string>
 
