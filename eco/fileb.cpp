@@ -54,7 +54,7 @@ void keepLayer(const Lev &rec, const std::vector<uint32_t> &names) {
 
 void keepSym(const Sym &rec, const std::vector<uint32_t> &names) {
   FileBStore &b = FileB();
-  if (int(names.size()) != rec.hdr.pads + 1) ComErrVoid(39245);
+  if (rec.hdr.pads < 0 || int(names.size()) != rec.hdr.pads + 1) ComErrVoid(39245);
   SymB sym;
   sym.hdr = rec.hdr;
   sym.hdr.name = names[0];
@@ -67,7 +67,7 @@ void keepSym(const Sym &rec, const std::vector<uint32_t> &names) {
 
 void keepPack(const Pack &rec, const std::vector<uint32_t> &names) {
   FileBStore &b = FileB();
-  if (int(names.size()) != 2 * rec.hdr.pins + 1) ComErrVoid(39248);
+  if (rec.hdr.pins < 0 || int(names.size()) != 2 * rec.hdr.pins + 1) ComErrVoid(39248);
   PackB pack;
   pack.hdr = rec.hdr;
   pack.hdr.name = names[0];
@@ -95,7 +95,6 @@ void keepComp(const Comp &rec, const std::vector<uint32_t> &names) {
   } else {
     footprintName = names.size() >= 3 ? names[2] : 0;
     comp.Value = names.size() >= 4 ? names[3] : 0;
-    comp.footprint = 0;
   }
   keep(b.comp, comp, b.header.compCount);
   b.compFootprintName.push_back(footprintName);

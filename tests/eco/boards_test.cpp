@@ -80,6 +80,10 @@ TEST_F(EcoBoards, ABoardsComponentKeepsItsValueAndItsFootprintIndex) {
   EXPECT_EQ(b.compFootprintName[1], 0u);
   EXPECT_EQ(b.comp[1]->footprint, 1);
   EXPECT_EQ(b.count(b.sym), 1);
+  // The layer records beyond the board's layer count have no slot.
+  EXPECT_EQ(b.lev.size(), size_t(b.header.layerCount) + 1);
+  EXPECT_GT(b.levRecords, b.header.layerCount);
+  EXPECT_TRUE(b.lev[size_t(b.header.layerCount)]);
   EXPECT_EQ(eco::Run().errorCount, 0);
 }
 

@@ -109,6 +109,16 @@ TEST_F(Ecomerge, AReportThatNamesAnInputIsRefused) {
   EXPECT_EQ(readFile(dir / "b.LIS"), before);
 }
 
+TEST_F(Ecomerge, ACutNetlistIsAFatalErrorAndNothingIsSaved) {
+  ecotest::writeNetlist(dir / "two.vkn", kTwoResistors);
+  std::string bytes = readFile(dir / "two.vkn");
+  testutil::writeFile(dir / "cut.vkn", bytes.substr(0, bytes.size() - 30));
+  e2e::Result r = ecomerge({"-b", "inch.tpl", "out", "cut.vkn"});
+  EXPECT_EQ(r.exit, 6) << r.err;
+  EXPECT_TRUE(e2e::has(r.err, "0039.195")) << r.err;
+  EXPECT_FALSE(fileExists(dir / "out.vek"));
+}
+
 TEST_F(Ecomerge, AMissingFileBEndsTheRunWithItsMessage) {
   e2e::Result r = ecomerge({"-b", "inch.tpl", "out", "absent.vkn"});
   EXPECT_EQ(r.exit, 1);
