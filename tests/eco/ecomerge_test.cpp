@@ -109,6 +109,42 @@ TEST_F(Ecomerge, AReportThatNamesAnInputIsRefused) {
   EXPECT_EQ(readFile(dir / "b.LIS"), before);
 }
 
+TEST_F(Ecomerge, ReportNamesComeFromTheSecondArgumentOrFileA) {
+  ecotest::writeNetlist(dir / "two.vkn", kTwoResistors);
+  std::filesystem::create_directory(dir / "sub");
+  std::filesystem::copy_file(dir / "inch.tpl", dir / "sub/a.vek");
+  std::filesystem::copy_file(dir / "two.vkn", dir / "sub/new.vkn");
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    const char *listing, *board;
+  } cases[] = {
+      {"an extension is replaced", {"-b", "inch.tpl", "out.txt", "two"}, "out.LIS", "out.vek"},
+      {"&FILE names the reports after file A",
+       {"-b", "sub/a", "&FILE", "two"},
+       "sub/a.LIS",
+       nullptr},
+      {"&PATH is file A's folder",
+       {"-b", "sub/a.vek", "sub/r", "&PATHnew.vkn"},
+       "sub/r.LIS",
+       "sub/r.vek"},
+  };
+  for (const Case &c : cases) {
+    e2e::Result r = ecomerge(c.args);
+    EXPECT_TRUE(fileExists(dir / c.listing)) << c.name << "\n" << r.err;
+    if (c.board) EXPECT_EQ(r.exit, 0) << c.name << "\n" << r.err;
+    if (c.board) EXPECT_TRUE(fileExists(dir / c.board)) << c.name;
+  }
+  EXPECT_TRUE(e2e::has(readFile(dir / "sub/r.LIS"), "FILE-B: sub/new.vkn\r\n"));
+}
+
+TEST_F(Ecomerge, BoardToBoardPairsOnlyLayersAndSaves) {
+  e2e::Result r = ecomerge({"-b", "-x", "inch.tpl", "bb", "metric.tpl"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(e2e::has(readFile(dir / "bb.ERR"), "No errors found"));
+  EXPECT_TRUE(fileExists(dir / "bb.vek"));
+}
+
 TEST_F(Ecomerge, ACutNetlistIsAFatalErrorAndNothingIsSaved) {
   ecotest::writeNetlist(dir / "two.vkn", kTwoResistors);
   std::string bytes = readFile(dir / "two.vkn");

@@ -13,6 +13,7 @@
 #include "boarddb/core/name.h"
 #include "boarddb/services/lang.h"
 #include "boarddb/stores/comp.h"
+#include "boarddb/stores/lev.h"
 #include "boarddb/stores/sym.h"
 #include "eco/fileb.h"
 #include "eco/match.h"
@@ -254,6 +255,56 @@ TEST_F(EcoStore, AFootprintLoadedAfterFileALoadedStillHasARowInTheTables) {
   FileB().sym.push_back(sym);
   eco::EcoMatch();
   EXPECT_EQ(eco::Cross().sym.partnerOfB(1), 1);
+}
+
+// Two file-B layers of one nickname pair with two file-A layers; a layer
+// that nothing names takes the first free one.
+TEST_F(EcoStore, LayersPairByNameNicknameLibraryNameThenPosition) {
+  Db a;
+  DbGet(&a);
+  ASSERT_GE(a.layerCount, 4);
+  auto setA = [](int16_t l, const char *name, const char *nick, const char *lib) {
+    Lev lev;
+    LevGet(l, &lev);
+    lev.name = NameCreate(name);
+    lev.nickname = nick ? NameCreate(nick) : 0;
+    lev.libName = lib ? NameCreate(lib) : 0;
+    LevPut(l, &lev);
+  };
+  setA(1, "TOP", "T", nullptr);
+  setA(2, "INNER", "X", "LIB2");
+  setA(3, "OTHER", "T", nullptr);
+  setA(4, "BOTTOM", "B", "LIB4");
+  eco::FileBStore &b = FileB();
+  b.lev.assign(6, std::nullopt);
+  auto setB = [&](size_t s, const char *name, const char *nick, const char *lib) {
+    Lev lev{};
+    lev.name = NameCreate(name);
+    lev.nickname = nick ? NameCreate(nick) : 0;
+    lev.libName = lib ? NameCreate(lib) : 0;
+    b.lev[s] = lev;
+  };
+  setB(1, "Q1", "T", nullptr);     // nickname: A1
+  setB(2, "Q2", "T", nullptr);     // nickname, the next: A3
+  setB(3, "BOTTOM", "Z", nullptr); // name: A4
+  setB(4, "Q4", "Y", "LIB2");      // library name: A2
+  setB(5, "Q5", "W", "NONE");      // position: the first free
+  eco::EcoMatch();
+  const eco::CrossTable &t = eco::Cross().lev;
+  EXPECT_EQ(t.partnerOfB(1), 1);
+  EXPECT_EQ(t.partnerOfB(2), 3);
+  EXPECT_EQ(t.partnerOfB(3), 4);
+  EXPECT_EQ(t.partnerOfB(4), 2);
+  EXPECT_EQ(t.partnerOfB(5), 5);
+  EXPECT_EQ(t.aToB[0], 0) << "the global layer is never paired";
+}
+
+TEST_F(EcoStore, PackageFootprintsAreNeverPairedAndPackagesPairByName) {
+  fileAComps({{"U1", 0, 0}});
+  int16_t pack = addPackage("FP", 1); // its package footprint is named FP too
+  eco::EcoMatch();
+  EXPECT_EQ(eco::Cross().sym.partnerOfB(pack), 0);
+  EXPECT_EQ(eco::Cross().pack.partnerOfB(pack), 0) << "file A has no package FP";
 }
 
 TEST_F(EcoStore, ADifferentViaCountIsOneCountedError) {
