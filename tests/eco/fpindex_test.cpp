@@ -3,6 +3,7 @@
 // temporary folder that is the current folder for the test.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
 #include "boarddb/files/boardfile.h"
+#include "boarddb/library/partfile.h"
 #include "boarddb/services/ini.h"
 #include "boarddb/services/lang.h"
 #include "boarddb/stores/sym.h"
@@ -92,6 +94,47 @@ TEST_F(EcoLibraries, TheLibraryListedFirstWinsAndCaseIsIgnored) {
     EXPECT_EQ(path, *c.library ? dir / c.library : "") << c.name;
   }
   EXPECT_STREQ(kv::CurrentDb()->name.c_str(), "a") << "file A stays current";
+}
+
+// The footprints file B names: from file A, from a library, through the
+// part files, or not at all (then the part name is tried later).
+TEST_F(EcoLibraries, FootprintsNamedByFileBAreFoundOrLeftForThePartName) {
+  library("one.llb", "SOIC8", {"1", "2"});
+  library("two.llb", "DIP8", {"1", "2"});
+  writeFile(dir / "korvel.ini",
+            "[LIBRARY]\nA = " + (dir / "one.llb") + "\nB = " + (dir / "two.llb") + "\n");
+  writeFile(dir / "user.prt", "OLDDIP - DIP8\n");
+  kv::PrtForget();
+  CreateDatabase("a");
+  DbInit();
+  int16_t own = footprint("OWN", {"1"});
+  eco::FpIndexLoad();
+  ASSERT_TRUE(eco::Run().listing.file.Open(dir / "r.LIS"));
+  eco::Run().listing.open = true;
+  eco::EcoSizeTables();
+  eco::FileBStore &b = eco::FileB();
+  for (const char *fp : {"own", "soic8", "olddip", "nowhere"}) {
+    std::string upper = fp; // as the reader leaves file B's names
+    for (char &c : upper)
+      c = char(std::toupper(c));
+    Comp comp{};
+    comp.name = NameCreate(("U_" + upper).c_str());
+    b.comp.push_back(comp);
+    b.compFootprintName.push_back(NameCreate(upper.c_str()));
+  }
+  ASSERT_EQ(eco::EcoResolveFootprints(), 1);
+  EXPECT_EQ(b.comp[1]->footprint, -own);
+  EXPECT_EQ(b.comp[2]->footprint, -SymFind("SOIC8"));
+  EXPECT_EQ(b.comp[3]->footprint, -SymFind("DIP8"));
+  EXPECT_NE(SymFind("DIP8"), 0);
+  EXPECT_EQ(b.comp[4]->footprint, 0);
+  eco::Run().listing.file.Commit();
+  EXPECT_EQ(testutil::readFile(dir / "r.LIS"),
+            "Adding footprint SOIC8\r\n"
+            "Found footprint DIP8 from PRT file for original FP OLDDIP, comp U_OLDDIP\r\n"
+            "Warning: Unable to find footprint NOWHERE for comp U_NOWHERE.  Will try part "
+            "name.\r\n");
+  kv::PrtForget();
 }
 
 TEST_F(EcoLibraries, WithoutALibrarySectionTheIndexIsEmpty) {
