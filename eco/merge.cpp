@@ -1,6 +1,7 @@
 // The merge driver and the unit conversion of file A.
 #include "eco/merge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -87,7 +88,7 @@ void rescaleObjects(Rescale &r, const Db &a) {
   auto conn = std::make_unique<Conn>();
   for (int16_t c = 1; c <= a.connCount; ++c) {
     ConnGet(c, conn.get());
-    for (int k = 1; k <= conn->corners; ++k)
+    for (int k = 0; k < std::clamp<int>(conn->corners, 0, CONN_MAX_CORNERS); ++k)
       conn->corner[k].x = r.length(conn->corner[k].x),
       conn->corner[k].y = r.length(conn->corner[k].y);
     ConnPut(c, conn.get());
@@ -96,7 +97,7 @@ void rescaleObjects(Rescale &r, const Db &a) {
   for (int16_t o = 1; o <= a.obsCount; ++o) {
     ObsGet(o, obs.get());
     obs->width = r.length(obs->width);
-    for (int k = 1; k <= obs->corners; ++k) {
+    for (int k = 0; k < std::clamp<int>(obs->corners, 0, OBS_MAX_CORNERS); ++k) {
       ObsCorner &corner = obs->corner[k];
       corner.x = r.length(corner.x), corner.y = r.length(corner.y);
       corner.Width = r.width16(corner.Width);
@@ -125,7 +126,7 @@ void regrid(const Db &a, const Db &b) {
   auto conn = std::make_unique<Conn>();
   for (int16_t c = 1; c <= a.connCount; ++c) {
     ConnGet(c, conn.get());
-    for (int k = 1; k <= conn->corners; ++k) {
+    for (int k = 0; k < std::clamp<int>(conn->corners, 0, CONN_MAX_CORNERS); ++k) {
       uint32_t &info = conn->corner[k].info;
       info = (info & ~CORNER_WIDTH_MASK) | r.cornerWidth(uint16_t(info & CORNER_WIDTH_MASK));
     }
@@ -158,7 +159,7 @@ void move(const Db &a, int32_t dx, int32_t dy, const Db &b) {
   auto conn = std::make_unique<Conn>();
   for (int16_t c = 1; c <= a.connCount; ++c) {
     ConnGet(c, conn.get());
-    for (int k = 1; k <= conn->corners; ++k)
+    for (int k = 0; k < std::clamp<int>(conn->corners, 0, CONN_MAX_CORNERS); ++k)
       conn->corner[k].x = moved(conn->corner[k].x, dx, clamped),
       conn->corner[k].y = moved(conn->corner[k].y, dy, clamped);
     ConnPut(c, conn.get());
@@ -167,7 +168,7 @@ void move(const Db &a, int32_t dx, int32_t dy, const Db &b) {
   for (int16_t o = 1; o <= a.obsCount; ++o) {
     ObsGet(o, obs.get());
     if (obs->owner != 0) continue; // owned obstacles lie relative to their owner
-    for (int k = 1; k <= obs->corners; ++k)
+    for (int k = 0; k < std::clamp<int>(obs->corners, 0, OBS_MAX_CORNERS); ++k)
       obs->corner[k].x = moved(obs->corner[k].x, dx, clamped),
       obs->corner[k].y = moved(obs->corner[k].y, dy, clamped);
     ObsPut(o, obs.get());

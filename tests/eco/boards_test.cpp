@@ -15,6 +15,7 @@
 #include "boarddb/services/lang.h"
 #include "boarddb/stores/attr.h"
 #include "boarddb/stores/comp.h"
+#include "boarddb/stores/obs.h"
 #include "boarddb/stores/sym.h"
 #include "eco/fileb.h"
 #include "eco/merge.h"
@@ -104,6 +105,41 @@ TEST_F(EcoBoards, FileAIsRescaledAndMovedIntoFileBsUnits) {
   Db a;
   DbGet(&a);
   EXPECT_EQ(a.UserDiv, 100);
+}
+
+// A corner width is a 16-bit field: a rescale past it is held at the
+// largest width and said in the listing, never wrapped to a small or
+// negative one.
+TEST_F(EcoBoards, AnObstacleWidthTooWideForTheNewUnitsIsHeldAndReported) {
+  board("a", 0, 0);
+  int16_t o = ObsCreate();
+  auto obs = std::make_unique<Obs>();
+  ObsGet(o, obs.get());
+  obs->name = 0xFFFFFFFF;
+  obs->layer = 1;
+  obs->width = 600;
+  obs->corners = 2;
+  obs->corner[0] = {.x = 0, .y = 0, .direction = 0, .Width = 30000};
+  obs->corner[1] = {.x = 6000, .y = 0, .direction = 0, .Width = 600};
+  ObsPut(o, obs.get());
+  DbGet(&eco::Run().headerA);
+  ASSERT_TRUE(eco::Run().listing.file.Open(dir / "r.LIS"));
+  eco::Run().listing.open = true;
+  Db &b = eco::FileB().header;
+  DbGet(&b);
+  b.InchFactor = 1.0 / 100000;
+  b.UserDiv = 100;
+  b.Origin[0] = 1, b.Origin[1] = 1;
+  eco::EcoScale();
+  ObsGet(o, obs.get());
+  EXPECT_EQ(obs->width, 1000);
+  EXPECT_EQ(obs->corner[0].Width, 32767) << "50000 does not fit 16 bits";
+  EXPECT_EQ(obs->corner[1].Width, 1000);
+  EXPECT_EQ(obs->corner[1].x, 10000);
+  eco::Run().listing.file.Commit();
+  EXPECT_TRUE(testutil::readFile(dir / "r.LIS").find("Warning: 1 lengths or widths did not fit") !=
+              std::string::npos)
+      << testutil::readFile(dir / "r.LIS");
 }
 
 TEST_F(EcoBoards, ANetlistHeaderChangesNothingOfFileA) {
