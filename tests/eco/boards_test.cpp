@@ -15,6 +15,8 @@
 #include "boarddb/services/lang.h"
 #include "boarddb/stores/attr.h"
 #include "boarddb/stores/comp.h"
+#include "boarddb/stores/conn.h"
+#include "boarddb/stores/net.h"
 #include "boarddb/stores/obs.h"
 #include "boarddb/stores/sym.h"
 #include "eco/fileb.h"
@@ -41,7 +43,8 @@ protected:
     eco::ResetRun();
     eco::ResetFileB();
   }
-  // A board of one footprint "DIP8" and one component U1 placed at x, y.
+  // A board of one footprint "DIP8" of two pads, 600 apart, and one
+  // component U1 placed at x, y.
   void board(const char *name, int32_t x, int32_t y) {
     CreateDatabase(name);
     DbInit();
@@ -49,6 +52,13 @@ protected:
     auto rec = std::make_unique<Sym>();
     SymGet(sym, rec.get());
     rec->hdr.name = NameCreate("DIP8");
+    rec->hdr.pads = 2;
+    for (int i = 1; i <= 2; ++i) {
+      rec->pad[i] = SymPad{};
+      rec->pad[i].name = NameCreate(std::to_string(i).c_str());
+      rec->pad[i].x = 600 * (i - 1);
+      rec->pad[i].thru = 1;
+    }
     SymPut(sym, rec.get());
     int16_t c = CompCreate();
     Comp comp;
@@ -140,6 +150,36 @@ TEST_F(EcoBoards, AnObstacleWidthTooWideForTheNewUnitsIsHeldAndReported) {
   EXPECT_TRUE(testutil::readFile(dir / "r.LIS").find("Warning: 1 lengths or widths did not fit") !=
               std::string::npos)
       << testutil::readFile(dir / "r.LIS");
+}
+
+TEST_F(EcoBoards, WithEqualUnitsAnotherDisplayGridChangesOnlyConnectionWidths) {
+  board("a", 125, 0);
+  int16_t net = NetCreate();
+  int16_t c = ConnCreate();
+  auto conn = std::make_unique<Conn>();
+  DbDefault(KIND_CONN, conn.get(), 0);
+  conn->net = net;
+  conn->corners = 2;
+  conn->compA = conn->compB = 1;
+  conn->pinA = 1, conn->pinB = 2;
+  uint32_t layer1 = 1u << CORNER_LAYER_SHIFT;
+  conn->corner[0] = {.x = 125, .y = 0, .info = layer1 | 120};
+  conn->corner[1] = {.x = 725, .y = 0, .info = layer1 | CORNER_LOCKED | 60000};
+  ConnPut(c, conn.get());
+  DbGet(&eco::Run().headerA);
+  Db &b = eco::FileB().header;
+  DbGet(&b); // same inch factor and reference point
+  b.Origin[0] = 1;
+  b.DisplayGrid = 2 * eco::Run().headerA.DisplayGrid;
+  eco::EcoScale();
+  ConnGet(c, conn.get());
+  EXPECT_EQ(conn->corner[0].info, layer1 | 240);
+  EXPECT_EQ(conn->corner[1].info, layer1 | CORNER_LOCKED | 65535)
+      << "120000 is held at the field's largest width, the other bits kept";
+  EXPECT_EQ(conn->corner[1].x, 725);
+  Comp comp;
+  CompGet(1, &comp);
+  EXPECT_EQ(comp.x, 125);
 }
 
 TEST_F(EcoBoards, ANetlistHeaderChangesNothingOfFileA) {
