@@ -15,6 +15,7 @@
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/text.h"
 #include "boarddb/stores/thru.h"
+#include "eco/compmerge.h"
 #include "eco/fileb.h"
 #include "eco/libmerge.h"
 #include "eco/run.h"
@@ -208,6 +209,7 @@ constexpr Step kSteps[] = {
     {.run = &always<EcoMergePadstacks>, .normal = true, .boards = false, .attrs = false},
     {.run = &always<EcoMergeFootprints>, .normal = true, .boards = false, .attrs = false},
     {.run = &always<EcoMergePackages>, .normal = true, .boards = false, .attrs = false},
+    {.run = &EcoMergeComps, .normal = true, .boards = false, .attrs = false},
 };
 
 } // namespace
