@@ -18,6 +18,7 @@
 #include "eco/compmerge.h"
 #include "eco/fileb.h"
 #include "eco/libmerge.h"
+#include "eco/netmerge.h"
 #include "eco/run.h"
 
 namespace eco {
@@ -197,6 +198,13 @@ template <void (*F)()> int always() {
   return 1;
 }
 
+int lateNets() {
+  EcoResetNets();
+  EcoMatchNetsLate();
+  EcoMergeNets();
+  return 1;
+}
+
 struct Step {
   int (*run)();
   bool normal; // neither x nor r
@@ -210,6 +218,7 @@ constexpr Step kSteps[] = {
     {.run = &always<EcoMergeFootprints>, .normal = true, .boards = false, .attrs = false},
     {.run = &always<EcoMergePackages>, .normal = true, .boards = false, .attrs = false},
     {.run = &EcoMergeComps, .normal = true, .boards = false, .attrs = false},
+    {.run = &lateNets, .normal = true, .boards = false, .attrs = true},
 };
 
 } // namespace
