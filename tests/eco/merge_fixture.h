@@ -16,6 +16,7 @@
 #include "boarddb/stores/conn.h"
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/sym.h"
+#include "boarddb/stores/thru.h"
 #include "eco/fileb.h"
 #include "eco/match.h"
 #include "eco/run.h"
@@ -59,6 +60,14 @@ protected:
   // File A's footprint FP2, pads "1" and "2", made on first use.
   int16_t fp2() {
     if (int16_t s = SymFind("FP2")) return s;
+    int16_t thru = ThruFind("P60");
+    if (!thru) {
+      thru = ThruCreate();
+      Thru t;
+      ThruGet(thru, &t);
+      t.name = nm("P60");
+      ThruPut(thru, &t);
+    }
     int16_t s = SymCreate();
     auto rec = std::make_unique<Sym>();
     SymGet(s, rec.get());
@@ -68,6 +77,7 @@ protected:
       rec->pad[i] = SymPad{};
       rec->pad[i].name = nm(std::to_string(i).c_str());
       rec->pad[i].x = 600 * i;
+      rec->pad[i].thru = thru;
     }
     SymPut(s, rec.get());
     return s;
@@ -122,6 +132,7 @@ protected:
   static uint32_t nm(const char *s) { return NameCreate(s); }
   static std::string str(uint32_t h) { return h ? NameStr(h) : ""; }
   testutil::TempDir dir;
+  testutil::SinkGuard sink;
 };
 
 } // namespace ecotest
