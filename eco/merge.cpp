@@ -19,6 +19,7 @@
 #include "eco/fileb.h"
 #include "eco/libmerge.h"
 #include "eco/netmerge.h"
+#include "eco/objmerge.h"
 #include "eco/run.h"
 
 namespace eco {
@@ -219,6 +220,14 @@ constexpr Step kSteps[] = {
     {.run = &always<EcoMergePackages>, .normal = true, .boards = false, .attrs = false},
     {.run = &EcoMergeComps, .normal = true, .boards = false, .attrs = false},
     {.run = &lateNets, .normal = true, .boards = false, .attrs = true},
+    {.run = &always<EcoMergeObstacles>, .normal = false, .boards = true, .attrs = false},
+    {.run = &always<EcoMergeText>, .normal = false, .boards = true, .attrs = false},
+    {.run = &always<EcoMatchObstaclesLate>, .normal = true, .boards = false, .attrs = false},
+    {.run = &always<EcoMergeOwnedObstacles>, .normal = true, .boards = false, .attrs = false},
+    {.run = &always<EcoMatchTextsLate>, .normal = true, .boards = false, .attrs = false},
+    {.run = &always<EcoMergeOwnedTexts>, .normal = true, .boards = false, .attrs = false},
+    {.run = &always<EcoMergeAttributes>, .normal = true, .boards = false, .attrs = true},
+    {.run = &always<EcoMergePinMaps>, .normal = true, .boards = false, .attrs = false},
 };
 
 } // namespace

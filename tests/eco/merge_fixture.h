@@ -35,6 +35,7 @@ protected:
     CreateDatabase("a");
     DbInit();
     eco::EcoSizeTables();
+    eco::Cross() = eco::CrossTables{};
     ASSERT_TRUE(eco::Run().listing.file.Open(dir / "r.LIS"));
     ASSERT_TRUE(eco::Run().errors.file.Open(dir / "r.ERR"));
     eco::Run().listing.open = eco::Run().errors.open = true;
