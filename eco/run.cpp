@@ -24,6 +24,7 @@
 #include "eco/fpindex.h"
 #include "eco/match.h"
 #include "eco/merge.h"
+#include "eco/unmatched.h"
 #include "frame/dialogs.h"
 #include "frame/status.h"
 #include "platform/console.h"
@@ -461,6 +462,10 @@ int EcoRun() {
     closeWithCount(true);
     showReports();
     return failureEnd();
+  }
+  if (!run.sw.x && !run.sw.r) {
+    EcoDeleteReplaced();
+    if (!run.sw.n) EcoDeleteUnmatched();
   }
   closeWithCount(false);
   if (run.errorCount != 0) {
