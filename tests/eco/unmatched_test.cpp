@@ -2,8 +2,13 @@
 // replaced graphics, and the cluster and group numbers left dangling.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/net.h"
+#include "boarddb/stores/obs.h"
+#include "boarddb/stores/text.h"
+#include "eco/compmerge.h"
 #include "eco/unmatched.h"
 #include "tests/eco/merge_fixture.h"
 
@@ -56,6 +61,39 @@ TEST_F(EcoUnmatched, UnpairedComponentsAndNetsGoButNonElectricOnesStay) {
   // Group 4 takes 1 (no group uses it); group 2 stays.
   EXPECT_EQ(comp(1).Group, 1);
   EXPECT_EQ(comp(3).Group, 2);
+}
+
+} // namespace
+
+namespace {
+
+// What the component merge marked as replaced goes, and only that.
+TEST_F(EcoUnmatched, ReplacedGraphicsAreDeleted) {
+  int16_t u1 = compA("U1");
+  auto o = std::make_unique<Obs>();
+  for (uint8_t flags2 : {uint8_t(0), eco::OBS_REPLACED, uint8_t(0)}) {
+    int16_t i = ObsCreate();
+    DbDefault(KIND_OBS, o.get(), i);
+    o->owner = int16_t(-u1), o->layer = 1, o->type = 7, o->corners = 2;
+    o->flags2 = flags2;
+    o->corner[0] = ObsCorner{0, 0, 0, 0};
+    o->corner[1] = ObsCorner{600, 0, 0, 0};
+    ObsPut(i, o.get());
+  }
+  Text t;
+  int16_t ti = TextCreate();
+  DbDefault(KIND_TEXT, &t, ti);
+  t.owner = int16_t(-u1), t.layer = 1, t.flags |= eco::TEXT_REPLACED;
+  TextPut(ti, &t);
+  eco::EcoDeleteReplaced();
+  Db h;
+  DbGet(&h);
+  EXPECT_EQ(h.obsCount, 2);
+  EXPECT_EQ(h.textCount, 0);
+  for (int16_t i = 1; i <= h.obsCount; ++i) {
+    ObsGet(i, o.get());
+    EXPECT_EQ(o->flags2 & eco::OBS_REPLACED, 0);
+  }
 }
 
 } // namespace
