@@ -1,0 +1,141 @@
+// Reconnection of random boards: coincident pins, zero-length pieces, arcs,
+// vias on pads, one-pin nets, free tracks and every reconnection kind. Each
+// pass must end without a fatal error and leave a consistent board that
+// still holds a connection for every pin pair it joined before.
+#include <random>
+
+#include "tests/reconnect/reconnect_fixture.h"
+
+#include "boarddb/core/check.h"
+#include "boarddb/reconnect/passes.h"
+
+namespace {
+
+class RandomBoard : public Reconnect {
+protected:
+  std::mt19937 rng;
+  std::vector<int16_t> parts, nets;
+  std::vector<std::unique_ptr<Conn>> freeRoutes; // handed to the collector only
+
+  int pick(int n) { return int(rng() % uint32_t(n)); }
+  int32_t coord() { return pick(6) == 0 ? 0 : int32_t(pick(40)) * 50; }
+
+  void build(uint32_t seed) {
+    rng.seed(seed);
+    const uint8_t kinds[] = {RECONN_STD, RECONN_HORZ, RECONN_VERT, RECONN_MIN,
+                             RECONN_MAX, RECONN_ECL,  RECONN_NONE};
+    const int partCount = 2 + pick(14);
+    for (int i = 0; i < partCount; ++i) {
+      const std::string name = "P" + std::to_string(i);
+      const uint8_t cls = uint8_t(pick(4) == 0 ? 0 : 1 << pick(3));
+      parts.push_back(part(coord(), coord(), name.c_str(), cls));
+    }
+    const int netCount = 1 + pick(4);
+    for (int i = 0; i < netCount; ++i) {
+      const std::string name = "N" + std::to_string(i);
+      nets.push_back(namedNet(name.c_str(), kinds[pick(7)], pick(8) == 0 ? NET_FLAG_DISABLED : 0));
+    }
+    const int routes = 1 + pick(20);
+    for (int i = 0; i < routes; ++i)
+      addRoute(pick(5) == 0 ? 0 : nets[size_t(pick(netCount))]);
+  }
+
+  void runPasses(uint32_t seed);
+
+  Comp compAt(int16_t c) {
+    Comp comp;
+    CompGet(c, &comp);
+    return comp;
+  }
+
+  // A route between two pins (or from one pin, or free) through random
+  // corners on random layers, with vias, arcs and repeated points.
+  void addRoute(int16_t n) {
+    const bool freeRoute = n == 0;
+    const int16_t a = freeRoute && pick(2) ? 0 : parts[size_t(pick(int(parts.size())))];
+    const int16_t b = pick(4) == 0 ? 0 : parts[size_t(pick(int(parts.size())))];
+    std::vector<Corner> corners;
+    auto start = [&](int16_t c) {
+      if (!c) return std::pair<int32_t, int32_t>{coord(), coord()};
+      const Comp comp = compAt(c);
+      return std::pair<int32_t, int32_t>{comp.x, comp.y};
+    };
+    auto [x0, y0] = start(a);
+    const int middle = pick(6);
+    corners.push_back({x0, y0, 0});
+    for (int k = 0; k < middle; ++k) {
+      const int r = pick(10);
+      if (r == 0) { // a repeated point
+        corners.push_back(corners.back());
+        continue;
+      }
+      corners.push_back({coord(), coord(), 0});
+    }
+    auto [x1, y1] = start(b);
+    corners.push_back({x1, y1, 0});
+    for (size_t k = 0; k + 1 < corners.size(); ++k) {
+      const int layer = pick(3);
+      const int via = k > 0 && pick(4) == 0 ? via_ : 0;
+      corners[k].info = cornerInfo(layer, via, uint16_t(pick(3) * 10), 0);
+    }
+    for (size_t k = 1; k + 1 < corners.size(); ++k)
+      if (pick(6) == 0 && !(corners[k - 1].info & CORNER_ARC) &&
+          (corners[k].info & CORNER_VIA_MASK) == 0) {
+        corners[k].info |= CORNER_ARC;
+        corners[k].info =
+            (corners[k].info & ~CORNER_LAYER_MASK) | (corners[k - 1].info & CORNER_LAYER_MASK);
+      }
+    if (pick(8) == 0) corners[0].info |= CORNER_LOCKED;
+    if (freeRoute)
+      freeRoutes.push_back(routeRecord(0, a, a ? 1 : 0, b, b ? 1 : 0, corners));
+    else
+      route(n, a, a ? 1 : 0, b, b ? 1 : 0, corners);
+  }
+};
+
+TEST_F(RandomBoard, ReconnectionLeavesEveryBoardConsistent) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TearDown();
+    parts.clear(), nets.clear(), freeRoutes.clear();
+    onePad_ = 0;
+    SetUp();
+    const int32_t code = fatalCode([&] { runPasses(seed); });
+    ASSERT_EQ(code, 0);
+  }
+}
+
+void RandomBoard::runPasses(uint32_t seed) {
+  {
+    build(seed);
+    ASSERT_EQ(kv::DbCheck(), std::vector<std::string>{});
+    switch (seed % 3) {
+    case 0:
+      kv::NetReconnAll();
+      break;
+    case 1:
+      kv::NetRebuildAll();
+      break;
+    default: {
+      // The collector by hand: every connection filed, free pieces joined,
+      // the nets built from what was filed.
+      auto c = connRecord();
+      for (int16_t i = 1; i <= kv::CurrentDb()->hdr.connCount; ++i) {
+        ConnGet(i, c.get());
+        SegAdd(c.get());
+      }
+      for (auto &f : freeRoutes)
+        SegAdd(f.get());
+      SegReconn(0);
+      for (int16_t n : nets)
+        SegReconn(n);
+    }
+    }
+    ASSERT_EQ(kv::DbCheck(), std::vector<std::string>{});
+    kv::ReconnReset();
+    kv::NetReconnAll(); // a second pass over the written routes
+    ASSERT_EQ(kv::DbCheck(), std::vector<std::string>{});
+  }
+}
+
+} // namespace
