@@ -2,12 +2,16 @@
 // vias on pads, one-pin nets, free tracks and every reconnection kind. Each
 // pass must end without a fatal error and leave a consistent board that
 // still holds a connection for every pin pair it joined before.
+#include <functional>
+#include <map>
 #include <random>
+#include <set>
 
 #include "tests/reconnect/reconnect_fixture.h"
 
 #include "boarddb/core/check.h"
 #include "boarddb/reconnect/passes.h"
+#include "boarddb/stores/net.h"
 
 namespace {
 
@@ -18,13 +22,19 @@ protected:
   std::vector<std::unique_ptr<Conn>> freeRoutes; // handed to the collector only
 
   int pick(int n) { return int(rng() % uint32_t(n)); }
-  int32_t coord() { return pick(6) == 0 ? 0 : int32_t(pick(40)) * 50; }
+  bool huge = false; // coordinates across the whole 32-bit range
+  int32_t coord() {
+    if (pick(6) == 0) return 0;
+    if (huge) return int32_t(pick(2001) - 1000) * 2000000;
+    return int32_t(pick(40)) * 50;
+  }
 
   void build(uint32_t seed) {
     rng.seed(seed);
+    huge = seed % 7 == 0;
     const uint8_t kinds[] = {RECONN_STD, RECONN_HORZ, RECONN_VERT, RECONN_MIN,
                              RECONN_MAX, RECONN_ECL,  RECONN_NONE};
-    const int partCount = 2 + pick(14);
+    const int partCount = 2 + pick(seed % 5 == 0 ? 40 : 14);
     for (int i = 0; i < partCount; ++i) {
       const std::string name = "P" + std::to_string(i);
       const uint8_t cls = uint8_t(pick(4) == 0 ? 0 : 1 << pick(3));
@@ -41,6 +51,33 @@ protected:
   }
 
   void runPasses(uint32_t seed);
+
+  using PinKey = std::pair<int16_t, int16_t>;
+  // The pins the net's connections name, and whether its connections join
+  // them all into one piece.
+  std::pair<std::set<PinKey>, bool> pinsOf(int16_t n) {
+    std::map<PinKey, PinKey> up;
+    std::function<PinKey(PinKey)> root = [&](PinKey k) {
+      while (up[k] != k)
+        k = up[k] = up[up[k]];
+      return k;
+    };
+    auto add = [&](PinKey k) {
+      if (!up.count(k)) up[k] = k;
+    };
+    auto c = connRecord();
+    for (int16_t i : netConns(n)) {
+      ConnGet(i, c.get());
+      if (c->compA) add({c->compA, c->pinA});
+      if (c->compB) add({c->compB, c->pinB});
+      if (c->compA && c->compB) up[root({c->compA, c->pinA})] = root({c->compB, c->pinB});
+    }
+    std::set<PinKey> pins;
+    std::set<PinKey> roots;
+    for (auto &[k, v] : up)
+      pins.insert(k), roots.insert(root(k));
+    return {pins, roots.size() <= 1};
+  }
 
   Comp compAt(int16_t c) {
     Comp comp;
@@ -124,6 +161,8 @@ void RandomBoard::runPasses(uint32_t seed) {
         ConnGet(i, c.get());
         SegAdd(c.get());
       }
+      for (int16_t i = kv::CurrentDb()->hdr.connCount; i >= 1; --i)
+        ConnDelete(i);
       for (auto &f : freeRoutes)
         SegAdd(f.get());
       SegReconn(0);
@@ -133,8 +172,21 @@ void RandomBoard::runPasses(uint32_t seed) {
     }
     ASSERT_EQ(kv::DbCheck(), std::vector<std::string>{});
     kv::ReconnReset();
+    std::vector<std::set<PinKey>> before;
+    for (int16_t n : nets)
+      before.push_back(pinsOf(n).first);
     kv::NetReconnAll(); // a second pass over the written routes
     ASSERT_EQ(kv::DbCheck(), std::vector<std::string>{});
+    // A rebuilt tree spans every pin the net had.
+    for (size_t i = 0; i < nets.size(); ++i) {
+      const Net &rec = kv::NetRef(nets[i]);
+      if ((rec.flags & NET_FLAG_DISABLED) || rec.Reconn == RECONN_NONE ||
+          rec.Reconn == RECONN_ECL || before[i].size() < 2)
+        continue;
+      const auto [pins, joined] = pinsOf(nets[i]);
+      EXPECT_EQ(pins, before[i]) << "net " << nets[i];
+      EXPECT_TRUE(joined) << "net " << nets[i];
+    }
   }
 }
 
