@@ -191,3 +191,25 @@ void RandomBoard::runPasses(uint32_t seed) {
 }
 
 } // namespace
+
+namespace {
+
+// The fullest board the net store holds: both passes walk every net, and
+// the highest net is rebuilt like any other.
+TEST_F(Reconnect, EveryNetOfAFullBoardIsReconnected) {
+  int16_t n = 0;
+  while (n < kv::NET_TABLE_MAX)
+    n = NetCreate();
+  int16_t a = part(0, 0, "A"), b = part(500, 0, "B"), c = part(500, 500, "C");
+  route(n, a, 1, b, 1, {{0, 0, cornerInfo(1, 0, 10)}, {500, 0, 0}});
+  link(n, b, 1, c, 1);
+  EXPECT_EQ(fatalCode([] { kv::NetReconnAll(); }), 0);
+  // C joins the tree at B, the nearest tree node, from B's side.
+  EXPECT_EQ(describe(n), "1.1-2.1: (0,0 L1) (500,0)\n"
+                         "2.1-3.1: (500,0 L0) (500,500)\n");
+  EXPECT_EQ(fatalCode([] { kv::NetRebuildAll(); }), 0);
+  EXPECT_EQ(netConns(n).size(), 2u);
+  expectConsistent();
+}
+
+} // namespace
