@@ -95,7 +95,9 @@ protected:
     auto start = [&](int16_t c) {
       if (!c) return std::pair<int32_t, int32_t>{coord(), coord()};
       const Comp comp = compAt(c);
-      return std::pair<int32_t, int32_t>{comp.x, comp.y};
+      // Now and then the route ends inside the pad, away from its centre.
+      const int32_t off = pick(3) == 0 ? int32_t(pick(81)) - 40 : 0;
+      return std::pair<int32_t, int32_t>{comp.x + off, comp.y - off};
     };
     auto [x0, y0] = start(a);
     const int middle = pick(6);
@@ -104,6 +106,11 @@ protected:
       const int r = pick(10);
       if (r == 0) { // a repeated point
         corners.push_back(corners.back());
+        continue;
+      }
+      if (r == 1) { // through another pin, often with a via on its pad
+        const Comp comp = compAt(parts[size_t(pick(int(parts.size())))]);
+        corners.push_back({comp.x, comp.y, 0});
         continue;
       }
       corners.push_back({coord(), coord(), 0});
@@ -131,7 +138,7 @@ protected:
 };
 
 TEST_F(RandomBoard, ReconnectionLeavesEveryBoardConsistent) {
-  for (uint32_t seed = 1; seed <= 300; ++seed) {
+  for (uint32_t seed = 1; seed <= 2000; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TearDown();
     parts.clear(), nets.clear(), freeRoutes.clear();
