@@ -112,7 +112,7 @@ TEST_F(Reconnect, PinsAcrossTheWholeBoardAreJoined) {
     std::vector<int16_t> row;
     for (int i = 0; i < pins; ++i) {
       const int32_t x = i % 2 ? 2000000000 : -2000000000;
-      row.push_back(part(x, -2000000000 + i * 300000000, ""));
+      row.push_back(part(x, -2000000000 + i * 150000000, ""));
     }
     for (int i = pins - 1; i > 0; --i)
       link(n, row[size_t(i)], 1, row[0], 1);
