@@ -5,6 +5,10 @@
 // stub from the pin.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 
 #include "boarddb/core/records.h"

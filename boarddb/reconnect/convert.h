@@ -5,6 +5,10 @@
 // record cleaned before it is stored.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 
 namespace kv {

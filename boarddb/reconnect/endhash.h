@@ -4,6 +4,10 @@
 // looked up in a hash of 997 buckets, coordinates grouped in cells of 100.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 
 namespace kv {

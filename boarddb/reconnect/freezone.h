@@ -4,6 +4,10 @@
 // none does, the rebuild leaves list 0 alone instead of walking it.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 
 namespace kv {

@@ -5,6 +5,10 @@
 // tip look only at the pieces near it instead of walking the whole list.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 #include <unordered_map>
 #include <vector>

@@ -3,6 +3,10 @@
 // point lies from a component pin's pad.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 
 namespace kv {

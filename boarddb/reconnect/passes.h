@@ -2,6 +2,10 @@
 // the test that keeps plane nets out of a rebuild.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 
 namespace kv {

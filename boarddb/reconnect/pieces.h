@@ -14,7 +14,6 @@
 
 #include "boarddb/api.h"
 #include "boarddb/core/records.h"
-#include "boarddb/reconnect/chain.h"
 
 extern "C" {
 // Files the pins, segments and vias of conn under its net. A piece already
@@ -24,6 +23,9 @@ KV_API void SegAdd(const Conn *conn);
 // list: 1 while there was one, 0 when none is left.
 KV_API int16_t SegGet(int16_t net, Conn *conn);
 }
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+#include "boarddb/reconnect/chain.h"
 
 namespace kv {
 
@@ -43,3 +45,4 @@ void AppendPiece(int32_t net, ChainNode *tail, ChainNode *n);
 void RefilePiece(int32_t net, ChainNode *n);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -19,6 +19,7 @@ extern "C" {
 KV_API void SegReconn(int16_t net);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Rebuilds net from its stored connections, then forgets every collected
@@ -27,3 +28,4 @@ namespace kv {
 void NetReconn(int16_t net);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -6,6 +6,10 @@
 // Distances follow the net's reconnection kind.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 
 #include "boarddb/reconnect/chain.h"

@@ -40,7 +40,7 @@ extern "C" {
 void Chain() {
   std::string path;
   if (!kv::FindProgram("PLIMO.EXE", path)) return;
-  if (DebugMode == 1) OutFormat("Chain: chaining to %s", path.c_str());
+  if (kv::DebugLines()) OutFormat("Chain: chaining to %s", path.c_str());
   platform::StartProgram(path);
 }
 
@@ -65,15 +65,6 @@ void NotifyHost(int16_t code, const char *path) {
 
 const std::string &LastNotification() { return g_atom; }
 
-int ShowInNotepad(const char *path) {
-  std::string line = "Report: ";
-  line += path ? path : "";
-  line += '\n';
-  std::fflush(stdout);
-  bool ok = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
-  return std::fflush(stdout) == 0 && ok ? 1 : 0;
-}
-
 std::time_t FileTimestamp(const char *path) { return ComFileTime(path); }
 
 int AskYesNo(const char *question) {
@@ -85,8 +76,17 @@ int AskYesNo(const char *question) {
                                        platform::Button::Yes);
     if (answer != platform::Button::Yes) return 0;
   }
-  if (DebugEnabled == 1) OutStr(q);
+  if (kv::DebugLines()) OutStr(q);
   return 1;
 }
 
 } // namespace kv
+
+extern "C" int ShowInNotepad(const char *path) {
+  std::string line = "Report: ";
+  line += path ? path : "";
+  line += '\n';
+  std::fflush(stdout);
+  bool ok = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+  return std::fflush(stdout) == 0 && ok ? 1 : 0;
+}

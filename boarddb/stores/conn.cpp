@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "boarddb/alternates/alt_state.h"
-#include "boarddb/geometry/angle.h"
-#include "boarddb/services/args.h"
-#include "boarddb/stores/attr.h"
-#include "boarddb/core/slot_chain.h"
-#include "boarddb/stores/comp.h"
-#include "boarddb/stores/corners.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/renumber.h"
+#include "boarddb/core/slot_chain.h"
+#include "boarddb/core/table.h"
+#include "boarddb/geometry/angle.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/corners.h"
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/obsshape.h"
-#include "boarddb/core/renumber.h"
 #include "boarddb/stores/sym.h"
-#include "boarddb/core/table.h"
 
 namespace kv {
 namespace {
@@ -226,7 +226,7 @@ void validateEnd(Database &db, Conn &c, int end) {
   if (owner.rotation % 5400 != 0 && k.x / ud == pad.x / ud && k.y / ud == pad.y / ud) return;
   // The connection as it came, before its end moves; only in debug mode,
   // so that the dump uses none of its callers' temporary texts otherwise.
-  if (DebugMode == 1) ConnOut(&c, "ConnPut/validateEnd", 1);
+  if (kv::DebugLines()) ConnOut(&c, "ConnPut/validateEnd", 1);
   k.x = pad.x;
   k.y = pad.y;
 }
@@ -241,10 +241,7 @@ bool sameCorner(const ConnSlot &s, int stored, const Conn &c, int given) {
 }
 
 // The stored connections of comp, ascending.
-const std::vector<int16_t> *compList(const ConnStore &s, int16_t comp) {
-  auto it = s.byComp.map.find(comp);
-  return it == s.byComp.map.end() ? nullptr : &it->second;
-}
+std::span<const int16_t> compList(const ConnStore &s, int16_t comp) { return s.byComp.Of(comp); }
 
 // Deletes the connections of order one after another, leaving the board as
 // ConnDelete of each in turn would, with one renumbering for all: each gap
@@ -314,6 +311,8 @@ void ConnInit() {
   db.conn = ConnStore{};
   db.conn.capacity = std::clamp<int32_t>(db.hdr.connCount, 0, CONN_MAX);
   db.conn.slots.reserve(size_t(db.conn.capacity) + 1);
+  // Each end of a connection keys its component and its pin.
+  db.conn.byPin.Reserve(2 * size_t(db.conn.capacity));
   db.conn.slots.resize(1);
 }
 
@@ -345,11 +344,15 @@ void ConnStoreRaw(int16_t conn, Conn *rec) {
     computeFlags(db, *rec);
   }
   ConnSlot &s = db.conn.slots[size_t(conn)];
-  if (s.stored) indexEnds(db.conn, conn, s.head, false);
+  // A connection stored again between the same pins keeps its place in the
+  // indexes.
+  const bool moved = !s.stored || s.head.compA != rec->compA || s.head.pinA != rec->pinA ||
+                     s.head.compB != rec->compB || s.head.pinB != rec->pinB;
+  if (s.stored && moved) indexEnds(db.conn, conn, s.head, false);
   headOf(*rec, s.head);
   s.corner.assign(rec->corner, rec->corner + rec->corners);
   s.stored = true;
-  indexEnds(db.conn, conn, s.head, true);
+  if (moved) indexEnds(db.conn, conn, s.head, true);
   db.hdr.changed = 1;
 }
 
@@ -367,17 +370,15 @@ void ConnRelinkAll() {
 
 int16_t ConnCompLast(int16_t comp) {
   Database &db = RequireDb(5239274);
-  const std::vector<int16_t> *v = compList(db.conn, comp);
-  return v && !v->empty() ? v->back() : 0;
+  return db.conn.byComp.Last(comp);
 }
 
 int16_t ConnCompPrev(int16_t comp, int16_t below) {
   Database &db = RequireDb(5239277);
   if (below < 1 || below > db.hdr.connCount + 1) ComErrInt(5239078, below);
-  const std::vector<int16_t> *v = compList(db.conn, comp);
-  if (!v) return 0;
-  auto it = std::lower_bound(v->begin(), v->end(), below);
-  return it == v->begin() ? 0 : *(it - 1);
+  const std::span<const int16_t> v = compList(db.conn, comp);
+  auto it = std::lower_bound(v.begin(), v.end(), below);
+  return it == v.begin() ? 0 : *(it - 1);
 }
 
 void ConnSetNetFlags(int16_t net, const Net &rec) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "boarddb/api.h"
-#include "boarddb/stores/conn_state.h"
 #include "boarddb/core/records.h"
 
 extern "C" {
@@ -36,6 +35,9 @@ KV_API int16_t ConnNetNext(int16_t conn);
 // when none. from 0 starts the walk.
 KV_API int16_t ConnFind(int16_t comp, int16_t pin, int16_t from);
 }
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+#include "boarddb/stores/conn_state.h"
 
 namespace kv {
 
@@ -79,3 +81,4 @@ void ConnDeleteDescending(std::vector<int16_t> conns);
 void ConnCopyOut(const ConnSlot &slot, Conn &out);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

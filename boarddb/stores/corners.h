@@ -22,23 +22,6 @@ KV_API void ConnOut(const Conn *conn, const char *title, int16_t full);
 
 namespace kv {
 
-// Inserts n copies of corner pos right after it (pos 0 to the count, n 1
-// to 999 - count; a connection never grows past 999 corners this way).
-// Corner pos loses its Locked, Latched and Arc bits first, so no copy
-// carries them.
-void ConnInsertCorners(Conn *conn, int16_t pos, int16_t n);
-
-// Removes n corners from pos on (pos 0 to count - 1, n 0 to count - pos).
-// The piece that arrived at corner pos keeps the smallest width of its own
-// and of the removed pieces.
-void ConnDeleteCorners(Conn *conn, int16_t pos, int16_t n);
-
-// The same connection from end B to end A: corner i becomes corner
-// count - 1 - i with its via and Locked, Latched and Arc bits, and the
-// width and layer of the piece that now leaves it; the last corner's width
-// and layer become 0.
-void ConnReverse(Conn *conn);
-
 // The fields of a corner's info word.
 inline int CornerLayer(uint32_t info) { return int(info >> CORNER_LAYER_SHIFT); }
 inline int CornerVia(uint32_t info) { return int((info & CORNER_VIA_MASK) >> CORNER_VIA_SHIFT); }
@@ -54,3 +37,26 @@ inline uint32_t WithWidth(uint32_t info, int width) {
 }
 
 } // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
+
+// Inserts n copies of corner pos right after it (pos 0 to the count, n 1
+// to 1000 - count: a connection grows to what the store holds, no more).
+// Corner pos loses its Locked, Latched and Arc bits first, so no copy
+// carries them.
+void ConnInsertCorners(Conn *conn, int16_t pos, int16_t n);
+
+// Removes n corners from pos on (pos 0 to count - 1, n 0 to count - pos).
+// The piece that arrived at corner pos keeps the smallest width of its own
+// and of the removed pieces.
+void ConnDeleteCorners(Conn *conn, int16_t pos, int16_t n);
+
+// The same connection from end B to end A: corner i becomes corner
+// count - 1 - i with its via and Locked, Latched and Arc bits, and the
+// width and layer of the piece that now leaves it; the last corner's width
+// and layer become 0.
+void ConnReverse(Conn *conn);
+
+} // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

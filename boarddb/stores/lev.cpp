@@ -1,13 +1,15 @@
 // The layer store and its default table.
 #include "boarddb/stores/lev.h"
 
+#include <string_view>
+
 #include <cstdio>
 #include <cstring>
 
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/name.h"
+#include "boarddb/services/error.h"
 #include "boarddb/stores/thru.h"
 
 namespace kv {
@@ -22,15 +24,23 @@ struct DefaultLayer {
 
 // Slots 0 to 26 of a new board; slots 5 to 16 are the inner layers.
 const DefaultLayer kHead[] = {
-    {"GLOBAL", "0", "0", 0},    {"TOP", "TOP", "TOP", 2},     {"BOTTOM", "BOT", "BOT", 1},
-    {"GND", "GND", "PLANE", 0}, {"POWER", "PWR", "PLANE", 0},
+    {.name = "GLOBAL", .nick = "0", .lib = "0", .mirror = 0},
+    {.name = "TOP", .nick = "TOP", .lib = "TOP", .mirror = 2},
+    {.name = "BOTTOM", .nick = "BOT", .lib = "BOT", .mirror = 1},
+    {.name = "GND", .nick = "GND", .lib = "PLANE", .mirror = 0},
+    {.name = "POWER", .nick = "PWR", .lib = "PLANE", .mirror = 0},
 };
 const DefaultLayer kTail[] = {
-    {"SMTOP", "SMT", "SMTOP", 18},   {"SMBOT", "SMB", "SMBOT", 17},
-    {"SPTOP", "SPT", "SPTOP", 20},   {"SPBOT", "SPB", "SPBOT", 19},
-    {"SSTOP", "SST", "SSTOP", 22},   {"SSBOT", "SSB", "SSBOT", 21},
-    {"ASYTOP", "AST", "ASYTOP", 24}, {"ASYBOT", "ASB", "ASYBOT", 23},
-    {"DRLDWG", "DRD", "DRLDWG", 0},  {"DRILL", "DRL", "DRILL", 0},
+    {.name = "SMTOP", .nick = "SMT", .lib = "SMTOP", .mirror = 18},
+    {.name = "SMBOT", .nick = "SMB", .lib = "SMBOT", .mirror = 17},
+    {.name = "SPTOP", .nick = "SPT", .lib = "SPTOP", .mirror = 20},
+    {.name = "SPBOT", .nick = "SPB", .lib = "SPBOT", .mirror = 19},
+    {.name = "SSTOP", .nick = "SST", .lib = "SSTOP", .mirror = 22},
+    {.name = "SSBOT", .nick = "SSB", .lib = "SSBOT", .mirror = 21},
+    {.name = "ASYTOP", .nick = "AST", .lib = "ASYTOP", .mirror = 24},
+    {.name = "ASYBOT", .nick = "ASB", .lib = "ASYBOT", .mirror = 23},
+    {.name = "DRLDWG", .nick = "DRD", .lib = "DRLDWG", .mirror = 0},
+    {.name = "DRILL", .nick = "DRL", .lib = "DRILL", .mirror = 0},
 };
 
 void nameSlot(Lev &l, const char *name, const char *nick, const char *lib, uint8_t mirror) {
@@ -45,6 +55,26 @@ void nameSlot(Lev &l, const char *name, const char *nick, const char *lib, uint8
 int16_t findBy(const Database &db, uint32_t Lev::*field, uint32_t h) {
   for (int s = 1; s <= db.hdr.layerCount && s < LEV_SLOTS; ++s)
     if (db.lev.lev[s].*field == h) return s;
+  return 0;
+}
+
+// Letters a to z only, as the rest of the library upper-cases: bytes of 128
+// and above are ordinary characters and compare exactly.
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  auto up = [](unsigned char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : char(c); };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (up(a[i]) != up(b[i])) return false;
+  return true;
+}
+
+// The first slot 1..count one of whose three names equals name ignoring case.
+int16_t findIgnoringCase(const Database &db, std::string_view name) {
+  for (int s = 1; s <= db.hdr.layerCount && s < LEV_SLOTS; ++s) {
+    const Lev &l = db.lev.lev[s];
+    for (uint32_t h : {l.name, l.nickname, l.libName})
+      if (equalIgnoringCase(NameStr(h), name)) return s;
+  }
   return 0;
 }
 
@@ -115,6 +145,14 @@ int16_t LevNickFind(const char *name) {
   Database &db = RequireDb(21308);
   uint32_t h = NameFind(name);
   return h == 0 ? 0 : findBy(db, &Lev::nickname, h);
+}
+
+int16_t LevLibFind(const char *name) {
+  Database &db = RequireDb(21310);
+  if (!name || !*name) return 0;
+  if (uint32_t h = NameFind(name))
+    if (int16_t s = findBy(db, &Lev::libName, h)) return s;
+  return findIgnoringCase(db, name);
 }
 
 } // extern "C"

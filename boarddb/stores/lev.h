@@ -14,12 +14,18 @@ extern "C" {
 KV_API int16_t LevFind(const char *name);
 // As LevFind, by nickname only.
 KV_API int16_t LevNickFind(const char *name);
+// The board layer for a layer word that LevFind did not find: the first
+// layer whose library name is name, else the first whose name, nickname or
+// library name equals it ignoring case (words come from settings files and
+// foreign formats as their authors wrote them). 0 when none.
+KV_API int16_t LevLibFind(const char *name);
 // Copies slot lev (0 to 30).
 KV_API void LevGet(int16_t lev, Lev *out);
 // Stores rec into slot lev (0 to 30); gives it an id when it has none.
 KV_API void LevPut(int16_t lev, Lev *rec);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Adds a board layer: the new layer count, or 0 when 30 layers exist.
@@ -27,7 +33,6 @@ int16_t LevCreate();
 
 // The stored record of slot lev, for the library's own readers.
 const Lev &LevRef(int16_t lev);
-
 
 // Copies layer from into slot to and rewrites every stored layer
 // reference from -> to (mirror layers, colours, report entries, padstack
@@ -49,3 +54,4 @@ void LevJumperRepair();
 int LevJumperConn(Conn *conn, int16_t lev);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -19,11 +19,19 @@ KV_API void DbErrorGet(int16_t index, Error *rec);
 // Checks and stores rec; when another slot holds the same 40 bytes, slot
 // index is deleted instead.
 KV_API void DbErrorPut(int16_t index, const Error *rec);
+// The message id of the name of error kind 1 to 31, by which a marker's
+// kind may be written as a word; 0 for any other kind.
+KV_API uint16_t ErrorTypeName(int16_t kind);
 }
 
 namespace kv {
 
 constexpr int ERROR_MAX = 8000;
+
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
 
 // The last marker moves into the gap.
 void DbErrorDelete(int16_t index);
@@ -32,3 +40,4 @@ void DbErrorDelete(int16_t index);
 bool DbErrorStored(int16_t index);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

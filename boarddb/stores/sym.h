@@ -33,6 +33,7 @@ KV_API int16_t SymPads(int16_t sym);
 KV_API void SymGetPad(const Comp *comp, int16_t pin, SymPad *out);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // As SymGetPad, reading the footprint through the open alternates.
@@ -53,10 +54,22 @@ const SymPad &SymPadRef(int16_t sym, int16_t pin);
 // (px, py) of a footprint turned and moved onto comp's placement.
 void SymPlacePoint(const Comp &comp, int32_t px, int32_t py, int32_t *x, int32_t *y);
 
+// SymPlacePoint for many points of one component: the sine and cosine of
+// its angle are taken once.
+struct SymPlacer {
+  explicit SymPlacer(const Comp &comp);
+  void Place(int32_t px, int32_t py, int32_t *x, int32_t *y) const;
+  int64_t X, Y;
+  int rotation;
+  double cosA = 1, sinA = 0;
+};
+
+// SymGetPad with comp's placement taken from placer, made for comp.
+void SymGetPadWith(const SymPlacer &placer, const Comp *comp, int16_t pin, SymPad *out);
+
 // Rebuilds the name index from the records, for a delete that renumbered
 // them.
 void SymReindex();
-
 
 // Deletes footprint sym with the components placed with it and its own
 // obstacles and texts; later footprints move down by one, and every
@@ -64,3 +77,4 @@ void SymReindex();
 void SymDelete(int16_t sym);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -10,21 +10,21 @@
 #include <vector>
 
 #include "boarddb/alternates/alt_state.h"
-#include "boarddb/geometry/angle.h"
-#include "boarddb/stores/attr.h"
-#include "boarddb/core/slot_chain.h"
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/first_index.h"
-#include "boarddb/services/lang.h"
 #include "boarddb/core/name.h"
-#include "boarddb/stores/pack.h"
 #include "boarddb/core/renumber.h"
-#include "boarddb/stores/sym.h"
+#include "boarddb/core/slot_chain.h"
 #include "boarddb/core/table.h"
+#include "boarddb/geometry/angle.h"
 #include "boarddb/geometry/textstroke.h"
+#include "boarddb/services/error.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/pack.h"
+#include "boarddb/stores/sym.h"
 
 namespace kv {
 namespace {
@@ -42,7 +42,7 @@ void setString(Text &rec, const char *s) {
 }
 
 // The owner chains: an owner beyond the board, and a broken chain.
-constexpr OwnerChainCodes kChainCodes{21675, 21671, 21683};
+constexpr OwnerChainCodes kChainCodes{.comp = 21675, .sym = 21671, .head = 21683};
 
 void link(Database &db, int16_t text) {
   OwnerChainLink(db.text, db.hdr, text, db.text.slots[size_t(text)].rec.owner, kChainCodes);
@@ -152,6 +152,7 @@ void TextInit() {
   Database &db = RequireDb(21601);
   db.text = TextStore{};
   db.text.slots.reserve(size_t(std::clamp<int32_t>(db.hdr.textCount, 0, TEXT_MAX)) + 1);
+  db.text.byName.Reserve(db.text.slots.capacity());
   db.text.slots.resize(1);
   db.text.symHeads.resize(size_t(std::max<int16_t>(db.hdr.symCount, 0)) + 1);
   db.text.compHeads.resize(size_t(std::max<int16_t>(db.hdr.compCount, 0)) + 1);
@@ -301,13 +302,15 @@ void TextPut(int16_t text, Text *rec) {
   if (rec->layer > db.hdr.layerCount) ComErrInt(21656, rec->layer);
   if (rec->owner < 0 && -rec->owner > db.hdr.compCount) ComErrInt(21675, rec->owner);
   if (rec->owner > db.hdr.symCount) ComErrInt(21671, rec->owner);
+  // A text stored again under its own name keeps its place in the index.
+  const bool renamed = !s.stored || s.rec.name != rec->name;
   if (s.stored) {
     unlink(db, text);
-    db.text.byName.Remove(s.rec.name, text);
+    if (renamed) db.text.byName.Remove(s.rec.name, text);
   }
   s.rec = *rec;
   s.stored = true;
-  db.text.byName.Add(rec->name, text);
+  if (renamed) db.text.byName.Add(rec->name, text);
   link(db, text);
   db.hdr.changed = 1;
 }
@@ -331,7 +334,8 @@ int16_t TextNext(int16_t text) {
 
 void TextRotate(Text *rec, int32_t dx, int32_t dy, int16_t angle) {
   const double a = angle * 3.14159265358979323846 / 10800;
-  const EditorTurn turn{angle % 5400 == 0 ? (angle / 5400) & 3 : -1, std::cos(a), std::sin(a)};
+  const EditorTurn turn{
+      .quarter = angle % 5400 == 0 ? (angle / 5400) & 3 : -1, .c = std::cos(a), .s = std::sin(a)};
   TurnAndMove(rec->x, rec->y, turn, dx, dy);
   rec->rotation = ReduceAngle(int32_t(rec->rotation) + angle);
   TextStrokes(*rec);

@@ -31,6 +31,7 @@ KV_API int16_t ThruIsDefined(int16_t thru, int16_t lev);
 KV_API int16_t ThruIsSMT(int16_t comp, int16_t pin);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Makes lev (1 to 30) the drill layer (LevPut, when a layer newly gets the
@@ -49,6 +50,11 @@ const Thru &ThruGetRef(int16_t thru);
 const PadShape &ThruGetLevRef(int16_t thru, int16_t lev);
 void ThruGetLevRaw(int16_t thru, int16_t lev, PadShape *out); // without growth
 
+// The distinct pads of padstack thru on layers 1 to the layer count, as
+// ThruGetLev gives them, without the undefined ones, into out (room for
+// LEV_SLOTS): how many. A box over a padstack's pads takes each one once.
+int ThruDistinctPads(int16_t thru, PadShape *out);
+
 // The drill layer, 0 = none.
 int16_t ThruDrillLev();
 
@@ -56,10 +62,10 @@ int16_t ThruDrillLev();
 // them.
 void ThruReindex();
 
-
 // Deletes padstack thru, which must not be a via padstack (fatal 5225047)
 // nor used by a footprint pad (fatal 5225111). Footprint pads that name a
 // later padstack are renumbered; attributes owned by padstacks follow.
 void ThruDelete(int16_t thru);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

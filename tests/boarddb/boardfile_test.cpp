@@ -3,6 +3,7 @@
 // in their codes; the mended faults of saving and loading.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -278,6 +279,33 @@ TEST_F(BoardFile, AKindFilledToItsLastIndexSavesAndLoads) {
   EXPECT_TRUE(bytes[0] == bytes[1]) << "a full kind saves the same bytes each time";
 }
 
+// A dump handed to a stream as it grows is the dump made whole in memory.
+TEST_F(BoardFile, ADumpWrittenAsItGrowsIsTheWholeDump) {
+  ASSERT_EQ(load(boardbytes::board(Options{})), 1);
+  auto o = std::make_unique<Obs>();
+  DbDefault(KIND_OBS, o.get(), 1);
+  o->layer = 1;
+  o->corners = 2;
+  for (int i = 0; i < 16000; ++i) {
+    o->id = 0;
+    o->name = 0xFFFFFFFFu;
+    o->corner[1].x = i;
+    ObsPut(ObsCreate(), o.get());
+  }
+  const std::string whole = dump();
+  ASSERT_GT(whole.size(), 3u << 20) << "several times what is held back";
+  FILE *f = std::tmpfile();
+  ASSERT_TRUE(f);
+  std::string rest;
+  kv::DumpBoard(rest, f);
+  EXPECT_LT(rest.size(), 2u << 20) << "the text went out as it grew";
+  std::string written(size_t(std::ftell(f)), '\0');
+  std::rewind(f);
+  ASSERT_EQ(std::fread(written.data(), 1, written.size(), f), written.size());
+  std::fclose(f);
+  EXPECT_TRUE(written + rest == whole);
+}
+
 // The reader takes every record the writer writes: the largest footprint,
 // a 255-character name, and many attributes in their order.
 TEST_F(BoardFile, TheLargestRecordsSurviveSaveAndLoad) {
@@ -452,10 +480,30 @@ TEST_F(BoardFile, ASaveReportsItsResultInTheLog) {
     int16_t result;     // 0 or 1; -1 for a fatal end
     const char *logged; // the log's last text, with the file's path after it; null: none
   } cases[] = {
-      {"a full save", "full.vek", 1, 0, 1, "Board file saved: "},
-      {"a partial save", "part.sf", 0, 0, 1, nullptr},
-      {"a folder that does not exist", "no/such/folder/x.vek", 1, 0, 0, "Error opening file:"},
-      {"a header asking for the end", "end.vek", 1, DB_FLAG_FATAL_SAVE, -1, nullptr},
+      {.what = "a full save",
+       .file = "full.vek",
+       .full = 1,
+       .flags = 0,
+       .result = 1,
+       .logged = "Board file saved: "},
+      {.what = "a partial save",
+       .file = "part.sf",
+       .full = 0,
+       .flags = 0,
+       .result = 1,
+       .logged = nullptr},
+      {.what = "a folder that does not exist",
+       .file = "no/such/folder/x.vek",
+       .full = 1,
+       .flags = 0,
+       .result = 0,
+       .logged = "Error opening file:"},
+      {.what = "a header asking for the end",
+       .file = "end.vek",
+       .full = 1,
+       .flags = DB_FLAG_FATAL_SAVE,
+       .result = -1,
+       .logged = nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
