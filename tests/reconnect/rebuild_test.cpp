@@ -18,7 +18,7 @@ TEST_F(Reconnect, ThreeUnroutedPinsBecomeTwoLinksOfTheTree) {
   // C is the last pin converted, so the tree starts there: B is nearest
   // to it, then A to B.
   EXPECT_EQ(describe(n), "3.1-2.1: (1000,300 L0) (1000,0)\n"
-                         "B.1-A.1: (1000,0 L0) (0,0)\n");
+                         "2.1-1.1: (1000,0 L0) (0,0)\n");
   expectConsistent();
 }
 
