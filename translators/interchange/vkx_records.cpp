@@ -1,0 +1,645 @@
+// The element tables of the VKX records, walked by one writer, one reader
+// and one lister.
+#include "translators/interchange/vkx_records.h"
+
+#include <cstring>
+#include <vector>
+
+#include "boarddb/core/name.h"
+#include "boarddb/interchange/emit.h"
+#include "boarddb/services/args.h"
+#include "translators/interchange/vkx_lexer.h"
+
+namespace xchg {
+namespace {
+
+// A keyword as the reader codes it and the writer spells it.
+struct Kw {
+  int code;
+  const char *word;
+};
+#define K(code, word) (Kw{KEY_##code, word})
+
+// When the writer writes an element.
+struct When {
+  enum Mode { Always, VOrSet, IfSet, ReadOnly, WriteOnly } mode;
+  bool set; // the field is not at its default (a flag set, a value not 0)
+  bool eol; // a line end follows the element
+};
+When always(bool eol = false) { return {When::Always, true, eol}; }
+When vOrSet(bool set, bool eol = false) { return {When::VOrSet, set, eol}; }
+When ifSet(bool set, bool eol = false) { return {When::IfSet, set, eol}; }
+When readOnly() { return {When::ReadOnly, false, false}; }
+When writeOnly(bool set) { return {When::WriteOnly, set, false}; }
+
+// What the reader takes for one number; a value outside low..high gives
+// warning warn (0: the range warning of LexRange). In a file older than
+// Version 3300 a rotation is in whole degrees, -90 to 360.
+struct Rule {
+  int32_t low, high;
+  uint16_t warn;
+  bool degrees = false;
+};
+constexpr Rule kAny{INT32_MIN, INT32_MAX, 0};
+constexpr Rule kAbove0{1, INT32_MAX, 43003};
+constexpr Rule kNonNeg{0, INT32_MAX, 43004};
+constexpr Rule range(int32_t low, int32_t high) { return {low, high, 0}; }
+constexpr int16_t kDegreesVersion = 3300;
+
+// Board coordinates are written relative to the reference point.
+enum class Rel { None, X, Y };
+
+template <class T> struct Num {
+  T &field;
+  Rule rule = kAny;
+  Rel rel = Rel::None;
+};
+template <class T> Num<T> num(T &f, Rule r = kAny, Rel rel = Rel::None) { return {f, r, rel}; }
+
+// Flags: the element's value is the bit, or its inverse; SetOnly elements
+// set the bit and never clear it.
+enum class Sense { Set, Inverted, SetOnly };
+
+// A word that names a value of a field.
+struct Choice {
+  int code;         // keyword code of a presence word; -1 for a bare word
+  const char *word; // the first word of a value is the one written
+  int value;
+};
+
+template <size_t N> struct Choices { const Choice (&list)[N]; };
+
+// ---- the writer --------------------------------------------------------
+
+struct Writer {
+  WriteOptions &opt;
+  int32_t layerCount() const { return INT32_MAX; }
+  bool verbose() const { return opt.v; }
+
+  bool shown(const When &w) const {
+    switch (w.mode) {
+    case When::Always:
+      return true;
+    case When::VOrSet:
+      return opt.v || w.set;
+    case When::IfSet:
+    case When::WriteOnly:
+      return w.set;
+    case When::ReadOnly:
+      return false;
+    }
+    return false;
+  }
+  void close(const When &w) { EmitClose(w.eol ? 1 : 0); }
+
+  template <class T> void value(const Num<T> &n) {
+    int64_t v = n.field;
+    // The unset value stays as it is; a shifted value that leaves 32 bits
+    // is held at their limits, never wrapped.
+    if (n.rel != Rel::None && v != kUnset) {
+      v -= n.rel == Rel::X ? opt.refX : opt.refY;
+      if (v > INT32_MAX) v = INT32_MAX;
+      if (v < INT32_MIN) v = INT32_MIN;
+    }
+    EmitLong(int32_t(v));
+  }
+  template <class... T> void nums(Kw k, When w, Num<T>... values) {
+    if (!shown(w)) return;
+    EmitOpen(k.word);
+    (value(values), ...);
+    close(w);
+  }
+  template <class T> void flag(Kw k, When w, const T &flags, unsigned bit, Sense s = Sense::Set) {
+    if (!shown(w)) return;
+    bool on = (flags & bit) != 0;
+    boolean(k, w, s == Sense::Inverted ? !on : on);
+  }
+  template <class T> void presence(Kw k, const T &flags, unsigned bit) {
+    if (!(flags & bit)) return;
+    EmitOpen(k.word);
+    EmitClose(0);
+  }
+  template <class T> void boolField(Kw k, When w, const T &field) {
+    if (shown(w)) boolean(k, w, field != 0);
+  }
+  void boolean(Kw k, When w, bool on) {
+    EmitOpen(k.word);
+    if (!on)
+      EmitStr("Off");
+    else if (opt.v)
+      EmitStr("On");
+    close(w);
+  }
+  void real(Kw k, When w, const double &field, uint16_t) {
+    if (!shown(w)) return;
+    EmitOpen(k.word);
+    EmitReal(field);
+    close(w);
+  }
+  void name(Kw k, When w, const uint32_t &handle, uint16_t) {
+    if (!shown(w)) return;
+    EmitOpen(k.word);
+    EmitQuote(NameStr(handle));
+    close(w);
+  }
+  template <class T> void pos(const T &x, const T &y) {
+    EmitOpen("");
+    value(Num<const T>{x, kAny, Rel::X});
+    value(Num<const T>{y, kAny, Rel::Y});
+    EmitClose(0);
+  }
+  template <class T, size_t N> const Choice *find(const T &field, const Choice (&list)[N]) {
+    for (const Choice &c : list)
+      if (c.value == int(field)) return &c;
+    ++opt.errors;
+    return nullptr;
+  }
+  template <class T, size_t N>
+  void choice(const T &field, const Choice (&list)[N], bool eol = false) {
+    const Choice *c = find(field, list);
+    EmitOpen(c ? c->word : "Error");
+    EmitClose(eol ? 1 : 0);
+  }
+  template <class T, size_t N>
+  void word(Kw k, When w, const T &field, const Choice (&list)[N], int, uint16_t) {
+    if (!shown(w)) return;
+    const Choice *c = find(field, list);
+    EmitOpen(k.word);
+    EmitStr(c ? c->word : "Error");
+    close(w);
+  }
+  template <class R, class... C> void custom(Custom what, const R &rec, C...) {
+    if (opt.custom) opt.custom(what, &rec, opt);
+  }
+};
+
+// ---- the reader --------------------------------------------------------
+
+struct Reader {
+  const ReadContext &ctx;
+  int code;          // the element's keyword code; -1 for a coordinate
+  bool done = false; // the element was found
+  Custom customSeen = Custom::None;
+  int32_t layerCount() const { return ctx.layerCount; }
+  bool verbose() const { return false; }
+
+  // Takes the element when it is this one, and moves to its first value.
+  bool take(Kw k, When w) {
+    if (done || k.code != code || w.mode == When::WriteOnly) return false;
+    done = true;
+    LexNext();
+    return true;
+  }
+  // The current token as a value of rule r, into v; consumed when taken.
+  bool integer(const Rule &r, int32_t &v) {
+    Rule use = r;
+    if (r.degrees && ctx.version < kDegreesVersion) use = {-90, 360, 0};
+    if (Lex.kind != LEX_INT) {
+      LexWarnMsg(43001);
+      return false;
+    }
+    if (Lex.value < use.low || Lex.value > use.high) {
+      if (use.warn)
+        LexWarnMsg(use.warn);
+      else
+        LexRange(use.low, use.high);
+      return false;
+    }
+    v = Lex.value;
+    if (r.degrees && ctx.version < kDegreesVersion) v *= 60;
+    LexNext();
+    return true;
+  }
+  // A field takes the low bits of the value where it is narrower.
+  template <class T> static void store(T &field, int32_t v) { field = T(uint32_t(v)); }
+
+  template <class... T> void nums(Kw k, When w, Num<T>... values) {
+    if (!take(k, w)) return;
+    readAll(values...);
+  }
+  // Every value of an element or none: one that breaks its rule leaves the
+  // fields as they were.
+  template <class... T> void readAll(Num<T>... values) {
+    int32_t got[sizeof...(T)];
+    size_t i = 0;
+    bool ok = true;
+    ((ok = ok && integer(values.rule, got[i++])), ...);
+    if (!ok) return;
+    i = 0;
+    (store(values.field, got[i++]), ...);
+  }
+  template <class T> void flag(Kw k, When w, T &flags, unsigned bit, Sense s = Sense::Set) {
+    if (!take(k, w)) return;
+    bool on = LexBool() != 0;
+    if (s == Sense::Inverted) on = !on;
+    if (on)
+      flags = T(flags | bit);
+    else if (s != Sense::SetOnly)
+      flags = T(flags & ~bit);
+  }
+  template <class T> void presence(Kw k, T &flags, unsigned bit) { flag(k, always(), flags, bit); }
+  template <class T> void boolField(Kw k, When w, T &field) {
+    if (take(k, w)) field = T(LexBool() ? 1 : 0);
+  }
+  void real(Kw k, When w, double &field, uint16_t warn) {
+    if (!take(k, w)) return;
+    if (Lex.kind == LEX_REAL && Lex.real > 0)
+      field = Lex.real;
+    else
+      LexWarnMsg(warn);
+  }
+  void name(Kw k, When w, uint32_t &handle, uint16_t warn) {
+    if (!take(k, w)) return;
+    if (Lex.kind == LEX_WORD)
+      handle = NameCreate(Lex.string);
+    else
+      LexWarnMsg(warn);
+  }
+  // A coordinate element: the first half came with the parenthesis, the
+  // second must be an integer.
+  template <class T> void pos(T &x, T &y) {
+    if (done || code != -1) return;
+    done = true;
+    int32_t first = Lex.kind == LEX_STARS ? kUnset : Lex.value;
+    LexNext();
+    int32_t second;
+    if (!integer(kAny, second)) return;
+    store(x, first);
+    store(y, second);
+  }
+  template <class T, size_t N> void choice(T &field, const Choice (&list)[N], bool = false) {
+    if (done) return;
+    for (const Choice &c : list)
+      if (c.code == code) {
+        done = true;
+        store(field, c.value);
+        LexNext();
+        return;
+      }
+  }
+  // A bare word compared without regard to case; another word gives
+  // fallback (warning warn in debug mode only).
+  template <class T, size_t N>
+  void word(Kw k, When w, T &field, const Choice (&list)[N], int fallback, uint16_t warn) {
+    if (!take(k, w)) return;
+    for (const Choice &c : list)
+      if (Lex.kind == LEX_WORD && strcasecmp(Lex.string, c.word) == 0) {
+        store(field, c.value);
+        return;
+      }
+    if (DebugMode) LexWarnMsg(warn);
+    store(field, fallback);
+  }
+  template <class R, class... C> void custom(Custom what, R &, C... codes) {
+    if (done) return;
+    if (((codes == code) || ...)) {
+      done = true;
+      customSeen = what;
+    }
+  }
+};
+
+// ---- the lister --------------------------------------------------------
+
+struct Lister {
+  void (*each)(const ElementInfo &, void *);
+  void *data;
+  int32_t layerCount() const { return INT32_MAX; }
+  bool verbose() const { return false; }
+  void put(int code, const char *word) { each({code, word}, data); }
+  template <class... T> void nums(Kw k, When, Num<T>...) { put(k.code, k.word); }
+  template <class T> void flag(Kw k, When, T &, unsigned, Sense = Sense::Set) {
+    put(k.code, k.word);
+  }
+  template <class T> void presence(Kw k, T &, unsigned) { put(k.code, k.word); }
+  template <class T> void boolField(Kw k, When, T &) { put(k.code, k.word); }
+  void real(Kw k, When, double &, uint16_t) { put(k.code, k.word); }
+  void name(Kw k, When, uint32_t &, uint16_t) { put(k.code, k.word); }
+  template <class T> void pos(T &, T &) { put(-1, ""); }
+  template <class T, size_t N> void choice(T &, const Choice (&list)[N], bool = false) {
+    for (const Choice &c : list)
+      put(c.code, c.word);
+  }
+  template <class T, size_t N> void word(Kw k, When, T &, const Choice (&)[N], int, uint16_t) {
+    put(k.code, k.word);
+  }
+  template <class R, class... C> void custom(Custom, R &, C... codes) { (put(codes, ""), ...); }
+};
+
+// ---- the tables ----------------------------------------------------------
+//
+// IO is the writer, the reader or the lister; S the record, const for the
+// writer. Each list is in the order the writer writes the elements.
+
+template <class IO, class S> void elements(IO &io, S &h, Db *) {
+  io.nums(K(GRID, "Grid"), always(true), num(h.Grid, kAbove0));
+  io.nums(K(VIAGRID, "ViaGrid"), always(true), num(h.ViaGrid, kNonNeg));
+  io.nums(K(USERDIV, "UserDiv"), always(true), num(h.UserDiv, kNonNeg));
+  io.nums(K(DISPLAYGRID, "DisplayGrid"), always(true), num(h.DisplayGrid, kNonNeg));
+  io.nums(K(PLACEGRID, "PlaceGrid"), always(true), num(h.PlaceGrid[0], kNonNeg),
+          num(h.PlaceGrid[1], kNonNeg));
+  io.nums(K(DETAILGRID, "DetailGrid"), always(true), num(h.DetailGrid[0], kNonNeg),
+          num(h.DetailGrid[1], kNonNeg));
+  io.nums(K(DOTGRID, "DotGrid"), always(true), num(h.DotGrid[0], kNonNeg),
+          num(h.DotGrid[1], kNonNeg));
+  io.nums(K(DISPLAYPRECISION, "DisplayPrecision"), always(true), num(h.DisplayPrecision, kNonNeg));
+  io.nums(K(ORIGIN, "Origin"), always(true), num(h.Origin[0], kNonNeg, Rel::X),
+          num(h.Origin[1], kNonNeg, Rel::Y));
+  io.real(K(INCHFACTOR, "InchFactor"), always(true), h.InchFactor, 43112);
+  io.nums(K(VIEW, "View"), vOrSet(h.View[3] > 0, true), num(h.View[0], kAny, Rel::X),
+          num(h.View[1], kAny, Rel::Y), num(h.View[2], kNonNeg), num(h.View[3], kNonNeg));
+  io.nums(K(RESUME, "Resume"), vOrSet(h.Resume[0] != kUnset, true), num(h.resumePass, range(0, 8)),
+          num(h.Resume[0], kAny, Rel::X), num(h.Resume[1], kAny, Rel::Y), num(h.Resume[2]),
+          num(h.Resume[3]));
+  io.flag(K(OFFGRID, "OffGrid"), always(), h.flags, DB_FLAG_ONGRID, Sense::Inverted);
+  io.flag(K(MULTIVIA, "MultiVia"), always(), h.flags, DB_FLAG_MULTIVIA);
+  io.flag(K(METRIC, "Metric"), always(), h.flags, DB_FLAG_METRIC);
+  io.presence(K(RECONN, "Reconn"), h.flags, DB_FLAG_RECONN);
+  io.presence(K(REPAIR, "Repair"), h.flags, DB_FLAG_REPAIR);
+  io.presence(K(REFDESNEED, "RefDesNeed"), h.flags, DB_FLAG_REFDES_NEED);
+  io.flag(K(COMPNAMENEED, "CompNameNeed"), readOnly(), h.flags, DB_FLAG_REFDES_NEED);
+  io.presence(K(COMPINNERNEED, "CompInnerNeed"), h.flags, DB_FLAG_COMP_INNER_NEED);
+  io.presence(K(NOOBSEDIT, "NoObsEdit"), h.flags, DB_FLAG_NO_OBS_EDIT);
+  io.presence(K(NOCOMPEDIT, "NoCompEdit"), h.flags, DB_FLAG_NO_COMP_EDIT);
+  io.boolField(K(BACKUPSWEEP, "BackupSweep"), always(), h.BackupSweep);
+  io.nums(K(BACKUPINTERVAL, "BackupInterval"), always(), num(h.BackupInterval, range(0, 60)));
+  io.nums(K(TIMEUSED, "TimeUsed"), always(true), num(h.TimeUsed, kNonNeg));
+  io.nums(K(ROTATEANGLE, "RotateAngle"), always(true), num(h.RotateAngle, range(0, 21540)));
+  io.nums(K(ANGLESNAP, "AngleSnap"), always(true), num(h.AngleSnap, range(0, 5400)));
+  io.boolField(K(PINTESTPOINTS, "PinTestPoints"), always(true), h.PinTestPoints);
+  io.nums(K(DRLCHARTLOC, "DrlChartLoc"), always(true), num(h.DrlChartLoc[0], kAny, Rel::X),
+          num(h.DrlChartLoc[1], kAny, Rel::Y));
+  io.nums(K(DRLCHARTTEXTHEIGHT, "DrlChartTextHeight"), always(true),
+          num(h.DrlChartTextHeight, range(1, 300000000)));
+  io.nums(K(DRLCHARTLINEWIDTH, "DrlChartLineWidth"), always(true),
+          num(h.DrlChartLineWidth, range(1, 1000000)));
+  io.custom(Custom::DrillSizes, h, int(KEY_DRILLSIZE));
+}
+
+template <class IO, class S> void elements(IO &io, S &l, Lev *) {
+  io.nums(K(UID, "Uid"), always(), num(l.id));
+  io.flag(K(JUMPER, "Jumper"), vOrSet(l.flags & LEV_FLAG_JUMPER), l.flags, LEV_FLAG_JUMPER);
+  io.flag(K(ETCH, "Etch"), vOrSet(l.flags & LEV_FLAG_ETCH), l.flags, LEV_FLAG_ETCH);
+  io.flag(K(COPPER, "Copper"), readOnly(), l.flags, LEV_FLAG_ETCH);
+  io.flag(K(PLANE, "Plane"), vOrSet(l.flags & LEV_FLAG_PLANE), l.flags, LEV_FLAG_PLANE);
+  io.flag(K(DOC, "Doc"), vOrSet(l.flags & LEV_FLAG_DOC), l.flags, LEV_FLAG_DOC);
+  io.flag(K(DRILL, "Drill"), vOrSet(l.flags & LEV_FLAG_DRILL), l.flags, LEV_FLAG_DRILL);
+  io.flag(K(UNUSED, "Unused"), vOrSet(l.flags & LEV_FLAG_UNUSED), l.flags, LEV_FLAG_UNUSED);
+  io.flag(K(SPARE, "Spare"), readOnly(), l.flags, LEV_FLAG_UNUSED);
+  io.custom(Custom::LayerMirror, l, int(KEY_MIRROR));
+  // The global layer (slot 0) has no clearances: the record writer leaves
+  // them out there.
+  io.nums(K(TT, "TT"), always(), num(l.TT, kNonNeg));
+  io.nums(K(TV, "TV"), always(), num(l.TV, kNonNeg));
+  io.nums(K(TP, "TP"), always(), num(l.TP, kNonNeg));
+  io.nums(K(VV, "VV"), always(), num(l.VV, kNonNeg));
+  io.nums(K(VP, "VP"), always(), num(l.VP, kNonNeg));
+  io.nums(K(PP, "PP"), always(), num(l.PP, kNonNeg));
+  io.nums(K(STAIR, "Stair"), always(), num(l.Stair, kNonNeg));
+}
+
+template <class IO, class S> void elements(IO &io, S &t, Thru *) {
+  io.nums(K(UID, "Uid"), always(), num(t.id));
+  io.flag(K(TESTPT, "TestPt"), always(), t.flags, THRU_FLAG_TESTPT);
+  io.flag(K(NONPLATED, "NonPlated"), always(), t.flags, THRU_FLAG_NONPLATED);
+  io.flag(K(LGTHERMAL, "LgThermal"), always(true), t.flags, THRU_FLAG_LGTHERMAL);
+}
+
+template <class IO, class S> void elements(IO &io, S &s, SymHeader *) {
+  // The carried values in the order of their bytes 24, 28, 16, 20.
+  io.nums(K(UID, "Uid"), always(), num(s.id), num(s.carried[2]), num(s.carried[3]),
+          num(s.carried[0]), num(s.carried[1]));
+  io.nums(K(DERIVED, "Derived"), always(true), num(s.Derived));
+  io.custom(Custom::SymPads, s, int(KEY_P));
+}
+
+template <class IO, class S> void elements(IO &io, S &p, PackHeader *) {
+  io.nums(K(UID, "Uid"), always(true), num(p.id));
+  io.flag(Kw{-2, "Within"}, writeOnly(p.flags & PACK_FLAG_WITHIN), p.flags, PACK_FLAG_WITHIN);
+  io.custom(Custom::PackPins, p, int(KEY_P));
+}
+
+template <class IO, class S> void elements(IO &io, S &c, Comp *) {
+  io.nums(K(UID, "Uid"), always(), num(c.id));
+  const auto f = c.flags;
+  io.flag(K(ENABLED, "Enabled"), vOrSet(f & COMP_FLAG_DISABLED), c.flags, COMP_FLAG_DISABLED,
+          Sense::Inverted);
+  io.flag(K(PLACED, "Placed"), vOrSet(f & COMP_FLAG_UNPLACED), c.flags, COMP_FLAG_UNPLACED,
+          Sense::Inverted);
+  io.flag(K(FIXED, "Fixed"), vOrSet(f & COMP_FLAG_FIXED), c.flags, COMP_FLAG_FIXED);
+  io.flag(K(KEY, "Key"), vOrSet(f & COMP_FLAG_KEY), c.flags, COMP_FLAG_KEY);
+  io.flag(K(LOCKED, "Locked"), vOrSet(f & COMP_FLAG_LOCKED), c.flags, COMP_FLAG_LOCKED);
+  io.flag(K(MIRRORED, "Mirrored"), vOrSet(f & COMP_FLAG_MIRRORED), c.flags, COMP_FLAG_MIRRORED);
+  io.flag(K(NONELECTRIC, "NonElectric"), vOrSet(f & COMP_FLAG_NONELECTRIC), c.flags,
+          COMP_FLAG_NONELECTRIC);
+  io.flag(K(NORENAME, "NoRename"), vOrSet(f & COMP_FLAG_NORENAME), c.flags, COMP_FLAG_NORENAME);
+  io.pos(c.x, c.y);
+  io.nums(K(R, "R"), vOrSet(c.rotation != 0),
+          num(c.rotation, Rule{-5400, 21600, 0, /*degrees=*/true}));
+  io.name(K(VALUE, "Value"), always(), c.Value, 43011);
+  io.custom(Custom::CompSym, c, int(KEY_SYM));
+  io.custom(Custom::CompCluster, c, int(KEY_CLUSTER));
+  io.nums(K(GROUP, "Group"), vOrSet(c.Group != 0), num(c.Group, range(0, 7500)));
+  io.custom(Custom::CompPackage, c, int(KEY_PACKAGE));
+  io.name(K(PART, "Part"), readOnly(), c.partName, 43007);
+}
+
+constexpr Choice kReconnWords[] = {
+    {-1, "None", RECONN_NONE}, {-1, "Vert", RECONN_VERT}, {-1, "Horz", RECONN_HORZ},
+    {-1, "Min", RECONN_MIN},   {-1, "Std", RECONN_STD},   {-1, "Max", RECONN_MAX},
+    {-1, "Ecl", RECONN_ECL},
+};
+
+template <class IO, class S> void elements(IO &io, S &n, Net *) {
+  io.nums(K(UID, "Uid"), always(), num(n.id));
+  io.nums(K(W, "W"), always(), num(n.W, kNonNeg));
+  io.nums(K(MIN, "Min"), always(), num(n.minWidth, kNonNeg));
+  io.nums(K(MAX, "Max"), always(), num(n.maxWidth, kNonNeg));
+  io.nums(K(WEIGHT, "Weight"), always(), num(n.Weight, range(0, 100)));
+  io.nums(K(GROUP, "Group"), always(), num(n.Group));
+  io.nums(K(COLOR, "Color"), always(), num(n.Color));
+  const auto f = n.flags;
+  io.flag(K(ENABLED, "Enabled"), vOrSet(f & NET_FLAG_DISABLED), n.flags, NET_FLAG_DISABLED,
+          Sense::Inverted);
+  io.flag(K(SHOVE, "Shove"), vOrSet(f & NET_FLAG_NOSHOVE), n.flags, NET_FLAG_NOSHOVE,
+          Sense::Inverted);
+  io.flag(K(RIPUP, "Ripup"), vOrSet(f & NET_FLAG_NORIPUP), n.flags, NET_FLAG_NORIPUP,
+          Sense::Inverted);
+  io.flag(K(SHARE, "Share"), vOrSet(f & NET_FLAG_NOSHARE), n.flags, NET_FLAG_NOSHARE,
+          Sense::Inverted);
+  io.flag(K(RECONNECT, "Reconnect"), vOrSet(f & NET_FLAG_NORECONNECT), n.flags,
+          NET_FLAG_NORECONNECT, Sense::Inverted);
+  io.flag(K(RECONNEEDED, "ReconNeeded"), vOrSet(f & NET_FLAG_RECON_NEEDED), n.flags,
+          NET_FLAG_RECON_NEEDED);
+  io.flag(K(NETVIARESTRICT, "NetViaRestrict"), vOrSet(f & NET_FLAG_VIA_RESTRICT), n.flags,
+          NET_FLAG_VIA_RESTRICT);
+  io.flag(K(TEMP, "Temp"), vOrSet(f & NET_FLAG_TEMP), n.flags, NET_FLAG_TEMP);
+  io.flag(K(HIGHLIGHT, "Highlight"), vOrSet(f & NET_FLAG_HIGHLIGHT), n.flags, NET_FLAG_HIGHLIGHT);
+  io.flag(K(TESTPT, "TestPt"), vOrSet(f & NET_FLAG_TESTPT), n.flags, NET_FLAG_TESTPT);
+  // A default net reconnects by Std.
+  io.word(K(RECONN, "Reconn"), vOrSet(n.Reconn != RECONN_STD), n.Reconn, kReconnWords, RECONN_NONE,
+          43145);
+  io.custom(Custom::NetLayers, n, int(KEY_L));
+}
+
+constexpr Choice kObsTypes[] = {
+    {KEY_OUTLINE, "OutLine", 0},
+    {KEY_KEEPOUT, "KeepOut", 1},
+    {KEY_AVOID, "Avoid", 2},
+    {KEY_NOVIA, "NoVia", 3},
+    {KEY_KEEPIN, "KeepIn", 4},
+    {KEY_TEXT, "Text", 5},
+    {KEY_NULL, "Null", 6},
+    {KEY_DETAIL, "Detail", 7},
+    {KEY_COMPKEEPIN, "CompKeepin", 8},
+    {KEY_COMPKEEPOUT, "CompKeepout", 9},
+    {KEY_COMPOUTLINE, "CompOutline", 10},
+    {KEY_INSERTIONOUTLINE, "InsertionOutline", 11},
+    {KEY_MATRIX, "Matrix", 12},
+    {KEY_GROUPKEEPIN, "GroupKeepIn", 13},
+    {KEY_GROUPKEEPOUT, "GroupKeepOut", 14},
+    {KEY_HEIGHTKEEPIN, "HeightKeepIn", 15},
+    {KEY_HEIGHTKEEPOUT, "HeightKeepOut", 16},
+    {KEY_HOLE, "Hole", 17},
+    {KEY_POURED, "Poured", 18},
+    {KEY_SHAVABLE, "Shavable", 19},
+};
+constexpr Choice kObsFills[] = {
+    {KEY_NOFILL, "NoFill", 0},
+    {KEY_LINEFILL, "LineFill", 1},
+    {KEY_CROSSFILL, "CrossFill", 2},
+    {KEY_SOLIDFILL, "SolidFill", 4},
+};
+
+template <class IO, class S> void elements(IO &io, S &o, Obs *) {
+  io.nums(K(UID, "Uid"), always(), num(o.id));
+  io.choice(o.type, kObsTypes);
+  io.choice(o.fill, kObsFills);
+  io.nums(K(GRID, "Grid"), always(), num(o.Grid));
+  io.nums(K(ROT, "Rot"), ifSet(o.Rot != 0), num(o.Rot, range(-5400, 21600)));
+  io.presence(K(GENERATED, "Generated"), o.flags, 0x1u);
+  io.presence(K(ARC, "Arc"), o.flags, 0x2u);
+  io.presence(K(CIRCLE, "Circle"), o.flags, 0x4u);
+  io.presence(K(ORIG, "Orig"), o.flags, 0x8u);
+  io.presence(K(CREATED, "Created"), o.flags, 0x10u);
+  io.presence(K(SHRINKED, "Shrinked"), o.flags, 0x80u);
+  io.presence(K(HEATHOLE, "HeatHole"), o.flags2, 0x1u);
+  io.presence(K(DRILLCHART, "DrillChart"), o.flags2, 0x8u);
+  io.custom(Custom::Owner, o, int(KEY_SYM), int(KEY_COMP));
+  io.nums(K(L, "L"), always(), num(o.layer, range(0, io.layerCount())));
+  io.nums(K(W, "W"), always(), num(o.width, kNonNeg));
+  io.custom(Custom::ObsNet, o, int(KEY_NONET), int(KEY_ANYNET), int(KEY_P), int(KEY_NET));
+  io.custom(Custom::ObsCorners, o, -1, int(KEY_WIDTH), int(KEY_CW), int(KEY_CCW));
+}
+
+constexpr Choice kTextTypes[] = {
+    {KEY_FREE, "Free", 0},
+    {KEY_STATIC, "Static", 0},
+    {KEY_REFDES, "RefDes", 1},
+    {KEY_COMPNAME, "CompName", 1},
+    {KEY_SYMNAME, "SymName", 2},
+    {KEY_PACKAGE, "Package", 3},
+    {KEY_P, "P", 4},
+    {KEY_COMPDETAIL, "CompDetail", 5},
+    {KEY_SYMDETAIL, "SymDetail", 6},
+    {KEY_COMPVALUE, "CompValue", 7},
+    {KEY_OTHER, "Other", 8},
+};
+
+template <class IO, class S> void elements(IO &io, S &t, Text *) {
+  io.nums(K(UID, "Uid"), always(), num(t.id));
+  io.nums(K(W, "W"), always(), num(t.W, kNonNeg));
+  io.nums(K(H, "H"), always(), num(t.H, kNonNeg));
+  io.pos(t.x, t.y);
+  io.nums(K(RAD, "Rad"), ifSet(t.Rad != 0), num(t.Rad, kNonNeg));
+  io.nums(K(R, "R"), ifSet(t.rotation != 0), num(t.rotation));
+  io.custom(Custom::Owner, t, int(KEY_SYM), int(KEY_COMP));
+  io.nums(K(ASPECT, "Aspect"), ifSet(t.Aspect != 0), num(t.Aspect, kNonNeg));
+  io.nums(K(CHARROT, "CharRot"), ifSet(t.CharRot != 0), num(t.CharRot));
+  io.nums(K(L, "L"), always(), num(t.layer, range(0, io.layerCount())));
+  io.choice(t.type, kTextTypes);
+  io.flag(K(DRILLCHART, "DrillChart"), always(), t.flags, 0x40u);
+  io.flag(K(MIRRORED, "Mirrored"), always(), t.flags, 0x1u);
+}
+
+template <class IO, class S> void elements(IO &io, S &e, Error *) {
+  io.pos(e.x, e.y);
+  io.nums(K(ERRKIND, "ErrKind"), always(), num(e.ErrKind, range(1, 32)));
+  io.custom(Custom::ErrObject, e, int(KEY_OBJECT));
+  io.nums(K(UID, "Uid"), always(), num(e.uid1), num(e.uid2));
+  io.nums(K(OFFSET, "OffSet"), always(), num(e.OffSet[0]), num(e.OffSet[1]));
+  io.nums(K(L, "L"), always(), num(e.L, range(0, io.layerCount())));
+  io.flag(K(AUTHORIZE, "Authorize"), vOrSet(e.flags & 0x1), e.flags, 0x1u);
+  // Mz is written only where Authorize is not.
+  const bool authorizeShown = io.verbose() || (e.flags & 0x1);
+  io.flag(K(MZ, "Mz"), ifSet((e.flags & 0x2) && !authorizeShown), e.flags, 0x2u);
+  io.flag(K(MAZE, "Maze"), readOnly(), e.flags, 0x2u);
+  io.nums(K(VALUE, "Value"), always(), num(e.Value));
+  io.nums(K(CHECKVALUE, "CheckValue"), always(), num(e.CheckValue));
+}
+
+template <class IO, class S> void elements(IO &io, S &r, Rpt *) {
+  io.name(K(OUTPUT, "Output"), always(), r.Output, 43011);
+  io.name(K(COLORSET, "ColorSet"), always(), r.ColorSet, 43011);
+  io.name(K(DEVICE, "Device"), always(), r.Device, 43011);
+  io.flag(K(ENABLED, "Enabled"), vOrSet(r.flags & 0x1), r.flags, 0x1u);
+}
+
+template <class IO, class S> void elements(IO &io, S &p, PinMap *) {
+  io.nums(K(DBUID, "DbUID"), always(), num(p.DbUID));
+  io.name(K(DBPIN, "DbPin"), always(), p.DbPin, 43011);
+  io.name(K(ORIGINUID, "OriginUID"), always(), p.OriginUID, 43011);
+  io.name(K(ORIGINPIN, "OriginPin"), always(), p.OriginPin, 43011);
+}
+
+} // namespace
+
+namespace {
+
+template <class R> void writeWith(const R &rec, WriteOptions &opt) {
+  Writer w{opt};
+  elements(w, rec, static_cast<R *>(nullptr));
+}
+
+template <class R> ReadResult readWith(R &rec, const ReadContext &ctx, Custom *custom) {
+  int code = Lex.kind == LEX_KEY                              ? Lex.value
+             : Lex.kind == LEX_COORD || Lex.kind == LEX_STARS ? -1
+                                                              : -3;
+  Reader r{ctx, code};
+  elements(r, rec, static_cast<R *>(nullptr));
+  if (!r.done) {
+    LexNext();
+    return ReadResult::Unknown;
+  }
+  if (r.customSeen == Custom::None) return ReadResult::Read;
+  if (custom) *custom = r.customSeen;
+  return ReadResult::Custom;
+}
+
+} // namespace
+
+#define VKX_RECORD(R)                                                                              \
+  void WriteElements(const R &rec, WriteOptions &opt) { writeWith(rec, opt); }                     \
+  ReadResult ReadElement(R &rec, const ReadContext &ctx, Custom *custom) {                         \
+    return readWith(rec, ctx, custom);                                                             \
+  }                                                                                                \
+  template <> void ListElements<R>(void (*each)(const ElementInfo &, void *), void *data) {        \
+    R rec{};                                                                                       \
+    Lister l{each, data};                                                                          \
+    elements(l, rec, static_cast<R *>(nullptr));                                                   \
+  }
+VKX_RECORD(Db)
+VKX_RECORD(Lev)
+VKX_RECORD(Thru)
+VKX_RECORD(SymHeader)
+VKX_RECORD(PackHeader)
+VKX_RECORD(Comp)
+VKX_RECORD(Net)
+VKX_RECORD(Obs)
+VKX_RECORD(Text)
+VKX_RECORD(Error)
+VKX_RECORD(Rpt)
+VKX_RECORD(PinMap)
+#undef VKX_RECORD
+
+} // namespace xchg
