@@ -192,33 +192,47 @@ TEST_F(VkxLexer, HashAndKeywordTable) {
   EXPECT_EQ(LexLookup("min"), -1);
 }
 
-void runToFatal(const char *text, int tokens) {
-  vkxtest::TempFile f(text);
-  LangInit(KORVEL_BIN_DIR "/korvel.ctl");
-  LexOpen(f.path.c_str());
-  for (int i = 0; i < tokens; ++i)
-    LexNext();
-  std::exit(0);
-}
-
 TEST_F(VkxLexer, FatalInputsEndTheRun) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  LexSetFatalRoutine(&kv::ThrowingFatalSink);
   struct Case {
     const char *name;
     const char *text;
     int tokens;
-    int status;
+    bool fatal;
   };
   const Case cases[] = {
-      {"nine levels are read", "(((((((((1)))))))))", 10, 0},
-      {"ten levels are fatal", "((((((((((1))))))))))", 1, 6},
-      {"the end of the file where a token is wanted", "(VKX (Begin (End)", 5, 6},
-      {"the end of the file after a comment", "1 ! end", 2, 6},
+      {"nine levels are read", "(((((((((1)))))))))", 10, false},
+      {"ten levels are fatal", "((((((((((1))))))))))", 1, true},
+      {"the end of the file where a token is wanted", "(VKX (Begin (End)", 5, true},
+      {"the end of the file after a comment", "1 ! end", 2, true},
+      {"the end of the file inside a string", "\"abc", 2, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(runToFatal(c.text, c.tokens), ::testing::ExitedWithCode(c.status), "");
+    LexOver lex(c.text);
+    int32_t code = 0;
+    try {
+      for (int i = 0; i < c.tokens; ++i)
+        LexNext();
+    } catch (const kv::FatalException &e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, c.fatal ? 43299 : 0);
   }
+  LexSetFatalRoutine(nullptr);
+}
+
+void readPastTheEnd() {
+  vkxtest::TempFile f("(End)");
+  LangInit(KORVEL_BIN_DIR "/korvel.ctl");
+  LexOpen(f.path.c_str());
+  for (;;)
+    LexNext();
+}
+
+TEST_F(VkxLexer, TheFatalErrorEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(readPastTheEnd(), ::testing::ExitedWithCode(6), "0043.299");
 }
 
 TEST_F(VkxLexer, CloseWithoutAFileIsFatal) {

@@ -299,6 +299,12 @@ struct State {
 };
 
 State g;
+LexFatalRoutine g_fatal = nullptr;
+
+[[noreturn]] void fatal(int32_t code, const char *detail) {
+  if (g_fatal) g_fatal(code, detail);
+  frame::FatalError(code, detail);
+}
 
 // The end of the file ends nothing by itself: it is only an error when a
 // token must begin there.
@@ -611,8 +617,10 @@ void LexWarnMsg(uint16_t id) { xchg::LexWarnMsg(id, &warnRoutine); }
 
 void LexFatal(const char *text) {
   LexWarn(text);
-  frame::FatalError(43299, LangStr(43299));
+  fatal(43299, LangStr(43299));
 }
+
+void LexSetFatalRoutine(LexFatalRoutine routine) { g_fatal = routine; }
 
 int LexHash(const char *word) {
   const auto *p = reinterpret_cast<const signed char *>(word);
@@ -629,7 +637,7 @@ void LexDefine(LexKeyword *entry) {
   if (entry->next) ComErrInt(43265, 917);
   LexKeyword *&head = g.buckets[LexHash(entry->text)];
   for (const LexKeyword *e = head; e; e = e->next)
-    if (std::strcmp(e->text, entry->text) == 0) frame::FatalError(43284, entry->text);
+    if (std::strcmp(e->text, entry->text) == 0) fatal(43284, entry->text);
   entry->next = head;
   head = entry;
 }

@@ -86,6 +86,12 @@ void LexWarnMsg(uint16_t id);
 // LexWarn, then the fatal error 43299. Does not return.
 [[noreturn]] void LexFatal(const char *text);
 
+// Where the lexer's own fatal errors (43299, 43284) end: the frame's
+// fatal-error routine, unless a test or a fuzz target sets another, which
+// must not return either (it throws). Null puts the frame's back.
+using LexFatalRoutine = void (*)(int32_t code, const char *detail);
+void LexSetFatalRoutine(LexFatalRoutine routine);
+
 // The bucket of word, 0 to 1030.
 int LexHash(const char *word);
 // Enters entry at the head of its bucket. An entry already linked is fatal

@@ -292,7 +292,8 @@ struct Reader {
   }
   template <class R, class... C> void custom(Custom what, R &, C... codes) {
     if (done) return;
-    if (((codes == code) || ...)) {
+    const bool mine = (... || (codes == code));
+    if (mine) {
       done = true;
       customSeen = what;
     }
