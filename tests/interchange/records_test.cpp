@@ -257,6 +257,75 @@ TEST_F(VkxRecords, SetUpRecords) {
   pin("report.vkx", r, r);
 }
 
+// The elements inside a strategy's pass and layer elements.
+template <class R, class Part>
+void pinPart(const char *file, const R &rec, const R &back, int index, WriteOptions opt = {}) {
+  SCOPED_TRACE(file);
+  std::string text = fixture(file);
+  R copy = rec;
+  EXPECT_EQ(written(Part{copy, index}, opt), withoutNotes(text));
+  EXPECT_EQ(opt.errors, 0);
+  R got = zeroed<R>();
+  vkxtest::LexOver lex("(Begin\n" + text + ")\n");
+  LexNext();
+  LexNext();
+  while (Lex.kind != LEX_CLOSE) {
+    EXPECT_EQ(ReadElement(Part{got, index}, ReadContext{}), ReadResult::Read) << Lex.string;
+    LexSkip();
+  }
+  EXPECT_EQ(bytesOf(got), bytesOf(back));
+}
+
+TEST_F(VkxRecords, StrategyRecords) {
+  Sf sf = zeroed<Sf>();
+  sf.pass[2] = 0x1000 | 0x1 | 0x4;
+  sf.Via[2] = 5;
+  sf.Retry[2] = 2;
+  sf.Limit[2] = 10;
+  sf.Attempts[2] = 3;
+  pinPart<Sf, SfPass>("strat_pass.vkx", sf, sf, 2);
+  Sf layer = zeroed<Sf>();
+  layer.Enabled[3] = 1;
+  layer.Dir[3] = 2;
+  layer.Cost[3] = 50;
+  pinPart<Sf, SfLayer>("strat_layer.vkx", layer, layer, 3);
+
+  Ps ps = zeroed<Ps>();
+  ps.Box[0] = 1;
+  ps.Box[1] = 2;
+  ps.Box[2] = 3;
+  ps.Box[3] = 4;
+  ps.matrix = 0x300;
+  Ps psBack = ps;
+  psBack.matrix = 0x100;
+  pin("placestrat.vkx", ps, psBack);
+  Ps pass = zeroed<Ps>();
+  pass.passKind[7] = 0x10;
+  pass.passFlags[7] = 0x1 | 0x8;
+  pass.Iterations[7] = 10;
+  pass.Attempts[7] = 20;
+  pinPart<Ps, PsPass>("placestrat_pass_v.vkx", pass, pass, 7, {.v = true});
+}
+
+TEST_F(VkxRecords, PassWordsAsTheReaderTakesThem) {
+  // An algorithm word replaces every algorithm bit; ECO is CDE; a pass
+  // kind none of whose bits is set is written Error.
+  Sf sf = zeroed<Sf>();
+  sf.pass[1] = 0x1000 | 0x40 | 0x800 | 0x100;
+  WriteOptions opt;
+  EXPECT_EQ(written(SfPass{sf, 1}, opt).substr(0, 30), "(Enabled) (Done Off) (Reroute)");
+  vkxtest::LexOver lex("(Eco) (Maze) ");
+  LexNext();
+  ReadElement(SfPass{sf, 1}, ctx);
+  EXPECT_EQ(sf.pass[1], 0x1000 | 0x80);
+  LexSkip();
+  ReadElement(SfPass{sf, 1}, ctx);
+  EXPECT_EQ(sf.pass[1], 0x1000 | 0x2);
+  Ps ps = zeroed<Ps>();
+  written(PsPass{ps, 0}, opt);
+  EXPECT_EQ(opt.errors, 1);
+}
+
 TEST_F(VkxRecords, ValuesThatBreakTheirRulesLeaveTheField) {
   char range[256];
   kv::MsgFormat<43274>(range, sizeof range, 0, 60);
@@ -401,6 +470,10 @@ TEST_F(VkxRecords, EveryWordIsTheKeywordOfItsCode) {
   checkTable<Error>("Err");
   checkTable<Rpt>("Report");
   checkTable<PinMap>("PinMap");
+  checkTable<Ps>("PlaceStrat");
+  checkTable<SfPass>("Strat Pass");
+  checkTable<SfLayer>("Strat L");
+  checkTable<PsPass>("PlaceStrat Pass");
 }
 
 } // namespace

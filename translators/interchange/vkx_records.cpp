@@ -67,7 +67,10 @@ struct Choice {
   int value;
 };
 
-template <size_t N> struct Choices { const Choice (&list)[N]; };
+// What the writer writes for bits none of whose words is set: a word, or
+// nothing (kNoWord), or the word Error, counted (kErrorWord).
+inline constexpr const char *kNoWord = "";
+inline constexpr const char *kErrorWord = nullptr;
 
 // ---- the writer --------------------------------------------------------
 
@@ -167,6 +170,21 @@ struct Writer {
     EmitOpen(k.word);
     EmitStr(c ? c->word : "Error");
     close(w);
+  }
+  template <class T, size_t N>
+  void bitChoice(const T &field, const Choice (&list)[N], unsigned, const char *fallback,
+                 bool eol = false) {
+    const char *word = nullptr;
+    for (const Choice &c : list)
+      if (!word && (field & unsigned(c.value))) word = c.word;
+    if (!word) word = fallback;
+    if (word == kNoWord) return;
+    if (!word) {
+      ++opt.errors;
+      word = "Error";
+    }
+    EmitOpen(word);
+    EmitClose(eol ? 1 : 0);
   }
   template <class R, class... C> void custom(Custom what, const R &rec, C...) {
     if (opt.custom) opt.custom(what, &rec, opt);
@@ -290,6 +308,17 @@ struct Reader {
     if (DebugMode) LexWarnMsg(warn);
     store(field, fallback);
   }
+  template <class T, size_t N>
+  void bitChoice(T &field, const Choice (&list)[N], unsigned clear, const char *, bool = false) {
+    if (done) return;
+    for (const Choice &c : list)
+      if (c.code == code) {
+        done = true;
+        field = T((field & ~clear) | unsigned(c.value));
+        LexNext();
+        return;
+      }
+  }
   template <class R, class... C> void custom(Custom what, R &, C... codes) {
     if (done) return;
     const bool mine = (... || (codes == code));
@@ -323,6 +352,11 @@ struct Lister {
   }
   template <class T, size_t N> void word(Kw k, When, T &, const Choice (&)[N], int, uint16_t) {
     put(k.code, k.word);
+  }
+  template <class T, size_t N>
+  void bitChoice(T &, const Choice (&list)[N], unsigned, const char *, bool = false) {
+    for (const Choice &c : list)
+      put(c.code, c.word);
   }
   template <class R, class... C> void custom(Custom, R &, C... codes) { (put(codes, ""), ...); }
 };
@@ -593,6 +627,79 @@ template <class IO, class S> void elements(IO &io, S &p, PinMap *) {
   io.name(K(ORIGINPIN, "OriginPin"), always(), p.OriginPin, 43011);
 }
 
+// The algorithm of a routing pass, in the writer's order of preference
+// (Maze when none is set); the reader clears every algorithm bit and sets
+// the one of its word. ECO is the reader's other word for CDE.
+constexpr Choice kSfAlgorithms[] = {
+    {KEY_HEUR, "Heur", 0x1},
+    {KEY_REROUTE, "Reroute", 0x40},
+    {KEY_CDE, "CDE", 0x80},
+    {KEY_DISPERSION, "Dispersion", 0x800},
+    {KEY_VIAREDUCE, "ViaReduce", 0x200},
+    {KEY_MAZE, "Maze", 0x2},
+    {KEY_ECO, "ECO", 0x80},
+};
+constexpr unsigned kSfAlgorithmBits = 0x1 | 0x2 | 0x40 | 0x80 | 0x100 | 0x200 | 0x800;
+
+// A routing strategy's pass p.
+struct SfPassTag {};
+template <class IO, class S> void elements(IO &io, S &sf, int p, SfPassTag *) {
+  auto &w = sf.pass[p];
+  io.flag(K(ENABLED, "Enabled"), always(), w, 0x1000u);
+  io.flag(K(DONE, "Done"), always(), w, 0x2000u);
+  io.bitChoice(w, kSfAlgorithms, kSfAlgorithmBits, "Maze", true);
+  io.flag(K(NEAREST, "Nearest"), always(), w, 0x4u);
+  io.flag(K(PARTIAL, "Partial"), always(), w, 0x10u);
+  io.flag(K(FAST, "Fast"), always(), w, 0x400u);
+  io.nums(K(VIA, "Via"), always(), num(sf.Via[p], range(0, 100)));
+  io.nums(K(RETRY, "Retry"), always(), num(sf.Retry[p], range(0, 100)));
+  io.nums(K(LIMIT, "Limit"), always(), num(sf.Limit[p], range(0, 100)));
+  io.nums(K(ATTEMPTS, "Attempts"), always(), num(sf.Attempts[p], range(0, 100)));
+}
+
+// A routing strategy's layer l.
+struct SfLayerTag {};
+template <class IO, class S> void elements(IO &io, S &sf, int l, SfLayerTag *) {
+  io.boolField(K(ENABLED, "Enabled"), always(), sf.Enabled[l]);
+  io.nums(K(DIR, "Dir"), always(), num(sf.Dir[l], range(0, 100)));
+  io.nums(K(COST, "Cost"), always(), num(sf.Cost[l], range(0, 100)));
+  io.nums(K(BOTTLENECK, "BottleNeck"), always(), num(sf.BottleNeck[l], range(0, 100)));
+}
+
+// The kind of a placement pass, in the writer's order of preference; none
+// set is written Error.
+constexpr Choice kPsKinds[] = {
+    {KEY_CLUSTERASSIGN, "ClusterAssign", 0x1}, {KEY_CLUSTERPLACE, "ClusterPlace", 0x2},
+    {KEY_PROXPLACE, "ProxPlace", 0x4},         {KEY_SWAPPIN, "SwapPin", 0x80},
+    {KEY_SWAPCOMP, "SwapComp", 0x10},          {KEY_ALIGN, "Align", 0x20},
+    {KEY_CLASSIFY, "Classify", 0x40},
+};
+constexpr unsigned kPsKindBits = 0x1 | 0x2 | 0x4 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100 | 0x200;
+
+// The placement strategy's pass i.
+struct PsPassTag {};
+template <class IO, class S> void elements(IO &io, S &ps, int i, PsPassTag *) {
+  io.bitChoice(ps.passKind[i], kPsKinds, kPsKindBits, kErrorWord);
+  auto &f = ps.passFlags[i];
+  io.flag(K(ENABLED, "Enabled"), always(), f, 0x1u);
+  io.flag(K(DONE, "Done"), always(), f, 0x2u);
+  io.flag(K(FASTRECON, "FastRecon"), vOrSet(f & 0x4), f, 0x4u);
+  io.flag(K(GATESWAP, "GateSwap"), vOrSet(f & 0x8), f, 0x8u);
+  io.nums(K(ITERATIONS, "Iterations"), always(), num(ps.Iterations[i], range(0, 100)));
+  io.nums(K(ATTEMPTS, "Attempts"), always(), num(ps.Attempts[i], range(0, 100)));
+}
+
+// The placement strategy without its passes.
+constexpr Choice kPsMatrix[] = {
+    {KEY_MATRXNOSWP, "MatrxNoSwp", 0x100},
+    {KEY_MATRXNODRC, "MatrxNoDrc", 0x200},
+};
+template <class IO, class S> void elements(IO &io, S &ps, Ps *) {
+  io.nums(K(BOX, "Box"), always(true), num(ps.Box[0]), num(ps.Box[1]), num(ps.Box[2]),
+          num(ps.Box[3]));
+  io.bitChoice(ps.matrix, kPsMatrix, 0x300u, kNoWord);
+}
+
 } // namespace
 
 namespace {
@@ -641,6 +748,30 @@ VKX_RECORD(Text)
 VKX_RECORD(Error)
 VKX_RECORD(Rpt)
 VKX_RECORD(PinMap)
+VKX_RECORD(Ps)
 #undef VKX_RECORD
+
+// The elements inside an element: a pass or a layer of a strategy.
+#define VKX_PART(Part, R, Tag)                                                                     \
+  void WriteElements(const Part &part, WriteOptions &opt) {                                        \
+    Writer w{opt};                                                                                 \
+    elements(w, part.rec, part.index, static_cast<Tag *>(nullptr));                                \
+  }                                                                                                \
+  ReadResult ReadElement(Part part, const ReadContext &ctx, Custom *) {                            \
+    int code = Lex.kind == LEX_KEY ? Lex.value : -3;                                               \
+    Reader r{ctx, code};                                                                           \
+    elements(r, part.rec, part.index, static_cast<Tag *>(nullptr));                                \
+    if (!r.done) LexNext();                                                                        \
+    return r.done ? ReadResult::Read : ReadResult::Unknown;                                        \
+  }                                                                                                \
+  template <> void ListElements<Part>(void (*each)(const ElementInfo &, void *), void *data) {     \
+    R rec{};                                                                                       \
+    Lister l{each, data};                                                                          \
+    elements(l, rec, 0, static_cast<Tag *>(nullptr));                                              \
+  }
+VKX_PART(SfPass, Sf, SfPassTag)
+VKX_PART(SfLayer, Sf, SfLayerTag)
+VKX_PART(PsPass, Ps, PsPassTag)
+#undef VKX_PART
 
 } // namespace xchg

@@ -78,6 +78,25 @@ void WriteElements(const Text &rec, WriteOptions &opt);
 void WriteElements(const Error &rec, WriteOptions &opt);
 void WriteElements(const Rpt &rec, WriteOptions &opt);
 void WriteElements(const PinMap &rec, WriteOptions &opt);
+void WriteElements(const Ps &rec, WriteOptions &opt);
+
+// The elements inside a pass or a layer element of a strategy (the element's
+// keyword and number are the caller's).
+struct SfPass {
+  Sf &rec;
+  int index; // 0 to 4
+};
+struct SfLayer {
+  Sf &rec;
+  int index; // 1 to 30
+};
+struct PsPass {
+  Ps &rec;
+  int index; // 0 to 11
+};
+void WriteElements(const SfPass &part, WriteOptions &opt);
+void WriteElements(const SfLayer &part, WriteOptions &opt);
+void WriteElements(const PsPass &part, WriteOptions &opt);
 
 // The current token opens an element of a record (a keyword, or a
 // coordinate for a record that has a position). Reads it into rec when the
@@ -97,6 +116,10 @@ ReadResult ReadElement(Text &rec, const ReadContext &ctx, Custom *custom = nullp
 ReadResult ReadElement(Error &rec, const ReadContext &ctx, Custom *custom = nullptr);
 ReadResult ReadElement(Rpt &rec, const ReadContext &ctx, Custom *custom = nullptr);
 ReadResult ReadElement(PinMap &rec, const ReadContext &ctx, Custom *custom = nullptr);
+ReadResult ReadElement(Ps &rec, const ReadContext &ctx, Custom *custom = nullptr);
+ReadResult ReadElement(SfPass part, const ReadContext &ctx, Custom *custom = nullptr);
+ReadResult ReadElement(SfLayer part, const ReadContext &ctx, Custom *custom = nullptr);
+ReadResult ReadElement(PsPass part, const ReadContext &ctx, Custom *custom = nullptr);
 
 // One element of a table, for the tests that check the tables themselves.
 struct ElementInfo {
