@@ -102,16 +102,18 @@ protected:
   }
   ReadContext ctx{.version = 5004, .layerCount = 4};
 
-  // Writes rec and compares with the fixture; reads the fixture and
-  // compares with back (rec as the reader stores it).
+  // Writes rec and compares with the fixture; reads the fixture into start
+  // (zeroed when not given) and compares with back (rec as the reader
+  // stores it).
   template <class R>
-  void pin(const char *file, const R &rec, const R &back, WriteOptions opt = {}) {
+  void pin(const char *file, const R &rec, const R &back, WriteOptions opt = {},
+           const R *start = nullptr) {
     SCOPED_TRACE(file);
     std::string text = fixture(file);
     EXPECT_EQ(written(rec, opt), withoutNotes(text));
     EXPECT_EQ(opt.errors, 0);
     frame::ResetStatus();
-    R got = zeroed<R>();
+    R got = start ? *start : zeroed<R>();
     EXPECT_EQ(readInto(text, got, ctx), 0);
     EXPECT_EQ(bytesOf(got), bytesOf(back));
     EXPECT_TRUE(vkxtest::Warnings().empty());
@@ -307,6 +309,52 @@ TEST_F(VkxRecords, StrategyRecords) {
   pinPart<Ps, PsPass>("placestrat_pass_v.vkx", pass, pass, 7, {.v = true});
 }
 
+TEST_F(VkxRecords, ColoursAndApertures) {
+  Color c = zeroed<Color>();
+  c.cls = 6;
+  c.subKind = 1;
+  c.L = 2;
+  c.Value = 0xFF0000;
+  // The class comes from the class word, before the elements are read.
+  Color classOnly = zeroed<Color>();
+  classOnly.cls = 6;
+  pin("color_text.vkx", c, c, {}, &classOnly);
+  EXPECT_STREQ(ColorClassWord(3), "thru ");
+  EXPECT_EQ(ColorClassWord(12), nullptr);
+  EXPECT_EQ(ColorClassOf(KEY_PADSTACK), 3);
+  EXPECT_EQ(ColorClassOf(KEY_ERRCOLOR), 9);
+  EXPECT_EQ(ColorClassOf(KEY_UID), -1);
+
+  App flash = zeroed<App>();
+  flash.dcode = 12 | 2u << 16 | 5u << 24;
+  flash.Width = 30;
+  flash.Height = 40;
+  flash.angle = uint16_t(-900) | 0x20000u;
+  pin("aperture_flash.vkx", flash, flash);
+  App draw = zeroed<App>();
+  draw.dcode = 10 | 1u << 16 | 3u << 24; // a drawing aperture's shape byte is not carried
+  draw.Width = draw.Height = 5;
+  App drawBack = draw;
+  drawBack.dcode = 10 | 1u << 16 | 1u << 24;
+  pin("aperture_draw.vkx", draw, drawBack);
+
+  // LINE is a shape only for a drawing aperture; sub-kinds by number.
+  App a = zeroed<App>();
+  readInto("(Kind \"flash\") (Shape \"LINE\")", a, ctx);
+  EXPECT_EQ(a.dcode, 2u << 16);
+  Color k = zeroed<Color>();
+  k.cls = 6;
+  readInto("(Kind 4)", k, ctx);
+  EXPECT_EQ(k.subKind, 4);
+  // Sub-kinds the writer cannot name.
+  Color odd = zeroed<Color>();
+  odd.cls = 5;
+  odd.subKind = 18;
+  WriteOptions opt;
+  EXPECT_EQ(written(odd, opt), "(L 0) (Group 0) (Value 0) (Error)\n");
+  EXPECT_EQ(opt.errors, 1);
+}
+
 TEST_F(VkxRecords, PassWordsAsTheReaderTakesThem) {
   // An algorithm word replaces every algorithm bit; ECO is CDE; a pass
   // kind none of whose bits is set is written Error.
@@ -474,6 +522,8 @@ TEST_F(VkxRecords, EveryWordIsTheKeywordOfItsCode) {
   checkTable<SfPass>("Strat Pass");
   checkTable<SfLayer>("Strat L");
   checkTable<PsPass>("PlaceStrat Pass");
+  checkTable<Color>("Color");
+  checkTable<App>("Aperture");
 }
 
 } // namespace

@@ -65,6 +65,18 @@ struct Choice {
   int code;         // keyword code of a presence word; -1 for a bare word
   const char *word; // the first word of a value is the one written
   int value;
+  bool readerOnly = false; // another word the reader takes for the value
+};
+
+// A word-valued element: what the reader takes for a word of no entry
+// (warning warn in debug mode only, when warn is not 0), what the writer
+// writes for a value of no entry (kErrorWord: the word Error, counted), and
+// whether the writer quotes the word.
+struct WordRule {
+  int readerFallback;
+  uint16_t warn;
+  const char *writerFallback;
+  bool quoted;
 };
 
 // What the writer writes for bits none of whose words is set: a word, or
@@ -153,22 +165,29 @@ struct Writer {
   }
   template <class T, size_t N> const Choice *find(const T &field, const Choice (&list)[N]) {
     for (const Choice &c : list)
-      if (c.value == int(field)) return &c;
-    ++opt.errors;
+      if (c.value == int(field) && !c.readerOnly) return &c;
     return nullptr;
+  }
+  const char *orError(const Choice *c) {
+    if (c) return c->word;
+    ++opt.errors;
+    return "Error";
   }
   template <class T, size_t N>
   void choice(const T &field, const Choice (&list)[N], bool eol = false) {
-    const Choice *c = find(field, list);
-    EmitOpen(c ? c->word : "Error");
+    EmitOpen(orError(find(field, list)));
     EmitClose(eol ? 1 : 0);
   }
   template <class T, size_t N>
-  void word(Kw k, When w, const T &field, const Choice (&list)[N], int, uint16_t) {
+  void word(Kw k, When w, const T &field, const Choice (&list)[N], const WordRule &rule) {
     if (!shown(w)) return;
     const Choice *c = find(field, list);
+    const char *text = c ? c->word : rule.writerFallback ? rule.writerFallback : orError(nullptr);
     EmitOpen(k.word);
-    EmitStr(c ? c->word : "Error");
+    if (rule.quoted)
+      EmitQuote(text);
+    else
+      EmitStr(text);
     close(w);
   }
   template <class T, size_t N>
@@ -298,15 +317,15 @@ struct Reader {
   // A bare word compared without regard to case; another word gives
   // fallback (warning warn in debug mode only).
   template <class T, size_t N>
-  void word(Kw k, When w, T &field, const Choice (&list)[N], int fallback, uint16_t warn) {
+  void word(Kw k, When w, T &field, const Choice (&list)[N], const WordRule &rule) {
     if (!take(k, w)) return;
     for (const Choice &c : list)
       if (Lex.kind == LEX_WORD && strcasecmp(Lex.string, c.word) == 0) {
         store(field, c.value);
         return;
       }
-    if (DebugMode) LexWarnMsg(warn);
-    store(field, fallback);
+    if (DebugMode && rule.warn) LexWarnMsg(rule.warn);
+    store(field, rule.readerFallback);
   }
   template <class T, size_t N>
   void bitChoice(T &field, const Choice (&list)[N], unsigned clear, const char *, bool = false) {
@@ -350,7 +369,7 @@ struct Lister {
     for (const Choice &c : list)
       put(c.code, c.word);
   }
-  template <class T, size_t N> void word(Kw k, When, T &, const Choice (&)[N], int, uint16_t) {
+  template <class T, size_t N> void word(Kw k, When, T &, const Choice (&)[N], const WordRule &) {
     put(k.code, k.word);
   }
   template <class T, size_t N>
@@ -512,8 +531,11 @@ template <class IO, class S> void elements(IO &io, S &n, Net *) {
   io.flag(K(HIGHLIGHT, "Highlight"), vOrSet(f & NET_FLAG_HIGHLIGHT), n.flags, NET_FLAG_HIGHLIGHT);
   io.flag(K(TESTPT, "TestPt"), vOrSet(f & NET_FLAG_TESTPT), n.flags, NET_FLAG_TESTPT);
   // A default net reconnects by Std.
-  io.word(K(RECONN, "Reconn"), vOrSet(n.Reconn != RECONN_STD), n.Reconn, kReconnWords, RECONN_NONE,
-          43145);
+  io.word(K(RECONN, "Reconn"), vOrSet(n.Reconn != RECONN_STD), n.Reconn, kReconnWords,
+          WordRule{.readerFallback = RECONN_NONE,
+                   .warn = 43145,
+                   .writerFallback = kErrorWord,
+                   .quoted = false});
   io.custom(Custom::NetLayers, n, int(KEY_L));
 }
 
@@ -569,9 +591,9 @@ template <class IO, class S> void elements(IO &io, S &o, Obs *) {
 
 constexpr Choice kTextTypes[] = {
     {KEY_FREE, "Free", 0},
-    {KEY_STATIC, "Static", 0},
+    {KEY_STATIC, "Static", 0, true},
     {KEY_REFDES, "RefDes", 1},
-    {KEY_COMPNAME, "CompName", 1},
+    {KEY_COMPNAME, "CompName", 1, true},
     {KEY_SYMNAME, "SymName", 2},
     {KEY_PACKAGE, "Package", 3},
     {KEY_P, "P", 4},
@@ -625,6 +647,123 @@ template <class IO, class S> void elements(IO &io, S &p, PinMap *) {
   io.name(K(DBPIN, "DbPin"), always(), p.DbPin, 43011);
   io.name(K(ORIGINUID, "OriginUID"), always(), p.OriginUID, 43011);
   io.name(K(ORIGINPIN, "OriginPin"), always(), p.OriginPin, 43011);
+}
+
+// The classes of colour entries: the word that opens a colour record's
+// class element. The writer writes them in lower case with a blank after.
+constexpr Choice kColorClasses[] = {
+    {KEY_BACKGROUND, "background ", 0},
+    {KEY_DEFAULT, "default ", 1},
+    {KEY_VIA, "via ", 2},
+    {KEY_THRU, "thru ", 3},
+    {KEY_PADSTACK, "Padstack ", 3, true},
+    {KEY_NET, "net ", 4},
+    {KEY_OBS, "obs ", 5},
+    {KEY_TEXT, "text ", 6},
+    {KEY_HIGHLIGHT, "highlight ", 7},
+    {KEY_EDGE, "edge ", 8},
+    {KEY_ERRCOLOR, "errcolor ", 9},
+    {KEY_DATUM, "datum ", 10},
+    {KEY_GRID, "grid ", 11},
+};
+
+// The sub-kinds of colour entries of obstacles and of texts.
+constexpr Choice kObsSubKinds[] = {
+    {KEY_OUTLINE, "outline", 0},
+    {KEY_KEEPOUT, "keepOut", 1},
+    {KEY_AVOID, "avoid", 2},
+    {KEY_NOVIA, "noVia", 3},
+    {KEY_KEEPIN, "keepIn", 4},
+    {KEY_TEXT, "text", 5},
+    {KEY_NULL, "null", 6},
+    {KEY_COMPDETAIL, "compDetail", 7},
+    {KEY_COMPKEEPIN, "compKeepIn", 8},
+    {KEY_COMPKEEPOUT, "compKeepOut", 9},
+    {KEY_COMPINNER, "compInner", 10},
+    {KEY_COMPOUTER, "compOuter", 11},
+    {KEY_MATRIX, "matrix", 12},
+    {KEY_GROUPKEEPIN, "groupKeepIn", 13},
+    {KEY_GROUPKEEPOUT, "groupKeepOut", 14},
+    {KEY_HEIGHTKEEPIN, "heightKeepIn", 15},
+    {KEY_HEIGHTKEEPOUT, "heightKeepOut", 16},
+    {KEY_HOLE, "hole", 17},
+    {KEY_OTHER, "other", 20},
+};
+constexpr Choice kTextSubKinds[] = {
+    {KEY_FREE, "free", 0},           {KEY_STATIC, "Static", 0, true},
+    {KEY_REFDES, "RefDes", 1},       {KEY_COMPNAME, "CompName", 1, true},
+    {KEY_SYMNAME, "symName", 2},     {KEY_PACKAGE, "package", 3},
+    {KEY_PINNAME, "pinName", 4},     {KEY_COMPDETAIL, "compDetail", 5},
+    {KEY_SYMDETAIL, "symDetail", 6}, {KEY_OTHER, "Other", 8, true},
+};
+constexpr uint8_t kColorObs = 5, kColorText = 6;
+
+// Inside a colour record's class element; the class word opens it. The
+// reader wants L, Group and Value in this order, which its parser checks.
+template <class IO, class S> void elements(IO &io, S &c, Color *) {
+  io.nums(K(L, "L"), always(), num(c.L));
+  io.nums(K(GROUP, "Group"), always(), num(c.Group));
+  io.nums(K(VALUE, "Value"), always(), num(c.Value));
+  if (c.cls == kColorObs) io.choice(c.subKind, kObsSubKinds);
+  if (c.cls == kColorText) io.choice(c.subKind, kTextSubKinds);
+  io.nums(K(KIND, "Kind"), readOnly(), num(c.subKind));
+}
+
+// An aperture's fields, out of the bits of its two packed words.
+struct AppFields {
+  uint16_t DCode;
+  uint8_t kind;
+  uint8_t shape;
+  int32_t Width, Height;
+  int16_t Angle;
+  uint32_t angleFlags; // the fourth word without its angle
+};
+AppFields unpack(const App &a) {
+  return {
+      uint16_t(a.dcode & 0xFFFF), uint8_t(a.dcode >> 16), uint8_t(a.dcode >> 24), a.Width, a.Height,
+      int16_t(uint16_t(a.angle)), a.angle & 0xFFFF0000u};
+}
+void pack(const AppFields &f, App &a) {
+  a.dcode = f.DCode | uint32_t(f.kind) << 16 | uint32_t(f.shape) << 24;
+  a.Width = f.Width;
+  a.Height = f.Height;
+  a.angle = uint16_t(f.Angle) | f.angleFlags;
+}
+
+constexpr uint8_t kAppDraw = 1;
+constexpr Choice kAppKinds[] = {{-1, "Draw", kAppDraw}, {-1, "Flash", 2}};
+// A drawing aperture's shape is written LINE whatever its byte; the reader
+// takes LINE as 1 only for a drawing aperture.
+constexpr Choice kAppShapes[] = {
+    {-1, "Round", 1}, {-1, "Square", 2},        {-1, "Oblong", 3},  {-1, "Rect", 4},
+    {-1, "Oval", 5},  {-1, "ThermalRelief", 6}, {-1, "Annular", 7}, {-1, "UNDEF", 0},
+};
+constexpr Choice kAppDrawShapes[] = {
+    {-1, "LINE", 1},
+    {-1, "Round", 1, true},
+    {-1, "Square", 2, true},
+    {-1, "Oblong", 3, true},
+    {-1, "Rect", 4, true},
+    {-1, "Oval", 5, true},
+    {-1, "ThermalRelief", 6, true},
+    {-1, "Annular", 7, true},
+};
+
+template <class IO, class S> void elements(IO &io, S &a, AppFields *) {
+  io.nums(K(DCODE, "DCode"), always(), num(a.DCode));
+  io.word(K(KIND, "Kind"), always(), a.kind, kAppKinds,
+          WordRule{.readerFallback = 0, .warn = 0, .writerFallback = "Undefined", .quoted = true});
+  if (a.kind == kAppDraw)
+    io.word(K(SHAPE, "Shape"), always(), a.shape, kAppDrawShapes,
+            WordRule{.readerFallback = 0, .warn = 0, .writerFallback = "LINE", .quoted = true});
+  else
+    io.word(K(SHAPE, "Shape"), always(), a.shape, kAppShapes,
+            WordRule{.readerFallback = 0, .warn = 0, .writerFallback = "UNDEF", .quoted = true});
+  io.nums(K(WIDTH, "Width"), always(), num(a.Width));
+  io.nums(K(HEIGHT, "Height"), always(), num(a.Height));
+  io.nums(K(ANGLE, "Angle"), always(), num(a.Angle));
+  io.presence(K(CREATED, "Created"), a.angleFlags, 0x20000u);
+  io.presence(K(LGTHERMAL, "LgThermal"), a.angleFlags, 0x40000u);
 }
 
 // The algorithm of a routing pass, in the writer's order of preference
@@ -749,7 +888,34 @@ VKX_RECORD(Error)
 VKX_RECORD(Rpt)
 VKX_RECORD(PinMap)
 VKX_RECORD(Ps)
+VKX_RECORD(Color)
 #undef VKX_RECORD
+
+// Apertures are read and written through their unpacked fields.
+void WriteElements(const App &rec, WriteOptions &opt) { writeWith(unpack(rec), opt); }
+ReadResult ReadElement(App &rec, const ReadContext &ctx, Custom *custom) {
+  AppFields f = unpack(rec);
+  ReadResult r = readWith(f, ctx, custom);
+  pack(f, rec);
+  return r;
+}
+template <> void ListElements<App>(void (*each)(const ElementInfo &, void *), void *data) {
+  AppFields f{};
+  Lister l{each, data};
+  elements(l, f, static_cast<AppFields *>(nullptr));
+}
+
+int ColorClassOf(int code) {
+  for (const Choice &c : kColorClasses)
+    if (c.code == code) return c.value;
+  return -1;
+}
+
+const char *ColorClassWord(int cls) {
+  for (const Choice &c : kColorClasses)
+    if (c.value == cls && !c.readerOnly) return c.word;
+  return nullptr;
+}
 
 // The elements inside an element: a pass or a layer of a strategy.
 #define VKX_PART(Part, R, Tag)                                                                     \

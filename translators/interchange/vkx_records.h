@@ -79,6 +79,10 @@ void WriteElements(const Error &rec, WriteOptions &opt);
 void WriteElements(const Rpt &rec, WriteOptions &opt);
 void WriteElements(const PinMap &rec, WriteOptions &opt);
 void WriteElements(const Ps &rec, WriteOptions &opt);
+void WriteElements(const App &rec, WriteOptions &opt);
+// The inside of a colour record's class element (the class word is the
+// caller's: ColorClassWord).
+void WriteElements(const Color &rec, WriteOptions &opt);
 
 // The elements inside a pass or a layer element of a strategy (the element's
 // keyword and number are the caller's).
@@ -117,9 +121,17 @@ ReadResult ReadElement(Error &rec, const ReadContext &ctx, Custom *custom = null
 ReadResult ReadElement(Rpt &rec, const ReadContext &ctx, Custom *custom = nullptr);
 ReadResult ReadElement(PinMap &rec, const ReadContext &ctx, Custom *custom = nullptr);
 ReadResult ReadElement(Ps &rec, const ReadContext &ctx, Custom *custom = nullptr);
+ReadResult ReadElement(App &rec, const ReadContext &ctx, Custom *custom = nullptr);
+ReadResult ReadElement(Color &rec, const ReadContext &ctx, Custom *custom = nullptr);
 ReadResult ReadElement(SfPass part, const ReadContext &ctx, Custom *custom = nullptr);
 ReadResult ReadElement(SfLayer part, const ReadContext &ctx, Custom *custom = nullptr);
 ReadResult ReadElement(PsPass part, const ReadContext &ctx, Custom *custom = nullptr);
+
+// The colour class of a class element's keyword code, -1 for none; the
+// word the writer opens a class element with (lower case, a blank after),
+// null for a class it cannot name.
+int ColorClassOf(int code);
+const char *ColorClassWord(int cls);
 
 // One element of a table, for the tests that check the tables themselves.
 struct ElementInfo {
