@@ -126,7 +126,9 @@ void EmitQuote(const char *text) {
   std::string q = "\"";
   for (const char *p = text ? text : ""; *p; ++p) {
     if (*p == '"') q += '"';
-    q += *p;
+    // A line end would end the string for the reader, and Ctrl-Z the whole
+    // file: they become blanks, so the rest of the file stays readable.
+    q += *p == '\n' || *p == '\r' || *p == '\x1a' ? ' ' : *p;
   }
   q += '"';
   kv::token(q.data(), q.size());

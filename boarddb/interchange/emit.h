@@ -30,7 +30,9 @@ KV_API void EmitOpen(const char *word);
 KV_API void EmitClose(int lineEnd);
 // The word bare.
 KV_API void EmitStr(const char *word);
-// text in double quotes, each double quote inside written twice.
+// text in double quotes, each double quote inside written twice. A line
+// feed, a carriage return or a Ctrl-Z in text, which no quoted string can
+// carry through a text file, is written as a blank.
 KV_API void EmitQuote(const char *text);
 // n in decimal.
 KV_API void EmitLong(int32_t n);

@@ -139,6 +139,19 @@ TEST_F(VkxEmit, EveryValueReadsBackExactly) {
   EXPECT_TRUE(vkxtest::Warnings().empty());
 }
 
+TEST_F(VkxEmit, AQuotedTextNeverBreaksTheFile) {
+  EmitTo out;
+  EmitQuote("two\nlines\r\nand\x1a end");
+  EmitLong(7);
+  EmitEOL();
+  vkxtest::LexOver lex(out.close());
+  LexNext();
+  EXPECT_EQ(std::string(Lex.string), "two lines  and  end");
+  LexNext();
+  EXPECT_EQ(Lex.value, 7) << "what follows the text is still read";
+  EXPECT_TRUE(vkxtest::Warnings().empty());
+}
+
 TEST_F(VkxEmit, RealsBeyondTheReadersDigitsStayReadable) {
   struct Case {
     const char *name;
