@@ -355,6 +355,56 @@ TEST_F(VkxRecords, ColoursAndApertures) {
   EXPECT_EQ(opt.errors, 1);
 }
 
+TEST_F(VkxRecords, PadShapes) {
+  PadShape oblong = zeroed<PadShape>();
+  oblong.shape = PAD_OBLONG;
+  oblong.extent[0] = 10;
+  oblong.extent[1] = 20;
+  oblong.extent[2] = 30;
+  oblong.extent[3] = 40;
+  oblong.rotation = 5400;
+  pin("pad_oblong.vkx", oblong, oblong);
+  PadShape round = zeroed<PadShape>();
+  round.shape = PAD_ROUND;
+  round.extent[0] = 25;
+  round.flags = PAD_FLAG_NOCONNECT;
+  PadShape roundBack = round;
+  roundBack.extent[1] = roundBack.extent[2] = roundBack.extent[3] = 25;
+  pin("pad_round.vkx", round, roundBack);
+
+  struct Case {
+    const char *name;
+    const char *text;
+    uint8_t shape;
+    int32_t extents[4];
+  };
+  const Case cases[] = {
+      {"UNDEF clears the extents", "(UNDEF)", 0, {0, 0, 0, 0}},
+      {"Thermal is ThermalRelief", "(Thermal 1 2 3 4)", 6, {1, 2, 3, 4}},
+      {"extents before a bad one are kept", "(Rect 1 2 -3 4)", 4, {1, 2, 9, 9}},
+      {"Other is not read: the shape stays", "(Other 1 2 3 4)", 7, {9, 9, 9, 9}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PadShape p = zeroed<PadShape>();
+    p.shape = PAD_ANNULAR;
+    for (int32_t &e : p.extent)
+      e = 9;
+    readInto(c.text, p, ctx);
+    EXPECT_EQ(p.shape, c.shape);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(p.extent[i], c.extents[i]) << i;
+  }
+  // Shapes without a word.
+  PadShape odd = zeroed<PadShape>();
+  odd.shape = 8;
+  WriteOptions opt;
+  EXPECT_EQ(written(odd, opt), "(Other 0 0 0 0)\n");
+  odd.shape = 9;
+  EXPECT_EQ(written(odd, opt), "(Error 9)\n");
+  EXPECT_EQ(opt.errors, 1);
+}
+
 TEST_F(VkxRecords, PassWordsAsTheReaderTakesThem) {
   // An algorithm word replaces every algorithm bit; ECO is CDE; a pass
   // kind none of whose bits is set is written Error.
@@ -524,6 +574,7 @@ TEST_F(VkxRecords, EveryWordIsTheKeywordOfItsCode) {
   checkTable<PsPass>("PlaceStrat Pass");
   checkTable<Color>("Color");
   checkTable<App>("Aperture");
+  checkTable<PadShape>("THRU L");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "boarddb/interchange/emit.h"
 #include "boarddb/services/args.h"
 #include "translators/interchange/vkx_lexer.h"
+#include "translators/interchange/vkx_words.h"
 
 namespace xchg {
 namespace {
@@ -205,6 +206,23 @@ struct Writer {
     EmitOpen(word);
     EmitClose(eol ? 1 : 0);
   }
+  // A pad's shape element: the shape word and its extents, one for the
+  // round and square shapes, four for the others, none for UNDEF; a shape
+  // that has no word is written (Error n) and counted.
+  void padShape(const PadShape &pad) {
+    const char *w = WordOf(WordList::PadShape, pad.shape);
+    EmitOpen(w ? w : "Error");
+    if (!w) {
+      ++opt.errors;
+      EmitLong(pad.shape);
+    } else if (pad.shape == PAD_ROUND || pad.shape == PAD_SQUARE) {
+      EmitLong(pad.extent[0]);
+    } else if (pad.shape != PAD_UNDEF) {
+      for (int32_t e : pad.extent)
+        EmitLong(e);
+    }
+    EmitClose(0);
+  }
   template <class R, class... C> void custom(Custom what, const R &rec, C...) {
     if (opt.custom) opt.custom(what, &rec, opt);
   }
@@ -338,6 +356,32 @@ struct Reader {
         return;
       }
   }
+  // A shape element: UNDEF clears the extents; a round or square shape's
+  // one extent stands for all four; the other shapes read four, each 0 or
+  // more, and keep those read before a bad one.
+  void padShape(PadShape &pad) {
+    const int shape = done || Lex.kind != LEX_KEY ? -1 : PadShapeOf(code);
+    if (shape < 0) return;
+    done = true;
+    LexNext();
+    pad.shape = uint8_t(shape);
+    if (shape == PAD_UNDEF) {
+      for (int32_t &e : pad.extent)
+        e = 0;
+      return;
+    }
+    int32_t v;
+    if (shape == PAD_ROUND || shape == PAD_SQUARE) {
+      if (integer(kNonNeg, v))
+        for (int32_t &e : pad.extent)
+          e = v;
+      return;
+    }
+    for (int32_t &e : pad.extent) {
+      if (!integer(kNonNeg, v)) return;
+      e = v;
+    }
+  }
   template <class R, class... C> void custom(Custom what, R &, C... codes) {
     if (done) return;
     const bool mine = (... || (codes == code));
@@ -376,6 +420,19 @@ struct Lister {
   void bitChoice(T &, const Choice (&list)[N], unsigned, const char *, bool = false) {
     for (const Choice &c : list)
       put(c.code, c.word);
+  }
+  void padShape(PadShape &) {
+    static const Kw shapes[] = {K(UNDEF, "UNDEF"),
+                                K(ROUND, "Round"),
+                                K(SQUARE, "Square"),
+                                K(OBLONG, "Oblong"),
+                                K(RECT, "Rect"),
+                                K(OVAL, "Oval"),
+                                K(THERMALRELIEF, "ThermalRelief"),
+                                K(THERMAL, "Thermal"),
+                                K(ANNULAR, "Annular")};
+    for (const Kw &k : shapes)
+      put(k.code, k.word);
   }
   template <class R, class... C> void custom(Custom, R &, C... codes) { (put(codes, ""), ...); }
 };
@@ -766,6 +823,15 @@ template <class IO, class S> void elements(IO &io, S &a, AppFields *) {
   io.presence(K(LGTHERMAL, "LgThermal"), a.angleFlags, 0x40000u);
 }
 
+// Inside a padstack's pad element; its layer number is the caller's.
+template <class IO, class S> void elements(IO &io, S &pad, PadShape *) {
+  io.padShape(pad);
+  io.flag(K(NOCONNECT, "NoConnect"), vOrSet(pad.flags & PAD_FLAG_NOCONNECT), pad.flags,
+          PAD_FLAG_NOCONNECT);
+  io.nums(K(R, "R"), vOrSet(pad.rotation != 0),
+          num(pad.rotation, Rule{-5400, 16200, 0, /*degrees=*/true}));
+}
+
 // The algorithm of a routing pass, in the writer's order of preference
 // (Maze when none is set); the reader clears every algorithm bit and sets
 // the one of its word. ECO is the reader's other word for CDE.
@@ -889,6 +955,7 @@ VKX_RECORD(Rpt)
 VKX_RECORD(PinMap)
 VKX_RECORD(Ps)
 VKX_RECORD(Color)
+VKX_RECORD(PadShape)
 #undef VKX_RECORD
 
 // Apertures are read and written through their unpacked fields.

@@ -83,6 +83,8 @@ void WriteElements(const App &rec, WriteOptions &opt);
 // The inside of a colour record's class element (the class word is the
 // caller's: ColorClassWord).
 void WriteElements(const Color &rec, WriteOptions &opt);
+// The inside of a padstack's pad element (its layer number is the caller's).
+void WriteElements(const PadShape &rec, WriteOptions &opt);
 
 // The elements inside a pass or a layer element of a strategy (the element's
 // keyword and number are the caller's).
@@ -123,6 +125,7 @@ ReadResult ReadElement(PinMap &rec, const ReadContext &ctx, Custom *custom = nul
 ReadResult ReadElement(Ps &rec, const ReadContext &ctx, Custom *custom = nullptr);
 ReadResult ReadElement(App &rec, const ReadContext &ctx, Custom *custom = nullptr);
 ReadResult ReadElement(Color &rec, const ReadContext &ctx, Custom *custom = nullptr);
+ReadResult ReadElement(PadShape &rec, const ReadContext &ctx, Custom *custom = nullptr);
 ReadResult ReadElement(SfPass part, const ReadContext &ctx, Custom *custom = nullptr);
 ReadResult ReadElement(SfLayer part, const ReadContext &ctx, Custom *custom = nullptr);
 ReadResult ReadElement(PsPass part, const ReadContext &ctx, Custom *custom = nullptr);
