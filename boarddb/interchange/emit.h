@@ -54,7 +54,10 @@ KV_API void EmitEOL();
 KV_API int EmitCloseFile();
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
-// The text EmitReal writes for v.
+// The text EmitReal writes for v (at most 200 characters and its NUL, cut
+// to size).
 void RealText(double v, char *out, size_t size);
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL
