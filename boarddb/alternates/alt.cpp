@@ -183,6 +183,51 @@ bool staysBefore(const AltEntry &a, const AltEntry &b) {
 // Adjacent exchanges until none is needed, within one run of entries that
 // share their kind and deletion state (between runs the order is a plain
 // ranking, so a stable sort places the runs first).
+void exchangeSort(std::vector<std::unique_ptr<AltEntry>> &v, size_t from, size_t to) {
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (size_t i = from; i + 1 < to; ++i)
+      if (!staysBefore(*v[i], *v[i + 1])) {
+        std::swap(v[i], v[i + 1]);
+        swapped = true;
+      }
+  }
+}
+
+// Orders one run the way the exchanges would, without their quadratic
+// cost where the outcome is known: deletions are a strict order by
+// descending index; among changes and creations only a creation ever
+// moves, behind a lower index, so when every creation lies above every
+// change the changes keep their order and the creations follow, ascending.
+// Returns false when the run needs the exchanges.
+bool orderRun(std::vector<std::unique_ptr<AltEntry>> &v, size_t from, size_t to) {
+  const auto first = v.begin() + std::ptrdiff_t(from), last = v.begin() + std::ptrdiff_t(to);
+  if (isDelete(*v[from])) {
+    std::stable_sort(first, last, [](const auto &a, const auto &b) { return a->index > b->index; });
+    for (size_t i = from; i + 1 < to; ++i)
+      if (v[i]->index == v[i + 1]->index) ComErrVoid(5255061);
+    return true;
+  }
+  int32_t topChange = INT32_MIN, lowCreation = INT32_MAX;
+  for (size_t i = from; i < to; ++i)
+    if (isCreate(*v[i]))
+      lowCreation = std::min<int32_t>(lowCreation, v[i]->index);
+    else
+      topChange = std::max<int32_t>(topChange, v[i]->index);
+  if (topChange >= lowCreation) return false;
+  std::stable_partition(first, last, [](const auto &e) { return !isCreate(*e); });
+  const auto creations = std::find_if(first, last, [](const auto &e) { return isCreate(*e); });
+  std::stable_sort(creations, last,
+                   [](const auto &a, const auto &b) { return a->index < b->index; });
+  std::vector<int16_t> seen;
+  seen.reserve(to - from);
+  for (size_t i = from; i < to; ++i)
+    seen.push_back(v[i]->index);
+  std::sort(seen.begin(), seen.end());
+  if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) ComErrVoid(5255062);
+  return true;
+}
+
 void sortEntries(AltState &s) {
   auto &v = s.entries;
   if (v.size() < 2) return;
@@ -193,14 +238,7 @@ void sortEntries(AltState &s) {
     size_t to = from + 1;
     while (to < v.size() && rank(*v[to]) == rank(*v[from]))
       ++to;
-    for (bool swapped = true; swapped;) {
-      swapped = false;
-      for (size_t i = from; i + 1 < to; ++i)
-        if (!staysBefore(*v[i], *v[i + 1])) {
-          std::swap(v[i], v[i + 1]);
-          swapped = true;
-        }
-    }
+    if (!orderRun(v, from, to)) exchangeSort(v, from, to);
     from = to;
   }
   rebuildKeys(s);
@@ -340,13 +378,16 @@ void AltRenumber(int16_t kind, const int16_t *map, int16_t count) {
   if (s.depth <= 0) return;
   bool moved = false;
   for (auto &p : s.entries) {
-    AltEntry &e = *p;
-    if (e.kind == kind && e.index >= 1 && e.index <= count && map[e.index] != e.index) {
-      e.index = map[e.index];
-      moved = true;
+    // The saved versions follow too: a discard brings one back, and it must
+    // name the objects as the board now numbers them.
+    for (AltEntry *e = p.get(); e; e = e->saved.get()) {
+      if (e->kind == kind && e->index >= 1 && e->index <= count && map[e->index] != e->index) {
+        e->index = map[e->index];
+        moved = true;
+      }
+      // A pin map entry names objects by id, never by index.
+      if (e->kind != KIND_PINMAP) ObjRenumber(kind, map, count, e->kind, e->record.data());
     }
-    // A pin map entry names objects by id, never by index.
-    if (e.kind != KIND_PINMAP) ObjRenumber(kind, map, count, e.kind, e.record.data());
   }
   if (moved) rebuildKeys(s);
 }
@@ -365,6 +406,11 @@ const void *AltGetRef(int16_t kind, int16_t index) {
   s.connCopy.size = sizeof(Conn);
   ConnGet(index, static_cast<Conn *>(s.connCopy.data()));
   return s.connCopy.data();
+}
+
+bool AltHolds(int16_t kind, int16_t index) {
+  AltState &s = RequireDb(5255286).alt;
+  return s.depth > 0 && findEntry(s, kind, index) != nullptr;
 }
 
 int16_t AltFindCreated(int16_t kind, const void *rec,

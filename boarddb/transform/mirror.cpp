@@ -72,8 +72,7 @@ uint32_t mirrorName(uint32_t source) {
 // pending new one.
 bool isPadstack(int16_t index, int16_t count, bool asAlternate) {
   if (index >= 1 && index <= count) return true;
-  Thru probe;
-  return asAlternate && index > count && AltGet(KIND_THRU, index, &probe) == 1;
+  return asAlternate && index > count && AltHolds(KIND_THRU, index);
 }
 
 std::vector<int16_t> chainOf(int16_t first, int16_t (*next)(int16_t)) {

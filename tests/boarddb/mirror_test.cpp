@@ -126,6 +126,12 @@ TEST_F(Mirroring, PadstackMirrorsOntoTheOtherSideOnce) {
   ThruPut(s, &t);
   EXPECT_EQ(kv::ThruMirror(s), s);
   EXPECT_EQ(fatalCode([] { kv::ThruMirror(0); }), 5228052);
+  // In a change set an index beyond the stored padstacks names one only
+  // when it is pending.
+  AltPush();
+  const int16_t beyond = int16_t(header().thruCount + 1);
+  EXPECT_EQ(fatalCode([&] { kv::ThruMirror(beyond, true); }), 5228052);
+  AltPop(0);
   expectConsistent();
 }
 
