@@ -216,4 +216,27 @@ TEST_F(Mirroring, ComponentsSharingAPadstackMakeOneMirrorPadstackInAChangeSet) {
   expectConsistent();
 }
 
+// Flipped twice in one change set: the second flip turns the pending
+// versions of the component's obstacle and text back.
+TEST_F(Mirroring, FlippingTwiceInOneChangeSetGivesTheBoardBack) {
+  const int16_t c = flippable();
+  const auto kinds = std::vector<std::string>{"comp", "sym", "obs", "text"};
+  const auto before = lines(kinds);
+  AltPush();
+  kv::CompMirror(c, 1);
+  Obs pending;
+  ASSERT_EQ(AltGet(KIND_OBS, 1, &pending), 1);
+  EXPECT_EQ(pending.corner[1].x, -10);
+  kv::CompMirror(c, 1);
+  ASSERT_EQ(AltGet(KIND_OBS, 1, &pending), 1);
+  EXPECT_EQ(pending.corner[1].x, 10);
+  EXPECT_EQ(pending.corner[1].direction, 0x1);
+  Text text;
+  ASSERT_EQ(AltGet(KIND_TEXT, 1, &text), 1);
+  EXPECT_EQ(text.x, 40);
+  EXPECT_EQ(AltPop(1), 1);
+  EXPECT_EQ(lines(kinds), before);
+  expectConsistent();
+}
+
 } // namespace
