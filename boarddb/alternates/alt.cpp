@@ -277,6 +277,35 @@ void renumberFrom(AltState &s, size_t from, int16_t kind, const std::vector<int1
   }
 }
 
+// A refused creation leaves nothing for the later entries' references to
+// name, and a store would refuse the record or keep a dangling number: the
+// changes and creations from `from` on that name one of the refused
+// provisional indexes are dropped, each with a log line. A record names
+// one when rewriting the refused indexes to two different values gives two
+// different records.
+void dropDependents(AltState &s, size_t from, int16_t kind, const std::vector<int16_t> &map,
+                    const std::vector<int16_t> &refused) {
+  std::vector<int16_t> probe = map;
+  for (int16_t r : refused)
+    probe[size_t(r)] = 1;
+  const int16_t limit = int16_t(map.size() - 1);
+  for (size_t i = from; i < s.entries.size(); ++i) {
+    AltEntry &e = *s.entries[i];
+    if (e.flags & ALT_DELETE || e.kind == KIND_PINMAP) continue;
+    if (kind == KIND_LEV && (e.kind == KIND_THRU || e.kind == KIND_NET)) continue;
+    AltRecord a = e.record, b = e.record;
+    ObjRenumber(kind, map.data(), limit, e.kind, a.data());
+    ObjRenumber(kind, probe.data(), limit, e.kind, b.data());
+    if (a.words == b.words) continue;
+    e.flags |= ALT_CREATE | ALT_DELETE;
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "AltPop: object %d of kind %d names a refused new object and is left out",
+                  int(e.index), int(e.kind));
+    LogStr(line);
+  }
+}
+
 // Creates the objects of the run of creations of one kind that starts at
 // from and stores their records. Each new object takes the next index of
 // its store; the references that other entries hold to the provisional
@@ -300,7 +329,7 @@ size_t installCreations(AltState &s, size_t from, bool &ok) {
   for (size_t i = 0; i < map.size(); ++i)
     map[i] = int16_t(i);
   bool moved = false;
-  std::vector<int16_t> made(to - from);
+  std::vector<int16_t> made(to - from), refused;
   for (size_t i = from; i < to; ++i) {
     AltEntry &e = *s.entries[i];
     const int16_t got = ObjCreate(kind);
@@ -311,10 +340,13 @@ size_t installCreations(AltState &s, size_t from, bool &ok) {
                     int(e.index), int(kind));
       LogStr(line);
       ok = false;
+      // The new objects of the run that name it lose the reference.
+      if (e.index >= 0) map[size_t(e.index)] = 0, moved = true, refused.push_back(e.index);
       continue;
     }
     if (e.index >= 0 && got != e.index) map[size_t(e.index)] = got, moved = true;
   }
+  if (!refused.empty()) dropDependents(s, to, kind, map, refused);
   if (moved) renumberFrom(s, from, kind, map);
   for (size_t i = from; i < to; ++i) {
     if (made[i - from] <= 0) continue;

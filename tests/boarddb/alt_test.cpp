@@ -190,10 +190,22 @@ TEST_F(Alternates, RefusedCreationIsReportedAndTheRestInstalled) {
   Net n = NetRef(1);
   n.Weight = 9;
   AltPut(KIND_NET, 1, 0, &n);
+  // A text on the second new layer follows it; an obstacle on the refused
+  // one has no layer to go to and is left out.
+  Text t = textRecord("ON41");
+  t.layer = 41;
+  mark(KIND_TEXT, 1, &t, ALT_CREATE);
+  auto o = obsRecord(0, {{0, 0}, {100, 0}});
+  o->layer = 42;
+  mark(KIND_OBS, 1, o.get(), ALT_CREATE);
   EXPECT_EQ(AltPop(1), 0);
   EXPECT_EQ(header().layerCount, 30);
   EXPECT_EQ(NetRef(1).Weight, 9);
   EXPECT_EQ(kv::AltDepth(), 0);
+  ASSERT_EQ(header().textCount, 1);
+  EXPECT_EQ(kv::TextRef(1)->layer, 30);
+  EXPECT_EQ(header().obsCount, 0);
+  expectConsistent();
 }
 
 TEST_F(Alternates, DepthAndEntryLimits) {
