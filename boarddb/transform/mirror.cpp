@@ -33,7 +33,10 @@ int32_t reflect(int64_t v) {
 uint8_t mirrorLayer(uint8_t layer) {
   if (layer == 0 || layer >= LEV_SLOTS) return layer;
   const uint8_t m = LevRef(layer).mirror;
-  return m != 0 ? m : layer;
+  // A partner beyond the board's layers (a damaged layer record) is none:
+  // no pad or shape may be taken from or moved to it.
+  const Database *db = CurrentDb();
+  return m != 0 && db && m <= db->hdr.layerCount ? m : layer;
 }
 
 // Layer i of the mirror image takes the pad of i's mirror layer with its

@@ -239,4 +239,35 @@ TEST_F(Mirroring, FlippingTwiceInOneChangeSetGivesTheBoardBack) {
   expectConsistent();
 }
 
+// A layer record naming a partner beyond the board's layers, as a damaged
+// file may carry it, gives the layer no partner.
+TEST_F(Mirroring, APartnerBeyondTheBoardLayersIsNone) {
+  for (uint8_t bad : {uint8_t(4), uint8_t(30), uint8_t(200)}) {
+    Lev lev;
+    LevGet(3, &lev);
+    lev.mirror = bad;
+    LevPut(3, &lev);
+    auto o = obsRecord(5, {{1, 0}});
+    o->layer = 3;
+    MirrorObs(o.get(), 0);
+    EXPECT_EQ(o->layer, 3) << int(bad);
+    Text t = textRecord("T");
+    t.layer = 3;
+    MirrorText(&t, 0);
+    EXPECT_EQ(t.layer, 3) << int(bad);
+    int16_t p = ThruCreate();
+    Thru th;
+    ThruGet(p, &th);
+    th.pad[3].shape = PAD_RECT;
+    th.pad[3].extent[0] = 1, th.pad[3].extent[1] = 4;
+    th.pad[3].extent[2] = 7, th.pad[3].extent[3] = 4;
+    ThruPut(p, &th);
+    Thru got;
+    ThruGet(kv::ThruMirror(p), &got);
+    EXPECT_EQ(got.pad[3].shape, PAD_RECT) << int(bad);
+    EXPECT_EQ(got.pad[3].extent[0], 7) << int(bad);
+    EXPECT_EQ(got.pad[3].extent[2], 1) << int(bad);
+  }
+}
+
 } // namespace
