@@ -22,8 +22,6 @@ void noteIntRange(NoteIntRangeHook hook, const std::string &word) {
   if (hook) hook(word.c_str());
 }
 
-bool debugging() { return DebugMode == 1; }
-
 // A layer from lookup; results of 0 or below are none.
 int16_t lookUp(LayerLookup lookup, const std::string &word) {
   int16_t lev = lookup ? lookup(word.c_str()) : LevFind(word.c_str());
@@ -57,7 +55,7 @@ void readWords(const LayerMapOptions &o, std::string value, LayerMapLine &line) 
     }
     uint32_t handle = NameCreate(word.c_str());
     ++nickWords;
-    if (debugging()) OutFormat("Nick %d %s", o.countNickWords ? nickWords : 0, word.c_str());
+    if (kv::DebugLines()) OutFormat("Nick %d %s", o.countNickWords ? nickWords : 0, word.c_str());
     int16_t single = 0, low = 0, high = 0;
     if (!checkLayerNickNames(handle, &single, &low, &high, o.lookup, o.noteIntRange))
       logUnmatched(word);
@@ -123,7 +121,7 @@ int checkLayerNickNames(uint32_t word, int16_t *single, int16_t *low, int16_t *h
   std::string last = second == std::string::npos ? "" : text.substr(second);
   noteIntRange(noteInt, first);
   noteIntRange(noteInt, last);
-  if (debugging()) OutFormat("checkLayerNickNames: %s %s", first.c_str(), last.c_str());
+  if (kv::DebugLines()) OutFormat("checkLayerNickNames: %s %s", first.c_str(), last.c_str());
   *low = lookUp(lookup, first);
   *high = lookUp(lookup, last);
   return *low != 0 && *high != 0;
@@ -155,7 +153,7 @@ int LayerMapOpen(const char *section) {
 
 int LayerMapClose() {
   if (ComIniClose()) return 1;
-  if (debugging()) OutStr("Error reading INI");
+  if (kv::DebugLines()) OutStr("Error reading INI");
   return 0;
 }
 
@@ -175,7 +173,7 @@ int ReadLayerMap(const LayerMapOptions &o) {
     readWords(o, value, line);
     if (line.routing) MarkRoutingLayers(line.mask);
     if (o.store) o.store(slot, line, o.context);
-    if (debugging() && o.entryDebugFormat) OutFormat(o.entryDebugFormat, key, long(line.mask));
+    if (kv::DebugLines() && o.entryDebugFormat) OutFormat(o.entryDebugFormat, key, long(line.mask));
   }
   return LayerMapClose();
 }

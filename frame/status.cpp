@@ -207,7 +207,7 @@ void ResetKeys() {
 int AskInterrupt() {
   showHeldWhenDue();
   if (platform::PollInterruptKey()) {
-    if (DebugMode == 1) OutStr("AskInterrupt: Found ESC to be down");
+    if (kv::DebugLines()) OutStr("AskInterrupt: Found ESC to be down");
     g_interrupted = true;
     return 27;
   }

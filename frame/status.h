@@ -13,9 +13,8 @@
 // times a second, its last text at the latest when another line, a box or
 // the program's end follows.
 //
-// The interrupt key is the ESC key of the original platform; here it is
-// Ctrl-C (see platform/interrupt.h). Once seen it stays seen until
-// ResetKeys.
+// The interrupt key is Ctrl-C (SIGINT, see platform/interrupt.h); messages
+// and traces call it ESC. Once seen it stays seen until ResetKeys.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +45,8 @@ void FlushStatus();
 // Forgets every line and the canvas, as a fresh program has them (tests).
 void ResetStatus();
 
-// The hourglass of the original; the console has no pointer to change.
+// The wait cursor while a run works: a console has no pointer, so it shows
+// nothing.
 void WaitCursor();
 
 // Unless switch b: the text in an information box titled with the caption.

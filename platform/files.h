@@ -104,9 +104,10 @@ private:
   std::string target_; // the file that is replaced, links followed
 };
 
-// Text files are bytes as the text mode of the suite's files has them:
+// Text files keep the suite's own line ends on disk, whatever the host's:
 // writing turns each line feed into carriage return and line feed; reading
-// drops a carriage return before a line feed and stops at Ctrl-Z.
+// drops a carriage return before a line feed and stops at Ctrl-Z, so line
+// counts, lengths and checksums are the same for every file the suite reads.
 bool WriteText(FILE *f, std::string_view text);
 // One line without its line end; false at the end of the text.
 bool ReadTextLine(FILE *f, std::string &line);

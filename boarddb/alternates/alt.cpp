@@ -371,7 +371,7 @@ void deleteObject(AltEntry &e) {
 
 bool install(AltState &s) {
   if (s.depth != 1) ComErrInt(5255017, s.depth);
-  if (DebugMode) debugListing(s);
+  if (kv::DebugLines()) debugListing(s);
   bool ok = true;
   for (size_t i = 0; i < s.entries.size();) {
     AltEntry &e = *s.entries[i];
@@ -481,7 +481,7 @@ void AltPush() {
   }
   clearEntries(s);
   s.depth = 1;
-  if (DebugMode) OutStr("AltPush: initialized");
+  if (kv::DebugLines()) OutStr("AltPush: initialized");
 }
 
 int AltPop(int commit) {

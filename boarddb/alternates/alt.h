@@ -53,6 +53,7 @@ KV_API void AltLoad(int16_t number, AltHeader *header, void *rec);
 KV_API void AltStore(AltHeader *header, const void *rec);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // The number of open levels, 0 when no change set is open.
@@ -80,3 +81,4 @@ int16_t AltFindCreated(int16_t kind, const void *rec,
 int16_t AltCreate(int16_t kind, int16_t storedCount, const void *rec);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

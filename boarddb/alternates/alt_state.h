@@ -7,6 +7,10 @@
 // set, say) never touches the entries of another.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 #include <memory>
 #include <unordered_map>

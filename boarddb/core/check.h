@@ -8,6 +8,10 @@
 // on the boards they build; a developer may run it in debug sessions.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <string>
 #include <vector>
 

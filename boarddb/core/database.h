@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <string>
 
-#include "boarddb/alternates/alt_state.h"
 #include "boarddb/api.h"
-#include "boarddb/core/name_state.h"
 #include "boarddb/core/records.h"
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+#include "boarddb/alternates/alt_state.h"
+#include "boarddb/core/name_state.h"
 #include "boarddb/stores/attr_state.h"
 #include "boarddb/stores/color_state.h"
 #include "boarddb/stores/comp_state.h"
@@ -91,6 +93,7 @@ int16_t DbFindByName(const char *name);
 void DbFreeTables();
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL
 
 extern "C" {
 // Creates a context with the default header, makes it current and puts it

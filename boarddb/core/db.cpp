@@ -12,6 +12,7 @@
 #include "boarddb/core/database.h"
 #include "boarddb/core/record_codec.h"
 #include "boarddb/geometry/angle.h"
+#include "boarddb/reconnect/passes.h"
 #include "boarddb/services/error.h"
 #include "boarddb/stores/comp_state.h"
 #include "boarddb/stores/lev.h"
@@ -129,8 +130,8 @@ const RepairPass kRepairPasses[] = {
     {DB_FLAG_COMP_INNER_NEED, nullptr},        // component outlines
     {DB_FLAG_REFDES_NEED, nullptr},            // reference texts
     {DB_FLAG_REPAIR, nullptr},                 // connection repair
-    {DB_FLAG_REBUILD_NETS, nullptr},           // rebuild every net's connections
-    {DB_FLAG_RECONN, nullptr},                 // net reconnection
+    {DB_FLAG_REBUILD_NETS, &NetRebuildAll},    // rebuild every net's connections
+    {DB_FLAG_RECONN, &NetReconnAll},           // net reconnection
     {DB_FLAG_JUMPER_REPAIR, &LevJumperRepair}, // jumper repair
 };
 

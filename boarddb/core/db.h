@@ -29,6 +29,7 @@ KV_API uint32_t DbDefault(int16_t kind, void *rec, int16_t n);
 KV_API int16_t DbVersion(char *buf);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 constexpr int16_t INTERFACE_VERSION = 5004;
@@ -59,3 +60,4 @@ void DbFixIds();
 constexpr int32_t ERR_DEFAULT_KIND = 21255;
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -7,6 +7,10 @@
 // renumbering itself costs.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <string>

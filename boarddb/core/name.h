@@ -26,6 +26,7 @@ KV_API void NameLoad(uint32_t h, int16_t limit, char *buf);
 KV_API char *NameStr(uint32_t h);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Raises the number in the name in buf in place (R becomes R2, U19A U20A,
@@ -41,3 +42,4 @@ uint32_t NameForRecord(uint32_t name, int32_t id, int16_t index, bool taken,
                        int16_t (*find)(const char *));
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

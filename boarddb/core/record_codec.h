@@ -8,6 +8,10 @@
 // record's count.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -3,13 +3,17 @@
 // of the record that had index i (0 to the old count).
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "boarddb/alternates/alt_state.h"
-#include "boarddb/stores/attr.h"
 #include "boarddb/core/database.h"
+#include "boarddb/stores/attr.h"
 
 namespace kv {
 

@@ -5,12 +5,16 @@
 // footprint (0 and up, 0 the board) or a component (minus its index).
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "boarddb/services/error.h"
 #include "boarddb/core/records.h"
+#include "boarddb/services/error.h"
 
 namespace kv {
 

@@ -2,6 +2,10 @@
 // record i for i = 1 to the header's count, and recs[0] is unused.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>

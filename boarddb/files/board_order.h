@@ -34,15 +34,24 @@ struct BoardKind {
 };
 
 inline constexpr BoardKind kBoardKinds[] = {
-    {KIND_SF, KindWalk::Indexed, true},     {KIND_PS, KindWalk::Single, true},
-    {KIND_LEV, KindWalk::Indexed, true},    {KIND_THRU, KindWalk::Indexed, false},
-    {KIND_SYM, KindWalk::Indexed, false},   {KIND_PACK, KindWalk::Indexed, false},
-    {KIND_COMP, KindWalk::Indexed, false},  {KIND_NET, KindWalk::Indexed, false},
-    {KIND_CONN, KindWalk::Indexed, false},  {KIND_OBS, KindWalk::Indexed, false},
-    {KIND_TEXT, KindWalk::Indexed, false},  {KIND_NOTE, KindWalk::Indexed, false},
-    {KIND_COLOR, KindWalk::Indexed, true},  {KIND_RPT, KindWalk::Indexed, false},
-    {KIND_APP, KindWalk::Indexed, false},   {KIND_ATTR, KindWalk::SetAttributes, false},
-    {KIND_ERROR, KindWalk::Indexed, false}, {KIND_PINMAP, KindWalk::PinMaps, false},
+    {.kind = KIND_SF, .walk = KindWalk::Indexed, .strategyFile = true},
+    {.kind = KIND_PS, .walk = KindWalk::Single, .strategyFile = true},
+    {.kind = KIND_LEV, .walk = KindWalk::Indexed, .strategyFile = true},
+    {.kind = KIND_THRU, .walk = KindWalk::Indexed, .strategyFile = false},
+    {.kind = KIND_SYM, .walk = KindWalk::Indexed, .strategyFile = false},
+    {.kind = KIND_PACK, .walk = KindWalk::Indexed, .strategyFile = false},
+    {.kind = KIND_COMP, .walk = KindWalk::Indexed, .strategyFile = false},
+    {.kind = KIND_NET, .walk = KindWalk::Indexed, .strategyFile = false},
+    {.kind = KIND_CONN, .walk = KindWalk::Indexed, .strategyFile = false},
+    {.kind = KIND_OBS, .walk = KindWalk::Indexed, .strategyFile = false},
+    {.kind = KIND_TEXT, .walk = KindWalk::Indexed, .strategyFile = false},
+    {.kind = KIND_NOTE, .walk = KindWalk::Indexed, .strategyFile = false},
+    {.kind = KIND_COLOR, .walk = KindWalk::Indexed, .strategyFile = true},
+    {.kind = KIND_RPT, .walk = KindWalk::Indexed, .strategyFile = false},
+    {.kind = KIND_APP, .walk = KindWalk::Indexed, .strategyFile = false},
+    {.kind = KIND_ATTR, .walk = KindWalk::SetAttributes, .strategyFile = false},
+    {.kind = KIND_ERROR, .walk = KindWalk::Indexed, .strategyFile = false},
+    {.kind = KIND_PINMAP, .walk = KindWalk::PinMaps, .strategyFile = false},
 };
 
 // The first index of a kind: routing strategies and layers count from 0,

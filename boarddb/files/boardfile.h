@@ -37,6 +37,7 @@ KV_API int16_t DbSave(const char *name, int16_t full);
 KV_API int16_t DbLoad(const char *name, int16_t full);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Loads the padstacks, footprints and components of a library board into a
@@ -59,3 +60,4 @@ constexpr int32_t LOAD_BAD_HEADER = 3;     // a board header of a bad length or 
 std::string FootprintCopyName(const char *footprint, const char *component, int16_t comp);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -9,8 +9,8 @@
 
 #include "boarddb/core/codec.h"
 #include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/record_codec.h"
+#include "boarddb/services/error.h"
 #include "platform/files.h"
 
 namespace kv {
@@ -118,7 +118,7 @@ void fillFileHeader(Header &h) {
 int32_t DbRead(int16_t *kind, void *buf) {
   if (!g_read.file) ComErrVoid(21181);
   uint8_t frame[4];
-  g_read.last = RecordFrame{g_read.offset, 0, 0, 0};
+  g_read.last = RecordFrame{.offset = g_read.offset};
   g_read.last.frameBytes = int(std::fread(frame, 1, 4, g_read.file));
   if (g_read.last.frameBytes != 4) return readFailed(kind, ERR_READ_NO_FRAME);
   const uint16_t k = codec::GetU16(frame), len = codec::GetU16(frame + 2);

@@ -41,6 +41,7 @@ KV_API int16_t DbWrite(int16_t kind, void *rec);
 KV_API int16_t DbCloseFile(const char *mode);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // The version every file header and end record carries; a file with any
@@ -130,3 +131,4 @@ void DbAbandonWrite();
 bool DbFileIsOpen(char mode);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -16,6 +16,20 @@ namespace kv {
 
 // An angle of any size reduced to 0..21599.
 inline int16_t ReduceAngle(int64_t a) { return int16_t(((a % 21600) + 21600) % 21600); }
+// 2147483647 in a coordinate marks an unset value.
+inline bool IsUnset(int32_t x, int32_t y) { return x == COORD_UNSET || y == COORD_UNSET; }
+// v clamped into the range of a stored coordinate.
+inline int32_t ClampCoord(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < -INT32_MAX ? -INT32_MAX : int32_t(v);
+}
+inline int32_t ClampCoord(double v) {
+  return v >= 2147483647.0 ? INT32_MAX : v <= -2147483647.0 ? -INT32_MAX : int32_t(v);
+}
+
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
 
 double SinAngle(int16_t angle);
 double CosAngle(int16_t angle);
@@ -62,15 +76,5 @@ void ArcToPoly(int32_t tol, const ArcDesc &arc, Obs &out);
 // last equal to the first (the rest of out zeroed).
 void FullCircle(int16_t n, int32_t r, int32_t xc, int32_t yc, int32_t xs, int32_t ys, Obs &out);
 
-// 2147483647 in a coordinate marks an unset value.
-inline bool IsUnset(int32_t x, int32_t y) { return x == COORD_UNSET || y == COORD_UNSET; }
-
-// v clamped into the range of a stored coordinate.
-inline int32_t ClampCoord(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < -INT32_MAX ? -INT32_MAX : int32_t(v);
-}
-inline int32_t ClampCoord(double v) {
-  return v >= 2147483647.0 ? INT32_MAX : v <= -2147483647.0 ? -INT32_MAX : int32_t(v);
-}
-
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

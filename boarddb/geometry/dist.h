@@ -23,6 +23,7 @@ KV_API int16_t DistCounterClock(int32_t px, int32_t py, int32_t x1, int32_t y1, 
                                 int32_t y2);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // The distance from a point to the segment between two points.
@@ -47,3 +48,4 @@ int32_t lcm(int32_t a, int32_t b);
 const char *DistToUnits(int32_t v);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -17,6 +17,11 @@ constexpr uint8_t TEXT_FREE = 0, TEXT_REFDES = 1, TEXT_SYMNAME = 2, TEXT_PACKAGE
                   TEXT_COMPDETAIL = 5, TEXT_SYMDETAIL = 6, TEXT_COMPVALUE = 7, TEXT_OTHER = 8;
 constexpr uint8_t TEXT_FLAG_MIRRORED = 0x1, TEXT_FLAG_DRILLCHART = 0x40;
 
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
+
 // The nominal box of a text, as (xmin, ymin, xmax, ymax):
 // - Straight text (radius 0): its n characters are cells of width
 //   c = 3/4 H x Aspect / 100 (integer division) and height H, a gap of 2 W
@@ -48,3 +53,4 @@ void TextStrokesInto(Text &rec, TextStrokeList &list);
 void TextStrokes(Text &rec);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

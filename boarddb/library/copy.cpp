@@ -43,10 +43,6 @@ struct Units {
 };
 Units g_units;
 
-// Within one footprint copy the difference of the units is said once, not
-// once for every padstack, obstacle and text.
-bool g_inCopy = false, g_saidInCopy = false;
-
 // Gives the caller's context back when a step ends.
 struct Reselect {
   int16_t previous = CurrentDb() ? DbCurrent() : 0;
@@ -77,7 +73,18 @@ struct LayerPairs {
   int16_t src[LEV_SLOTS] = {};
 };
 
+// The pairing of the footprint copy under way: its layers do not change
+// while it runs, and every padstack, obstacle and text of it asks.
+struct PairCache {
+  bool valid = false;
+  int16_t src = 0, dst = 0;
+  LayerPairs pairs;
+};
+PairCache g_pairCache;
+
 LayerPairs pairLayers(int16_t src, int16_t dst) {
+  if (g_pairCache.valid && g_pairCache.src == src && g_pairCache.dst == dst)
+    return g_pairCache.pairs;
   LayerPairs p;
   p.count = layerCountOf(dst);
   for (int16_t i = 1; i <= p.count && i < LEV_SLOTS; ++i)
@@ -86,6 +93,8 @@ LayerPairs pairLayers(int16_t src, int16_t dst) {
 }
 
 int32_t clampCoord(double e) {
+  // An infinite inch factor of a damaged header times a zero length.
+  if (std::isnan(e)) return 0;
   if (e >= double(COORD_UNSET)) return COORD_UNSET;
   if (e <= -double(COORD_UNSET)) return -COORD_UNSET;
   return int32_t(e); // toward zero
@@ -101,6 +110,17 @@ PadShape convertPad(const PadShape &p) {
   return c;
 }
 
+// A layer pad whose extent snapped to nothing is no pad, as the store keeps
+// it; compared in that form, a second copy finds the padstack the first
+// one made.
+void asStored(PadShape &p) {
+  for (int32_t e : p.extent)
+    if (e == 0) p.shape = PAD_UNDEF;
+  if (p.shape == PAD_UNDEF)
+    for (int32_t &e : p.extent)
+      e = 0;
+}
+
 // The source padstack p in destination units and layers: a destination
 // layer that no source layer pairs with gets no pad.
 Thru convertThru(int16_t src, const Thru &p, int16_t dst) {
@@ -111,6 +131,7 @@ Thru convertThru(int16_t src, const Thru &p, int16_t dst) {
   c.pad[0] = convertPad(p.pad[0]);
   for (int s = 1; s < LEV_SLOTS; ++s) {
     c.pad[s] = s <= pairs.count && pairs.src[s] ? convertPad(p.pad[pairs.src[s]]) : PadShape{};
+    asStored(c.pad[s]);
     if (c.flags & THRU_FLAG_LGTHERMAL)
       c.pad[s].flags |= PAD_FLAG_LGTHERMAL;
     else
@@ -179,10 +200,7 @@ void DbCopyUnits(int16_t src, int16_t dst) {
   u.dstGrid = d.DisplayGrid > 0 ? d.DisplayGrid : 1;
   const double x = std::fabs(u.us / u.ud * u.fs / u.fd * 100.0);
   u.mode = std::fabs(x - 100.0) > 1.0 ? kModeInch : kModeUserDiv;
-  if (u.mode == kModeInch && !(g_inCopy && g_saidInCopy)) {
-    LogStr(LangStr(kMsgUnitsDiffer));
-    g_saidInCopy = g_inCopy;
-  }
+  if (u.mode == kModeInch) LogStr(LangStr(kMsgUnitsDiffer));
   g_units = u;
 }
 
@@ -334,10 +352,12 @@ void TextCopyTo(int16_t src, const Text &t, int16_t dst) {
 
 int16_t DbCopySym(int16_t src, int16_t sym, int16_t dst, int mode) {
   Reselect back;
-  struct CopyScope {
-    CopyScope() { g_inCopy = true, g_saidInCopy = false; }
-    ~CopyScope() { g_inCopy = false; }
-  } scope;
+  struct PairScope {
+    explicit PairScope(LayerPairs p, int16_t src, int16_t dst) {
+      g_pairCache = {true, src, dst, p};
+    }
+    ~PairScope() { g_pairCache.valid = false; }
+  } pairScope(pairLayers(src, dst), src, dst);
   DbSelect(src);
   auto f = std::make_unique<Sym>();
   SymGet(sym, f.get());

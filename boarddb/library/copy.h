@@ -13,6 +13,10 @@
 // different one is matched against, or created as, "name_1", "name_2", ...
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 
 #include "boarddb/core/records.h"
@@ -21,7 +25,7 @@ namespace kv {
 
 // Sets the conversion from src's units to dst's: by the ratio of the user
 // divisors when the two user units agree within one per cent, else by the
-// ratio of the inch factors (and the log says so, once in a footprint copy).
+// ratio of the inch factors (and the log says so, each time).
 void DbCopyUnits(int16_t src, int16_t dst);
 
 // A source length in destination units, snapped onto a multiple of the

@@ -339,13 +339,15 @@ extern "C" int16_t DbLoadSym(const char *name, const char *library) {
   using namespace kv;
   const int16_t caller = RequireDb(kErrNoDb).id;
   int16_t scratch = 0;
+  // True when the library holds the footprint: the search ends there, even
+  // when its reading then fails.
   auto tryLibrary = [&](const char *lib) {
     char path[kPathBufSize];
     if (!SwFindFile(lib, path, sizeof path)) return false;
     if (!LibHasFootprint(path, name)) return false;
     DbSelect(caller);
     scratch = DbLoadSymToNewDatabase(name, path);
-    return scratch != 0;
+    return true;
   };
   if (library && *library) {
     tryLibrary(library);

@@ -24,6 +24,7 @@ extern "C" {
 KV_API int16_t DbLoadSym(const char *name, const char *library);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // The name of the scratch database of a library read.
@@ -47,3 +48,4 @@ bool LibHasFootprint(const char *path, const char *name);
 void LibIndexForget();
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -21,13 +21,17 @@ struct Mapping {
 
 struct PartFile {
   bool readable = false;
+  // Why it is not: said in the log at every lookup, as a scan of the file
+  // would say it.
+  const char *failure = nullptr;
+  std::string failedName;
   std::unordered_map<std::string, Mapping> parts;
 };
 
 // Part files read in this run, by upper-cased name.
 std::unordered_map<std::string, PartFile> g_files;
 
-bool isSeparator(char c) { return c == '\0' || c == '\t' || c == ',' || c == ' '; }
+bool isSeparator(char c) { return c == '\t' || c == ',' || c == ' '; }
 
 std::string upperCased(const char *s) {
   std::string out(s);
@@ -44,13 +48,15 @@ struct FileCloser {
 void readPartFile(const std::string &name, PartFile &pf) {
   char path[kPathBufSize];
   if (!SwFindFile(name.c_str(), path, sizeof path)) {
-    LogStrStr("Library file not found:", name.c_str());
+    pf.failure = "Library file not found:";
+    pf.failedName = name;
     return;
   }
   // A plain file only: a fifo of the name is not waited on.
   std::unique_ptr<FILE, FileCloser> file(platform::OpenInput(path));
   if (!file) {
-    LogStrStr("Error opening library file:", path);
+    pf.failure = "Error opening library file:";
+    pf.failedName = path;
     return;
   }
   pf.readable = true;
@@ -72,6 +78,8 @@ void readPartFile(const std::string &name, PartFile &pf) {
 int PrtReadLine(FILE *file, PrtLine &line) {
   while (platform::ReadTextLine(file, line.text)) {
     std::string &t = line.text;
+    // A NUL ends the line's text: what follows it is no mapping.
+    if (const size_t nul = t.find('\0'); nul != std::string::npos) t.resize(nul);
     while (!t.empty() &&
            (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n'))
       t.pop_back();
@@ -109,6 +117,7 @@ int PrtScanFile(const char *file, const char *part, std::string &result) {
   auto [entry, fresh] = g_files.try_emplace(name);
   if (fresh) readPartFile(name, entry->second);
   const PartFile &pf = entry->second;
+  if (pf.failure) LogStrStr(pf.failure, pf.failedName.c_str());
   auto found = pf.parts.find(part);
   if (found == pf.parts.end()) return 0;
   if (found->second.hasFootprint) result = found->second.footprint;

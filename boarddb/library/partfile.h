@@ -10,6 +10,10 @@
 // calls PrtForget so that the next lookup reads it again.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdio>
 #include <string>
 
@@ -37,7 +41,7 @@ int PrtNextToken(PrtLine &line, std::string &token);
 // upper-cased name: 1 when a line maps the part, and then the footprint of
 // the last such line that names one in result (a line without a footprint
 // leaves result as it was); 0 when no line does or the file cannot be
-// found or read (the log says which).
+// found or read (the log says which, at every such lookup).
 int PrtScanFile(const char *file, const char *part, std::string &result);
 
 // PrtScanFile of "user.prt", then, without a match there, of "system.prt".

@@ -32,10 +32,30 @@ struct ArgBuffer {
   MemHandle handle;
 };
 ArgBuffer g_buffers[] = {
-    {&LoadFilename, kv::kNameBufSize, 37822, 37824, 423, nullptr},
-    {&SaveFilename, kv::kNameBufSize, 37832, 37834, 432, nullptr},
-    {&StratFilename, kv::kNameBufSize, 37842, 37844, 441, nullptr},
-    {nullptr, 26, 37812, 37814, 454, nullptr},
+    {.text = &LoadFilename,
+     .size = kv::kNameBufSize,
+     .ramCode = 37822,
+     .lockCode = 37824,
+     .lockValue = 423,
+     .handle = nullptr},
+    {.text = &SaveFilename,
+     .size = kv::kNameBufSize,
+     .ramCode = 37832,
+     .lockCode = 37834,
+     .lockValue = 432,
+     .handle = nullptr},
+    {.text = &StratFilename,
+     .size = kv::kNameBufSize,
+     .ramCode = 37842,
+     .lockCode = 37844,
+     .lockValue = 441,
+     .handle = nullptr},
+    {.text = nullptr,
+     .size = 26,
+     .ramCode = 37812,
+     .lockCode = 37814,
+     .lockValue = 454,
+     .handle = nullptr},
 };
 
 void **pointerOf(ArgBuffer &b) {

@@ -20,8 +20,8 @@ KV_API extern char *LoadFilename;   // first file argument; empty when none
 KV_API extern char *SaveFilename;   // second file argument
 KV_API extern char *StratFilename;  // third file argument
 KV_API extern uint8_t *Flags;       // 26 bytes, one per switch letter a..z
-KV_API extern uint8_t DebugMode;    // a verbose debug output was chosen
-KV_API extern uint8_t DebugEnabled; // VEKDEBUG exists
+KV_API extern uint8_t DebugMode;    // a debug output was chosen: debug lines are written
+KV_API extern uint8_t DebugEnabled; // VEKDEBUG exists: debug mode
 
 // Parses the command line without the program's own name. Blanks separate
 // arguments; double quotes hold blanks inside one.
@@ -33,10 +33,24 @@ KV_API void DebugSync(uint8_t mode, uint8_t enabled);
 }
 
 namespace kv {
+
+// The one test before a debug line, in the library and in every program:
+// lines are written while a debug output has been chosen. Debug mode
+// itself (DebugEnabled) decides what else a run does differently: fatal
+// expectation checks, the order of the fatal box, a text for an undefined
+// message, the debug pauses.
+inline bool DebugLines() { return DebugMode == 1; }
+
 // Size of each of the three file-name buffers: a path of 4095 bytes and NUL.
 inline constexpr size_t kNameBufSize = 4096;
+
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
 // Allocates and locks the three name buffers and the switch array, zeroed.
 void ParseInit();
 // The switch of letter c ('a'..'z' or 'A'..'Z'); false before ParseArgs.
 bool Switch(char c);
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

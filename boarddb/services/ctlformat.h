@@ -35,6 +35,11 @@ inline constexpr uint8_t kKey[8] = {0xA7, 0x3C, 0x51, 0xE9, 0x0D, 0x86, 0x2B, 0x
 
 inline uint8_t Scramble(uint8_t byte, size_t j) { return uint8_t(byte ^ kKey[j % 8]); }
 
+// The most of a text that the reader hands out as a format (LangStr,
+// LangCache); a longer text is cut there.
+inline constexpr size_t kFormatMax = 255;
+
+#ifdef KORVEL_BOARDDB_INTERNAL
 // The conversion letters a text may use: d i u x X o c s f e g E G.
 bool IsConversion(char c);
 
@@ -46,10 +51,6 @@ bool IsConversion(char c);
 // %c, and a conversion cut off by the end of the text.
 bool Conversions(std::string_view format, std::string &sig, std::string &why);
 
-// The most of a text that the reader hands out as a format (LangStr,
-// LangCache); a longer text is cut there.
-inline constexpr size_t kFormatMax = 255;
-
 // Whether text converts exactly the arguments of sig (empty for none), and
 // its cut at kFormatMax leaves no conversion cut off; a reason when not.
 bool AgreesWith(std::string_view text, std::string_view sig, std::string &why);
@@ -57,5 +58,6 @@ bool AgreesWith(std::string_view text, std::string_view sig, std::string &why);
 // The same for a text whose callers' signature is unknown: any allowed
 // conversions.
 bool SafeFormat(std::string_view text, std::string &why);
+#endif // KORVEL_BOARDDB_INTERNAL
 
 } // namespace ctl

@@ -25,24 +25,13 @@ extern "C" {
 // Fatal with "Failed EXPECT" only when DebugEnabled is set; otherwise returns.
 KV_API void ComErrExpect(int32_t code);
 // Code 2; the detail is the formatted text cut to 79 characters.
-[[noreturn]] KV_API void SwError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] KV_API void SwError(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // An allocation that carries an error code failed: eases the current routing
 // strategy's search box and returns.
 KV_API void ComErrRam(int32_t code);
 }
 
 namespace kv {
-
-// The sink receives every fatal error. It must not return: it ends the
-// process or throws.
-using FatalSink = void (*)(int32_t code, const char* detail);
-
-// Installs a sink and gives back the one it replaces.
-FatalSink SetFatalSink(FatalSink sink);
-
-// Hands code and detail to the sink; if a sink returns after all, the process
-// ends with exit code 6.
-[[noreturn]] void RaiseFatal(int32_t code, const char* detail);
 
 // "Error code 0032.903 (detail)": seven digits with a point before the last
 // three, the detail in parentheses when it is not empty, at most 255 chars.
@@ -63,6 +52,22 @@ inline std::string FatalErrorText(int32_t code, std::string_view detail) {
   return text;
 }
 
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
+
+// The sink receives every fatal error. It must not return: it ends the
+// process or throws.
+using FatalSink = void (*)(int32_t code, const char *detail);
+
+// Installs a sink and gives back the one it replaces.
+FatalSink SetFatalSink(FatalSink sink);
+
+// Hands code and detail to the sink; if a sink returns after all, the process
+// ends with exit code 6.
+[[noreturn]] void RaiseFatal(int32_t code, const char *detail);
+
 // What the throwing sink throws.
 struct FatalException {
   int32_t code;
@@ -70,6 +75,7 @@ struct FatalException {
 };
 
 // A sink for tests: throws FatalException.
-[[noreturn]] void ThrowingFatalSink(int32_t code, const char* detail);
+[[noreturn]] void ThrowingFatalSink(int32_t code, const char *detail);
 
-}  // namespace kv
+} // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -155,12 +155,14 @@ int HeapInit() {
   static const struct {
     int heap;
     int32_t owner;
-  } reserved[] = {{1, 37480}, {2, 37481},  {4, 37482},  {6, 37484},
-                  {9, 37486}, {10, 37487}, {11, 37488}, {13, 37490}};
+  } reserved[] = {{.heap = 1, .owner = 37480},  {.heap = 2, .owner = 37481},
+                  {.heap = 4, .owner = 37482},  {.heap = 6, .owner = 37484},
+                  {.heap = 9, .owner = 37486},  {.heap = 10, .owner = 37487},
+                  {.heap = 11, .owner = 37488}, {.heap = 13, .owner = 37490}};
   for (const auto &r : reserved)
     g_heaps[r.heap].owner = r.owner;
   g_ready = true;
-  if (DebugMode == 1) OutStr("HeapInit: completed");
+  if (kv::DebugLines()) OutStr("HeapInit: completed");
   return 1;
 }
 
@@ -178,7 +180,7 @@ int HeapAssignAny(int32_t owner) {
       g_heaps[h].owner = owner;
       return h;
     }
-  if (DebugMode == 1) HeapReport();
+  if (kv::DebugLines()) HeapReport();
   ComErrInt(owner, 2);
 }
 

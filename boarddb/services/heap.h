@@ -18,8 +18,6 @@
 #include "boarddb/api.h"
 
 extern "C" {
-// Sets the heaps up; 1. Fatal when they are set up already.
-int HeapInit();
 // The heap given to owner; fatal when owner holds one already or none is free.
 KV_API int HeapAssign(int32_t owner);
 // As HeapAssign, but an owner may hold several heaps.
@@ -34,10 +32,6 @@ KV_API void *TolvinarHeapAlloc(int32_t len, int heap, int32_t err);
 // up to the smaller size, the rest zero). Null, with the old block left
 // whole and in use, when the new one cannot be had.
 KV_API void *HeapRealloc(void *block, int32_t len, int heap, int32_t err);
-// Writes the heap report to the log.
-void HeapReport();
-// Bytes in pages that some heap uses; 0 before the heaps are set up.
-long HeapTotal();
 }
 
 namespace kv {
@@ -48,6 +42,22 @@ inline constexpr int32_t kHeapPageSize = 65520;
 // links; 24 bytes keeps the data of every block 8-aligned.
 inline constexpr int32_t kHeapBlockHeader = 24;
 inline constexpr int32_t kHeapTaggedMax = kHeapPageSize - kHeapBlockHeader;
+
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+extern "C" {
+// Sets the heaps up; 1. Fatal when they are set up already. DllInit calls
+// it for the programs that bind the library; a program that links the
+// library in calls it itself.
+int HeapInit();
+// Writes the heap report to the log.
+void HeapReport();
+// Bytes in pages that some heap uses; 0 before the heaps are set up.
+long HeapTotal();
+}
+
+namespace kv {
 
 bool HeapsReady();
 // Pages in the pool, used or free.
@@ -60,3 +70,4 @@ int HeapFreeCount(int heap);
 void HeapSetPageLimit(int limit);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

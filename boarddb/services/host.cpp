@@ -40,7 +40,7 @@ extern "C" {
 void Chain() {
   std::string path;
   if (!kv::FindProgram("PLIMO.EXE", path)) return;
-  if (DebugMode == 1) OutFormat("Chain: chaining to %s", path.c_str());
+  if (kv::DebugLines()) OutFormat("Chain: chaining to %s", path.c_str());
   platform::StartProgram(path);
 }
 
@@ -85,7 +85,7 @@ int AskYesNo(const char *question) {
                                        platform::Button::Yes);
     if (answer != platform::Button::Yes) return 0;
   }
-  if (DebugEnabled == 1) OutStr(q);
+  if (kv::DebugLines()) OutStr(q);
   return 1;
 }
 

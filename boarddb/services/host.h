@@ -22,6 +22,7 @@ extern "C" {
 KV_API void Chain();
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Tells the other programs that the board at path changed, with code as
@@ -44,3 +45,4 @@ std::time_t FileTimestamp(const char *path);
 int AskYesNo(const char *question);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -110,7 +110,7 @@ bool nextSection(std::string &name) {
     Line l = classify(g_reader.line);
     g_reader.pending = false;
     if (l.kind == LineKind::Section) {
-      if (!l.bracketClosed && DebugMode == 1) OutStr("ComINI: missing trailing ']'");
+      if (!l.bracketClosed && kv::DebugLines()) OutStr("ComINI: missing trailing ']'");
       name = upperCased(l.name);
       return true;
     }
@@ -348,7 +348,7 @@ int ComIniOpen() {
     // Only a file that the search found is named in the debug output.
     path = searchedIniPath();
     if (path.empty()) {
-      if (DebugMode == 1) OutStr("ComIniOpen:  Can't find INI file");
+      if (kv::DebugLines()) OutStr("ComIniOpen:  Can't find INI file");
       return 0;
     }
     OutFormat("ComIniOpen:  Opening %s", path.c_str());

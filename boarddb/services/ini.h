@@ -46,6 +46,7 @@ KV_API int ComIniCommand(char *key, size_t keySize, char *value, size_t valueSiz
 KV_API int ComIniClose();
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // The most entries ComIniLoadSection keeps.
@@ -91,3 +92,4 @@ std::string ComIniPath();
 void ComIniReset();
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -143,7 +143,7 @@ int LangInit(const char *path) {
   std::memcpy(g.highest, dir + ctl::kPageHeader, 2 * size_t(n));
   g.pages = n;
   checkTexts(f, n);
-  if (DebugMode == 1) OutFormat("LangInit: lang file=%s", found);
+  if (kv::DebugLines()) OutFormat("LangInit: lang file=%s", found);
   return 1;
 }
 

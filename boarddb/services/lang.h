@@ -33,8 +33,15 @@ KV_API const char *LangCache(uint16_t id);
 }
 
 namespace kv {
+
 // Characters a LangCache slot keeps.
 inline constexpr size_t kLangCacheSlot = 255;
+
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
 // Closes the control file and forgets the directory and the cache.
 void LangClose();
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -27,6 +27,7 @@ KV_API void LogStrStr(const char *text1, const char *text2);
 KV_API void LogStr(const char *text);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 // Empties "debug.lis" for modes 3 and 4; marks a restart for mode 2.
 void OutRestart();
@@ -36,3 +37,4 @@ int OutputMode();
 // in local time.
 std::string LogTimeText(std::time_t t);
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -18,14 +18,6 @@
 extern "C" {
 typedef struct KvMemBlock *MemHandle;
 
-// Fixed blocks: zero-filled; null when memory is exhausted.
-void *MemAllocFixed(size_t bytes);
-// Resizes a fixed block; the bytes beyond the old size are zero. Null when
-// it cannot grow (the old block then stays valid).
-void *MemReallocFixed(void *block, size_t bytes);
-// Null on success.
-void *MemFreeFixed(void *block);
-
 // Movable blocks: zero-filled; null when memory is exhausted.
 KV_API MemHandle MemAlloc(size_t bytes);
 // Null on success; a block that is still locked is not freed.
@@ -46,12 +38,29 @@ KV_API int MemFreeConn(void *record);
 }
 
 namespace kv {
+
 // The fatal error of a run whose memory ran out where no caller could go on
 // without it (the allocator gave up): the code of a scratch record's memory
 // that could not be had again, the last stop of memory exhaustion.
 inline constexpr int32_t kOutOfMemory = 37391;
 inline constexpr size_t kScratchRecordSize = 32048;
 inline constexpr int kScratchRecordMax = 40;
+
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+extern "C" {
+// Fixed blocks: zero-filled; null when memory is exhausted.
+void *MemAllocFixed(size_t bytes);
+// Resizes a fixed block; the bytes beyond the old size are zero. Null when
+// it cannot grow (the old block then stays valid).
+void *MemReallocFixed(void *block, size_t bytes);
+// Null on success.
+void *MemFreeFixed(void *block);
+}
+
+namespace kv {
 // Scratch records lent now.
 int ScratchRecordsLent();
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

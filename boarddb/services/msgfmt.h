@@ -1,8 +1,8 @@
 // Formatting with a message text of the control file as the format, with
 // the arguments checked at compile time against the message's signature in
-// data/messages.txt (the catalogue compiler also checks each text against
-// its signature, so text and arguments agree). The result is bounded by the
-// destination size.
+// the catalogue (data/messages/; the catalogue compiler also checks each
+// text against its signature, so text and arguments agree). The result is
+// bounded by the destination size.
 //
 //   char line[256];
 //   kv::MsgFormat<33195>(line, sizeof line, long(count));
@@ -57,7 +57,7 @@ template <typename... Args> constexpr bool matches(const char *sig) {
 } // namespace msgcheck
 
 template <unsigned Id, typename... Args> int MsgFormat(char *dst, size_t size, Args... args) {
-  static_assert(msgsig::kSig<Id> != nullptr, "message id not in data/messages.txt");
+  static_assert(msgsig::kSig<Id> != nullptr, "message id not in the catalogue (data/messages/)");
   static_assert(msgcheck::matches<Args...>(msgsig::kSig<Id>),
                 "arguments do not agree with the message's signature");
   if constexpr (sizeof...(Args) == 0)

@@ -124,7 +124,7 @@ int ComPushDir(const char *subfolder) {
     OutFormat("ComPushDir: changed to %s FAILED", subfolder ? subfolder : "");
     return 0;
   }
-  if (DebugEnabled) OutFormat("ComPushDir: dir changed to %s", platform::CurrentDir().c_str());
+  if (kv::DebugLines()) OutFormat("ComPushDir: dir changed to %s", platform::CurrentDir().c_str());
   return 1;
 }
 
@@ -132,7 +132,7 @@ int ComPopDir() {
   if (g_pushLevel-- != 1) ComErrExpect(6070275);
   g_pushLevel = 0;
   int rc = g_savedDir.empty() ? -1 : ::chdir(g_savedDir.c_str());
-  if (DebugEnabled) OutFormat("ComPopDir: dir changed to %s", platform::CurrentDir().c_str());
+  if (kv::DebugLines()) OutFormat("ComPopDir: dir changed to %s", platform::CurrentDir().c_str());
   return rc == 0 ? 0 : 1;
 }
 
@@ -175,7 +175,7 @@ std::time_t ComFileTime(const char *path) {
     t = st.st_mtime;
   else if (DebugEnabled)
     ComErrVoid(6070253);
-  if (DebugMode == 1) {
+  if (kv::DebugLines()) {
     char line[512];
     std::snprintf(line, sizeof line, "Timestamp for %s is %ld", path ? path : "", long(t));
     LogStr(line);

@@ -35,6 +35,11 @@ namespace kv {
 // A buffer that holds any path the suite carries.
 inline constexpr size_t kPathBufSize = 4096;
 
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
+
 // SwFindFile for a program to start: the current folder is never searched
 // and the file must be executable.
 bool FindProgram(const char *name, std::string &path);
@@ -66,3 +71,4 @@ struct PathParts {
 PathParts ComSplitPath(const std::string &path);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

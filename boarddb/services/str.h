@@ -35,12 +35,6 @@ inline constexpr size_t kTextMax = 255;     // longest bounded text
 inline constexpr size_t kTempBufSize = 513; // size of a temporary buffer
 inline constexpr int kTempBufCount = 5;
 
-// Appends value in decimal (minus sign in front when negative) with lstrCat.
-char *lstrCatInt(char *dst, size_t dstSize, int32_t value);
-// Appends value in radix 2..10 with lstrCat; another radix is taken as 10.
-char *lstrCatRadix(char *dst, size_t dstSize, int32_t value, int radix);
-// The next of the five 513-byte temporary buffers.
-char *StrTemp();
 // Copies src whole with its NUL: false, and dst empty, when it does not fit
 // or holds a NUL of its own (either would make it another name). Inline, so
 // that a program bound to the shared library copies its paths alike.
@@ -55,3 +49,16 @@ inline bool CopyWhole(char *dst, size_t dstSize, std::string_view src) {
 }
 
 } // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
+
+// Appends value in decimal (minus sign in front when negative) with lstrCat.
+char *lstrCatInt(char *dst, size_t dstSize, int32_t value);
+// Appends value in radix 2..10 with lstrCat; another radix is taken as 10.
+char *lstrCatRadix(char *dst, size_t dstSize, int32_t value, int radix);
+// The next of the five 513-byte temporary buffers.
+char *StrTemp();
+
+} // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -23,7 +23,13 @@ constexpr int APP_KIND_SHIFT = 16, APP_SHAPE_SHIFT = 24;
 constexpr uint8_t APP_KIND_DRAW = 1, APP_KIND_FLASH = 2;
 constexpr uint32_t APP_ANGLE_MASK = 0xFFFF, APP_CREATED = 0x20000, APP_LGTHERMAL = 0x40000;
 
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
+
 // The later apertures move down by one; attributes follow them.
 void DbAppDelete(int16_t index);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -24,6 +24,7 @@ KV_API void AttrSearch(uint8_t kind, uint8_t ownerKind, int16_t owner, int16_t s
 KV_API int16_t AttrNext(Attr *out);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Records of kind moved: map[i] (i = 0 to mapLast) is the new index of old
@@ -43,3 +44,4 @@ int16_t TextMacroCount(int16_t category);
 void TextMacroGet(int16_t index, int16_t category, char *name, int16_t *number);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

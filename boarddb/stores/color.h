@@ -27,6 +27,11 @@ constexpr uint8_t COLOR_BACKGROUND = 0, COLOR_DEFAULT = 1, COLOR_VIA = 2, COLOR_
                   COLOR_ERR = 9, COLOR_DATUM = 10, COLOR_GRID = 11;
 constexpr uint8_t COLOR_ALL_LAYERS = 255;
 
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
+
 // The last colour moves into the gap.
 void DbColorDelete(int16_t index);
 // Sorts by class, sub-kind and layer, layer 255 before every other layer;
@@ -36,3 +41,4 @@ void DbColorSort();
 void DbColorDefaults();
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

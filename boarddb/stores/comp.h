@@ -27,6 +27,7 @@ KV_API void CompPut(int16_t comp, Comp *rec);
 KV_API void CompDelete(int16_t comp);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // The stored record, for the library's own readers.
@@ -40,3 +41,4 @@ int16_t CompSymNext(int16_t after, int16_t sym);
 void CompReindex();
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "boarddb/alternates/alt_state.h"
-#include "boarddb/geometry/angle.h"
-#include "boarddb/services/args.h"
-#include "boarddb/stores/attr.h"
-#include "boarddb/core/slot_chain.h"
-#include "boarddb/stores/comp.h"
-#include "boarddb/stores/corners.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/renumber.h"
+#include "boarddb/core/slot_chain.h"
+#include "boarddb/core/table.h"
+#include "boarddb/geometry/angle.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/corners.h"
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/obsshape.h"
-#include "boarddb/core/renumber.h"
 #include "boarddb/stores/sym.h"
-#include "boarddb/core/table.h"
 
 namespace kv {
 namespace {
@@ -226,7 +226,7 @@ void validateEnd(Database &db, Conn &c, int end) {
   if (owner.rotation % 5400 != 0 && k.x / ud == pad.x / ud && k.y / ud == pad.y / ud) return;
   // The connection as it came, before its end moves; only in debug mode,
   // so that the dump uses none of its callers' temporary texts otherwise.
-  if (DebugMode == 1) ConnOut(&c, "ConnPut/validateEnd", 1);
+  if (kv::DebugLines()) ConnOut(&c, "ConnPut/validateEnd", 1);
   k.x = pad.x;
   k.y = pad.y;
 }
@@ -244,6 +244,67 @@ bool sameCorner(const ConnSlot &s, int stored, const Conn &c, int given) {
 const std::vector<int16_t> *compList(const ConnStore &s, int16_t comp) {
   auto it = s.byComp.map.find(comp);
   return it == s.byComp.map.end() ? nullptr : &it->second;
+}
+
+// Deletes the connections of order one after another, leaving the board as
+// ConnDelete of each in turn would, with one renumbering for all: each gap
+// takes the last connection, and a doomed connection that has become the
+// last is deleted where it stands (ConnDelete of the net's first would have
+// moved it into the gap and deleted it next).
+void deleteBatch(Database &db, const std::vector<int16_t> &order) {
+  ConnStore &s = db.conn;
+  const int16_t oldCount = db.hdr.connCount;
+  std::vector<char> doomed(size_t(oldCount) + 1, 0);
+  for (int16_t c : order) {
+    if (c < 1 || c > oldCount) ComErrInt(5239080, c);
+    doomed[size_t(c)] = 1;
+  }
+  // origin[slot]: the old number of the connection in slot. map: old number
+  // to new, a deleted connection to the count it was deleted from.
+  std::vector<int16_t> origin(size_t(oldCount) + 1), map(size_t(oldCount) + 1);
+  for (int16_t i = 0; i <= oldCount; ++i)
+    origin[size_t(i)] = map[size_t(i)] = i;
+  auto leave = [&](int16_t i) {
+    if (!s.slots[size_t(i)].stored) return;
+    unchain(db, i);
+    indexEnds(s, i, s.slots[size_t(i)].head, false);
+  };
+  auto drop = [&](int16_t slot) {
+    map[size_t(origin[size_t(slot)])] = db.hdr.connCount;
+    doomed[size_t(origin[size_t(slot)])] = 0;
+    leave(slot);
+  };
+  for (int16_t c : order) {
+    if (!doomed[size_t(c)]) continue; // deleted already, as the last one
+    const int16_t slot = c;           // a doomed connection never moves
+    drop(slot);
+    for (int16_t last = db.hdr.connCount;; last = db.hdr.connCount) {
+      if (last != slot && doomed[size_t(origin[size_t(last)])]) {
+        drop(last);
+        s.slots.pop_back();
+        db.hdr.connCount = int16_t(last - 1);
+        continue;
+      }
+      if (last != slot) {
+        const bool chained = s.slots[size_t(last)].chainNet != 0;
+        leave(last);
+        s.slots[size_t(slot)] = std::move(s.slots[size_t(last)]);
+        origin[size_t(slot)] = origin[size_t(last)];
+        if (s.slots[size_t(slot)].stored) {
+          indexEnds(s, slot, s.slots[size_t(slot)].head, true);
+          if (chained) chainAtHead(db, slot);
+        }
+      }
+      s.slots.pop_back();
+      db.hdr.connCount = int16_t(last - 1);
+      break;
+    }
+  }
+  for (int16_t slot = 1; slot <= db.hdr.connCount; ++slot)
+    map[size_t(origin[size_t(slot)])] = slot;
+  AttrRenumber(uint8_t(KIND_CONN), map.data(), oldCount, db.hdr.connCount);
+  AltRenumber(KIND_CONN, map.data(), oldCount);
+  db.hdr.changed = 1;
 }
 
 } // namespace
@@ -343,6 +404,21 @@ void ConnNetsRemoved(int16_t net) {
     --c->net;
     ConnStoreRaw(i, c.get());
   }
+}
+
+void ConnDeleteNet(int16_t net) {
+  Database &db = RequireDb(5239221);
+  std::vector<int16_t> order;
+  for (int16_t c = ConnNetFirst(net); c; c = db.conn.slots[size_t(c)].next)
+    order.push_back(c);
+  if (!order.empty()) deleteBatch(db, order);
+}
+
+void ConnDeleteDescending(std::vector<int16_t> conns) {
+  Database &db = RequireDb(5239221);
+  std::sort(conns.begin(), conns.end(), std::greater<int16_t>());
+  conns.erase(std::unique(conns.begin(), conns.end()), conns.end());
+  if (!conns.empty()) deleteBatch(db, conns);
 }
 
 } // namespace kv

@@ -9,9 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "boarddb/api.h"
-#include "boarddb/stores/conn_state.h"
 #include "boarddb/core/records.h"
 
 extern "C" {
@@ -35,6 +35,9 @@ KV_API int16_t ConnNetNext(int16_t conn);
 // when none. from 0 starts the walk.
 KV_API int16_t ConnFind(int16_t comp, int16_t pin, int16_t from);
 }
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+#include "boarddb/stores/conn_state.h"
 
 namespace kv {
 
@@ -67,7 +70,15 @@ void ConnSetNetFlags(int16_t net, const Net &rec);
 // (stored raw; NetDelete rebuilds the chains afterwards).
 void ConnNetsRemoved(int16_t net);
 
+// Deletes every connection of net, leaving the board as ConnDelete of the
+// net's first connection until none is left would, in one pass.
+void ConnDeleteNet(int16_t net);
+// Deletes the given connections, leaving the board as ConnDelete of each
+// from the highest number to the lowest would, in one pass.
+void ConnDeleteDescending(std::vector<int16_t> conns);
+
 // Copies the head and corners of a stored connection into out.
 void ConnCopyOut(const ConnSlot &slot, Conn &out);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

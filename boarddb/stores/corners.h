@@ -22,6 +22,25 @@ KV_API void ConnOut(const Conn *conn, const char *title, int16_t full);
 
 namespace kv {
 
+// The fields of a corner's info word.
+inline int CornerLayer(uint32_t info) { return int(info >> CORNER_LAYER_SHIFT); }
+inline int CornerVia(uint32_t info) { return int((info & CORNER_VIA_MASK) >> CORNER_VIA_SHIFT); }
+inline int CornerWidth(uint32_t info) { return int(info & CORNER_WIDTH_MASK); }
+inline uint32_t WithLayer(uint32_t info, int layer) {
+  return (info & ~CORNER_LAYER_MASK) | (uint32_t(layer) & 0x1F) << CORNER_LAYER_SHIFT;
+}
+inline uint32_t WithVia(uint32_t info, int via) {
+  return (info & ~CORNER_VIA_MASK) | (uint32_t(via) & 0xFF) << CORNER_VIA_SHIFT;
+}
+inline uint32_t WithWidth(uint32_t info, int width) {
+  return (info & ~CORNER_WIDTH_MASK) | (uint32_t(width) & CORNER_WIDTH_MASK);
+}
+
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
+
 // Inserts n copies of corner pos right after it (pos 0 to the count, n 1
 // to 999 - count; a connection never grows past 999 corners this way).
 // Corner pos loses its Locked, Latched and Arc bits first, so no copy
@@ -39,18 +58,5 @@ void ConnDeleteCorners(Conn *conn, int16_t pos, int16_t n);
 // and layer become 0.
 void ConnReverse(Conn *conn);
 
-// The fields of a corner's info word.
-inline int CornerLayer(uint32_t info) { return int(info >> CORNER_LAYER_SHIFT); }
-inline int CornerVia(uint32_t info) { return int((info & CORNER_VIA_MASK) >> CORNER_VIA_SHIFT); }
-inline int CornerWidth(uint32_t info) { return int(info & CORNER_WIDTH_MASK); }
-inline uint32_t WithLayer(uint32_t info, int layer) {
-  return (info & ~CORNER_LAYER_MASK) | (uint32_t(layer) & 0x1F) << CORNER_LAYER_SHIFT;
-}
-inline uint32_t WithVia(uint32_t info, int via) {
-  return (info & ~CORNER_VIA_MASK) | (uint32_t(via) & 0xFF) << CORNER_VIA_SHIFT;
-}
-inline uint32_t WithWidth(uint32_t info, int width) {
-  return (info & ~CORNER_WIDTH_MASK) | (uint32_t(width) & CORNER_WIDTH_MASK);
-}
-
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -6,8 +6,8 @@
 
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/name.h"
+#include "boarddb/services/error.h"
 #include "boarddb/stores/thru.h"
 
 namespace kv {
@@ -22,15 +22,23 @@ struct DefaultLayer {
 
 // Slots 0 to 26 of a new board; slots 5 to 16 are the inner layers.
 const DefaultLayer kHead[] = {
-    {"GLOBAL", "0", "0", 0},    {"TOP", "TOP", "TOP", 2},     {"BOTTOM", "BOT", "BOT", 1},
-    {"GND", "GND", "PLANE", 0}, {"POWER", "PWR", "PLANE", 0},
+    {.name = "GLOBAL", .nick = "0", .lib = "0", .mirror = 0},
+    {.name = "TOP", .nick = "TOP", .lib = "TOP", .mirror = 2},
+    {.name = "BOTTOM", .nick = "BOT", .lib = "BOT", .mirror = 1},
+    {.name = "GND", .nick = "GND", .lib = "PLANE", .mirror = 0},
+    {.name = "POWER", .nick = "PWR", .lib = "PLANE", .mirror = 0},
 };
 const DefaultLayer kTail[] = {
-    {"SMTOP", "SMT", "SMTOP", 18},   {"SMBOT", "SMB", "SMBOT", 17},
-    {"SPTOP", "SPT", "SPTOP", 20},   {"SPBOT", "SPB", "SPBOT", 19},
-    {"SSTOP", "SST", "SSTOP", 22},   {"SSBOT", "SSB", "SSBOT", 21},
-    {"ASYTOP", "AST", "ASYTOP", 24}, {"ASYBOT", "ASB", "ASYBOT", 23},
-    {"DRLDWG", "DRD", "DRLDWG", 0},  {"DRILL", "DRL", "DRILL", 0},
+    {.name = "SMTOP", .nick = "SMT", .lib = "SMTOP", .mirror = 18},
+    {.name = "SMBOT", .nick = "SMB", .lib = "SMBOT", .mirror = 17},
+    {.name = "SPTOP", .nick = "SPT", .lib = "SPTOP", .mirror = 20},
+    {.name = "SPBOT", .nick = "SPB", .lib = "SPBOT", .mirror = 19},
+    {.name = "SSTOP", .nick = "SST", .lib = "SSTOP", .mirror = 22},
+    {.name = "SSBOT", .nick = "SSB", .lib = "SSBOT", .mirror = 21},
+    {.name = "ASYTOP", .nick = "AST", .lib = "ASYTOP", .mirror = 24},
+    {.name = "ASYBOT", .nick = "ASB", .lib = "ASYBOT", .mirror = 23},
+    {.name = "DRLDWG", .nick = "DRD", .lib = "DRLDWG", .mirror = 0},
+    {.name = "DRILL", .nick = "DRL", .lib = "DRILL", .mirror = 0},
 };
 
 void nameSlot(Lev &l, const char *name, const char *nick, const char *lib, uint8_t mirror) {

@@ -20,6 +20,7 @@ KV_API void LevGet(int16_t lev, Lev *out);
 KV_API void LevPut(int16_t lev, Lev *rec);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Adds a board layer: the new layer count, or 0 when 30 layers exist.
@@ -27,7 +28,6 @@ int16_t LevCreate();
 
 // The stored record of slot lev, for the library's own readers.
 const Lev &LevRef(int16_t lev);
-
 
 // Copies layer from into slot to and rewrites every stored layer
 // reference from -> to (mirror layers, colours, report entries, padstack
@@ -49,3 +49,4 @@ void LevJumperRepair();
 int LevJumperConn(Conn *conn, int16_t lev);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -6,16 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include "boarddb/services/args.h"
-#include "boarddb/stores/attr.h"
-#include "boarddb/stores/conn.h"
-#include "boarddb/stores/corners.h"
 #include "boarddb/core/database.h"
-#include "boarddb/stores/lev.h"
+#include "boarddb/core/name.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/log.h"
 #include "boarddb/services/msgfmt.h"
-#include "boarddb/core/name.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/conn.h"
+#include "boarddb/stores/corners.h"
+#include "boarddb/stores/lev.h"
 
 namespace kv {
 namespace {
@@ -72,7 +72,7 @@ int LevJumperConn(Conn *conn, int16_t lev) { return jumperConn(*conn, lev, jumpe
 
 void LevJumperRepair() {
   Database &db = RequireDb(21382);
-  if (DebugMode) OutStr("LevJumperRepair: starting");
+  if (kv::DebugLines()) OutStr("LevJumperRepair: starting");
   auto c = std::make_unique<Conn>();
   for (int lev = 1; lev <= db.hdr.layerCount; ++lev) {
     if (!(db.lev.lev[lev].flags & LEV_FLAG_JUMPER)) continue;
@@ -87,7 +87,7 @@ void LevJumperRepair() {
       ConnPut(i, c.get());
       ++repaired;
     }
-    if (DebugMode) OutFormat("LevJumperRepair: modified %d connections", repaired);
+    if (kv::DebugLines()) OutFormat("LevJumperRepair: modified %d connections", repaired);
     if (repaired > 0) {
       char line[256];
       MsgFormat<21360>(line, sizeof line, repaired, NameStr(db.lev.lev[lev].name));

@@ -25,6 +25,11 @@ namespace kv {
 
 constexpr int ERROR_MAX = 8000;
 
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
+
 // The last marker moves into the gap.
 void DbErrorDelete(int16_t index);
 
@@ -32,3 +37,4 @@ void DbErrorDelete(int16_t index);
 bool DbErrorStored(int16_t index);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

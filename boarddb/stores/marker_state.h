@@ -2,6 +2,10 @@
 // inside a database context (boarddb/database.h).
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>

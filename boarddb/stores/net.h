@@ -28,12 +28,17 @@ KV_API void NetDelete(int16_t net);
 
 namespace kv {
 
-// The stored record, for the library's own readers.
-const Net &NetRef(int16_t net);
-
-
 // The bit of a net's layer mask that stands for layer l (1 to 30): layer 1
 // is bit 31, layer l bit l - 2.
 inline uint32_t NetLayerBit(int l) { return 1u << ((l - 2) & 31); }
 
 } // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
+
+// The stored record, for the library's own readers.
+const Net &NetRef(int16_t net);
+
+} // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "boarddb/alternates/alt_state.h"
-#include "boarddb/geometry/angle.h"
-#include "boarddb/stores/attr.h"
-#include "boarddb/core/slot_chain.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
+#include "boarddb/core/renumber.h"
+#include "boarddb/core/slot_chain.h"
+#include "boarddb/core/table.h"
+#include "boarddb/geometry/angle.h"
 #include "boarddb/geometry/dist.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/log.h"
-#include "boarddb/core/name.h"
+#include "boarddb/stores/attr.h"
 #include "boarddb/stores/obsshape.h"
-#include "boarddb/core/renumber.h"
-#include "boarddb/core/table.h"
 
 namespace kv {
 namespace {
@@ -56,7 +56,7 @@ void copyOut(const ObsSlot &s, Obs &o) {
 }
 
 // The owner chains: an owner beyond the board, and a broken chain.
-constexpr OwnerChainCodes kChainCodes{5245075, 5245071, 5245013};
+constexpr OwnerChainCodes kChainCodes{.comp = 5245075, .sym = 5245071, .head = 5245013};
 
 void checkOwner(const Database &db, int16_t owner) {
   if (owner < 0 && -owner > db.hdr.compCount) ComErrInt(5245075, owner);

@@ -14,7 +14,6 @@
 #include <cstdint>
 
 #include "boarddb/api.h"
-#include "boarddb/stores/obs_state.h"
 #include "boarddb/core/records.h"
 
 extern "C" {
@@ -35,6 +34,9 @@ KV_API int16_t ObsCompFirst(int16_t comp);
 // its footprint's; 0 at the end.
 KV_API int16_t ObsNext(int16_t obs);
 }
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+#include "boarddb/stores/obs_state.h"
 
 namespace kv {
 
@@ -58,7 +60,6 @@ void ObsGetPlaced(int16_t obs, int16_t comp, Obs *out);
 // with ObsPut.
 void ObsNetsRemoved(int16_t net);
 
-
 // The obstacles and texts of owner (a footprint, or a component as minus
 // its index; not the board) are deleted, and those of the later footprints
 // or components move one toward zero, as their owners are about to. Each is
@@ -66,3 +67,4 @@ void ObsNetsRemoved(int16_t net);
 void DeleteOwned(Database &db, int16_t owner);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -9,14 +9,14 @@
 #include <cstring>
 #include <memory>
 
-#include "boarddb/geometry/angle.h"
-#include "boarddb/services/args.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
+#include "boarddb/geometry/angle.h"
 #include "boarddb/geometry/dist.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/log.h"
-#include "boarddb/core/name.h"
 
 namespace kv {
 namespace {
@@ -133,7 +133,14 @@ void replaceArc(Obs &rec, int i, int32_t tol) {
   const ObsCorner start = rec.corner[i], centre = rec.corner[i + 1], end = rec.corner[i + 2];
   if (!centre.direction) ComErrInt(5245022, int16_t(i));
   auto poly = std::make_unique<Obs>();
-  ArcToPoly(tol, ArcDesc{start.x, start.y, centre.x, centre.y, end.x, end.y, centre.direction},
+  ArcToPoly(tol,
+            ArcDesc{.x0 = start.x,
+                    .y0 = start.y,
+                    .xc = centre.x,
+                    .yc = centre.y,
+                    .x1 = end.x,
+                    .y1 = end.y,
+                    .direction = centre.direction},
             *poly);
   const int inner = poly->corners - 2;
   const int count = rec.corners - 1 + inner;
@@ -274,7 +281,7 @@ void obsReduce(Obs &rec) {
         ++i;
         continue;
       }
-      if (DebugMode) OutFormat("obsReduce: dup corner %d", i);
+      if (kv::DebugLines()) OutFormat("obsReduce: dup corner %d", i);
       removeCorner(rec, i);
       changed = true;
     }
@@ -283,7 +290,7 @@ void obsReduce(Obs &rec) {
         ++j;
         continue;
       }
-      if (DebugMode) OutFormat("obsReduce: overlap crn %d", j);
+      if (kv::DebugLines()) OutFormat("obsReduce: overlap crn %d", j);
       removeCorner(rec, j + 1);
       changed = true;
     }
@@ -302,7 +309,8 @@ void ObsRotate(Obs *rec, int32_t dx, int32_t dy, int16_t angle) {
   int32_t a = angle;
   if (a < 0) a = ReduceAngle(a);
   const double theta = a * 0.0002908882086657216;
-  const EditorTurn turn{a % 5400 == 0 ? (a / 5400) % 4 : -1, std::cos(theta), std::sin(theta)};
+  const EditorTurn turn{
+      .quarter = a % 5400 == 0 ? (a / 5400) % 4 : -1, .c = std::cos(theta), .s = std::sin(theta)};
   const int n = std::clamp<int>(rec->corners, 0, OBS_MAX_CORNERS + 1);
   for (int i = 0; i < n; ++i) {
     ObsCorner &p = rec->corner[i];

@@ -32,6 +32,11 @@ constexpr uint8_t OBS_FLAG_ARC = 0x02, OBS_FLAG_CIRCLE = 0x04;
 constexpr uint8_t OBS_FLAG2_DRILLCHART = 0x08;
 constexpr uint16_t OBS_DIR_CW = 0x1, OBS_DIR_CCW = 0x2;
 
+} // namespace kv
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+namespace kv {
+
 // Types whose shape is always closed.
 bool ObsIsAreaType(uint8_t type);
 
@@ -73,3 +78,4 @@ void BoxAddPoint(int64_t box[4], int32_t x, int32_t y);
 void ExtendByBox(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -24,6 +24,7 @@ KV_API void PackGetHeader(int16_t pack, PackHeader *out);
 KV_API void PackPut(int16_t pack, Pack *rec);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // The pin entry; 16 zero bytes for a pin the package does not have.
@@ -34,3 +35,4 @@ uint8_t PackPinType(int16_t comp, int16_t pin);
 [[noreturn]] void PackDelete(int16_t pack);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

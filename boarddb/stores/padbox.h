@@ -15,6 +15,7 @@ KV_API void CompPadRot(int32_t x, int32_t y, const PadShape *pad, int16_t rot, i
                        int32_t *boxBottom, int32_t *boxRight, int32_t *boxTop);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // padOut receives pin of component comp as SymGetPad gives it; boxOut, laid
@@ -30,3 +31,4 @@ void CompPinPadBox(int16_t comp, int16_t pin, int16_t layer, SymPad *padOut, Pad
 int16_t PadBoardBox(int32_t x, int32_t y, const PadShape &pad, int32_t compRot, int32_t box[4]);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -20,6 +20,7 @@ KV_API int16_t PinMapGet(int32_t uid, uint32_t pin, PinMap *rec);
 KV_API void PinMapPut(const PinMap *rec);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Calls f with every entry that is not absent, in the order stored.
@@ -36,3 +37,4 @@ template <class F> void kv::PinMapEach(F &&f) {
   for (const PinMap &p : RequireDb(5267332).markers.pinMaps.list)
     if (p.OriginUID != 0) f(p);
 }
+#endif // KORVEL_BOARDDB_INTERNAL

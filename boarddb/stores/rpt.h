@@ -5,6 +5,10 @@
 // exported: the interchange translators reach it through the kind dispatch.
 #pragma once
 
+#ifndef KORVEL_BOARDDB_INTERNAL
+#error "this header is inside the board database library; programs use the exported names"
+#endif
+
 #include <cstdint>
 
 #include "boarddb/core/records.h"

@@ -24,6 +24,7 @@ KV_API void PsGet(Ps *rec);
 KV_API void PsPut(const Ps *rec);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Routing strategy n (0..8) without touching the current-strategy byte,
@@ -38,3 +39,4 @@ void SfPutNumber(int16_t n, Sf *rec);
 void SfEaseBox();
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

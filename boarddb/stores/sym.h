@@ -33,6 +33,7 @@ KV_API int16_t SymPads(int16_t sym);
 KV_API void SymGetPad(const Comp *comp, int16_t pin, SymPad *out);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // As SymGetPad, reading the footprint through the open alternates.
@@ -57,10 +58,10 @@ void SymPlacePoint(const Comp &comp, int32_t px, int32_t py, int32_t *x, int32_t
 // them.
 void SymReindex();
 
-
 // Deletes footprint sym with the components placed with it and its own
 // obstacles and texts; later footprints move down by one, and every
 // reference follows.
 void SymDelete(int16_t sym);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -10,21 +10,21 @@
 #include <vector>
 
 #include "boarddb/alternates/alt_state.h"
-#include "boarddb/geometry/angle.h"
-#include "boarddb/stores/attr.h"
-#include "boarddb/core/slot_chain.h"
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/first_index.h"
-#include "boarddb/services/lang.h"
 #include "boarddb/core/name.h"
-#include "boarddb/stores/pack.h"
 #include "boarddb/core/renumber.h"
-#include "boarddb/stores/sym.h"
+#include "boarddb/core/slot_chain.h"
 #include "boarddb/core/table.h"
+#include "boarddb/geometry/angle.h"
 #include "boarddb/geometry/textstroke.h"
+#include "boarddb/services/error.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/pack.h"
+#include "boarddb/stores/sym.h"
 
 namespace kv {
 namespace {
@@ -42,7 +42,7 @@ void setString(Text &rec, const char *s) {
 }
 
 // The owner chains: an owner beyond the board, and a broken chain.
-constexpr OwnerChainCodes kChainCodes{21675, 21671, 21683};
+constexpr OwnerChainCodes kChainCodes{.comp = 21675, .sym = 21671, .head = 21683};
 
 void link(Database &db, int16_t text) {
   OwnerChainLink(db.text, db.hdr, text, db.text.slots[size_t(text)].rec.owner, kChainCodes);
@@ -331,7 +331,8 @@ int16_t TextNext(int16_t text) {
 
 void TextRotate(Text *rec, int32_t dx, int32_t dy, int16_t angle) {
   const double a = angle * 3.14159265358979323846 / 10800;
-  const EditorTurn turn{angle % 5400 == 0 ? (angle / 5400) & 3 : -1, std::cos(a), std::sin(a)};
+  const EditorTurn turn{
+      .quarter = angle % 5400 == 0 ? (angle / 5400) & 3 : -1, .c = std::cos(a), .s = std::sin(a)};
   TurnAndMove(rec->x, rec->y, turn, dx, dy);
   rec->rotation = ReduceAngle(int32_t(rec->rotation) + angle);
   TextStrokes(*rec);

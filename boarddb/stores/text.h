@@ -11,7 +11,6 @@
 
 #include "boarddb/api.h"
 #include "boarddb/core/records.h"
-#include "boarddb/stores/text_state.h"
 
 extern "C" {
 // Appends a text without a stored record; it reads as the default record
@@ -32,6 +31,9 @@ KV_API int16_t TextNext(int16_t text);
 // nominal box of its new placement.
 KV_API void TextRotate(Text *rec, int32_t dx, int32_t dy, int16_t angle);
 }
+
+#ifdef KORVEL_BOARDDB_INTERNAL
+#include "boarddb/stores/text_state.h"
 
 namespace kv {
 
@@ -55,3 +57,4 @@ void TextGetPlaced(int16_t text, int16_t comp, Text *out);
 void TextValue(Text *rec, const Comp *comp, bool direct);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

@@ -31,6 +31,7 @@ KV_API int16_t ThruIsDefined(int16_t thru, int16_t lev);
 KV_API int16_t ThruIsSMT(int16_t comp, int16_t pin);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // Makes lev (1 to 30) the drill layer (LevPut, when a layer newly gets the
@@ -56,10 +57,10 @@ int16_t ThruDrillLev();
 // them.
 void ThruReindex();
 
-
 // Deletes padstack thru, which must not be a via padstack (fatal 5225047)
 // nor used by a footprint pad (fatal 5225111). Footprint pads that name a
 // later padstack are renumbered; attributes owned by padstacks follow.
 void ThruDelete(int16_t thru);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

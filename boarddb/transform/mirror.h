@@ -21,6 +21,7 @@ KV_API void MirrorObs(Obs *obs, int32_t a);
 KV_API void MirrorText(Text *text, int32_t a);
 }
 
+#ifdef KORVEL_BOARDDB_INTERNAL
 namespace kv {
 
 // The padstack that is the mirror image of padstack p: an equal one after
@@ -40,3 +41,4 @@ int16_t SymMirror(int16_t f, int asAlternate);
 void CompMirror(int16_t c, int asAlternate);
 
 } // namespace kv
+#endif // KORVEL_BOARDDB_INTERNAL

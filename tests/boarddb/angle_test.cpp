@@ -18,12 +18,12 @@ TEST(Angles, SineAndCosineAreExactAtQuarterAndEighthTurns) {
     int16_t a;
     double sin, cos;
   } cases[] = {
-      {0, 0, 1},      {2700, 0.70710678, 0.70710678},
-      {5400, 1, 0},   {8100, 0.70710678, -0.70710678},
-      {10800, 0, -1}, {13500, -0.70710678, -0.70710678},
-      {16200, -1, 0}, {18900, -0.70710678, 0.70710678},
-      {21600, 0, 1},  {-5400, -1, 0},
-      {27000, 1, 0},
+      {.a = 0, .sin = 0, .cos = 1},      {.a = 2700, .sin = 0.70710678, .cos = 0.70710678},
+      {.a = 5400, .sin = 1, .cos = 0},   {.a = 8100, .sin = 0.70710678, .cos = -0.70710678},
+      {.a = 10800, .sin = 0, .cos = -1}, {.a = 13500, .sin = -0.70710678, .cos = -0.70710678},
+      {.a = 16200, .sin = -1, .cos = 0}, {.a = 18900, .sin = -0.70710678, .cos = 0.70710678},
+      {.a = 21600, .sin = 0, .cos = 1},  {.a = -5400, .sin = -1, .cos = 0},
+      {.a = 27000, .sin = 1, .cos = 0},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(SinAngle(c.a), c.sin) << c.a;
@@ -65,9 +65,13 @@ TEST(Angles, DirectionOfAVector) {
   struct Case {
     int32_t dx, dy;
     int16_t want;
-  } cases[] = {{1, 0, 0},       {0, 1, 5400},      {-1, 0, 10800}, {0, -1, 16200},
-               {-1, -1, 13500}, {1, 1, 2700},      {1, -1, 18900}, {-1, 1, 8100},
-               {2, 1, 1593},    {1000, -1, 21597}, {0, 0, 0},      {-2147483647, 2147483647, 8100}};
+  } cases[] = {
+      {.dx = 1, .dy = 0, .want = 0},       {.dx = 0, .dy = 1, .want = 5400},
+      {.dx = -1, .dy = 0, .want = 10800},  {.dx = 0, .dy = -1, .want = 16200},
+      {.dx = -1, .dy = -1, .want = 13500}, {.dx = 1, .dy = 1, .want = 2700},
+      {.dx = 1, .dy = -1, .want = 18900},  {.dx = -1, .dy = 1, .want = 8100},
+      {.dx = 2, .dy = 1, .want = 1593},    {.dx = 1000, .dy = -1, .want = 21597},
+      {.dx = 0, .dy = 0, .want = 0},       {.dx = -2147483647, .dy = 2147483647, .want = 8100}};
   for (const auto &c : cases)
     EXPECT_EQ(AngleOf(c.dx, c.dy), c.want) << c.dx << "," << c.dy;
 }
@@ -78,15 +82,19 @@ TEST(Angles, TurningAPoint) {
     int16_t a;
     int32_t wx, wy;
   } cases[] = {
-      {10, 0, 5400, 0, 10},
-      {10, 0, -5400, 0, -10},
-      {10, 0, 27000, 0, 10},
-      {10, 3, 10800, -10, -3},
-      {10, 3, 16200, 3, -10},
-      {10, 0, 0, 10, 0},
-      {100, 0, 2700, 70, 70},
-      {-2147483647, 5, 10800, 2147483647, -5},
-      {2147483647, 5, 5400, 2147483647, 5}, // an unset coordinate stays where it is
+      {.x = 10, .y = 0, .a = 5400, .wx = 0, .wy = 10},
+      {.x = 10, .y = 0, .a = -5400, .wx = 0, .wy = -10},
+      {.x = 10, .y = 0, .a = 27000, .wx = 0, .wy = 10},
+      {.x = 10, .y = 3, .a = 10800, .wx = -10, .wy = -3},
+      {.x = 10, .y = 3, .a = 16200, .wx = 3, .wy = -10},
+      {.x = 10, .y = 0, .a = 0, .wx = 10, .wy = 0},
+      {.x = 100, .y = 0, .a = 2700, .wx = 70, .wy = 70},
+      {.x = -2147483647, .y = 5, .a = 10800, .wx = 2147483647, .wy = -5},
+      {.x = 2147483647,
+       .y = 5,
+       .a = 5400,
+       .wx = 2147483647,
+       .wy = 5}, // an unset coordinate stays where it is
   };
   for (const auto &c : cases) {
     int32_t x = c.x, y = c.y;
@@ -103,15 +111,46 @@ TEST(Angles, TurningAndMovingAPointAsTheEditorDoes) {
     kv::EditorTurn t;
     int32_t dx, dy, wx, wy;
   } cases[] = {
-      {10, 3, {0, 0, 0}, 1, 2, 11, 5},
-      {10, 3, {1, 0, 0}, 1, 2, -2, 12},
-      {10, 3, {2, 0, 0}, 1, 2, -9, -1},
-      {10, 3, {3, 0, 0}, 1, 2, 4, -8},
-      {100, 0, {-1, r, r}, 0, 0, 70, 70},                // the products are cut toward zero
-      {COORD_UNSET, 5, {1, 0, 0}, 1, 2, COORD_UNSET, 7}, // an unset half stays, the set one moves
-      {5, COORD_UNSET, {2, 0, 0}, 1, 2, 6, COORD_UNSET},
-      {2147483000, 0, {0, 0, 0}, 1000, -1000, 2147483647, -1000}, // held in range
-      {-2147483647, 0, {2, 0, 0}, 1000, 0, 2147483647, 0},
+      {.x = 10, .y = 3, .t = {.quarter = 0, .c = 0, .s = 0}, .dx = 1, .dy = 2, .wx = 11, .wy = 5},
+      {.x = 10, .y = 3, .t = {.quarter = 1, .c = 0, .s = 0}, .dx = 1, .dy = 2, .wx = -2, .wy = 12},
+      {.x = 10, .y = 3, .t = {.quarter = 2, .c = 0, .s = 0}, .dx = 1, .dy = 2, .wx = -9, .wy = -1},
+      {.x = 10, .y = 3, .t = {.quarter = 3, .c = 0, .s = 0}, .dx = 1, .dy = 2, .wx = 4, .wy = -8},
+      {.x = 100,
+       .y = 0,
+       .t = {.quarter = -1, .c = r, .s = r},
+       .dx = 0,
+       .dy = 0,
+       .wx = 70,
+       .wy = 70}, // the products are
+                  // cut toward zero
+      {.x = COORD_UNSET,
+       .y = 5,
+       .t = {.quarter = 1, .c = 0, .s = 0},
+       .dx = 1,
+       .dy = 2,
+       .wx = COORD_UNSET,
+       .wy = 7}, // an unset half stays, the set one moves
+      {.x = 5,
+       .y = COORD_UNSET,
+       .t = {.quarter = 2, .c = 0, .s = 0},
+       .dx = 1,
+       .dy = 2,
+       .wx = 6,
+       .wy = COORD_UNSET},
+      {.x = 2147483000,
+       .y = 0,
+       .t = {.quarter = 0, .c = 0, .s = 0},
+       .dx = 1000,
+       .dy = -1000,
+       .wx = 2147483647,
+       .wy = -1000}, // held in range
+      {.x = -2147483647,
+       .y = 0,
+       .t = {.quarter = 2, .c = 0, .s = 0},
+       .dx = 1000,
+       .dy = 0,
+       .wx = 2147483647,
+       .wy = 0},
   };
   for (const auto &c : cases) {
     int32_t x = c.x, y = c.y;
@@ -125,7 +164,11 @@ TEST(Arcs, ChordsPerQuarter) {
   struct Case {
     int32_t r, tol;
     int16_t want;
-  } cases[] = {{60, 60, 1}, {600, 60, 2}, {6000, 60, 6}, {60000, 60, 18}, {2000000000, 1, 91}};
+  } cases[] = {{.r = 60, .tol = 60, .want = 1},
+               {.r = 600, .tol = 60, .want = 2},
+               {.r = 6000, .tol = 60, .want = 6},
+               {.r = 60000, .tol = 60, .want = 18},
+               {.r = 2000000000, .tol = 1, .want = 91}};
   for (const auto &c : cases)
     EXPECT_EQ(kv::SegmentsPerQuarter(c.r, c.tol), c.want) << c.r << " " << c.tol;
 }
@@ -147,7 +190,9 @@ double areaOf(const Obs &p) {
 
 TEST(Arcs, QuarterArcBothWays) {
   auto p = std::make_unique<Obs>();
-  kv::ArcToPoly(60, kv::ArcDesc{6000, 0, 0, 0, 0, 6000, 2}, *p);
+  kv::ArcToPoly(
+      60, kv::ArcDesc{.x0 = 6000, .y0 = 0, .xc = 0, .yc = 0, .x1 = 0, .y1 = 6000, .direction = 2},
+      *p);
   ASSERT_EQ(p->corners, 7) << "six chords for the quarter";
   EXPECT_EQ(p->corner[0].x, 6000);
   EXPECT_EQ(p->corner[0].y, 0);
@@ -157,7 +202,9 @@ TEST(Arcs, QuarterArcBothWays) {
   EXPECT_EQ(p->corner[3].y, 4242);
   expectOnCircle(*p, 0, 0, 6000);
   EXPECT_EQ(p->corner[7].x, 0) << "the rest of the record is zero";
-  kv::ArcToPoly(60, kv::ArcDesc{6000, 0, 0, 0, 0, 6000, 1}, *p);
+  kv::ArcToPoly(
+      60, kv::ArcDesc{.x0 = 6000, .y0 = 0, .xc = 0, .yc = 0, .x1 = 0, .y1 = 6000, .direction = 1},
+      *p);
   ASSERT_EQ(p->corners, 25) << "the three-quarter arc clockwise: 24 chords";
   EXPECT_EQ(p->corner[24].x, 0);
   EXPECT_EQ(p->corner[24].y, 6000);
@@ -177,7 +224,9 @@ TEST(Arcs, ArcAcrossTheStartDirectionKeepsItsCourse) {
   };
   auto [x0, y0] = at(359);
   auto [x1, y1] = at(249);
-  kv::ArcToPoly(600, kv::ArcDesc{x0, y0, 0, 0, x1, y1, 2}, *p);
+  kv::ArcToPoly(
+      600, kv::ArcDesc{.x0 = x0, .y0 = y0, .xc = 0, .yc = 0, .x1 = x1, .y1 = y1, .direction = 2},
+      *p);
   ASSERT_GT(p->corners, 3);
   expectOnCircle(*p, 0, 0, r);
   double previous = -1;
@@ -193,7 +242,15 @@ TEST(Arcs, ArcAcrossTheStartDirectionKeepsItsCourse) {
 TEST(Arcs, FullCircleRunsCounterClockwiseAndCloses) {
   auto p = std::make_unique<Obs>();
   for (uint16_t dir : {1, 2}) {
-    kv::ArcToPoly(60, kv::ArcDesc{7000, 1000, 1000, 1000, 7000, 1000, dir}, *p);
+    kv::ArcToPoly(60,
+                  kv::ArcDesc{.x0 = 7000,
+                              .y0 = 1000,
+                              .xc = 1000,
+                              .yc = 1000,
+                              .x1 = 7000,
+                              .y1 = 1000,
+                              .direction = dir},
+                  *p);
     ASSERT_EQ(p->corners, 25) << "n = 6 for radius 6000";
     EXPECT_EQ(p->corner[0].x, 7000);
     EXPECT_EQ(p->corner[24].x, 7000);

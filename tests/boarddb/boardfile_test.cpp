@@ -452,10 +452,30 @@ TEST_F(BoardFile, ASaveReportsItsResultInTheLog) {
     int16_t result;     // 0 or 1; -1 for a fatal end
     const char *logged; // the log's last text, with the file's path after it; null: none
   } cases[] = {
-      {"a full save", "full.vek", 1, 0, 1, "Board file saved: "},
-      {"a partial save", "part.sf", 0, 0, 1, nullptr},
-      {"a folder that does not exist", "no/such/folder/x.vek", 1, 0, 0, "Error opening file:"},
-      {"a header asking for the end", "end.vek", 1, DB_FLAG_FATAL_SAVE, -1, nullptr},
+      {.what = "a full save",
+       .file = "full.vek",
+       .full = 1,
+       .flags = 0,
+       .result = 1,
+       .logged = "Board file saved: "},
+      {.what = "a partial save",
+       .file = "part.sf",
+       .full = 0,
+       .flags = 0,
+       .result = 1,
+       .logged = nullptr},
+      {.what = "a folder that does not exist",
+       .file = "no/such/folder/x.vek",
+       .full = 1,
+       .flags = 0,
+       .result = 0,
+       .logged = "Error opening file:"},
+      {.what = "a header asking for the end",
+       .file = "end.vek",
+       .full = 1,
+       .flags = DB_FLAG_FATAL_SAVE,
+       .result = -1,
+       .logged = nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

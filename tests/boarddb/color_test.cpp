@@ -116,11 +116,11 @@ TEST_F(Colours, DefaultsGiveEachLayerSlotOne) {
     int16_t index;
     uint8_t layer;
     uint32_t value;
-  } cases[] = {{1, 0, 4259839},
-               {2, 1, 16711680},
-               {16, 15, 16711935},
-               {17, 16, 4026531840u},
-               {27, 26, 4026531840u}};
+  } cases[] = {{.index = 1, .layer = 0, .value = 4259839},
+               {.index = 2, .layer = 1, .value = 16711680},
+               {.index = 16, .layer = 15, .value = 16711935},
+               {.index = 17, .layer = 16, .value = 4026531840u},
+               {.index = 27, .layer = 26, .value = 4026531840u}};
   for (const auto &c : cases) {
     Color got = at(c.index);
     EXPECT_EQ(got.cls, kv::COLOR_DEFAULT);

@@ -2,9 +2,9 @@
 #include <memory>
 
 #include "board_fixture.h"
+#include "boarddb/core/name.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/padbox.h"
-#include "boarddb/core/name.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/thru.h"
 
@@ -92,10 +92,14 @@ TEST_F(Components, BoxTurnsPadsByTheWholeAngle) {
     int16_t rotation;
     int32_t halfW, halfH;
   } cases[] = {
-      {1800, 91, 58},  // 30 degrees: 100 cos30 + 10 sin30 = 91.6, 100 sin30 + 10 cos30 = 58.6
-      {7200, 58, 91},  // 120 degrees: the same pad a quarter turn further
-      {12600, 91, 58}, // 210 degrees
-      {19800, 91, 58}, // 330 degrees, the orientation of 150
+      {.rotation = 1800,
+       .halfW = 91,
+       .halfH = 58}, // 30 degrees: 100 cos30 + 10 sin30 = 91.6, 100 sin30 + 10 cos30 = 58.6
+      {.rotation = 7200,
+       .halfW = 58,
+       .halfH = 91}, // 120 degrees: the same pad a quarter turn further
+      {.rotation = 12600, .halfW = 91, .halfH = 58}, // 210 degrees
+      {.rotation = 19800, .halfW = 91, .halfH = 58}, // 330 degrees, the orientation of 150
   };
   for (const auto &c : cases) {
     Comp comp = place(longRect, 0, 0, c.rotation);

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "boarddb/services/args.h"
+#include "boarddb/services/log.h"
 #include "boarddb/stores/attr.h"
 #include "boarddb/stores/corners.h"
-#include "boarddb/services/log.h"
 #include "objects_fixture.h"
 #include "tests/testutil.h"
 
@@ -78,7 +78,10 @@ TEST_F(Conns, ALinkTakesTheFirstNonZeroWidthOfItsNet) {
   twoParts();
   struct Case {
     uint16_t w, min, max, want;
-  } cases[] = {{30, 5, 40, 30}, {0, 5, 40, 5}, {0, 0, 40, 40}, {0, 0, 0, 0}};
+  } cases[] = {{.w = 30, .min = 5, .max = 40, .want = 30},
+               {.w = 0, .min = 5, .max = 40, .want = 5},
+               {.w = 0, .min = 0, .max = 40, .want = 40},
+               {.w = 0, .min = 0, .max = 0, .want = 0}};
   for (const auto &c : cases) {
     kv::DbSetBulk(true); // keeps the widths as given
     Net rec;
@@ -143,11 +146,46 @@ TEST_F(Conns, EndsAreSnappedOntoTheirPads) {
     uint16_t request; // a header request that stops the snapping
     bool dumped;      // the connection is dumped before its end moves
   } cases[] = {
-      {"3 units off at rotation 0", u1, 3, 0, 0, 0, 0, true},
-      {"on the pad", u1, 0, 0, 0, 0, 0, false},
-      {"within a user unit of a part turned by 45 degrees", r, 6005, 100, 6005, 100, 0, false},
-      {"a user unit away from it", r, 6065, 100, 6010, 100, 0, true},
-      {"while the board is repaired", u1, 3, 0, 3, 0, DB_FLAG_REPAIR, false},
+      {.what = "3 units off at rotation 0",
+       .comp = u1,
+       .x = 3,
+       .y = 0,
+       .wx = 0,
+       .wy = 0,
+       .request = 0,
+       .dumped = true},
+      {.what = "on the pad",
+       .comp = u1,
+       .x = 0,
+       .y = 0,
+       .wx = 0,
+       .wy = 0,
+       .request = 0,
+       .dumped = false},
+      {.what = "within a user unit of a part turned by 45 degrees",
+       .comp = r,
+       .x = 6005,
+       .y = 100,
+       .wx = 6005,
+       .wy = 100,
+       .request = 0,
+       .dumped = false},
+      {.what = "a user unit away from it",
+       .comp = r,
+       .x = 6065,
+       .y = 100,
+       .wx = 6010,
+       .wy = 100,
+       .request = 0,
+       .dumped = true},
+      {.what = "while the board is repaired",
+       .comp = u1,
+       .x = 3,
+       .y = 0,
+       .wx = 3,
+       .wy = 0,
+       .request = DB_FLAG_REPAIR,
+       .dumped = false},
   };
   for (const auto &c : cases) {
     Db h = header();

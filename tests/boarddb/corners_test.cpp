@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "boarddb/core/name.h"
+#include "boarddb/services/log.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/corners.h"
-#include "boarddb/services/log.h"
-#include "boarddb/core/name.h"
 #include "boarddb/stores/net.h"
 #include "tests/testutil.h"
 
@@ -67,16 +67,51 @@ TEST(Corners, LimitsAndRangeChecks) {
     bool insert;
     int32_t code;
   } cases[] = {
-      {"insert into 999", 999, 0, 1, true, 5240022},
-      {"insert into a full connection", 1000, 0, 1, true, 5240022},
-      {"insert into a full connection at its end", 1000, 1000, 1, true, 5240022},
-      {"insert none", 5, 0, 0, true, 5240022},
-      {"insert past the count", 5, 6, 1, true, 5240020},
-      {"insert before the first", 5, -1, 1, true, 5240020},
-      {"delete at the count", 5, 5, 1, false, 5240025},
-      {"delete past the end", 5, 3, 3, false, 5240027},
-      {"delete a negative number", 5, 3, -1, false, 5240027},
-      {"delete to the end", 5, 3, 2, false, 0},
+      {.what = "insert into 999", .count = 999, .pos = 0, .n = 1, .insert = true, .code = 5240022},
+      {.what = "insert into a full connection",
+       .count = 1000,
+       .pos = 0,
+       .n = 1,
+       .insert = true,
+       .code = 5240022},
+      {.what = "insert into a full connection at its end",
+       .count = 1000,
+       .pos = 1000,
+       .n = 1,
+       .insert = true,
+       .code = 5240022},
+      {.what = "insert none", .count = 5, .pos = 0, .n = 0, .insert = true, .code = 5240022},
+      {.what = "insert past the count",
+       .count = 5,
+       .pos = 6,
+       .n = 1,
+       .insert = true,
+       .code = 5240020},
+      {.what = "insert before the first",
+       .count = 5,
+       .pos = -1,
+       .n = 1,
+       .insert = true,
+       .code = 5240020},
+      {.what = "delete at the count",
+       .count = 5,
+       .pos = 5,
+       .n = 1,
+       .insert = false,
+       .code = 5240025},
+      {.what = "delete past the end",
+       .count = 5,
+       .pos = 3,
+       .n = 3,
+       .insert = false,
+       .code = 5240027},
+      {.what = "delete a negative number",
+       .count = 5,
+       .pos = 3,
+       .n = -1,
+       .insert = false,
+       .code = 5240027},
+      {.what = "delete to the end", .count = 5, .pos = 3, .n = 2, .insert = false, .code = 0},
   };
   for (const auto &k : cases) {
     c->corners = k.count;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "board_fixture.h"
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/name.h"
 #include "boarddb/core/record_codec.h"
+#include "boarddb/stores/comp.h"
 #include "objects_fixture.h"
 
 namespace {
@@ -76,10 +76,34 @@ TEST_F(DbHeader, DisplayScaleAndDigitsByUnit) {
     double scale;
     int precisionDigits, scaleDigits, inchDigits;
   } cases[] = {
-      {DB_UNIT_MIL, 1.0 / 60000, 60, 1.0 / 60, 0, 2, 5},
-      {DB_UNIT_USER, 1.0 / 60000, 60, 1.0 / 60, 0, 2, 5},
-      {DB_UNIT_MM, 1.0 / 1000, 1, 0.0254, 2, 2, 3},
-      {DB_UNIT_DB, 0.5, 1, 1.0, 0, 0, 1},
+      {.unit = DB_UNIT_MIL,
+       .inchFactor = 1.0 / 60000,
+       .precision = 60,
+       .scale = 1.0 / 60,
+       .precisionDigits = 0,
+       .scaleDigits = 2,
+       .inchDigits = 5},
+      {.unit = DB_UNIT_USER,
+       .inchFactor = 1.0 / 60000,
+       .precision = 60,
+       .scale = 1.0 / 60,
+       .precisionDigits = 0,
+       .scaleDigits = 2,
+       .inchDigits = 5},
+      {.unit = DB_UNIT_MM,
+       .inchFactor = 1.0 / 1000,
+       .precision = 1,
+       .scale = 0.0254,
+       .precisionDigits = 2,
+       .scaleDigits = 2,
+       .inchDigits = 3},
+      {.unit = DB_UNIT_DB,
+       .inchFactor = 0.5,
+       .precision = 1,
+       .scale = 1.0,
+       .precisionDigits = 0,
+       .scaleDigits = 0,
+       .inchDigits = 1},
   };
   for (const auto &c : cases) {
     Db h = header();

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "board_fixture.h"
-#include "boarddb/services/args.h"
 #include "boarddb/geometry/dist.h"
+#include "boarddb/services/args.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -14,17 +14,17 @@ TEST(Dist, PointToPointExactOnTheAxesAndTheDiagonalsAndNearlyElsewhere) {
   struct Case {
     int32_t x1, y1, x2, y2, want;
   } cases[] = {
-      {0, 0, 3, 4, 5},
-      {0, 0, 100, 100, 141},
-      {0, 0, 249999, 249999, 353551},
-      {0, 0, 250000, 250000, 353552}, // past the diagonal shortcut
-      {0, 0, 40000, 30000, 50000},
-      {0, 0, 1, 2, 2},
-      {0, 0, 1000, 999, 1413},
-      {7, -5, 7, 20, 25},
-      {-30, 2, 12, 2, 42},
-      {5, 5, 5, 5, 0},
-      {1000, 999, 0, 0, 1413}, // symmetric
+      {.x1 = 0, .y1 = 0, .x2 = 3, .y2 = 4, .want = 5},
+      {.x1 = 0, .y1 = 0, .x2 = 100, .y2 = 100, .want = 141},
+      {.x1 = 0, .y1 = 0, .x2 = 249999, .y2 = 249999, .want = 353551},
+      {.x1 = 0, .y1 = 0, .x2 = 250000, .y2 = 250000, .want = 353552}, // past the diagonal shortcut
+      {.x1 = 0, .y1 = 0, .x2 = 40000, .y2 = 30000, .want = 50000},
+      {.x1 = 0, .y1 = 0, .x2 = 1, .y2 = 2, .want = 2},
+      {.x1 = 0, .y1 = 0, .x2 = 1000, .y2 = 999, .want = 1413},
+      {.x1 = 7, .y1 = -5, .x2 = 7, .y2 = 20, .want = 25},
+      {.x1 = -30, .y1 = 2, .x2 = 12, .y2 = 2, .want = 42},
+      {.x1 = 5, .y1 = 5, .x2 = 5, .y2 = 5, .want = 0},
+      {.x1 = 1000, .y1 = 999, .x2 = 0, .y2 = 0, .want = 1413}, // symmetric
   };
   for (const auto &c : cases)
     EXPECT_EQ(DistPointPoint(c.x1, c.y1, c.x2, c.y2), c.want)
@@ -48,16 +48,27 @@ TEST(Dist, PointToSegment) {
   struct Case {
     int32_t px, py, x1, y1, x2, y2, want;
   } cases[] = {
-      {5, 5, 0, 0, 10, 0, 5},    // above a horizontal segment
-      {-3, 4, 0, 0, 10, 0, 5},   // beyond its first end
-      {14, 3, 0, 0, 10, 0, 5},   // beyond its second end
-      {5, 5, 0, 10, 10, 0, 0},   // on a falling diagonal
-      {0, 10, 0, 0, 10, 10, 7},  // off a rising diagonal: foot at (5, 5)
-      {-5, -5, 0, 0, 10, 10, 7}, // before a rising diagonal
-      {3, 7, 0, 0, 0, 10, 3},    // beside a vertical segment
-      {3, 14, 0, 0, 0, 10, 5},   // past its upper end
-      {0, 5, 0, 0, 10, 5, 4},    // general slope: foot at (2, 1)
-      {20, 0, 10, 5, 0, 0, 11},  // ends given right to left
+      {.px = 5, .py = 5, .x1 = 0, .y1 = 0, .x2 = 10, .y2 = 0, .want = 5},  // above a horizontal
+                                                                           // segment
+      {.px = -3, .py = 4, .x1 = 0, .y1 = 0, .x2 = 10, .y2 = 0, .want = 5}, // beyond its first end
+      {.px = 14, .py = 3, .x1 = 0, .y1 = 0, .x2 = 10, .y2 = 0, .want = 5}, // beyond its second end
+      {.px = 5, .py = 5, .x1 = 0, .y1 = 10, .x2 = 10, .y2 = 0, .want = 0}, // on a falling diagonal
+      {.px = 0,
+       .py = 10,
+       .x1 = 0,
+       .y1 = 0,
+       .x2 = 10,
+       .y2 = 10,
+       .want = 7}, // off a rising diagonal: foot at (5, 5)
+      {.px = -5, .py = -5, .x1 = 0, .y1 = 0, .x2 = 10, .y2 = 10, .want = 7}, // before a rising
+                                                                             // diagonal
+      {.px = 3, .py = 7, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 10, .want = 3},    // beside a vertical
+                                                                             // segment
+      {.px = 3, .py = 14, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 10, .want = 5},   // past its upper end
+      {.px = 0, .py = 5, .x1 = 0, .y1 = 0, .x2 = 10, .y2 = 5, .want = 4}, // general slope: foot at
+                                                                          // (2, 1)
+      {.px = 20, .py = 0, .x1 = 10, .y1 = 5, .x2 = 0, .y2 = 0, .want = 11}, // ends given right to
+                                                                            // left
   };
   for (const auto &c : cases)
     EXPECT_EQ(kv::DistPointSeg(c.px, c.py, c.x1, c.y1, c.x2, c.y2), c.want)
@@ -69,7 +80,10 @@ TEST(Dist, PointToVerticalSegmentAndRectangle) {
   EXPECT_EQ(kv::DistPointVertSeg(3, -4, 0, 0, 10), 5);
   struct Case {
     int32_t px, py, want;
-  } cases[] = {{15, 5, 5}, {13, 14, 5}, {10, 3, 0}, {5, 5, 0}, {0, 0, 0}, {-3, -4, 5}, {5, 12, 2}};
+  } cases[] = {{.px = 15, .py = 5, .want = 5}, {.px = 13, .py = 14, .want = 5},
+               {.px = 10, .py = 3, .want = 0}, {.px = 5, .py = 5, .want = 0},
+               {.px = 0, .py = 0, .want = 0},  {.px = -3, .py = -4, .want = 5},
+               {.px = 5, .py = 12, .want = 2}};
   for (const auto &c : cases) {
     EXPECT_EQ(kv::DistPointRect(c.px, c.py, 0, 0, 10, 10), c.want) << c.px << "," << c.py;
     EXPECT_EQ(kv::DistPointRect(c.px, c.py, 10, 10, 0, 0), c.want) << "corners swapped";

@@ -254,6 +254,11 @@ TEST_F(LayerEdits, JumperRepairSeesEveryConnectionAndLogsEachLayer) {
   route(u, bad(3));
   CompDelete(gone);
   ASSERT_EQ(kv::ConnRef(1)->head.compA, 0);
+  // Only the jumper repair runs: a reconnection would merge the three routes
+  // between the same two pins.
+  Db h = header();
+  h.flags &= uint16_t(~DB_FLAG_RECONN);
+  DbPut(&h);
   DbRepair();
   EXPECT_FALSE(header().flags & DB_FLAG_JUMPER_REPAIR);
   EXPECT_EQ(header().connCount, 3);

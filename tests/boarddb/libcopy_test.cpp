@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,18 +137,76 @@ TEST_F(Copy, LengthsConvertAndSnapOntoTheDestinationGrid) {
     double fs, fd;
     int32_t v, want;
   } cases[] = {
-      {"same units leave a length as it is", 60, 60, kMilInch, kMilInch, 600, 600},
-      {"divisors 60 and 100 in the inches' inverse ratio", 60, 100, kMilInch, kHundredInch, 600,
-       1000},
-      {"101.67 truncates to 101 and snaps down to 100", 60, 100, kMilInch, kHundredInch, 61, 100},
-      {"119 lies one below 120", 60, 60, kMilInch, kMilInch, 119, 120},
-      {"-119 lies one above -120", 60, 60, kMilInch, kMilInch, -119, -120},
-      {"-61 lies one below -60", 60, 60, kMilInch, kMilInch, -61, -60},
-      {"90 lies between two multiples", 60, 60, kMilInch, kMilInch, 90, 90},
-      {"an unset coordinate stays unset", 60, 100, kMilInch, kHundredInch, COORD_UNSET,
-       COORD_UNSET},
-      {"mils into micrometres go by the inch factors", 60, 100, kMilInch, 1.0 / 2540000, 600,
-       25400},
+      {.what = "same units leave a length as it is",
+       .us = 60,
+       .ud = 60,
+       .fs = kMilInch,
+       .fd = kMilInch,
+       .v = 600,
+       .want = 600},
+      {.what = "divisors 60 and 100 in the inches' inverse ratio",
+       .us = 60,
+       .ud = 100,
+       .fs = kMilInch,
+       .fd = kHundredInch,
+       .v = 600,
+       .want = 1000},
+      {.what = "101.67 truncates to 101 and snaps down to 100",
+       .us = 60,
+       .ud = 100,
+       .fs = kMilInch,
+       .fd = kHundredInch,
+       .v = 61,
+       .want = 100},
+      {.what = "119 lies one below 120",
+       .us = 60,
+       .ud = 60,
+       .fs = kMilInch,
+       .fd = kMilInch,
+       .v = 119,
+       .want = 120},
+      {.what = "-119 lies one above -120",
+       .us = 60,
+       .ud = 60,
+       .fs = kMilInch,
+       .fd = kMilInch,
+       .v = -119,
+       .want = -120},
+      {.what = "-61 lies one below -60",
+       .us = 60,
+       .ud = 60,
+       .fs = kMilInch,
+       .fd = kMilInch,
+       .v = -61,
+       .want = -60},
+      {.what = "90 lies between two multiples",
+       .us = 60,
+       .ud = 60,
+       .fs = kMilInch,
+       .fd = kMilInch,
+       .v = 90,
+       .want = 90},
+      {.what = "an unset coordinate stays unset",
+       .us = 60,
+       .ud = 100,
+       .fs = kMilInch,
+       .fd = kHundredInch,
+       .v = COORD_UNSET,
+       .want = COORD_UNSET},
+      {.what = "mils into micrometres go by the inch factors",
+       .us = 60,
+       .ud = 100,
+       .fs = kMilInch,
+       .fd = 1.0 / 2540000,
+       .v = 600,
+       .want = 25400},
+      {.what = "a zero length stays zero beside an infinite inch factor",
+       .us = 60,
+       .ud = 60,
+       .fs = std::numeric_limits<double>::infinity(),
+       .fd = kMilInch,
+       .v = 0,
+       .want = 0},
   };
   for (const Case &c : cases) {
     closeAllBoards();
@@ -246,6 +306,56 @@ TEST_F(Copy, PadstacksAreReusedOrMadeOnceUnderASuffix) {
   bigger.pad[1].extent[0] = bigger.pad[1].extent[1] = bigger.pad[1].extent[2] =
       bigger.pad[1].extent[3] = 1200;
   EXPECT_EQ(ThruCopyTo(lib, bigger, dst, 0), 0);
+}
+
+// A pad of one unit snaps to nothing and is kept as no pad: the next copy
+// compares with what was kept and finds the padstack equal.
+TEST_F(Copy, APadSnappedToNothingStillFindsItsPadstackEqual) {
+  const int16_t lib = board("lib.llb", 60, kMilInch);
+  const int16_t tiny = padstack("TINY", {{1, PAD_ROUND, 600}, {2, PAD_ROUND, 1}});
+  const int16_t fp = footprint("F", {{0, 0, tiny}});
+  const int16_t dst = board("board.vek", 60, kMilInch);
+  const int16_t before = count(&Db::thruCount);
+  const int16_t first = DbCopySym(lib, fp, dst, 0);
+  const int16_t second = DbCopySym(lib, fp, dst, 0);
+  EXPECT_EQ(count(&Db::thruCount), before + 1);
+  EXPECT_EQ(SymPadRef(second, 1).thru, SymPadRef(first, 1).thru);
+  EXPECT_EQ(ThruGetRef(SymPadRef(first, 1).thru).pad[2].shape, PAD_UNDEF);
+}
+
+// Each step of a copy between boards of other units says so in the log:
+// the two padstacks, the footprint, its obstacle and its text.
+TEST_F(Copy, EveryCopyStepBetweenOtherUnitsSaysSo) {
+  testutil::TempDir t;
+  testutil::ChdirGuard cwd(t.path);
+  struct Case {
+    const char *what;
+    int32_t ud;
+    double fd;
+    size_t lines;
+  } cases[] = {
+      {"same user unit", 100, kHundredInch, 0},
+      {"other user units", 100, 1.0 / 2540000, 5},
+  };
+  for (const Case &c : cases) {
+    closeAllBoards();
+    std::filesystem::remove(t / "korvel.log");
+    const int16_t lib = board("lib.llb", 60, kMilInch);
+    const int16_t a = padstack("A", {{1, PAD_ROUND, 600}});
+    const int16_t b = padstack("B", {{1, PAD_ROUND, 1200}});
+    const int16_t fp = footprint("F", {{0, 0, a}, {600, 0, b}, {1200, 0, a}});
+    line(fp, 1, 0, 0);
+    text(fp, 1, 0, 0);
+    const int16_t dst = board("board.vek", c.ud, c.fd);
+    DbCopySym(lib, fp, dst, 0);
+    const std::string log =
+        std::filesystem::exists(t / "korvel.log") ? testutil::readFile(t / "korvel.log") : "";
+    const std::string said = LangStr(65179);
+    size_t n = 0;
+    for (size_t p = log.find(said); p != std::string::npos; p = log.find(said, p + 1))
+      ++n;
+    EXPECT_EQ(n, c.lines) << c.what << ": " << log;
+  }
 }
 
 // The destination has BOTTOM, TOP and a layer the library does not know, in

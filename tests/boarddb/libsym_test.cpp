@@ -13,6 +13,7 @@
 #include "board_fixture.h"
 #include "boarddb/files/boardfile.h"
 #include "boarddb/library/libsym.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/ini.h"
 #include "boarddb/services/lang.h"
 #include "boarddb/stores/obs.h"
@@ -209,6 +210,22 @@ TEST_F(LibSym, TheFirstLibraryOfTheSectionThatHoldsItIsUsed) {
   EXPECT_EQ(DbLoadSym("NOWHERE", ""), 0);
 }
 
+// A library that holds the footprint but breaks off before its end record
+// ends the search: the footprint is not taken from a later library.
+TEST_F(LibSym, ALibraryThatBreaksOffWhileReadEndsTheSearch) {
+  library("b.llb", 1200);
+  library("c.llb", 1800);
+  const std::string whole = readFile(at("b.llb"));
+  writeFile(at("b.llb"), whole.substr(0, whole.size() - 4 - HEADER_SIZE));
+  writeFile(at("korvel.ini"), "[LIBRARY]\nB = b.llb\nC = c.llb\n");
+  const int16_t b = board("board.vek", 60, 1.0 / 60000);
+  EXPECT_EQ(DbLoadSym("DIP2", ""), 0);
+  EXPECT_EQ(DbCurrent(), b);
+  EXPECT_EQ(DbFindByName(kLibScratchName), 0);
+  EXPECT_EQ(CurrentDb()->hdr.symCount, 0);
+  EXPECT_NE(DbLoadSym("DIP2", at("c.llb").c_str()), 0) << "c.llb itself reads";
+}
+
 TEST_F(LibSym, ALibraryIsReadForItsNamesOnceWhileItStaysTheSame) {
   library("lib.llb", 600);
   board("board.vek", 60, 1.0 / 60000);
@@ -236,10 +253,14 @@ TEST_F(LibSym, AMalformedLibraryIsFatalOrRefused) {
   using filebytes::File;
   using filebytes::Rec;
   const std::string dip = Rec(SYM_HEAD_SIZE + SYM_PAD_SIZE).i16(8, 1).b;
+  File many = File().header();
+  for (int i = 0; i < 4003; ++i)
+    many.name("N");
   struct Case {
     const char *what;
     std::string bytes;
     int32_t fatal; // 0: refused with 0
+    bool debug = false;
   } cases[] = {
       {"an owner-only kind, refused by the record reader",
        File().header().frame(21, Rec(4).b).eof().b, 0},
@@ -256,15 +277,57 @@ TEST_F(LibSym, AMalformedLibraryIsFatalOrRefused) {
       {"the file ends early", File().header().frame(2, boardHeader(2).b).b, 0},
       {"no footprint of the name",
        File().header().frame(2, boardHeader(2).b).name("SO8").name("1").frame(8, dip).eof().b, 0},
+      {"a negative display grid", File().header().frame(2, boardHeader(2).i32(76, -1).b).eof().b,
+       5243506},
+      {"a negative via grid", File().header().frame(2, boardHeader(2).i32(84, -1).b).eof().b,
+       5243508},
+      {"a short layer", File().header().frame(2, boardHeader(2).b).frame(6, Rec(40).b).eof().b,
+       5243501},
+      {"a name of 300 characters", File().header().name(std::string(300, 'N')).eof().b, 5243511},
+      {"4003 names pending", many.eof().b, 5243512},
+      {"a short padstack",
+       File().header().frame(2, boardHeader(2).b).name("P").frame(7, Rec(100).b).eof().b, 5243521},
+      {"a component without a name",
+       File().header().frame(2, boardHeader(2).b).frame(10, Rec(COMP_SIZE).b).eof().b, 5243525},
+      {"a component of four names",
+       File()
+           .header()
+           .frame(2, boardHeader(2).b)
+           .name("U1")
+           .name("A")
+           .name("B")
+           .name("C")
+           .frame(10, Rec(COMP_SIZE).b)
+           .eof()
+           .b,
+       5243525},
+      {"a padstack without a name, in debug mode",
+       File().header().frame(2, boardHeader(2).b).frame(7, Rec(THRU_SIZE).b).eof().b, 5243522,
+       true},
+      {"an obstacle of two names, in debug mode",
+       File()
+           .header()
+           .frame(2, boardHeader(2).b)
+           .name("O")
+           .name("P")
+           .frame(13, Rec(OBS_HEAD_SIZE).b)
+           .eof()
+           .b,
+       5243526, true},
+      {"a text without a name, in debug mode",
+       File().header().frame(2, boardHeader(2).b).frame(14, Rec(TEXT_SIZE).b).eof().b, 5243528,
+       true},
   };
   for (const Case &c : cases) {
     closeAllBoards();
+    DebugEnabled = c.debug ? 1 : 0;
     writeFile(at("bad.llb"), c.bytes);
     const int16_t b = board("board.vek", 60, 1.0 / 60000);
     int16_t got = -1;
     EXPECT_EQ(fatalCode([&] { got = DbLoadSymToNewDatabase("DIP2", at("bad.llb").c_str()); }),
               c.fatal)
         << c.what;
+    DebugEnabled = 0;
     if (c.fatal) continue;
     EXPECT_EQ(got, 0) << c.what;
     EXPECT_EQ(DbCurrent(), b) << c.what;

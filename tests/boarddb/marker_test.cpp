@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "boarddb/core/name.h"
 #include "boarddb/stores/aperture.h"
 #include "boarddb/stores/attr.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/marker.h"
-#include "boarddb/core/name.h"
 #include "boarddb/stores/pinmap.h"
 #include "boarddb/stores/rpt.h"
 #include "boarddb/stores/sym.h"
@@ -127,7 +127,11 @@ TEST_F(Markers, PutChecks) {
   struct Case {
     uint8_t kind, layer;
     int32_t code;
-  } cases[] = {{0, 0, 22051}, {33, 0, 22051}, {32, 4, 0}, {1, 5, 22056}, {1, 0, 0}};
+  } cases[] = {{.kind = 0, .layer = 0, .code = 22051},
+               {.kind = 33, .layer = 0, .code = 22051},
+               {.kind = 32, .layer = 4, .code = 0},
+               {.kind = 1, .layer = 5, .code = 22056},
+               {.kind = 1, .layer = 0, .code = 0}};
   for (const auto &c : cases) {
     Error e = marker(7, c.kind, c.layer);
     EXPECT_EQ(fatalCode([&] { DbErrorPut(i, &e); }), c.code) << int(c.kind) << "/" << int(c.layer);

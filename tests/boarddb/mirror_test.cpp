@@ -84,9 +84,9 @@ TEST_F(Mirroring, TextMovesToTheMirrorLayer) {
     const char *name;
     int32_t x, a, wantX;
   } cases[] = {
-      {"about its own x", 40, 40, -40},
-      {"a of zero leaves x", 40, 0, 40},
-      {"unset stays unset", COORD_UNSET, 7, COORD_UNSET},
+      {.name = "about its own x", .x = 40, .a = 40, .wantX = -40},
+      {.name = "a of zero leaves x", .x = 40, .a = 0, .wantX = 40},
+      {.name = "unset stays unset", .x = COORD_UNSET, .a = 7, .wantX = COORD_UNSET},
   };
   for (const auto &c : cases) {
     Text t = textRecord("T");

@@ -57,6 +57,7 @@ TEST(PartFileLines, SplitIntoTokens) {
        "A - B\n\x1a"
        "C - D\n",
        {"A|-|B"}},
+      {"a NUL ends the line", std::string("A - B\0C - D\n", 12) + "E - F\n", {"A|-|B", "E|-|F"}},
       {"a long line stays one line",
        std::string(300, 'P') + " - F\n",
        {std::string(300, 'P') + "|-|F"}},
@@ -118,6 +119,15 @@ TEST(PartFiles, LookupsFollowTheFilesAndTheirOrder) {
   }
 }
 
+// Every lookup that asks a missing file says so, as a scan of it would,
+// though the run looked for the file only once.
+size_t timesIn(const std::string &log, const std::string &said) {
+  size_t n = 0;
+  for (size_t p = log.find(said); p != std::string::npos; p = log.find(said, p + 1))
+    ++n;
+  return n;
+}
+
 TEST(PartFiles, EachFileIsReadOnceAndTheLogNamesAMissingOne) {
   PrtRun run;
   run.file("user.prt", "R1 - RES400\n");
@@ -126,8 +136,11 @@ TEST(PartFiles, EachFileIsReadOnceAndTheLogNamesAMissingOne) {
   EXPECT_EQ(PrtFindFootprint("C1", result), 0);
   EXPECT_EQ(PrtFindFootprint("C2", result), 0);
   const std::string log = run.log();
-  EXPECT_NE(log.find("Library file not found:SYSTEM.PRT"), std::string::npos) << log;
-  EXPECT_EQ(log.find("SYSTEM.PRT"), log.rfind("SYSTEM.PRT")) << "said once: " << log;
+  EXPECT_EQ(timesIn(log, "Library file not found:SYSTEM.PRT"), 2u)
+      << "once for each lookup that asked system.prt: " << log;
+  EXPECT_EQ(timesIn(log, "USER.PRT"), 0u) << log;
+  run.file("SYSTEM.PRT", "C1 - CAP200\n");
+  EXPECT_EQ(PrtFindFootprint("C1", result), 0) << "the run does not look for it again";
 
   // A changed file is read again once the run forgets what it read.
   run.file("user.prt", "R1 - RES300\n");

@@ -160,9 +160,17 @@ TEST_F(Scaling, MetricMultiplierIsDividedOnlyWhereTheDivisorDividesIt) {
     int32_t x, m;
     int32_t wantResult, wantX; // wantResult 0: refused
   } cases[] = {
-      {"fits: no divisor", 1000, 5, 1, 5000},
-      {"a tenth taken out of 20", 200000000, 20, 10, 400000000},
-      {"5 is no multiple of 10: exact, and too large", 500000000, 5, 0, 500000000},
+      {.what = "fits: no divisor", .x = 1000, .m = 5, .wantResult = 1, .wantX = 5000},
+      {.what = "a tenth taken out of 20",
+       .x = 200000000,
+       .m = 20,
+       .wantResult = 10,
+       .wantX = 400000000},
+      {.what = "5 is no multiple of 10: exact, and too large",
+       .x = 500000000,
+       .m = 5,
+       .wantResult = 0,
+       .wantX = 500000000},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "board_fixture.h"
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/name.h"
+#include "boarddb/stores/comp.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/thru.h"
 
@@ -107,8 +107,11 @@ TEST_F(Footprints, PadPositionsUnderRotation) {
   struct Case {
     int16_t rotation;
     int32_t x, y;
-  } cases[] = {{0, 1100, 2000},     {5400, 1000, 2100}, {-5400, 1000, 1900}, {10800, 900, 2000},
-               {16200, 1000, 1900}, {2700, 1070, 2070}, {-2700, 1070, 1930}, {21600, 1100, 2000}};
+  } cases[] = {
+      {.rotation = 0, .x = 1100, .y = 2000},     {.rotation = 5400, .x = 1000, .y = 2100},
+      {.rotation = -5400, .x = 1000, .y = 1900}, {.rotation = 10800, .x = 900, .y = 2000},
+      {.rotation = 16200, .x = 1000, .y = 1900}, {.rotation = 2700, .x = 1070, .y = 2070},
+      {.rotation = -2700, .x = 1070, .y = 1930}, {.rotation = 21600, .x = 1100, .y = 2000}};
   for (const auto &c : cases) {
     Comp comp{};
     comp.x = 1000, comp.y = 2000, comp.footprint = s, comp.rotation = c.rotation;

@@ -115,13 +115,15 @@ TEST_F(Templates, LibraryFootprintsArriveInAMetricBoard) {
     EXPECT_NE(ObsSymFirst(sym), 0) << name << " has its outline";
     EXPECT_NE(TextSymFirst(sym), 0) << name << " has its reference text";
   }
-  // The units differ: the log says so once for each footprint copied.
+  // The units differ: the log says so at every step of each copy, for each
+  // padstack, footprint, outline and text (DIP14 and CAP200 have two
+  // padstacks, SO8 and RES400 one).
   const std::string log = readFile(t / "korvel.log");
   const std::string said = "the user units of the two boards differ";
   size_t times = 0;
   for (size_t p = log.find(said); p != std::string::npos; p = log.find(said, p + 1))
     ++times;
-  EXPECT_EQ(times, 4u) << log;
+  EXPECT_EQ(times, 5u + 4u + 4u + 5u) << log;
   const int16_t dip = SymFind("DIP14");
   EXPECT_EQ(SymPadRef(dip, 1).x, -381000);
   EXPECT_EQ(SymPadRef(dip, 1).y, 762000);

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "board_fixture.h"
+#include "boarddb/core/name.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/lev.h"
-#include "boarddb/core/name.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/thru.h"
 
@@ -48,15 +48,47 @@ TEST_F(Padstacks, PutNormalisesOrRejectsShapes) {
     uint8_t shape;
     int32_t e3;
   } cases[] = {
-      {"a zero extent clears the pad", pad(PAD_ROUND, 10, 10, 10, 0), 0, PAD_UNDEF, 0},
-      {"rect of any extents", pad(PAD_RECT, 5, 5, 5, 5), 0, PAD_RECT, 5},
-      {"oval of unequal extents", pad(PAD_OVAL, 5, 7, 9, 11), 0, PAD_OVAL, 11},
-      {"square needs equal extents", pad(PAD_SQUARE, 5, 5, 6, 5), 5225041, 0, 0},
-      {"round needs equal extents", pad(PAD_ROUND, 5, 6, 5, 5), 5225040, 0, 0},
-      {"annular needs equal extents", pad(PAD_ANNULAR, 5, 5, 5, 4), 5225042, 0, 0},
-      {"oblong extent below 0", pad(PAD_OBLONG, -1, 5, 5, 5), 5225044, 0, 0},
-      {"rect extent 4 below 0", pad(PAD_RECT, 1, 5, 5, -5), 5225051, 0, 0},
-      {"shape above 7", pad(8, 5, 5, 5, 5), 5225049, 0, 0},
+      {.what = "a zero extent clears the pad",
+       .in = pad(PAD_ROUND, 10, 10, 10, 0),
+       .code = 0,
+       .shape = PAD_UNDEF,
+       .e3 = 0},
+      {.what = "rect of any extents",
+       .in = pad(PAD_RECT, 5, 5, 5, 5),
+       .code = 0,
+       .shape = PAD_RECT,
+       .e3 = 5},
+      {.what = "oval of unequal extents",
+       .in = pad(PAD_OVAL, 5, 7, 9, 11),
+       .code = 0,
+       .shape = PAD_OVAL,
+       .e3 = 11},
+      {.what = "square needs equal extents",
+       .in = pad(PAD_SQUARE, 5, 5, 6, 5),
+       .code = 5225041,
+       .shape = 0,
+       .e3 = 0},
+      {.what = "round needs equal extents",
+       .in = pad(PAD_ROUND, 5, 6, 5, 5),
+       .code = 5225040,
+       .shape = 0,
+       .e3 = 0},
+      {.what = "annular needs equal extents",
+       .in = pad(PAD_ANNULAR, 5, 5, 5, 4),
+       .code = 5225042,
+       .shape = 0,
+       .e3 = 0},
+      {.what = "oblong extent below 0",
+       .in = pad(PAD_OBLONG, -1, 5, 5, 5),
+       .code = 5225044,
+       .shape = 0,
+       .e3 = 0},
+      {.what = "rect extent 4 below 0",
+       .in = pad(PAD_RECT, 1, 5, 5, -5),
+       .code = 5225051,
+       .shape = 0,
+       .e3 = 0},
+      {.what = "shape above 7", .in = pad(8, 5, 5, 5, 5), .code = 5225049, .shape = 0, .e3 = 0},
   };
   int16_t n = ThruCreate();
   for (const auto &c : cases) {

@@ -27,7 +27,7 @@ const std::string kInput = KORVEL_SOURCE_DIR "/data/blinker.net";
 std::string catalogueWith(uint16_t id, const std::string &text) {
   std::vector<std::string> errors;
   std::vector<ctlc::Message> messages =
-      ctlc::Parse(testutil::readFile(KORVEL_SOURCE_DIR "/data/messages.txt"), errors);
+      ctlc::ParseSources(ctlc::SourcesIn(KORVEL_SOURCE_DIR "/data/messages"), errors);
   EXPECT_TRUE(errors.empty());
   bool replaced = false;
   for (auto &m : messages)

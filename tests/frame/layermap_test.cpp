@@ -241,9 +241,13 @@ TEST(checkLayerNickNames, SingleRangeAndAll) {
     const char *word;
     int result, single, low, high;
   } cases[] = {
-      {"TOP", 1, TOP, 0, 0},        {"PWR", 1, 0 + POWER, 0, 0}, {"IN4-IN1", 1, 0, IN4, IN1},
-      {"IN1- GND", 1, 0, IN1, GND}, {"ALL", 1, 0, 1, kLayers},   {"NOPE-TOP", 0, 0, 0, TOP},
-      {"nope", 0, 0, 0, 0},
+      {.word = "TOP", .result = 1, .single = TOP, .low = 0, .high = 0},
+      {.word = "PWR", .result = 1, .single = 0 + POWER, .low = 0, .high = 0},
+      {.word = "IN4-IN1", .result = 1, .single = 0, .low = IN4, .high = IN1},
+      {.word = "IN1- GND", .result = 1, .single = 0, .low = IN1, .high = GND},
+      {.word = "ALL", .result = 1, .single = 0, .low = 1, .high = kLayers},
+      {.word = "NOPE-TOP", .result = 0, .single = 0, .low = 0, .high = TOP},
+      {.word = "nope", .result = 0, .single = 0, .low = 0, .high = 0},
   };
   for (const auto &c : cases) {
     int16_t single = -9, low = -9, high = -9;

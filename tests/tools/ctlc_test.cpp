@@ -1,7 +1,12 @@
-// The catalogue compiler: the source format, the printf check, and the
-// round trip from source through korvel.ctl back to every text.
+// The catalogue compiler: the source format, the printf check, the
+// sources of one catalogue, and the round trip from source through
+// korvel.ctl back to every text.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,6 +85,102 @@ TEST(Parse, ProblemsAreReportedByLine) {
       EXPECT_EQ(errors[0], c.error) << c.name;
     }
   }
+}
+
+TEST(ParseSources, OneCatalogueOfManySources) {
+  struct Case {
+    const char *name;
+    std::vector<ctlc::Source> sources;
+    std::vector<std::string> errors;
+    size_t messages;
+  } cases[] = {
+      {.name = "ids spread over sources",
+       .sources = {{"library.txt", "1\t-\ta\n2\td\tb %d\n"}, {"frame.txt", "# f\n3\t-\tc\n"}},
+       .errors = {},
+       .messages = 3},
+      {.name = "an id in two sources",
+       .sources = {{"library.txt", "1\t-\ta\n\n7\t-\tb\n"}, {"frame.txt", "# f\n7\t-\tc\n"}},
+       .errors = {"frame.txt:2: message id 7 already at library.txt:3"},
+       .messages = 2},
+      {.name = "an id in three sources names the first",
+       .sources = {{"a.txt", "7\t-\ta\n"}, {"b.txt", "7\t-\tb\n"}, {"c.txt", "7\t-\tc\n"}},
+       .errors = {"b.txt:1: message id 7 already at a.txt:1",
+                  "c.txt:1: message id 7 already at a.txt:1"},
+       .messages = 1},
+      {.name = "twice in one source",
+       .sources = {{"netlist.txt", "7\t-\ta\n7\t-\tb\n"}},
+       .errors = {"netlist.txt:2: message id 7 already on line 1"},
+       .messages = 1},
+      {.name = "a problem is named by its source",
+       .sources = {{"library.txt", "1\t-\ta\n"}, {"frame.txt", "2\td\tnone\n"}},
+       .errors = {"frame.txt:1: text converts \"-\" but the signature says \"d\""},
+       .messages = 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> errors;
+    auto messages = ctlc::ParseSources(c.sources, errors);
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(messages.size(), c.messages);
+  }
+}
+
+// The control file depends on the messages alone, not on how they are
+// spread over sources or in which order the sources come.
+TEST(ParseSources, SpreadAndOrderGiveTheSameControlFile) {
+  std::string whole;
+  std::vector<ctlc::Source> spread(3);
+  for (int i = 0; i < 300; ++i) {
+    std::string line = std::to_string(40000 - 97 * i) + "\t-\ttext " + std::to_string(i) +
+                       std::string(size_t(i % 50), 'x') + "\n";
+    whole += line;
+    spread[size_t(i % 3)].text += line;
+  }
+  spread[0].name = "a.txt", spread[1].name = "b.txt", spread[2].name = "c.txt";
+  auto build = [](const std::vector<ctlc::Source> &sources) {
+    std::vector<std::string> errors;
+    std::vector<uint8_t> bytes;
+    std::string why;
+    EXPECT_TRUE(ctlc::Build(ctlc::ParseSources(sources, errors), bytes, why)) << why;
+    EXPECT_TRUE(errors.empty());
+    return bytes;
+  };
+  std::vector<uint8_t> one = build({{"all.txt", whole}});
+  EXPECT_EQ(build(spread), one);
+  std::reverse(spread.begin(), spread.end());
+  EXPECT_EQ(build(spread), one);
+}
+
+// The build compiles every source of data/messages/ into the korvel.ctl
+// beside the programs.
+TEST(ParseSources, TheBuiltCatalogueHoldsEverySource) {
+  std::vector<ctlc::Source> sources = ctlc::SourcesIn(KORVEL_SOURCE_DIR "/data/messages");
+  ASSERT_GE(sources.size(), 3u);
+  std::vector<std::string> errors;
+  std::vector<uint8_t> bytes;
+  std::string why;
+  ASSERT_TRUE(ctlc::Build(ctlc::ParseSources(sources, errors), bytes, why)) << why;
+  EXPECT_EQ(errors, std::vector<std::string>{});
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            testutil::readFile(KORVEL_BIN_DIR "/korvel.ctl"));
+}
+
+// The tool itself refuses a catalogue with an id in two sources: the
+// message names both places, the exit status is 1, nothing is written.
+TEST(Ctlc, DuplicateIdAcrossSourcesIsRefused) {
+  testutil::TempDir t;
+  testutil::writeFile(t / "library.txt", "1\t-\ta\n7\t-\tb\n");
+  testutil::writeFile(t / "frame.txt", "7\t-\tc\n");
+  std::string command = std::string(KORVEL_CTLC) + " " + (t / "korvel.ctl") + " " +
+                        (t / "msgsig.h") + " " + (t / "library.txt") + " " + (t / "frame.txt") +
+                        " 2>" + (t / "stderr");
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(testutil::readFile(t / "stderr"),
+            (t / "frame.txt") + ":1: message id 7 already at " + (t / "library.txt") + ":2\n");
+  EXPECT_FALSE(testutil::fileExists(t / "korvel.ctl"));
+  EXPECT_FALSE(testutil::fileExists(t / "msgsig.h"));
 }
 
 TEST(Parse, EscapesAndTextAsWritten) {

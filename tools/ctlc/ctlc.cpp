@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <unordered_map>
 
 #include "boarddb/core/codec.h"
 #include "boarddb/services/ctlformat.h"
@@ -114,6 +118,46 @@ std::vector<Message> Parse(const std::string &source, std::vector<std::string> &
   return out;
 }
 
+std::vector<Message> ParseSources(const std::vector<Source> &sources,
+                                  std::vector<std::string> &errors) {
+  std::vector<Message> all;
+  std::unordered_map<uint16_t, std::pair<size_t, int>> first; // id -> source and line
+  for (size_t k = 0; k < sources.size(); ++k) {
+    const std::string &name = sources[k].name;
+    std::vector<std::string> own;
+    std::vector<Message> messages = Parse(sources[k].text, own);
+    for (const std::string &e : own)
+      errors.push_back(name + ":" + e);
+    for (Message &m : messages) {
+      auto [it, added] = first.try_emplace(m.id, k, m.line);
+      if (!added) {
+        const auto &[source, line] = it->second;
+        errors.push_back(name + ":" + std::to_string(m.line) + ": message id " +
+                         std::to_string(m.id) + " already at " + sources[source].name + ":" +
+                         std::to_string(line));
+        continue;
+      }
+      m.source = k;
+      all.push_back(std::move(m));
+    }
+  }
+  return all;
+}
+
+std::vector<Source> SourcesIn(const std::string &folder) {
+  std::vector<Source> sources;
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.path().extension() != ".txt") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    sources.push_back(
+        {entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {})});
+  }
+  std::sort(sources.begin(), sources.end(),
+            [](const Source &a, const Source &b) { return a.name < b.name; });
+  return sources;
+}
+
 bool Build(std::vector<Message> messages, std::vector<uint8_t> &bytes, std::string &why) {
   std::sort(messages.begin(), messages.end(),
             [](const Message &a, const Message &b) { return a.id < b.id; });
@@ -167,7 +211,7 @@ std::string SignatureHeader(const std::vector<Message> &messages) {
   std::sort(sorted.begin(), sorted.end(),
             [](const Message *a, const Message *b) { return a->id < b->id; });
   std::string h =
-      "// Made by the catalogue compiler from data/messages.txt: the printf\n"
+      "// Made by the catalogue compiler from data/messages/: the printf\n"
       "// conversions that the callers of each message id pass (boarddb/services/msgfmt.h),\n"
       "// and the same as a table by id for the control-file reader.\n"
       "#pragma once\n\n"

@@ -1,4 +1,5 @@
-// ctlc SOURCE CONTROL-FILE SIGNATURE-HEADER: compiles the message catalogue.
+// ctlc CONTROL-FILE SIGNATURE-HEADER SOURCE...: compiles the message
+// catalogue from its sources, one per subsystem.
 // The header is rewritten only when its text changes, so that a new message
 // does not rebuild every file that includes it.
 #include <cstdio>
@@ -25,36 +26,40 @@ bool writeWhole(const std::string &path, const void *data, size_t size) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: ctlc SOURCE CONTROL-FILE SIGNATURE-HEADER\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: ctlc CONTROL-FILE SIGNATURE-HEADER SOURCE...\n");
     return 2;
   }
-  bool ok;
-  std::string source = readAll(argv[1], ok);
-  if (!ok) {
-    std::fprintf(stderr, "ctlc: cannot read %s\n", argv[1]);
-    return 1;
+  const char *controlFile = argv[1], *signatureHeader = argv[2];
+  std::vector<ctlc::Source> sources;
+  for (int i = 3; i < argc; ++i) {
+    bool ok;
+    sources.push_back({argv[i], readAll(argv[i], ok)});
+    if (!ok) {
+      std::fprintf(stderr, "ctlc: cannot read %s\n", argv[i]);
+      return 1;
+    }
   }
   std::vector<std::string> errors;
-  auto messages = ctlc::Parse(source, errors);
+  auto messages = ctlc::ParseSources(sources, errors);
   for (const auto &e : errors)
-    std::fprintf(stderr, "%s:%s\n", argv[1], e.c_str());
+    std::fprintf(stderr, "%s\n", e.c_str());
   if (!errors.empty()) return 1;
   std::vector<uint8_t> bytes;
   std::string why;
   if (!ctlc::Build(messages, bytes, why)) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], why.c_str());
+    std::fprintf(stderr, "ctlc: %s\n", why.c_str());
     return 1;
   }
-  if (!writeWhole(argv[2], bytes.data(), bytes.size())) {
-    std::fprintf(stderr, "ctlc: cannot write %s\n", argv[2]);
+  if (!writeWhole(controlFile, bytes.data(), bytes.size())) {
+    std::fprintf(stderr, "ctlc: cannot write %s\n", controlFile);
     return 1;
   }
   std::string header = ctlc::SignatureHeader(messages);
   bool same;
-  if (readAll(argv[3], same) == header && same) return 0;
-  if (!writeWhole(argv[3], header.data(), header.size())) {
-    std::fprintf(stderr, "ctlc: cannot write %s\n", argv[3]);
+  if (readAll(signatureHeader, same) == header && same) return 0;
+  if (!writeWhole(signatureHeader, header.data(), header.size())) {
+    std::fprintf(stderr, "ctlc: cannot write %s\n", signatureHeader);
     return 1;
   }
   return 0;

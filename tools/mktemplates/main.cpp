@@ -10,7 +10,8 @@
 //   mktemplates FOLDER       writes the five files into FOLDER
 //
 // The files hold no time of their making: the same library writes the
-// same bytes. Exit status 0 when every file was written, 1 otherwise.
+// same bytes. Exit status 0 when every file was written, 1 otherwise, 2
+// for a call without the one folder.
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
