@@ -92,6 +92,24 @@ TEST_F(EcoChange, AChangeItsRepeatAndADeletionRun) {
   ASSERT_EQ(r.exit, 0) << r.err;
   golden::expectText(readFile(dir / "kept.LIS"), "eco/change-kept.LIS");
   reloads("kept.vek", 3, 3);
+
+  // The other modes, each on the first result.
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    int comps, nets;
+  } cases[] = {
+      {"coords", {"-b", "-c", "first.vek", "coords", "three"}, 3, 3},
+      {"attrs", {"-b", "-r", "again.vek", "attrs", "first.vek"}, 3, 3},
+      {"boards", {"-b", "-x", "again.vek", "boards", "first.vek"}, 3, 3},
+  };
+  for (const Case &c : cases) {
+    r = ecomerge(c.args);
+    ASSERT_EQ(r.exit, 0) << c.name << "\n" << r.err;
+    golden::expectText(readFile(dir / (std::string(c.name) + ".LIS")),
+                       std::string("eco/change-") + c.name + ".LIS");
+    reloads(std::string(c.name) + ".vek", c.comps, c.nets);
+  }
 }
 
 } // namespace
