@@ -116,11 +116,12 @@ TEST_F(CompRepair, AReferenceTextIsFittedIntoTheOutline) {
     bool mirrored;
     int16_t rotation;
     const char *layer;
+    int32_t height, dx, dy; // the text's height and place from the outline's centre
   } cases[] = {
-      {"wide", 400, 200, false, 0, "SST"},
-      {"tall", 200, 400, false, 5400, "SST"},
-      {"square", 300, 300, false, 5400, "SST"},
-      {"mirrored", 400, 200, true, 0, "SSB"},
+      {"wide", 400, 200, false, 0, "SST", 100, -50, -50},
+      {"tall", 200, 400, false, 5400, "SST", 100, 50, -50},
+      {"square", 300, 300, false, 5400, "SST", 150, 75, -75},
+      {"mirrored", 400, 200, true, 0, "SSB", 100, -50, -50},
   };
   for (const auto &k : cases) {
     closeAllBoards();
@@ -148,10 +149,11 @@ TEST_F(CompRepair, AReferenceTextIsFittedIntoTheOutline) {
     EXPECT_EQ(t.W, ud_) << k.what;
     EXPECT_EQ(t.layer, LevFind(k.layer)) << k.what;
     EXPECT_EQ(t.rotation, k.rotation) << k.what;
-    const int32_t height = (k.rotation == 0 ? h : w) / 2;
-    EXPECT_EQ(t.H, height) << k.what;
-    EXPECT_EQ(t.x, k.rotation == 0 ? cx - height / 2 : cx + height / 2) << k.what;
-    EXPECT_EQ(t.y, cy - height / 2) << k.what;
+    ASSERT_EQ(std::pair(w, h), std::pair(k.w, k.h)) << k.what << ": the outline's box";
+    EXPECT_EQ(t.H, k.height) << k.what;
+    EXPECT_EQ(std::pair(t.x - cx, t.y - cy), std::pair(k.dx, k.dy)) << k.what;
+    EXPECT_EQ(t.flags, 0x2) << k.what;
+    EXPECT_EQ(t.name, NameFind("U7")) << k.what;
     EXPECT_EQ(kv::TextRef(texts[0])->string, std::string("&Comp")) << k.what;
   }
 }
