@@ -257,6 +257,27 @@ TEST_F(Stretch, AFullConnectionHasNoRoomForCopiesAndStaysWhole) {
   }
 }
 
+TEST_F(Stretch, AFullConnectionEndingOffItsPadsIsStubbedInPlace) {
+  // 1000 corners on layer 2, where the pins have no pad: each end's first
+  // piece becomes its stub, since no copy of the end fits.
+  auto c = connRecord();
+  c->net = net_;
+  c->compA = u1_, c->pinA = 1, c->compB = u2_, c->pinB = 1;
+  c->corners = CONN_MAX_CORNERS;
+  for (int n = 0; n < c->corners; ++n)
+    c->corner[n] = {n * 10, (n % 2) * 10, cornerInfo(n + 1 < c->corners ? 2 : 0, 0, 60)};
+  c->corner[c->corners - 1].x = 10000, c->corner[c->corners - 1].y = 0;
+  const int16_t i = ConnCreate();
+  ConnPut(i, c.get());
+  kv::ConnRepairAll();
+  auto r = getConn(i);
+  ASSERT_EQ(r->corners, CONN_MAX_CORNERS);
+  EXPECT_EQ(layerOf(*r, 0), 0) << "end A's stub";
+  EXPECT_EQ(layerOf(*r, 1), 2);
+  EXPECT_EQ(layerOf(*r, CONN_MAX_CORNERS - 2), 0) << "end B's stub";
+  EXPECT_EQ(cornersOf(*r), cornersOf(*c)) << "no corner moves";
+}
+
 TEST_F(Stretch, TheRepairPassStoresEveryConnectionAndRevisitsAfterADelete) {
   // A connection between two bare nodes is deleted when it is stored; the
   // one moved into its place must be repaired too.
