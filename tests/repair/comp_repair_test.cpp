@@ -8,6 +8,7 @@
 #include "boarddb/repair/comp_repair.h"
 #include "boarddb/stores/lev.h"
 #include "boarddb/stores/obsshape.h"
+#include "boarddb/stores/padbox.h"
 
 namespace {
 
@@ -185,9 +186,19 @@ TEST_F(CompRepair, AComponentWithoutOutlineOrFootprintTextsGetsNoText) {
 
 TEST_F(CompRepair, NoBoardIsFatal) {
   closeAllBoards();
-  EXPECT_EQ(fatalCode([] { kv::CompCreateOutlines(); }), 5230222);
-  EXPECT_EQ(fatalCode([] { kv::CompCreateRefDes(); }), 5230231);
-  EXPECT_EQ(fatalCode([] { kv::CompCopySymTexts(1); }), 5230237);
+  struct Case {
+    const char *what;
+    void (*call)();
+    int32_t code;
+    const char *value;
+  } cases[] = {
+      {"outlines", [] { kv::CompCreateOutlines(); }, 5230222, "579"},
+      {"reference texts", [] { kv::CompCreateRefDes(); }, 5230231, "683"},
+      {"text copy", [] { kv::CompCopySymTexts(1); }, 5230237, "949"},
+      {"pad box", [] { kv::CompPinPadBox(1, 1, 1, nullptr, nullptr); }, 5230205, "231"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(fatalOf(c.call), std::pair(c.code, std::string(c.value))) << c.what;
 }
 
 } // namespace

@@ -300,8 +300,8 @@ TEST_F(Stretch, TheRepairPassStoresEveryConnectionAndRevisitsAfterADelete) {
 TEST_F(Stretch, NoBoardIsFatal) {
   auto c = connRecord();
   closeAllBoards();
-  EXPECT_EQ(fatalCode([&] { kv::ConnStretch(c.get()); }), 5240221);
-  EXPECT_EQ(fatalCode([] { kv::ConnRepairAll(); }), 5240224);
+  EXPECT_EQ(fatalOf([&] { kv::ConnStretch(c.get()); }), std::pair(5240221, std::string("1269")));
+  EXPECT_EQ(fatalOf([] { kv::ConnRepairAll(); }), std::pair(5240224, std::string("1543")));
 }
 
 } // namespace
