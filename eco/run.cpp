@@ -154,11 +154,13 @@ int openFileA() {
   return 1;
 }
 
-// "&PATH" at the start of file B's name stands for file A's folder.
+// "&PATH" at the start of file B's name stands for file A's folder; a
+// file A named without one lies in the current folder, which is no prefix
+// at all (its own name would make one of a file that is not there).
 std::string expandPath(const std::string &name, const std::string &fileA) {
   if (name.compare(0, 5, "&PATH") != 0) return name;
   size_t cut = fileA.find_last_of("\\/");
-  std::string folder = cut == std::string::npos ? fileA : fileA.substr(0, cut + 1);
+  std::string folder = cut == std::string::npos ? std::string() : fileA.substr(0, cut + 1);
   return folder + name.substr(5);
 }
 

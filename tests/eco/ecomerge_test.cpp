@@ -41,7 +41,8 @@ protected:
 };
 
 const ecotest::NetlistSpec kTwoResistors = {
-    .comps = {{.name = "r1", .part = "RES", .footprint = ""}, {.name = "R2", .part = "RES", .footprint = "nofp"}},
+    .comps = {{.name = "r1", .part = "RES", .footprint = ""},
+              {.name = "R2", .part = "RES", .footprint = "nofp"}},
     .nets = {"gnd", "VCC"},
     .pins = {{.comp = 1, .net = 1, .pin = "1"},
              {.comp = 1, .net = 2, .pin = "2"},
@@ -128,6 +129,10 @@ TEST_F(Ecomerge, ReportNamesComeFromTheSecondArgumentOrFileA) {
        {"-b", "sub/a.vek", "sub/r", "&PATHnew.vkn"},
        "sub/r.LIS",
        "sub/r.vek"},
+      {"&PATH of a file A without a folder is the current folder",
+       {"-b", "inch.tpl", "p", "&PATHtwo.vkn"},
+       "p.LIS",
+       "p.vek"},
   };
   for (const Case &c : cases) {
     e2e::Result r = ecomerge(c.args);
@@ -138,6 +143,7 @@ TEST_F(Ecomerge, ReportNamesComeFromTheSecondArgumentOrFileA) {
     }
   }
   EXPECT_TRUE(e2e::has(readFile(dir / "sub/r.LIS"), "FILE-B: sub/new.vkn\r\n"));
+  EXPECT_TRUE(e2e::has(readFile(dir / "p.LIS"), "FILE-B: two.vkn\r\n"));
 }
 
 TEST_F(Ecomerge, BoardToBoardPairsOnlyLayersAndSaves) {
