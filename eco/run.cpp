@@ -179,7 +179,12 @@ int openFileB() {
     return 0;
   }
   std::string name = expandPath(LoadFilename, run.fileA);
-  if (name.size() > kv::kNameBufSize - 1) name.resize(kv::kNameBufSize - 1);
+  // A folder prefix can carry the name past a path's room: cut, it would
+  // name another file.
+  if (name.size() > kv::kNameBufSize - 1) {
+    box(formatted(39116, name));
+    return 0;
+  }
   std::strcpy(LoadFilename, name.c_str());
   if (run.sw.r)
     StatusPrintf(2, "File B (old design with attributed nets): %s", LoadFilename);

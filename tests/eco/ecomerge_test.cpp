@@ -146,6 +146,20 @@ TEST_F(Ecomerge, ReportNamesComeFromTheSecondArgumentOrFileA) {
   EXPECT_TRUE(e2e::has(readFile(dir / "p.LIS"), "FILE-B: two.vkn\r\n"));
 }
 
+// File A's folder put before file B's name can make a path longer than a
+// path may be; it is refused, never cut to the name of another file.
+TEST_F(Ecomerge, AFileBNameMadeTooLongByItsFolderIsRefused) {
+  std::string folder;
+  for (int i = 0; i < 2000; ++i)
+    folder += "./";
+  std::string nameB(100, 'n');
+  ecotest::writeNetlist(dir / nameB.substr(0, 95), kTwoResistors); // what a cut would name
+  e2e::Result r = ecomerge({"-b", folder + "inch.tpl", "out", "&PATH" + nameB + ".vkn"});
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_FALSE(fileExists(dir / "out.LIS"));
+  EXPECT_FALSE(fileExists(dir / "out.vek"));
+}
+
 TEST_F(Ecomerge, BoardToBoardPairsOnlyLayersAndSaves) {
   e2e::Result r = ecomerge({"-b", "-x", "inch.tpl", "bb", "metric.tpl"});
   EXPECT_EQ(r.exit, 0) << r.err;
