@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "boarddb/services/lang.h"
@@ -172,6 +173,44 @@ TEST_F(Ecomerge, ACutNetlistIsAFatalErrorAndNothingIsSaved) {
   std::string bytes = readFile(dir / "two.vkn");
   testutil::writeFile(dir / "cut.vkn", bytes.substr(0, bytes.size() - 30));
   e2e::Result r = ecomerge({"-b", "inch.tpl", "out", "cut.vkn"});
+  EXPECT_EQ(r.exit, 6) << r.err;
+  EXPECT_TRUE(e2e::has(r.err, "0039.195")) << r.err;
+  EXPECT_FALSE(fileExists(dir / "out.vek"));
+}
+
+// A footprint record whose pad count passes the most a footprint holds,
+// even with a name for every pad it claims, is a damaged record: fatal,
+// and no pad beyond the record is read.
+TEST_F(Ecomerge, AFootprintClaimingMorePadsThanAFootprintHoldsIsADamagedRecord) {
+  std::string path = dir / "big.vkn";
+  CreateDatabase("netlist-writer");
+  DbInit();
+  ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
+  kv::RecordBuffer buf;
+  DbWrite(KIND_HEADER, buf.get());
+  Db zero{};
+  DbWrite(KIND_DB, &zero);
+  const int pads = SYM_MAX_PADS + 1000;
+  for (int i = 0; i <= pads; ++i)
+    DbWrite(KIND_NAME, const_cast<char *>(std::to_string(i).c_str()));
+  auto sym = std::make_unique<Sym>();
+  DbDefault(KIND_SYM, sym.get(), 1);
+  sym->hdr.pads = SYM_MAX_PADS; // the writer holds to the limit: the count is raised below
+  DbWrite(KIND_SYM, sym.get());
+  DbWrite(KIND_EOF, buf.get());
+  ASSERT_EQ(DbCloseFile("w"), 1);
+  kv::DbClose();
+  std::string bytes = readFile(path);
+  size_t at = 0; // records: a 16-bit kind, a 16-bit length, the bytes
+  auto u16 = [&](size_t k) {
+    return unsigned(uint8_t(bytes[k])) | unsigned(uint8_t(bytes[k + 1])) << 8;
+  };
+  while (at + 4 <= bytes.size() && u16(at) != unsigned(KIND_SYM))
+    at += 4 + u16(at + 2);
+  ASSERT_LT(at + 4 + 10, bytes.size());
+  bytes[at + 4 + 8] = char(pads & 0xFF), bytes[at + 4 + 9] = char(pads >> 8);
+  testutil::writeFile(path, bytes);
+  e2e::Result r = ecomerge({"-b", "inch.tpl", "out", "big.vkn"});
   EXPECT_EQ(r.exit, 6) << r.err;
   EXPECT_TRUE(e2e::has(r.err, "0039.195")) << r.err;
   EXPECT_FALSE(fileExists(dir / "out.vek"));
