@@ -88,6 +88,28 @@ TEST_F(Ecomerge, AnInchNetlistOnAMetricBoardIsAnError) {
                        "Please convert.\r\n"));
 }
 
+// A board saved by a clean merge holds the history attribute. After
+// errors it is rewritten with the failed change's file B, unless the
+// listing was named by the save dialog (no second argument).
+TEST_F(Ecomerge, AfterErrorsFileAIsRewrittenOnlyWhenTheListingWasNamedOnTheCommandLine) {
+  ecotest::writeNetlist(dir / "two.vkn", kTwoResistors);
+  ecotest::NetlistSpec metric = kTwoResistors;
+  metric.unitMarker = 1000;
+  ecotest::writeNetlist(dir / "metric.vkn", metric);
+  ASSERT_EQ(ecomerge({"-b", "inch.tpl", "a", "two.vkn"}).exit, 0);
+  std::string before = readFile(dir / "a.vek");
+  e2e::Result r = ecomerge({"-b", "a.vek", "", "metric.vkn"});
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_TRUE(fileExists(dir / "metric.LIS")) << "the dialog's default, from file B";
+  EXPECT_EQ(readFile(dir / "a.vek"), before) << "named in the dialog: file A untouched";
+  r = ecomerge({"-b", "a.vek", "r2", "metric.vkn"});
+  EXPECT_EQ(r.exit, 1) << r.err;
+  std::string after = readFile(dir / "a.vek");
+  EXPECT_NE(after, before);
+  EXPECT_TRUE(e2e::has(after, "metric.vkn")) << "the history names the failed change's file B";
+  EXPECT_TRUE(e2e::has(notified(), "a.vek")) << notified();
+}
+
 // Under b the board's name comes from the listing's: a listing named after
 // file A would have the merge overwrite file A.
 TEST_F(Ecomerge, ABoardOutputThatNamesFileAIsRefused) {
