@@ -156,7 +156,7 @@ void EcoMergeObstacles() {
   int n = countUnpaired(t, countB);
   int16_t limit = int16_t(t.aToB.size() - 1 + n);
   if (n > 0) t.growA(limit);
-  UniqueNames names{.find = &kv::ObsFind};
+  UniqueNames names{.last = {}, .find = &kv::ObsFind};
   auto rec = std::make_unique<Obs>();
   for (int16_t o = 1; o <= countB; ++o) {
     status(8, "Merging obstacles: %s");
@@ -191,7 +191,7 @@ void EcoMergeText() {
   int n = countUnpaired(t, countB);
   int16_t limit = int16_t(t.aToB.size() - 1 + n);
   if (n > 0) t.growA(limit);
-  UniqueNames names{.find = &kv::TextFind};
+  UniqueNames names{.last = {}, .find = &kv::TextFind};
   for (int16_t i = 1; i <= countB; ++i) {
     status(10, "Merging text: %s");
     if (!b.text[size_t(i)]) continue;
