@@ -31,12 +31,8 @@ void indexAdd(Database &db, int16_t thru) {
   uint32_t h = t.name;
   db.thru.byName.Add(h, thru);
   db.thru.byFold.Add(FoldCase(NameStr(h)), thru);
-  static_assert(LEV_MAX < 32);
-  uint32_t layers = 0;
-  for (int lev = 1; lev <= LEV_MAX; ++lev)
-    if (t.pad[lev].shape != PAD_UNDEF || (t.pad[lev].flags & PAD_FLAG_GROW)) layers |= 1u << lev;
   if (db.thru.padLayers.size() <= size_t(thru)) db.thru.padLayers.resize(size_t(thru) + 1);
-  db.thru.padLayers[size_t(thru)] = layers;
+  db.thru.padLayers[size_t(thru)] = ThruPadLayers(t);
 }
 
 void indexRemove(Database &db, int16_t thru) {
@@ -172,6 +168,14 @@ void grownPad(const Database &db, const Thru &t, int16_t thru, int lev, PadShape
 }
 
 } // namespace
+
+uint32_t ThruPadLayers(const Thru &t) {
+  static_assert(LEV_MAX < 32);
+  uint32_t layers = 0;
+  for (int lev = 1; lev <= LEV_MAX; ++lev)
+    if (t.pad[lev].shape != PAD_UNDEF || (t.pad[lev].flags & PAD_FLAG_GROW)) layers |= 1u << lev;
+  return layers;
+}
 
 int ThruDistinctPads(int16_t thru, PadShape *out) {
   Database &db = RequireDb(5225227);
