@@ -4,7 +4,8 @@
 //             byte by byte, in the variants the tests load;
 //   ctl       the suite's control file;
 //   settings  the default settings file, the writer's fixture and a layer map;
-//   parts     part files.
+//   parts     part files;
+//   library   the suite's footprint library.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -46,6 +47,7 @@ void textSeeds(const char *top) {
   put(settings, "layers.ini",
       "[PCADXMAPPING]\r\nTOP = 1 ETCH\r\nBOTTOM = 2-4 COPPER\r\nALL = ALL\r\n"
       "[CADSTARXMAPPING]\r\nLAYER 1 = TOP 28 ETCH\r\nLAYER 2 = 30-27\r\n[FUZZ]\r\nkey=old\r\n");
+  put(folder(top, "library"), "standard.llb", slurp(KORVEL_BIN_DIR "/standard.llb"));
   const std::string parts = folder(top, "parts");
   put(parts, "user.prt", "! parts\r\n74LS00 - DIP14\r\n74LS00,,SO14\r\nR\t-\tR0805\r\n");
 }
