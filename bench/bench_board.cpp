@@ -1,14 +1,15 @@
 // Fills a board with 7,500 components on 500 footprints of 2 to 200 pads
 // each and finds every component, footprint and padstack by name, checking
-// each answer. Prints the times; exits 1 when an answer is wrong or the
-// whole run takes a second or more.
+// each answer. Prints the times, the placing of the components beside its
+// target; exits 1 when an answer is wrong or the whole run takes a second
+// or more.
 #include <cstdio>
 #include <memory>
 
 #include "bench/bench.h"
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
+#include "boarddb/stores/comp.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/thru.h"
 
@@ -108,6 +109,8 @@ int main() {
   std::printf("bench_board: %d padstacks and %d footprints %.1f ms, %d components placed %.1f ms, "
               "%d finds %.1f ms, total %.1f ms\n",
               kThrus, kSyms, fillLibrary, kComps, fillComps, kComps + kSyms + kThrus, find, total);
+  std::printf("bench_board: %-34s %6.1f ms (target at most 40 ms) %s\n", "placing the components",
+              fillComps, fillComps <= 40 ? "ok" : "OVER");
   if (wrong) std::printf("bench_board: %d finds gave a wrong answer\n", wrong);
   kv::DbClose();
   return wrong == 0 && total < 1000 ? 0 : 1;

@@ -1,11 +1,22 @@
 // Saves, loads and saves again a board of 7,500 components, 20,000 nets,
 // 30,000 connections, 30,000 obstacles and 20,000 texts, in a temporary
-// folder. Prints each step's time, the file's size, and the time to write
-// and read the same number of bytes plainly; then loads two small hostile
-// files made to cost a loader that repeats work per record. Exits 1 when
-// the second save differs from the first, or a step takes a second or more.
+// folder; then loads and saves the file again several times, dumps it with
+// vekdump, and loads it in a process of its own for its peak size. Prints
+// the medians beside a plain write() and read() of the same bytes (and of
+// the dump's text), each ratio beside its target; then loads two small
+// hostile files made to cost a loader that repeats work per record. Exits 1
+// when a save of the loaded board differs from the file, a step fails, or
+// one takes a second or more.
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
+
+#include <algorithm>
+#include <cstring>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,17 +25,17 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "boarddb/stores/attr.h"
-#include "boarddb/files/boardfile.h"
-#include "boarddb/stores/comp.h"
-#include "boarddb/stores/conn.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
+#include "boarddb/files/boardfile.h"
+#include "boarddb/files/recfile.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/lang.h"
-#include "boarddb/core/name.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/conn.h"
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/obs.h"
-#include "boarddb/files/recfile.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/text.h"
 #include "boarddb/stores/thru.h"
@@ -34,6 +45,8 @@ namespace {
 
 constexpr int kComps = 7500, kSyms = 150, kPads = 16, kNets = 20000, kConns = 30000, kObs = 30000,
               kTexts = 20000;
+
+constexpr int kRuns = 5; // each timing is the median of this many
 
 using bench::Clock;
 using bench::msSince;
@@ -101,20 +114,85 @@ std::string readAll(const std::string &path) {
   return bytes;
 }
 
-// Writes and reads back size bytes in the pieces a record file has on
-// average: the cost of the bytes alone.
-double plainIo(const std::string &path, size_t size, size_t piece) {
-  std::vector<char> buf(piece, 'x');
-  auto t = Clock::now();
-  FILE *f = std::fopen(path.c_str(), "wb");
-  for (size_t done = 0; done < size; done += piece)
-    std::fwrite(buf.data(), 1, std::min(piece, size - done), f);
-  std::fclose(f);
-  f = std::fopen(path.c_str(), "rb");
-  while (std::fread(buf.data(), 1, piece, f) == piece) {
+// The plain cost of the bytes: one write() of them to a new file, and one
+// read() of that file into memory, each the median of several runs.
+struct PlainIo {
+  double write = 0, read = 0;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+PlainIo plainIo(const std::string &path, const std::string &bytes) {
+  std::vector<double> writes, reads;
+  for (int run = 0; run < kRuns; ++run) {
+    auto t = Clock::now();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool wrote = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    if (fd >= 0) ::close(fd);
+    writes.push_back(msSince(t));
+    t = Clock::now();
+    // Into fresh memory, as a reader of the file would have it.
+    std::unique_ptr<char[]> back(new char[bytes.size()]);
+    fd = ::open(path.c_str(), O_RDONLY);
+    const bool read = fd >= 0 && ::read(fd, back.get(), bytes.size()) == ssize_t(bytes.size());
+    if (fd >= 0) ::close(fd);
+    reads.push_back(msSince(t));
+    if (!wrote || !read) std::printf("bench_boardfile: the plain write or read failed\n");
   }
-  std::fclose(f);
-  return msSince(t);
+  return {median(writes), median(reads)};
+}
+
+// The peak resident size of this process so far, in kilobytes.
+long peakKb() {
+  FILE *f = std::fopen("/proc/self/status", "r");
+  char line[256];
+  long kb = 0;
+  while (f && std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  if (f) std::fclose(f);
+  return kb;
+}
+
+// Runs program with args, its standard output to out (or discarded): the
+// wall time in milliseconds, negative when it did not exit 0. The standard
+// output of the run is the text read back by the caller.
+double timedRun(const std::vector<std::string> &args, const std::string &out) {
+  std::vector<char *> argv;
+  for (const std::string &a : args)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.empty() ? "/dev/null" : out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  auto t = Clock::now();
+  pid_t pid = 0;
+  int status = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+    waitpid(pid, &status, 0);
+  const double ms = msSince(t);
+  posix_spawn_file_actions_destroy(&actions);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+// The peak resident size of a process that does nothing but load path, in
+// kilobytes: this bench runs itself for it.
+long loadPeakKb(const std::string &path) {
+  const std::string out = path + ".rss";
+  if (timedRun({platform::ProgramPath(), "--load", path}, out) < 0) return -1;
+  std::string text = readAll(out);
+  return std::atol(text.c_str());
+}
+
+// A measured ratio beside its target, and whether it is within it.
+bool ratio(const char *what, double value, double target) {
+  const bool within = value <= target;
+  std::printf("bench_boardfile: %-34s %6.2fx  (target at most %gx) %s\n", what, value, target,
+              within ? "ok" : "OVER");
+  return within;
 }
 
 // Files a hostile writer could make, small but costly to a loader that
@@ -230,14 +308,32 @@ double timedLoad(const std::string &path) {
 
 } // namespace
 
-int main() {
+// The child run of loadPeakKb: loads path and prints its peak size.
+int loadOnly(const char *path) {
+  LangInit((platform::ProgramDir() + "/korvel.ctl").c_str());
+  // KORVEL_BENCH_LOADS repeats the load, for a profiler.
+  const int loads = getenv("KORVEL_BENCH_LOADS") ? std::atoi(getenv("KORVEL_BENCH_LOADS")) : 1;
+  for (int i = 1; i < loads; ++i)
+    if (DbLoad(path, 1) == 1) kv::DbClose();
+  if (DbLoad(path, 1) != 1) return 1;
+  std::printf("%ld\n", peakKb());
+  // KORVEL_BENCH_SAVES saves the loaded board so many times, for a profiler.
+  const int saves = getenv("KORVEL_BENCH_SAVES") ? std::atoi(getenv("KORVEL_BENCH_SAVES")) : 0;
+  for (int i = 0; i < saves; ++i)
+    DbSave((std::string(path) + ".again").c_str(), 1);
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--load") == 0) return loadOnly(argv[2]);
   char pattern[] = "/tmp/korvel-bench-XXXXXX";
   const char *dir = mkdtemp(pattern);
   if (!dir || chdir(dir) != 0) return 1;
   LangInit((platform::ProgramDir() + "/korvel.ctl").c_str());
   const std::string first = std::string(dir) + "/first.vek",
                     second = std::string(dir) + "/second.vek",
-                    plain = std::string(dir) + "/plain.bin";
+                    third = std::string(dir) + "/third.vek",
+                    plain = std::string(dir) + "/plain.bin", text = std::string(dir) + "/dump.txt";
   bench::NewBoard([](Db &h) {
     h.layerCount = 4;
     h.compCount = kComps;
@@ -257,33 +353,55 @@ int main() {
   kv::DbClose();
   t = Clock::now();
   ok = DbLoad(first.c_str(), 1) == 1 && ok;
-  const double load = msSince(t);
+  const double load1 = msSince(t);
   Db loaded;
   DbGet(&loaded);
-  t = Clock::now();
   ok = DbSave(second.c_str(), 1) == 1 && ok;
-  const double save2 = msSince(t);
   kv::DbClose();
   // A board made in memory gains its footprint copies on its first load,
-  // so the second save is the one that must stay as it is.
-  t = Clock::now();
-  ok = DbLoad(second.c_str(), 1) == 1 && ok;
-  const double load2 = msSince(t);
-  const std::string third = std::string(dir) + "/third.vek";
-  ok = DbSave(third.c_str(), 1) == 1 && ok;
-  kv::DbClose();
-  const bool same = readAll(second) == readAll(third);
-  const size_t bytes = std::filesystem::file_size(second);
-  const long records = long(loaded.compCount) + loaded.netCount + loaded.connCount +
-                       loaded.obsCount + loaded.textCount + loaded.symCount;
-  const double io = plainIo(plain, bytes, bytes / size_t(records * 2 + 1));
+  // so the second save is the board measured, and every save of it loaded
+  // again must give its bytes.
+  const std::string bytes = readAll(second);
+  std::vector<double> loads, saves, dumps;
+  bool same = true;
+  for (int run = 0; run < kRuns; ++run) {
+    t = Clock::now();
+    ok = DbLoad(second.c_str(), 1) == 1 && ok;
+    loads.push_back(msSince(t));
+    t = Clock::now();
+    ok = DbSave(third.c_str(), 1) == 1 && ok;
+    saves.push_back(msSince(t));
+    kv::DbClose();
+    same = same && readAll(third) == bytes;
+  }
+  const std::string vekdump = platform::ProgramDir() + "/vekdump";
+  for (int run = 0; run < kRuns; ++run) {
+    const double ms = timedRun({vekdump, second}, text);
+    ok = ms >= 0 && ok;
+    dumps.push_back(ms);
+  }
+  const PlainIo io = plainIo(plain, bytes);
+  const std::string dumped = readAll(text);
+  const PlainIo dumpIo = plainIo(plain, dumped);
+  const long peak = loadPeakKb(second);
+  const double load = median(loads), save = median(saves), dump = median(dumps);
   std::printf("bench_boardfile: %d components (%d footprints after the copies), %d nets, %d "
-              "connections, %d obstacles, %d texts built %.1f ms; save %.1f ms, load %.1f ms, "
-              "save again %.1f ms, load again %.1f ms; file %zu bytes; writing and reading as many "
-              "bytes %.1f ms (the second load and save %.1f times that)\n",
+              "connections, %d obstacles, %d texts built %.1f ms; first save %.1f ms, first load "
+              "%.1f ms\n",
               loaded.compCount, loaded.symCount, loaded.netCount, loaded.connCount, loaded.obsCount,
-              loaded.textCount, fill, save1, load, save2, load2, bytes, io, (load2 + save2) / io);
-  if (!ok) std::printf("bench_boardfile: a save or a load failed\n");
+              loaded.textCount, fill, save1, load1);
+  std::printf("bench_boardfile: file %zu bytes: load %.1f ms, save %.1f ms, read() %.2f ms, "
+              "write() %.2f ms (medians of %d)\n",
+              bytes.size(), load, save, io.read, io.write, kRuns);
+  std::printf("bench_boardfile: vekdump %.1f ms for %zu bytes of text, write() of them %.2f ms\n",
+              dump, dumped.size(), dumpIo.write);
+  std::printf("bench_boardfile: peak resident size of a process that loads the file: %ld kB\n",
+              peak);
+  ratio("load / read()", load / io.read, 8);
+  ratio("save / write()", save / io.write, 3);
+  ratio("vekdump / write() of its text", dump / dumpIo.write, 5);
+  ratio("load's peak size / file size", peak * 1024.0 / double(bytes.size()), 3);
+  if (!ok) std::printf("bench_boardfile: a save, a load or the dump failed\n");
   if (!same) std::printf("bench_boardfile: the board saved again differs\n");
   const std::string rules = std::string(dir) + "/rules.vek",
                     older = std::string(dir) + "/older.vek";
@@ -294,9 +412,13 @@ int main() {
               "their footprint %.1f ms\n",
               kConns, loadRules, loadOlder);
   if (!written) std::printf("bench_boardfile: a hostile file could not be written\n");
-  std::filesystem::remove_all(dir);
-  return ok && same && written && save1 < 1000 && load < 1000 && save2 < 1000 && load2 < 1000 &&
-                 loadRules < 1000 && loadOlder < 1000
+  // KORVEL_BENCH_KEEP keeps the files, for a profiler's runs of --load.
+  if (getenv("KORVEL_BENCH_KEEP"))
+    std::printf("bench_boardfile: files kept in %s\n", dir);
+  else
+    std::filesystem::remove_all(dir);
+  return ok && same && written && save1 < 1000 && load1 < 1000 && save < 1000 && load < 1000 &&
+                 peak > 0 && loadRules < 1000 && loadOlder < 1000
              ? 0
              : 1;
 }

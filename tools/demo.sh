@@ -2,6 +2,7 @@
 # Runs the demo job with the programs in $1: the bundled FutureNet and Plimo
 # netlists of one circuit (data/blinker.net, data/blinker-plimo.net) become
 # netlist files in build/demo; it says where they went and what they hold.
+# The first is then merged into the inch template by ecomerge.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build/bin}" && pwd)
@@ -20,3 +21,17 @@ extract() {
 
 extract futurenetimp blinker.net blinker.vkn
 extract plimoimp blinker-plimo.net blinker-plimo.vkn
+
+# The engineering change: the FutureNet netlist merged into the inch
+# template, with the bundled footprint library and a part file for the
+# blinker's parts, both found from the demo folder.
+{ cat "$root/data/korvel.ini"; printf '\n[LIBRARY]\nstandard.llb = %s\n' "$bin/standard.llb"; } \
+  >"$out/korvel.ini"
+cp "$root/data/blinker.prt" "$out/user.prt"
+cp "$bin/inch.tpl" "$out/inch.tpl"
+if "$bin/ecomerge" -b "$out/inch.tpl" "$out/blinker-eco" "$out/blinker.vkn" 2>/dev/null; then
+  echo "ecomerge: $out/blinker.vkn into inch.tpl -> board $out/blinker-eco.vek"
+else
+  echo "ecomerge: $out/blinker.vkn into inch.tpl: the change was not completed, nothing saved"
+fi
+echo "  listing $out/blinker-eco.LIS, error report $out/blinker-eco.ERR"

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "boarddb/core/database.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/first_index.h"
 #include "boarddb/core/name.h"
+#include "boarddb/services/error.h"
 #include "boarddb/stores/rpt.h"
 
 namespace kv {
@@ -51,7 +51,7 @@ void indexed(Problems &p, const char *what, const FirstIndex<K> &index, int n, K
   FirstIndex<K> want;
   for (int i = 1; i <= n; ++i)
     want.Add(keyOf(i), i);
-  if (want.map != index.map) p.add("%s: the lookup index disagrees with the records", what);
+  if (!(want == index)) p.add("%s: the lookup index disagrees with the records", what);
 }
 
 void checkHeader(Problems &p, const Database &db) {
@@ -231,7 +231,7 @@ void checkConnections(Problems &p, const Database &db) {
     for (int16_t comp : {c.head.compA, c.head.compB})
       if (comp > 0) byComp.Add(comp, i);
   }
-  if (byComp.map != s.byComp.map) p.add("connections by component: the index disagrees");
+  if (!(byComp == s.byComp)) p.add("connections by component: the index disagrees");
 }
 
 // The owner field of obstacles and texts: a footprint above 0 (0 the

@@ -81,8 +81,10 @@ struct ByteReader {
   size_t pos = 0;
   bool failed = false;
 
-  bool Has(size_t n) const { return !failed && size - pos >= n && pos <= size; }
-  const uint8_t* Take(size_t n) {
+  // Every field of every record passes through these; they are forced
+  // inline so that a record decodes as straight-line code.
+  [[gnu::always_inline]] bool Has(size_t n) const { return !failed && size - pos >= n && pos <= size; }
+  [[gnu::always_inline]] const uint8_t* Take(size_t n) {
     if (!Has(n)) {
       failed = true;
       return nullptr;
@@ -91,12 +93,12 @@ struct ByteReader {
     pos += n;
     return p;
   }
-  uint8_t U8() { auto p = Take(1); return p ? GetU8(p) : 0; }
-  uint16_t U16() { auto p = Take(2); return p ? GetU16(p) : 0; }
-  int16_t I16() { return int16_t(U16()); }
-  uint32_t U32() { auto p = Take(4); return p ? GetU32(p) : 0; }
-  int32_t I32() { return int32_t(U32()); }
-  double F64() { auto p = Take(8); return p ? GetF64(p) : 0.0; }
+  [[gnu::always_inline]] uint8_t U8() { auto p = Take(1); return p ? GetU8(p) : 0; }
+  [[gnu::always_inline]] uint16_t U16() { auto p = Take(2); return p ? GetU16(p) : 0; }
+  [[gnu::always_inline]] int16_t I16() { return int16_t(U16()); }
+  [[gnu::always_inline]] uint32_t U32() { auto p = Take(4); return p ? GetU32(p) : 0; }
+  [[gnu::always_inline]] int32_t I32() { return int32_t(U32()); }
+  [[gnu::always_inline]] double F64() { auto p = Take(8); return p ? GetF64(p) : 0.0; }
 };
 
 // A writer into a caller-owned byte range; overflow sets failed and writes
@@ -107,7 +109,7 @@ struct ByteWriter {
   size_t pos = 0;
   bool failed = false;
 
-  uint8_t* Take(size_t n) {
+  [[gnu::always_inline]] uint8_t* Take(size_t n) {
     if (failed || size - pos < n || pos > size) {
       failed = true;
       return nullptr;
@@ -116,13 +118,13 @@ struct ByteWriter {
     pos += n;
     return p;
   }
-  void U8(uint8_t v) { if (auto p = Take(1)) PutU8(p, v); }
-  void U16(uint16_t v) { if (auto p = Take(2)) PutU16(p, v); }
-  void I16(int16_t v) { U16(uint16_t(v)); }
-  void U32(uint32_t v) { if (auto p = Take(4)) PutU32(p, v); }
-  void I32(int32_t v) { U32(uint32_t(v)); }
-  void F64(double v) { if (auto p = Take(8)) PutF64(p, v); }
-  void Bytes(const void* src, size_t n) { if (auto p = Take(n)) std::memcpy(p, src, n); }
+  [[gnu::always_inline]] void U8(uint8_t v) { if (auto p = Take(1)) PutU8(p, v); }
+  [[gnu::always_inline]] void U16(uint16_t v) { if (auto p = Take(2)) PutU16(p, v); }
+  [[gnu::always_inline]] void I16(int16_t v) { U16(uint16_t(v)); }
+  [[gnu::always_inline]] void U32(uint32_t v) { if (auto p = Take(4)) PutU32(p, v); }
+  [[gnu::always_inline]] void I32(int32_t v) { U32(uint32_t(v)); }
+  [[gnu::always_inline]] void F64(double v) { if (auto p = Take(8)) PutF64(p, v); }
+  [[gnu::always_inline]] void Bytes(const void* src, size_t n) { if (auto p = Take(n)) std::memcpy(p, src, n); }
 };
 
 }  // namespace codec

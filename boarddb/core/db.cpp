@@ -4,15 +4,19 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
+#include <vector>
 
 #include "boarddb/core/database.h"
+#include "boarddb/core/hash.h"
 #include "boarddb/core/record_codec.h"
 #include "boarddb/geometry/angle.h"
 #include "boarddb/reconnect/passes.h"
+#include "boarddb/repair/comp_repair.h"
+#include "boarddb/repair/stretch.h"
 #include "boarddb/services/error.h"
 #include "boarddb/stores/comp_state.h"
 #include "boarddb/stores/lev.h"
@@ -119,20 +123,20 @@ void deriveDisplay(Db &h) {
   h.inchDigits = digitsOf(inch);
 }
 
-// The repair passes DbRepair runs on request, in this order. A pass that is
-// not built yet has no function: its request stays set until a library that
-// has it repairs the board.
+// The repair passes DbRepair runs on request, in this order: outlines before
+// the reference texts that are fitted into them, connections brought to the
+// moved pins before the nets are rebuilt from them.
 struct RepairPass {
   uint16_t bit;
   void (*run)();
 };
 const RepairPass kRepairPasses[] = {
-    {DB_FLAG_COMP_INNER_NEED, nullptr},        // component outlines
-    {DB_FLAG_REFDES_NEED, nullptr},            // reference texts
-    {DB_FLAG_REPAIR, nullptr},                 // connection repair
-    {DB_FLAG_REBUILD_NETS, &NetRebuildAll},    // rebuild every net's connections
-    {DB_FLAG_RECONN, &NetReconnAll},           // net reconnection
-    {DB_FLAG_JUMPER_REPAIR, &LevJumperRepair}, // jumper repair
+    {DB_FLAG_COMP_INNER_NEED, &CompCreateOutlines}, // component outlines
+    {DB_FLAG_REFDES_NEED, &CompCreateRefDes},       // reference texts
+    {DB_FLAG_REPAIR, &ConnRepairAll},               // connection repair
+    {DB_FLAG_REBUILD_NETS, &NetRebuildAll},         // rebuild every net's connections
+    {DB_FLAG_RECONN, &NetReconnAll},                // net reconnection
+    {DB_FLAG_JUMPER_REPAIR, &LevJumperRepair},      // jumper repair
 };
 
 // The object-id kinds of DbFixIds, in the order it treats them.
@@ -221,13 +225,25 @@ void DbFixIds() {
   for (const IdKind &k : kIdKinds)
     for (int i = 1; i <= db->hdr.*k.count; ++i)
       db->hdr.idCounter = std::min(db->hdr.idCounter, k.idOf(int16_t(i)));
-  std::unordered_set<int32_t> seen;
+  // The ids of one kind seen so far, in a table of twice the kind's count
+  // (id 0 marks an empty slot: such a record has no id to compare).
+  std::vector<int32_t> seen;
   for (const IdKind &k : kIdKinds) {
-    seen.clear();
-    for (int i = 1; i <= db->hdr.*k.count; ++i) {
+    const int n = db->hdr.*k.count;
+    size_t size = 16;
+    while (size < 2 * size_t(std::max(n, 0)))
+      size *= 2;
+    seen.assign(size, 0);
+    for (int i = 1; i <= n; ++i) {
       int32_t id = k.idOf(int16_t(i));
       if (id == 0) continue; // never stored: no id yet
-      if (!seen.insert(id).second) k.renew(int16_t(i), DbNewId());
+      size_t at = size_t(HashMix(uint32_t(id))) & (size - 1);
+      while (seen[at] != 0 && seen[at] != id)
+        at = (at + 1) & (size - 1);
+      if (seen[at] == id)
+        k.renew(int16_t(i), DbNewId());
+      else
+        seen[at] = id;
     }
   }
 }
@@ -315,7 +331,7 @@ void DbRepair() {
   if (AltIsOpen() || db.hdr.curSf != 0) return;
   const bool wasChanged = db.hdr.changed != 0;
   for (const RepairPass &p : kRepairPasses) {
-    if (!p.run || !(db.hdr.flags & p.bit)) continue;
+    if (!(db.hdr.flags & p.bit)) continue;
     db.bulk = false;
     p.run();
     db.hdr.flags &= uint16_t(~p.bit);

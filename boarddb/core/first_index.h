@@ -5,6 +5,11 @@
 // delete that renumbers records rebuilds the index from the store (Clear,
 // then Add of every record in index order), which costs what the
 // renumbering itself costs.
+//
+// The keys live in one flat table with linear probing, so a key costs no
+// allocation of its own: a key held by one record keeps that record inline,
+// and only a key that several records share has a list of them, kept apart
+// so that the table stays small.
 #pragma once
 
 #ifndef KORVEL_BOARDDB_INTERNAL
@@ -13,60 +18,208 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+#include "boarddb/core/hash.h"
 
 namespace kv {
 
 template <class K> struct FirstIndex {
-  // For each key, the indexes that carry it, ascending.
-  std::unordered_map<K, std::vector<int16_t>> map;
+  // One key and its records: just `one` while many is 0, else every one
+  // of them, ascending, in lists[many - 1].
+  struct Entry {
+    K key{};
+    uint32_t hash = 0;
+    uint32_t many = 0;
+    int16_t one = 0;
+    bool used = false;
+  };
 
   void Add(const K &key, int16_t index) {
-    auto &v = map[key];
-    if (v.empty() || v.back() < index) {
+    const uint32_t h = hashOf(key);
+    size_t at = find(key, h);
+    if (at == npos) {
+      if ((count + 1) * 4 > slots.size() * 3) grow(slots.size() * 2);
+      at = size_t(h) & (slots.size() - 1);
+      while (slots[at].used)
+        at = (at + 1) & (slots.size() - 1);
+      Entry &e = slots[at];
+      e.key = key, e.hash = h, e.used = true, e.one = index;
+      ++count;
+      return;
+    }
+    Entry &e = slots[at];
+    if (e.many == 0) {
+      if (e.one == index) return;
+      const int16_t one = e.one;
+      const uint32_t many = newList(); // lists may move, the slots do not
+      e.many = many;
+      lists[many - 1] = {std::min(one, index), std::max(one, index)};
+      return;
+    }
+    std::vector<int16_t> &v = lists[e.many - 1];
+    if (v.back() < index) {
       v.push_back(index);
       return;
     }
     auto it = std::lower_bound(v.begin(), v.end(), index);
-    if (it == v.end() || *it != index) v.insert(it, index);
+    if (*it != index) v.insert(it, index);
   }
 
   void Remove(const K &key, int16_t index) {
-    auto found = map.find(key);
-    if (found == map.end()) return;
-    auto &v = found->second;
+    const size_t at = find(key, hashOf(key));
+    if (at == npos) return;
+    Entry &e = slots[at];
+    if (e.many == 0) {
+      if (e.one == index) erase(at);
+      return;
+    }
+    std::vector<int16_t> &v = lists[e.many - 1];
     auto it = std::lower_bound(v.begin(), v.end(), index);
-    if (it != v.end() && *it == index) v.erase(it);
-    if (v.empty()) map.erase(found);
+    if (it == v.end() || *it != index) return;
+    v.erase(it);
+    if (v.size() == 1) {
+      e.one = v.front();
+      v = {};
+      freeLists.push_back(e.many);
+      e.many = 0;
+    }
+  }
+
+  // The indexes with key, ascending; empty when none.
+  std::span<const int16_t> Of(const K &key) const {
+    const size_t at = find(key, hashOf(key));
+    return at == npos ? std::span<const int16_t>() : listOf(slots[at]);
   }
 
   // The lowest index with key, 0 when none.
   int16_t First(const K &key) const {
-    auto found = map.find(key);
-    return found == map.end() || found->second.empty() ? 0 : found->second.front();
+    std::span<const int16_t> v = Of(key);
+    return v.empty() ? 0 : v.front();
+  }
+
+  // The highest index with key, 0 when none.
+  int16_t Last(const K &key) const {
+    std::span<const int16_t> v = Of(key);
+    return v.empty() ? 0 : v.back();
   }
 
   // The lowest index above after with key, 0 when none.
   int16_t Next(const K &key, int16_t after) const {
-    auto found = map.find(key);
-    if (found == map.end()) return 0;
-    auto it = std::upper_bound(found->second.begin(), found->second.end(), after);
-    return it == found->second.end() ? 0 : *it;
+    std::span<const int16_t> v = Of(key);
+    auto it = std::upper_bound(v.begin(), v.end(), after);
+    return it == v.end() ? 0 : *it;
   }
 
   // Whether an index other than index carries key: a record that must hold
   // its key alone finds another that holds it too.
   bool HeldByOther(const K &key, int16_t index) const {
-    auto found = map.find(key);
-    if (found == map.end()) return false;
-    const std::vector<int16_t> &v = found->second;
+    std::span<const int16_t> v = Of(key);
     return v.size() > 1 || (v.size() == 1 && v.front() != index);
   }
 
-  void Clear() { map.clear(); }
+  // Room for keys keys without the table growing.
+  void Reserve(size_t keys) {
+    size_t want = 16;
+    while (want * 3 < keys * 4)
+      want *= 2;
+    if (want > slots.size()) grow(want);
+  }
+
+  void Clear() {
+    if (count == 0) return;
+    for (Entry &e : slots)
+      e = Entry{};
+    count = 0;
+    lists.clear();
+    freeLists.clear();
+  }
+
+  size_t Keys() const { return count; }
+
+  // The same keys, each with the same indexes.
+  bool operator==(const FirstIndex &o) const {
+    if (count != o.count) return false;
+    for (const Entry &e : slots) {
+      if (!e.used) continue;
+      std::span<const int16_t> mine = listOf(e), theirs = o.Of(e.key);
+      if (!std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end())) return false;
+    }
+    return true;
+  }
+
+private:
+  static constexpr size_t npos = size_t(-1);
+  std::vector<Entry> slots; // a power of two of them, or none
+  size_t count = 0;
+  std::vector<std::vector<int16_t>> lists; // of the keys several records hold
+  std::vector<uint32_t> freeLists;         // lists no key holds, by number
+
+  std::span<const int16_t> listOf(const Entry &e) const {
+    return e.many == 0 ? std::span<const int16_t>(&e.one, 1)
+                       : std::span<const int16_t>(lists[e.many - 1]);
+  }
+
+  // The number of an empty list for a key that a second record comes to.
+  uint32_t newList() {
+    if (!freeLists.empty()) {
+      const uint32_t n = freeLists.back();
+      freeLists.pop_back();
+      return n;
+    }
+    lists.emplace_back();
+    return uint32_t(lists.size());
+  }
+
+  static uint32_t hashOf(const K &key) {
+    if constexpr (std::is_integral_v<K>)
+      return uint32_t(HashMix(uint64_t(int64_t(key))));
+    else
+      return uint32_t(HashText(std::string_view(key)));
+  }
+
+  size_t find(const K &key, uint32_t h) const {
+    if (count == 0) return npos;
+    const size_t mask = slots.size() - 1;
+    for (size_t at = size_t(h) & mask; slots[at].used; at = (at + 1) & mask)
+      if (slots[at].hash == h && slots[at].key == key) return at;
+    return npos;
+  }
+
+  void grow(size_t size) {
+    std::vector<Entry> old = std::move(slots);
+    slots = std::vector<Entry>(std::max<size_t>(size, 16));
+    const size_t mask = slots.size() - 1;
+    for (Entry &e : old) {
+      if (!e.used) continue;
+      size_t at = size_t(e.hash) & mask;
+      while (slots[at].used)
+        at = (at + 1) & mask;
+      slots[at] = std::move(e);
+    }
+  }
+
+  // Removes the key at at, moving back the keys of its probe run that would
+  // no longer be found past the hole.
+  void erase(size_t at) {
+    const size_t mask = slots.size() - 1;
+    size_t hole = at;
+    for (size_t next = (hole + 1) & mask; slots[next].used; next = (next + 1) & mask) {
+      const size_t home = size_t(slots[next].hash) & mask;
+      const bool stays =
+          hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+      if (stays) continue;
+      slots[hole] = std::move(slots[next]);
+      hole = next;
+    }
+    slots[hole] = Entry{};
+    --count;
+  }
 };
 
 // The key of a case-blind name lookup: the text with A to Z lowered. Bytes

@@ -1,17 +1,20 @@
 // The name table: number coding, packing, and stored strings behind a hash
-// index.
+// index of their whole texts.
 //
 // Stored strings are numbered in the order they are first stored and their
 // handles are 65536 + that number, so no page ceiling bounds the table and
 // no handle can be mistaken for a packed or a number-coded one.
 #include "boarddb/core/name.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "boarddb/core/database.h"
+#include "boarddb/core/hash.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/str.h"
 
@@ -23,11 +26,12 @@ constexpr int NAME_MAX_CHARS = 255;
 // 30001 + value for a number-coded string, else 0.
 uint32_t numberCode(std::string_view s) {
   if (s.empty() || s.size() > 6) return 0;
-  for (char c : s)
+  long v = 0;
+  for (char c : s) {
     if (c < '0' || c > '9') return 0;
-  if (s == "0") return 30001;
-  if (s[0] == '0') return 0;
-  long v = std::stol(std::string(s));
+    v = v * 10 + (c - '0');
+  }
+  if (s[0] == '0' && s.size() > 1) return 0;
   return v <= 30000 ? uint32_t(30001 + v) : 0;
 }
 
@@ -45,22 +49,88 @@ uint32_t codedHandle(std::string_view s) {
   return 0;
 }
 
-// The text of h; fatal for a stored handle the table does not hold.
-std::string handleText(const Database &db, uint32_t h) {
+// The text of h, in coded for a handle that holds its text itself; fatal
+// for a stored handle the table does not hold.
+std::string_view handleText(const Database &db, uint32_t h, char (&coded)[16]) {
   if (h == 0) return {};
   if (h >= NAME_STORED_END) {
-    char b[5] = {char(h >> 24), char(h >> 16), char(h >> 8), char(h), 0};
-    return std::string(b);
+    const char b[4] = {char(h >> 24), char(h >> 16), char(h >> 8), char(h)};
+    std::memcpy(coded, b, 4);
+    return std::string_view(coded, strnlen(coded, 4));
   }
-  if (h < NAME_STORED_FIRST) return std::to_string(int32_t(h) - 30001);
+  if (h < NAME_STORED_FIRST) {
+    auto [end, ec] = std::to_chars(coded, coded + sizeof coded, int32_t(h) - 30001);
+    return std::string_view(coded, size_t(end - coded));
+  }
   uint32_t i = h - NAME_STORED_FIRST;
   if (i >= db.names.strings.size()) ComErrLong(5221052, int32_t(i));
   return db.names.strings[i];
 }
 
+constexpr size_t kBlockSize = 1 << 16;
+static_assert(kBlockSize > NAME_MAX_CHARS);
+
+// Grows the index to size slots, placing every stored string again.
+void growIndex(NameStore &n, size_t size) {
+  n.slots.assign(size, NameStore::Slot{});
+  const size_t mask = size - 1;
+  for (size_t i = 0; i < n.strings.size(); ++i) {
+    const uint32_t h = uint32_t(HashText(n.strings[i]));
+    size_t at = h & mask;
+    while (n.slots[at].number != 0)
+      at = (at + 1) & mask;
+    n.slots[at] = {uint32_t(i + 1), h};
+  }
+}
+
+// The slot of text v with hash h: the one that holds it, or the empty slot
+// where it belongs. The index must have a slot free.
+size_t slotOf(const NameStore &n, std::string_view v, uint32_t h) {
+  const size_t mask = n.slots.size() - 1;
+  size_t at = h & mask;
+  for (; n.slots[at].number != 0; at = (at + 1) & mask)
+    if (n.slots[at].hash == h && n.strings[n.slots[at].number - 1] == v) break;
+  return at;
+}
+
+// Stores v, not held yet, under hash h: its text goes to the newest block.
+uint32_t store(NameStore &n, std::string_view v, uint32_t h, size_t at) {
+  const size_t number = n.strings.size();
+  if (v.size() + 1 > n.freeLeft) {
+    n.blocks.emplace_back(new char[kBlockSize]);
+    n.free = n.blocks.back().get();
+    n.freeLeft = kBlockSize;
+  }
+  std::memcpy(n.free, v.data(), v.size());
+  n.free[v.size()] = 0;
+  n.strings.emplace_back(n.free, v.size());
+  n.free += v.size() + 1;
+  n.freeLeft -= v.size() + 1;
+  n.slots[at] = {uint32_t(number + 1), h};
+  if ((n.strings.size() + 1) * 4 > n.slots.size() * 3) growIndex(n, n.slots.size() * 2);
+  return NAME_STORED_FIRST + uint32_t(number);
+}
+
+// Room for names more stored strings without the index growing.
+void reserve(NameStore &n, size_t names) {
+  size_t want = 64;
+  while (want * 3 < (n.strings.size() + names + 1) * 4)
+    want *= 2;
+  if (want > n.slots.size()) growIndex(n, want);
+  n.strings.reserve(n.strings.size() + names);
+}
+
 } // namespace
 
-void NameInit() { RequireDb(5221301).names = NameStore{}; }
+void NameInit() {
+  Database &db = RequireDb(5221301);
+  db.names = NameStore{};
+  // The header's counts tell how many records will bring names.
+  const Db &c = db.hdr;
+  reserve(db.names, size_t(std::max(0, c.compCount * 3 + c.symCount + c.thruCount + c.packCount +
+                                           c.netCount + c.obsCount + c.textCount)));
+}
+
 void NameClose() { RequireDb(5221302).names = NameStore{}; }
 
 void NameIncrement(char *buf, int16_t limit) {
@@ -118,35 +188,40 @@ uint32_t NameFind(const char *s) {
   std::string_view v(s ? s : "");
   if (v.empty()) return 0;
   if (uint32_t h = codedHandle(v)) return h;
-  if (!db.names.built) return 0;
-  auto it = db.names.index.find(v);
-  return it == db.names.index.end() ? 0 : it->second;
+  if (!db.names.built || db.names.slots.empty()) return 0;
+  const uint32_t n = db.names.slots[slotOf(db.names, v, uint32_t(HashText(v)))].number;
+  return n == 0 ? 0 : NAME_STORED_FIRST + n - 1;
 }
 
 uint32_t NameCreate(const char *s) {
   Database &db = RequireDb(5221303);
-  db.names.built = true;
+  NameStore &names = db.names;
+  names.built = true;
   std::string_view v(s ? s : "");
-  if (uint32_t h = NameFind(s)) return h;
   if (v.empty()) return 0;
+  if (uint32_t h = codedHandle(v)) return h;
+  if (names.slots.empty()) growIndex(names, 64);
+  const uint32_t hash = uint32_t(HashText(v));
+  const size_t at = slotOf(names, v, hash);
+  if (names.slots[at].number != 0) return NAME_STORED_FIRST + names.slots[at].number - 1;
   if (v.size() > NAME_MAX_CHARS) ComErrLong(5221045, int32_t(v.size()));
-  size_t n = db.names.strings.size();
+  size_t n = names.strings.size();
   if (NAME_STORED_FIRST + n >= NAME_STORED_END) {
     ComErrRam(5221010);
     ComErrLong(5221010, int32_t(n));
   }
-  const std::string &stored = db.names.strings.emplace_back(v);
-  uint32_t h = NAME_STORED_FIRST + uint32_t(n);
-  db.names.index.emplace(std::string_view(stored), h);
-  return h;
+  return store(names, v, hash, at);
 }
 
 void NameLoad(uint32_t h, int16_t limit, char *buf) {
   Database &db = RequireDb(5221305);
-  std::string t = handleText(db, h);
+  char coded[16];
+  std::string_view t = handleText(db, h, coded);
   if (t.size() > NAME_MAX_CHARS) ComErrLong(5221054, int32_t(t.size()));
-  if (limit < NAME_MAX_CHARS && limit >= 0 && t.size() > size_t(limit)) t.resize(size_t(limit));
-  std::memcpy(buf, t.c_str(), t.size() + 1);
+  if (limit < NAME_MAX_CHARS && limit >= 0 && t.size() > size_t(limit))
+    t = t.substr(0, size_t(limit));
+  if (!t.empty()) std::memcpy(buf, t.data(), t.size());
+  buf[t.size()] = 0;
 }
 
 char *NameStr(uint32_t h) {

@@ -5,11 +5,11 @@
 #error "this header is inside the board database library; programs use the exported names"
 #endif
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <string>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace kv {
 
@@ -19,10 +19,21 @@ namespace kv {
 constexpr uint32_t NAME_STORED_FIRST = 65536;
 constexpr uint32_t NAME_STORED_END = 16777216;
 
+// The stored strings and their index. The texts live NUL-terminated in
+// blocks that never move, so strings[i] stays valid while the table lives;
+// the index is an open-addressing table of string numbers + 1 (0 empty),
+// probed linearly from a hash of the whole text.
 struct NameStore {
-  bool built = false;                                   // the table exists (first NameCreate)
-  std::deque<std::string> strings;                      // stable: the index below points into them
-  std::unordered_map<std::string_view, uint32_t> index; // text -> handle
+  bool built = false; // the table exists (first NameCreate)
+  std::vector<std::string_view> strings;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  char *free = nullptr; // the unused end of the newest block
+  size_t freeLeft = 0;
+  struct Slot {
+    uint32_t number = 0; // string number + 1, 0 for an empty slot
+    uint32_t hash = 0;   // of its text
+  };
+  std::vector<Slot> slots; // a power of two of them, or none
 };
 
 void NameInit();  // called by DbInit

@@ -2,6 +2,7 @@
 #include "boarddb/core/record_codec.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -66,6 +67,7 @@ struct Reader {
 struct Printer {
   std::string &out;
   const char *(*nameOf)(uint32_t);
+  size_t start; // where this record's text begins in out
   struct Open {
     size_t start;
     bool skipZero;
@@ -74,20 +76,33 @@ struct Printer {
   std::vector<Open> open;
   bool nonzero = false; // some field of the innermost open item is not zero
 
+  // The blank, the name and the sign go to out in one append: a dump is
+  // mostly keys.
   void key(const char *n) {
-    if (!out.empty() && out.back() != '{') out += ' ';
-    out += n;
-    out += '=';
+    char buf[64];
+    const size_t blank = out.size() > start && out.back() != '{' ? 1 : 0, size = std::strlen(n);
+    if (size + 2 > sizeof buf) {
+      if (blank) out += ' ';
+      out += n;
+      out += '=';
+      return;
+    }
+    buf[0] = ' ';
+    std::memcpy(buf + blank, n, size);
+    buf[blank + size] = '=';
+    out.append(buf, blank + size + 1);
   }
   template <class T> void value(T v) {
+    // to_chars writes what printf's %.17g and %lld write in the C locale.
     char buf[40];
+    std::to_chars_result r;
     if constexpr (std::is_floating_point_v<T>)
-      std::snprintf(buf, sizeof buf, "%.17g", double(v));
+      r = std::to_chars(buf, buf + sizeof buf, double(v), std::chars_format::general, 17);
     else if constexpr (std::is_signed_v<T>)
-      std::snprintf(buf, sizeof buf, "%lld", (long long)v);
+      r = std::to_chars(buf, buf + sizeof buf, (long long)v);
     else
-      std::snprintf(buf, sizeof buf, "%llu", (unsigned long long)v);
-    out += buf;
+      r = std::to_chars(buf, buf + sizeof buf, (unsigned long long)v);
+    out.append(buf, size_t(r.ptr - buf));
     if (v != T(0)) nonzero = true;
   }
   template <class T>
@@ -146,7 +161,7 @@ struct Printer {
   void begin(const char *n, int index, bool skipZero) {
     open.push_back({out.size(), skipZero, nonzero});
     nonzero = false;
-    if (!out.empty()) out += ' ';
+    if (out.size() > start) out += ' ';
     out += n;
     out += '[' + std::to_string(index) + "]={";
   }
@@ -807,31 +822,39 @@ bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec) {
 void AppendQuoted(std::string &out, std::string_view text) {
   static const char hex[] = "0123456789abcdef";
   out += '"';
-  for (unsigned char c : text) {
+  size_t plain = 0; // the start of the run of characters that stand as they are
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = uint8_t(text[i]);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
     if (c == '"' || c == '\\') {
       out += '\\';
       out += char(c);
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += char(c);
     } else {
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
+      const char escaped[4] = {'\\', 'x', hex[c >> 4], hex[c & 15]};
+      out.append(escaped, 4);
     }
   }
+  out.append(text.data() + plain, text.size() - plain);
   out += '"';
+}
+
+void AppendRecordFieldsText(std::string &out, int16_t kind, const void *rec,
+                            const char *(*nameOf)(uint32_t)) {
+  if (kind == KIND_NAME || kind == KIND_NOTE) {
+    out += "text=";
+    auto text = static_cast<const char *>(rec);
+    AppendQuoted(out, std::string_view(text, strnlen(text, RECORD_MAX_SIZE)));
+    return;
+  }
+  Printer io{out, nameOf, out.size(), {}};
+  walk(io, kind, rec, clampCount(RecordItemCount(kind, rec), maxCount(kind)));
 }
 
 std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t)) {
   std::string out;
-  if (kind == KIND_NAME || kind == KIND_NOTE) {
-    out = "text=";
-    auto text = static_cast<const char *>(rec);
-    AppendQuoted(out, std::string_view(text, strnlen(text, RECORD_MAX_SIZE)));
-    return out;
-  }
-  Printer io{out, nameOf, {}};
-  walk(io, kind, rec, clampCount(RecordItemCount(kind, rec), maxCount(kind)));
+  AppendRecordFieldsText(out, kind, rec, nameOf);
   return out;
 }
 

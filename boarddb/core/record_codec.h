@@ -66,6 +66,9 @@ int RecordItemCount(int16_t kind, const void *rec);
 // zero; the counted items of a variable record all. Names and notes show as
 // text="...".
 std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t));
+// RecordFieldsText appended to out, for a writer of many records.
+void AppendRecordFieldsText(std::string &out, int16_t kind, const void *rec,
+                            const char *(*nameOf)(uint32_t));
 
 // Appends text in double quotes: a quote and a backslash get a backslash
 // before them, bytes outside 0x20..0x7E are written \xNN.

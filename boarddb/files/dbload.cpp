@@ -3,8 +3,8 @@
 // A load reads the records in file order. Name records collect as pending
 // names until the record they name; that record's reader takes them as its
 // kind's name fields (boarddb/recfile.h) and stores the record through its
-// store's Create and Put, at the end of its kind's table. The load's state lives in one LoadState, released on every way out, also
-// when a fatal error unwinds through the load.
+// store's Create and Put, at the end of its kind's table. The load's state lives in one LoadState,
+// released on every way out, also when a fatal error unwinds through the load.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -12,21 +12,24 @@
 #include <unordered_map>
 #include <vector>
 
+#include "boarddb/core/database.h"
+#include "boarddb/core/db.h"
+#include "boarddb/core/first_index.h"
+#include "boarddb/core/name.h"
+#include "boarddb/files/boardfile.h"
+#include "boarddb/files/recfile.h"
+#include "boarddb/geometry/textstroke.h"
+#include "boarddb/repair/comp_repair.h"
+#include "boarddb/services/error.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/services/log.h"
 #include "boarddb/stores/aperture.h"
 #include "boarddb/stores/attr.h"
-#include "boarddb/files/boardfile.h"
 #include "boarddb/stores/color.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/conn.h"
-#include "boarddb/core/database.h"
-#include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
-#include "boarddb/core/first_index.h"
-#include "boarddb/services/lang.h"
 #include "boarddb/stores/lev.h"
-#include "boarddb/services/log.h"
 #include "boarddb/stores/marker.h"
-#include "boarddb/core/name.h"
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/net_state.h"
 #include "boarddb/stores/note.h"
@@ -34,12 +37,10 @@
 #include "boarddb/stores/obsshape.h"
 #include "boarddb/stores/pack.h"
 #include "boarddb/stores/pinmap.h"
-#include "boarddb/files/recfile.h"
 #include "boarddb/stores/rpt.h"
 #include "boarddb/stores/strat.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/text.h"
-#include "boarddb/geometry/textstroke.h"
 #include "boarddb/stores/thru.h"
 
 namespace kv {
@@ -574,30 +575,11 @@ void copyTexts() {
 
 // Files of the older sub-version kept a component's texts with its
 // footprint only: each component gets its footprint's texts, other than
-// the footprint's own detail texts. The copies belong to components, so a
-// footprint's chain stays as it was while components take their copies:
-// each chain is walked once, however many components use the footprint
-// and however many detail texts it holds.
+// the footprint's own detail texts.
 void copySymTextsToComponents() {
-  Text t;
-  std::unordered_map<int16_t, std::vector<int16_t>> copied; // footprint -> texts to copy
   const int16_t comps = CurrentDb()->hdr.compCount;
-  for (int c = 1; c <= comps; ++c) {
-    const int16_t sym = CompRef(c).footprint;
-    if (sym <= 0) continue;
-    auto [entry, fresh] = copied.try_emplace(sym);
-    std::vector<int16_t> &texts = entry->second;
-    if (fresh)
-      for (int16_t i = TextSymFirst(sym); i != 0; i = TextNext(i))
-        if (const Text *stored = TextRef(i); stored && stored->type != TEXT_SYMDETAIL)
-          texts.push_back(i);
-    for (int16_t i : texts) {
-      TextGet(i, &t);
-      t.owner = int16_t(-c);
-      t.id = 0;
-      TextPut(TextCreate(), &t);
-    }
-  }
+  for (int16_t c = 1; c <= comps; ++c)
+    CompCopySymTexts(c);
 }
 
 // Component detail texts that show the value are value texts.

@@ -1,6 +1,7 @@
 // The board-file dump.
 #include "boarddb/files/dump.h"
 
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -134,13 +135,25 @@ bool DumpRecordFile(const char *path, std::string &out) {
   return ended;
 }
 
-void DumpBoard(std::string &out) {
+void DumpBoard(std::string &out, FILE *stream) {
   Database &db = RequireDb(21901);
   RecordBuffer buf;
+  constexpr size_t kFlushAt = 1 << 20;
   auto line = [&](int16_t kind, int number, const void *rec) {
-    out += KindTag(kind);
-    if (number >= 0) out += " " + std::to_string(number);
-    out += ": " + RecordFieldsText(kind, rec, &DumpNameOf) + "\n";
+    if (stream && out.size() >= kFlushAt) {
+      std::fwrite(out.data(), 1, out.size(), stream);
+      out.clear();
+    }
+    out += kTags[kind];
+    if (number >= 0) {
+      out += ' ';
+      char digits[8];
+      out.append(digits,
+                 size_t(std::to_chars(digits, digits + sizeof digits, number).ptr - digits));
+    }
+    out += ": ";
+    AppendRecordFieldsText(out, kind, rec, &DumpNameOf);
+    out += '\n';
   };
   line(KIND_DB, -1, &db.hdr);
   for (const BoardKind &k : kBoardKinds) {
@@ -189,12 +202,12 @@ bool isNetlistFile(const char *path) {
 
 } // namespace
 
-bool DumpFile(const char *path, std::string &out) {
+bool DumpFile(const char *path, std::string &out, FILE *stream) {
   if (isNetlistFile(path)) return DumpRecordFile(path, out);
   const int16_t previous = CurrentDb() ? DbCurrent() : 0;
   bool ok = DbLoad(path, 1) != 0;
   if (ok)
-    DumpBoard(out);
+    DumpBoard(out, stream);
   else
     out += "error " + std::to_string(DbLoadError()) + "\n";
   if (CurrentDb() && (!previous || CurrentDb()->id != previous)) DbClose();

@@ -19,6 +19,7 @@
 #endif
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace kv {
@@ -48,14 +49,17 @@ bool DumpRecordFile(const char *path, std::string &out);
 // placement strategy, layers 0 to 30, padstacks, footprints, packages,
 // components, nets, connections, obstacles, texts, notes, colours, report definitions, apertures,
 // the set attributes oldest first, error markers and the pin map entries.
-void DumpBoard(std::string &out);
+// With a stream, the text goes to it as it grows, and out keeps only the
+// end that is not written yet: a large board is never held whole.
+void DumpBoard(std::string &out, FILE *stream = nullptr);
 
 // The dump of the file at path: a netlist file (one whose board header has
 // no layers) as DumpRecordFile gives it; any other file is loaded into a
 // context of its own (closed again afterwards) and dumped as DumpBoard
 // gives it. Returns false, with a last line "error CODE" (the loader's
-// reason, kv::DbLoadError), when the file cannot be loaded.
-bool DumpFile(const char *path, std::string &out);
+// reason, kv::DbLoadError), when the file cannot be loaded. A stream is
+// handed to DumpBoard.
+bool DumpFile(const char *path, std::string &out, FILE *stream = nullptr);
 
 // The text of a name handle of the current board, or null when the handle
 // names a stored text that the board does not hold.

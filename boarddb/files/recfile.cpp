@@ -16,28 +16,37 @@
 namespace kv {
 namespace {
 
-constexpr size_t kStreamBuffer = 1 << 16;
+// Each channel moves the file's bytes in blocks, so a frame costs no call
+// into the stream of its own; a block holds the longest frame. The written
+// block is small enough that a write the file refuses fails within a few
+// records, not only at the close.
+constexpr size_t kBlock = 1 << 18, kWriteBlock = 1 << 16;
+static_assert(kWriteBlock >= 4 + RECORD_MAX_SIZE && kBlock >= kWriteBlock);
 
+// The bytes read from the file and not yet taken lie at buffer[at, end).
 struct ReadChannel {
   FILE *file = nullptr;
   uint64_t offset = 0; // of the next frame
   int errors = 0;
   RecordFrame last;
-  std::unique_ptr<char[]> buffer;
+  std::unique_ptr<uint8_t[]> buffer;
+  size_t at = 0, end = 0;
 };
 
+// Frames written and not yet handed to the file lie at buffer[0, used).
 struct WriteChannel {
   bool open = false;
   platform::OutputFile out;
   int errors = 0;
-  std::unique_ptr<char[]> buffer;
+  std::unique_ptr<uint8_t[]> buffer;
+  size_t used = 0;
 };
 
 ReadChannel g_read;
 WriteChannel g_write;
 uint16_t g_subVersion = 0;
 
-// One frame's data as read, and the stored bytes of a record being written.
+// A short fixed-size record's data laid over its kind's default record.
 uint8_t g_data[RECORD_MAX_SIZE];
 // A default record, laid under a short fixed-size record.
 alignas(8) uint8_t g_defaultRec[RECORD_MAX_SIZE];
@@ -70,17 +79,44 @@ CountCodes countCodes(int16_t kind) {
 
 // Decodes the fixed-size record of kind from len bytes: a shorter record
 // lies over the kind's default record, a longer one is cut.
-void decodeFixed(int16_t kind, size_t len, void *buf) {
+void decodeFixed(int16_t kind, const uint8_t *data, size_t len, void *buf) {
   const size_t size = RecordFixedSize(kind);
   if (len >= size) {
-    DecodeRecord(kind, g_data, size, buf);
+    DecodeRecord(kind, data, size, buf);
     return;
   }
   DbDefault(kind, g_defaultRec, 1);
-  uint8_t *bytes = g_data + len; // the rest of the data buffer is free
-  EncodeRecord(kind, g_defaultRec, bytes);
-  std::memcpy(bytes, g_data, len);
-  DecodeRecord(kind, bytes, size, buf);
+  EncodeRecord(kind, g_defaultRec, g_data);
+  std::memcpy(g_data, data, len);
+  DecodeRecord(kind, g_data, size, buf);
+}
+
+// Makes up to n bytes of the file available at buffer + at: how many are.
+size_t readAhead(ReadChannel &c, size_t n) {
+  if (c.end - c.at >= n) return n;
+  std::memmove(c.buffer.get(), c.buffer.get() + c.at, c.end - c.at);
+  c.end -= c.at;
+  c.at = 0;
+  while (c.end < n) {
+    const size_t got = std::fread(c.buffer.get() + c.end, 1, kBlock - c.end, c.file);
+    if (got == 0) break;
+    c.end += got;
+  }
+  return std::min(n, c.end);
+}
+
+// Takes up to n bytes of the file: how many there were.
+size_t take(ReadChannel &c, size_t n) {
+  const size_t have = readAhead(c, n);
+  c.at += have;
+  return have;
+}
+
+// Hands the frames written so far to the file.
+bool flush(WriteChannel &c) {
+  const size_t n = c.used;
+  c.used = 0;
+  return n == 0 || std::fwrite(c.buffer.get(), 1, n, c.out.Stream()) == n;
 }
 
 // Checks that a count of kind fits the record DbWrite is given.
@@ -117,31 +153,33 @@ void fillFileHeader(Header &h) {
 
 int32_t DbRead(int16_t *kind, void *buf) {
   if (!g_read.file) ComErrVoid(21181);
-  uint8_t frame[4];
-  g_read.last = RecordFrame{.offset = g_read.offset};
-  g_read.last.frameBytes = int(std::fread(frame, 1, 4, g_read.file));
-  if (g_read.last.frameBytes != 4) return readFailed(kind, ERR_READ_NO_FRAME);
+  ReadChannel &c = g_read;
+  c.last = RecordFrame{.offset = c.offset};
+  c.last.frameBytes = int(take(c, 4));
+  if (c.last.frameBytes != 4) return readFailed(kind, ERR_READ_NO_FRAME);
+  const uint8_t *frame = c.buffer.get() + c.at - 4;
   const uint16_t k = codec::GetU16(frame), len = codec::GetU16(frame + 2);
   g_read.last.kind = k;
   g_read.last.length = len;
   g_read.offset += 4;
   if (len < 1 || len > FRAME_MAX_LENGTH || k == 0 || k > 32767)
     return readFailed(kind, ERR_READ_BAD_FRAME);
-  if (std::fread(g_data, 1, len, g_read.file) != len) return readFailed(kind, ERR_READ_NO_DATA);
+  if (take(c, len) != len) return readFailed(kind, ERR_READ_NO_DATA);
+  const uint8_t *data = c.buffer.get() + c.at - len;
   g_read.offset += len;
 
   const int16_t rk = int16_t(k);
   if (rk == KIND_HEADER || rk == KIND_EOF) {
-    if (len >= HEADER_SIZE) g_subVersion = codec::GetU16(g_data + 42);
+    if (len >= HEADER_SIZE) g_subVersion = codec::GetU16(data + 42);
     if (len != HEADER_SIZE) return readFailed(kind, ERR_READ_HEADER_LEN);
-    if (codec::GetU16(g_data + 40) != FILE_VERSION) return readFailed(kind, ERR_READ_VERSION);
-    DecodeRecord(rk, g_data, len, buf);
+    if (codec::GetU16(data + 40) != FILE_VERSION) return readFailed(kind, ERR_READ_VERSION);
+    DecodeRecord(rk, data, len, buf);
     *kind = rk;
     return int32_t(len);
   }
   if (rk == KIND_NAME || rk == KIND_NOTE) {
-    if (std::memchr(g_data, 0, len) != g_data + len - 1) return readFailed(kind, ERR_READ_TEXT);
-    std::memcpy(buf, g_data, len);
+    if (std::memchr(data, 0, len) != data + len - 1) return readFailed(kind, ERR_READ_TEXT);
+    std::memcpy(buf, data, len);
     *kind = rk;
     return int32_t(len);
   }
@@ -149,15 +187,15 @@ int32_t DbRead(int16_t *kind, void *buf) {
   if (RecordItemsOf(rk, items)) {
     const int32_t err = countCodes(rk).read;
     if (len < items.countAt + 2) return readFailed(kind, err); // too short to hold its count
-    const int n = codec::GetI16(g_data + items.countAt);
+    const int n = codec::GetI16(data + items.countAt);
     if (n < 0 || n > items.max || len != RecordFixedSize(rk) + items.itemSize * size_t(n))
       return readFailed(kind, err);
-    DecodeRecord(rk, g_data, len, buf);
+    DecodeRecord(rk, data, len, buf);
     *kind = rk;
     return int32_t(len);
   }
   if (RecordFixedSize(rk) == 0) return readFailed(kind, ERR_READ_KIND);
-  decodeFixed(rk, len, buf);
+  decodeFixed(rk, data, len, buf);
   *kind = rk;
   return int32_t(RecordFixedSize(rk));
 }
@@ -235,6 +273,7 @@ int NameFields(int16_t kind, void *rec, uint32_t **out) {
 const RecordFrame &DbLastFrame() { return g_read.last; }
 
 void DbAbandonWrite() {
+  g_write.used = 0;
   g_write.out.Discard();
   g_write.open = false;
 }
@@ -258,8 +297,8 @@ int16_t DbOpenFile(const char *name, const char *mode) {
       g_read.errors = 1;
       return 0;
     }
-    if (!g_read.buffer) g_read.buffer.reset(new char[kStreamBuffer]);
-    std::setvbuf(f, g_read.buffer.get(), _IOFBF, kStreamBuffer);
+    if (!g_read.buffer) g_read.buffer.reset(new uint8_t[kBlock]);
+    g_read.at = g_read.end = 0;
     g_read.file = f;
     return 1;
   }
@@ -270,8 +309,8 @@ int16_t DbOpenFile(const char *name, const char *mode) {
       g_write.errors = 1;
       return 0;
     }
-    if (!g_write.buffer) g_write.buffer.reset(new char[kStreamBuffer]);
-    std::setvbuf(g_write.out.Stream(), g_write.buffer.get(), _IOFBF, kStreamBuffer);
+    if (!g_write.buffer) g_write.buffer.reset(new uint8_t[kWriteBlock]);
+    g_write.used = 0;
     g_write.open = true;
     return 1;
   }
@@ -282,15 +321,16 @@ int16_t DbWrite(int16_t kind, void *rec) {
   if (!g_write.open) ComErrVoid(21182);
   checkWritable(kind, rec);
   if (kind == KIND_HEADER || kind == KIND_EOF) fillFileHeader(*static_cast<Header *>(rec));
-  const size_t size = EncodeRecord(kind, rec, g_data);
-  uint8_t frame[4];
-  codec::PutU16(frame, uint16_t(kind));
-  codec::PutU16(frame + 2, uint16_t(size));
-  FILE *f = g_write.out.Stream();
-  if (std::fwrite(frame, 1, 4, f) != 4 || std::fwrite(g_data, 1, size, f) != size) {
-    ++g_write.errors;
+  WriteChannel &c = g_write;
+  if (kWriteBlock - c.used < 4 + RECORD_MAX_SIZE && !flush(c)) {
+    ++c.errors;
     return 0;
   }
+  uint8_t *frame = c.buffer.get() + c.used;
+  const size_t size = EncodeRecord(kind, rec, frame + 4);
+  codec::PutU16(frame, uint16_t(kind));
+  codec::PutU16(frame + 2, uint16_t(size));
+  c.used += 4 + size;
   return 1;
 }
 
@@ -304,6 +344,7 @@ int16_t DbCloseFile(const char *mode) {
   if (isMode(mode, 'w')) {
     if (!g_write.open) ComErrVoid(21143);
     g_write.open = false;
+    if (!flush(g_write)) ++g_write.errors;
     if (g_write.errors != 0) {
       g_write.out.Discard();
       return 0;

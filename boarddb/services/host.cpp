@@ -65,15 +65,6 @@ void NotifyHost(int16_t code, const char *path) {
 
 const std::string &LastNotification() { return g_atom; }
 
-int ShowInNotepad(const char *path) {
-  std::string line = "Report: ";
-  line += path ? path : "";
-  line += '\n';
-  std::fflush(stdout);
-  bool ok = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
-  return std::fflush(stdout) == 0 && ok ? 1 : 0;
-}
-
 std::time_t FileTimestamp(const char *path) { return ComFileTime(path); }
 
 int AskYesNo(const char *question) {
@@ -90,3 +81,12 @@ int AskYesNo(const char *question) {
 }
 
 } // namespace kv
+
+extern "C" int ShowInNotepad(const char *path) {
+  std::string line = "Report: ";
+  line += path ? path : "";
+  line += '\n';
+  std::fflush(stdout);
+  bool ok = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+  return std::fflush(stdout) == 0 && ok ? 1 : 0;
+}

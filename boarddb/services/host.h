@@ -20,6 +20,10 @@ extern "C" {
 // Starts the maker's main program "PLIMO.EXE" when the file search finds it;
 // nothing happens when it is not found, and the start is not checked.
 KV_API void Chain();
+
+// Shows the text report at path to the user ("Report: PATH" on standard
+// output); the translators call it for their listings. 1 when it was shown.
+KV_API int ShowInNotepad(const char *path);
 }
 
 #ifdef KORVEL_BOARDDB_INTERNAL
@@ -32,9 +36,6 @@ void NotifyHost(int16_t code, const char *path);
 
 // The path that the last NotifyHost carried; empty before the first.
 const std::string &LastNotification();
-
-// Shows the text report at path to the user. 1 when it was shown.
-int ShowInNotepad(const char *path);
 
 // The file's modification time (ComFileTime).
 std::time_t FileTimestamp(const char *path);

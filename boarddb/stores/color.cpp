@@ -5,9 +5,9 @@
 
 #include "boarddb/alternates/alt_state.h"
 #include "boarddb/core/database.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/renumber.h"
 #include "boarddb/core/table.h"
+#include "boarddb/services/error.h"
 
 namespace kv {
 namespace {
@@ -114,8 +114,7 @@ int16_t DbColorCreate() {
 
 int16_t DbColorFind(const Color *rec) {
   Database &db = RequireDb(5232121);
-  auto found = db.color.byKey.map.find(ColorKey(*rec));
-  return found == db.color.byKey.map.end() ? 0 : found->second.back();
+  return db.color.byKey.Last(ColorKey(*rec));
 }
 
 void DbColorGet(int16_t index, Color *rec) {

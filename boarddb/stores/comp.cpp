@@ -3,15 +3,15 @@
 
 #include <algorithm>
 
-#include "boarddb/geometry/angle.h"
-#include "boarddb/stores/padbox.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
+#include "boarddb/core/table.h"
+#include "boarddb/geometry/angle.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/lang.h"
-#include "boarddb/core/name.h"
+#include "boarddb/stores/padbox.h"
 #include "boarddb/stores/sym.h"
-#include "boarddb/core/table.h"
 #include "boarddb/stores/thru.h"
 
 namespace kv {
@@ -22,18 +22,26 @@ Comp &recordAt(Database &db, int16_t comp, int32_t indexCode) {
 }
 
 // The box over the pads of c's footprint on every layer (CompPut step 4).
-void computeBox(const Database &db, Comp &c) {
+void computeBox(Comp &c) {
   int32_t box[4] = {COORD_UNSET, COORD_UNSET, -COORD_UNSET, -COORD_UNSET};
   const int16_t pads = SymPads(c.footprint);
+  // The pads of one padstack are the same on every pin that uses it, and
+  // footprints mostly use one padstack for many pins in a row.
+  PadShape shapes[LEV_SLOTS];
+  int16_t shapesOf = 0;
+  int count = 0;
+  PadTurn turn;
+  const SymPlacer placer(c);
   for (int i = 1; i <= pads; ++i) {
     SymPad pad;
-    SymGetPad(&c, i, &pad);
-    for (int j = 1; j <= db.hdr.layerCount; ++j) {
-      PadShape shape;
-      ThruGetLev(pad.thru, j, &shape);
-      if (shape.shape == PAD_UNDEF) continue;
+    SymGetPadWith(placer, &c, i, &pad);
+    if (pad.thru != shapesOf || i == 1) {
+      count = ThruDistinctPads(pad.thru, shapes);
+      shapesOf = pad.thru;
+    }
+    for (int j = 0; j < count; ++j) {
       int32_t b[4];
-      PadBoardBox(pad.x, pad.y, shape, c.rotation, b);
+      PadBoardBox(pad.x, pad.y, shapes[j], c.rotation, b, &turn);
       box[0] = std::min(box[0], b[0]);
       box[1] = std::min(box[1], b[1]);
       box[2] = std::max(box[2], b[2]);
@@ -61,6 +69,7 @@ void CompInit() {
   db.comp = CompStore{};
   db.comp.exists = true;
   db.comp.recs.reserve(size_t(std::clamp<int>(db.hdr.compCount, 0, COMP_MAX)) + 1);
+  db.comp.byName.Reserve(db.comp.recs.capacity());
   db.comp.recs.resize(1);
   db.hdr.compCount = 0;
 }
@@ -128,7 +137,7 @@ void CompPut(int16_t comp, Comp *rec) {
     DbExtend(rec->xmin, rec->ymin);
     DbExtend(rec->xmax, rec->ymax);
   } else if (rec->footprint != 0) {
-    computeBox(db, *rec);
+    computeBox(*rec);
   }
   if (rec->id == 0) rec->id = DbNewId();
   db.hdr.changed = 1;

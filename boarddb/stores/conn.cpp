@@ -241,10 +241,7 @@ bool sameCorner(const ConnSlot &s, int stored, const Conn &c, int given) {
 }
 
 // The stored connections of comp, ascending.
-const std::vector<int16_t> *compList(const ConnStore &s, int16_t comp) {
-  auto it = s.byComp.map.find(comp);
-  return it == s.byComp.map.end() ? nullptr : &it->second;
-}
+std::span<const int16_t> compList(const ConnStore &s, int16_t comp) { return s.byComp.Of(comp); }
 
 // Deletes the connections of order one after another, leaving the board as
 // ConnDelete of each in turn would, with one renumbering for all: each gap
@@ -314,6 +311,8 @@ void ConnInit() {
   db.conn = ConnStore{};
   db.conn.capacity = std::clamp<int32_t>(db.hdr.connCount, 0, CONN_MAX);
   db.conn.slots.reserve(size_t(db.conn.capacity) + 1);
+  // Each end of a connection keys its component and its pin.
+  db.conn.byPin.Reserve(2 * size_t(db.conn.capacity));
   db.conn.slots.resize(1);
 }
 
@@ -345,11 +344,15 @@ void ConnStoreRaw(int16_t conn, Conn *rec) {
     computeFlags(db, *rec);
   }
   ConnSlot &s = db.conn.slots[size_t(conn)];
-  if (s.stored) indexEnds(db.conn, conn, s.head, false);
+  // A connection stored again between the same pins keeps its place in the
+  // indexes.
+  const bool moved = !s.stored || s.head.compA != rec->compA || s.head.pinA != rec->pinA ||
+                     s.head.compB != rec->compB || s.head.pinB != rec->pinB;
+  if (s.stored && moved) indexEnds(db.conn, conn, s.head, false);
   headOf(*rec, s.head);
   s.corner.assign(rec->corner, rec->corner + rec->corners);
   s.stored = true;
-  indexEnds(db.conn, conn, s.head, true);
+  if (moved) indexEnds(db.conn, conn, s.head, true);
   db.hdr.changed = 1;
 }
 
@@ -367,17 +370,15 @@ void ConnRelinkAll() {
 
 int16_t ConnCompLast(int16_t comp) {
   Database &db = RequireDb(5239274);
-  const std::vector<int16_t> *v = compList(db.conn, comp);
-  return v && !v->empty() ? v->back() : 0;
+  return db.conn.byComp.Last(comp);
 }
 
 int16_t ConnCompPrev(int16_t comp, int16_t below) {
   Database &db = RequireDb(5239277);
   if (below < 1 || below > db.hdr.connCount + 1) ComErrInt(5239078, below);
-  const std::vector<int16_t> *v = compList(db.conn, comp);
-  if (!v) return 0;
-  auto it = std::lower_bound(v->begin(), v->end(), below);
-  return it == v->begin() ? 0 : *(it - 1);
+  const std::span<const int16_t> v = compList(db.conn, comp);
+  auto it = std::lower_bound(v.begin(), v.end(), below);
+  return it == v.begin() ? 0 : *(it - 1);
 }
 
 void ConnSetNetFlags(int16_t net, const Net &rec) {

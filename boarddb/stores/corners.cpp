@@ -6,17 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/database.h"
+#include "boarddb/core/name.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/log.h"
-#include "boarddb/core/name.h"
+#include "boarddb/stores/comp.h"
 #include "boarddb/stores/net.h"
 
 namespace kv {
 namespace {
 
-constexpr int INSERT_MAX = 999;
 constexpr uint32_t PIECE_BITS = CORNER_LAYER_MASK | CORNER_WIDTH_MASK;
 constexpr uint32_t MARK_BITS = CORNER_LOCKED | CORNER_LATCHED | CORNER_ARC;
 
@@ -60,9 +59,11 @@ std::string cornerLine(const Conn &c, int k, int32_t userDiv) {
 
 void ConnInsertCorners(Conn *conn, int16_t pos, int16_t n) {
   const int count = conn->corners;
-  // A count of 999 or more leaves no n in range, so nothing is written.
+  // The limit is the one of a stored connection, so that any connection
+  // the store holds can still be edited up to what it may hold; a full one
+  // leaves no n in range, so nothing is written past the buffer.
   if (pos < 0 || pos > count) ComErrInt(5240020, pos);
-  if (n < 1 || n > INSERT_MAX - count) ComErrInt(5240022, n);
+  if (n < 1 || n > CONN_MAX_CORNERS - count) ComErrInt(5240022, n);
   ConnCorner *c = conn->corner;
   c[pos].info &= ~MARK_BITS;
   // Corners behind pos move up by n; at pos = count there are none.

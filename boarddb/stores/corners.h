@@ -42,7 +42,7 @@ inline uint32_t WithWidth(uint32_t info, int width) {
 namespace kv {
 
 // Inserts n copies of corner pos right after it (pos 0 to the count, n 1
-// to 999 - count; a connection never grows past 999 corners this way).
+// to 1000 - count: a connection grows to what the store holds, no more).
 // Corner pos loses its Locked, Latched and Arc bits first, so no copy
 // carries them.
 void ConnInsertCorners(Conn *conn, int16_t pos, int16_t n);

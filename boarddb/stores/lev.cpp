@@ -1,6 +1,8 @@
 // The layer store and its default table.
 #include "boarddb/stores/lev.h"
 
+#include <string_view>
+
 #include <cstdio>
 #include <cstring>
 
@@ -53,6 +55,26 @@ void nameSlot(Lev &l, const char *name, const char *nick, const char *lib, uint8
 int16_t findBy(const Database &db, uint32_t Lev::*field, uint32_t h) {
   for (int s = 1; s <= db.hdr.layerCount && s < LEV_SLOTS; ++s)
     if (db.lev.lev[s].*field == h) return s;
+  return 0;
+}
+
+// Letters a to z only, as the rest of the library upper-cases: bytes of 128
+// and above are ordinary characters and compare exactly.
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  auto up = [](unsigned char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : char(c); };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (up(a[i]) != up(b[i])) return false;
+  return true;
+}
+
+// The first slot 1..count one of whose three names equals name ignoring case.
+int16_t findIgnoringCase(const Database &db, std::string_view name) {
+  for (int s = 1; s <= db.hdr.layerCount && s < LEV_SLOTS; ++s) {
+    const Lev &l = db.lev.lev[s];
+    for (uint32_t h : {l.name, l.nickname, l.libName})
+      if (equalIgnoringCase(NameStr(h), name)) return s;
+  }
   return 0;
 }
 
@@ -123,6 +145,14 @@ int16_t LevNickFind(const char *name) {
   Database &db = RequireDb(21308);
   uint32_t h = NameFind(name);
   return h == 0 ? 0 : findBy(db, &Lev::nickname, h);
+}
+
+int16_t LevLibFind(const char *name) {
+  Database &db = RequireDb(21310);
+  if (!name || !*name) return 0;
+  if (uint32_t h = NameFind(name))
+    if (int16_t s = findBy(db, &Lev::libName, h)) return s;
+  return findIgnoringCase(db, name);
 }
 
 } // extern "C"

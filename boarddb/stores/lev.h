@@ -14,6 +14,11 @@ extern "C" {
 KV_API int16_t LevFind(const char *name);
 // As LevFind, by nickname only.
 KV_API int16_t LevNickFind(const char *name);
+// The board layer for a layer word that LevFind did not find: the first
+// layer whose library name is name, else the first whose name, nickname or
+// library name equals it ignoring case (words come from settings files and
+// foreign formats as their authors wrote them). 0 when none.
+KV_API int16_t LevLibFind(const char *name);
 // Copies slot lev (0 to 30).
 KV_API void LevGet(int16_t lev, Lev *out);
 // Stores rec into slot lev (0 to 30); gives it an id when it has none.

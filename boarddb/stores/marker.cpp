@@ -5,10 +5,10 @@
 
 #include "boarddb/alternates/alt_state.h"
 #include "boarddb/core/database.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/record_codec.h"
 #include "boarddb/core/renumber.h"
 #include "boarddb/core/table.h"
+#include "boarddb/services/error.h"
 
 namespace kv {
 namespace {
@@ -95,3 +95,11 @@ void DbErrorPut(int16_t index, const Error *rec) {
 }
 
 } // extern "C"
+
+// The names are upper-case single words because the interchange reader
+// upper-cases a word before it compares it with them.
+extern "C" uint16_t ErrorTypeName(int16_t kind) {
+  constexpr uint16_t kFirstName = 22401;
+  if (kind < 1 || kind > 31) return 0;
+  return uint16_t(kFirstName + kind - 1);
+}

@@ -19,6 +19,9 @@ KV_API void DbErrorGet(int16_t index, Error *rec);
 // Checks and stores rec; when another slot holds the same 40 bytes, slot
 // index is deleted instead.
 KV_API void DbErrorPut(int16_t index, const Error *rec);
+// The message id of the name of error kind 1 to 31, by which a marker's
+// kind may be written as a word; 0 for any other kind.
+KV_API uint16_t ErrorTypeName(int16_t kind);
 }
 
 namespace kv {

@@ -88,7 +88,10 @@ void NetReleaseConnFlags(bool handOn) {
 void NetInit() {
   Database &db = RequireDb(5233201);
   db.net = NetStore{};
+  const size_t nets = size_t(std::clamp<int>(db.hdr.netCount, 0, NET_MAX));
+  db.net.recs.reserve(nets + 1);
   db.net.recs.resize(1);
+  db.net.byName.Reserve(nets);
 }
 
 const Net &NetRef(int16_t net) { return recordAt(RequireDb(5233213), net, 5233047); }

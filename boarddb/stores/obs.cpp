@@ -200,6 +200,8 @@ void ObsInit() {
   Database &db = RequireDb(5245201);
   db.obs = ObsStore{};
   db.obs.slots.reserve(size_t(std::clamp<int>(db.hdr.obsCount, 0, OBS_MAX)) + 1);
+  db.obs.byName.Reserve(db.obs.slots.capacity());
+  db.obs.byId.Reserve(db.obs.slots.capacity());
   db.obs.slots.resize(1);
   db.obs.symHeads.resize(size_t(std::max<int16_t>(db.hdr.symCount, 0)) + 1);
   db.obs.compHeads.resize(size_t(std::max<int16_t>(db.hdr.compCount, 0)) + 1);
@@ -291,14 +293,17 @@ void ObsPut(int16_t obs, Obs *rec) {
   if (!db.bulk) normalise(db, obs, *rec, !s.stored);
   if (rec->owner == 0 && !(rec->flags2 & OBS_FLAG2_DRILLCHART))
     ExtendByBox(rec->xmin, rec->ymin, rec->xmax, rec->ymax);
+  // An obstacle stored again under its own name and id keeps its place in
+  // the indexes.
+  const bool rekeyed = !s.stored || s.head.name != rec->name || s.head.id != rec->id;
   if (s.stored) {
     unlink(db, obs);
-    indexSlot(db.obs, obs, false);
+    if (rekeyed) indexSlot(db.obs, obs, false);
   }
   headOf(*rec, s.head);
   s.corner.assign(rec->corner, rec->corner + rec->corners);
   s.stored = true;
-  indexSlot(db.obs, obs, true);
+  if (rekeyed) indexSlot(db.obs, obs, true);
   link(db, obs);
   db.hdr.changed = 1;
 }

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "boarddb/geometry/angle.h"
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/database.h"
+#include "boarddb/geometry/angle.h"
 #include "boarddb/services/error.h"
+#include "boarddb/stores/comp.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/thru.h"
 
@@ -23,6 +23,9 @@ namespace {
 
 int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+void turnedBox(int32_t x, int32_t y, const PadShape *pad, double c, double s, int32_t *boxLeft,
+               int32_t *boxBottom, int32_t *boxRight, int32_t *boxTop);
+
 // Shapes whose outline a turn leaves as it is.
 bool turnsExactly(uint8_t shape) {
   return shape == PAD_UNDEF || shape == PAD_ROUND || shape == PAD_THERMAL || shape == PAD_ANNULAR;
@@ -30,10 +33,16 @@ bool turnsExactly(uint8_t shape) {
 
 } // namespace
 
-int16_t PadBoardBox(int32_t x, int32_t y, const PadShape &pad, int32_t compRot, int32_t box[4]) {
+int16_t PadBoardBox(int32_t x, int32_t y, const PadShape &pad, int32_t compRot, int32_t box[4],
+                    PadTurn *turn) {
   const int32_t rot = ReduceAngle(int64_t(compRot) + pad.rotation);
   if (!turnsExactly(pad.shape) && rot % 5400 != 0) {
-    CompPadRot(x, y, &pad, int16_t(rot), &box[0], &box[1], &box[2], &box[3]);
+    if (!turn) {
+      CompPadRot(x, y, &pad, int16_t(rot), &box[0], &box[1], &box[2], &box[3]);
+      return int16_t(rot);
+    }
+    if (turn->rot != rot) *turn = PadTurn{rot, CosAngle(int16_t(rot)), SinAngle(int16_t(rot))};
+    turnedBox(x, y, &pad, turn->c, turn->s, &box[0], &box[1], &box[2], &box[3]);
     return int16_t(rot);
   }
   // A quarter turn makes the top extent the new left one.
@@ -65,14 +74,14 @@ void CompPinPadBox(int16_t comp, int16_t pin, int16_t layer, SymPad *padOut, Pad
 
 } // namespace kv
 
-extern "C" void CompPadRot(int32_t x, int32_t y, const PadShape *pad, int16_t rot, int32_t *boxLeft,
-                           int32_t *boxBottom, int32_t *boxRight, int32_t *boxTop) {
-  using namespace kv;
+namespace kv {
+namespace {
+
+// CompPadRot's box, given the sine and cosine of its angle.
+void turnedBox(int32_t x, int32_t y, const PadShape *pad, double c, double s, int32_t *boxLeft,
+               int32_t *boxBottom, int32_t *boxRight, int32_t *boxTop) {
   if (pad->shape == PAD_UNDEF) ComErrInt(5230097, 0);
   if (pad->shape > PAD_ANNULAR) ComErrInt(5230098, pad->shape);
-  // The library's table sine and cosine, so that a box comes out the same
-  // on every machine.
-  const double c = CosAngle(rot), s = SinAngle(rot);
   const int64_t e0 = pad->extent[0], e1 = pad->extent[1], e2 = pad->extent[2], e3 = pad->extent[3];
   // The outline's centre relative to the pad position, and its half sizes.
   const int64_t ox = (e2 - e0) / 2, oy = (e3 - e1) / 2;
@@ -104,4 +113,15 @@ extern "C" void CompPadRot(int32_t x, int32_t y, const PadShape *pad, int16_t ro
   *boxBottom = clamp32(ylo);
   *boxRight = clamp32(xhi);
   *boxTop = clamp32(yhi);
+}
+
+} // namespace
+} // namespace kv
+
+extern "C" void CompPadRot(int32_t x, int32_t y, const PadShape *pad, int16_t rot, int32_t *boxLeft,
+                           int32_t *boxBottom, int32_t *boxRight, int32_t *boxTop) {
+  using namespace kv;
+  // The library's table sine and cosine, so that a box comes out the same
+  // on every machine.
+  turnedBox(x, y, pad, CosAngle(rot), SinAngle(rot), boxLeft, boxBottom, boxRight, boxTop);
 }

@@ -25,10 +25,19 @@ namespace kv {
 // an exact box). The component is read through the open alternates.
 void CompPinPadBox(int16_t comp, int16_t pin, int16_t layer, SymPad *padOut, PadShape *boxOut);
 
+// The sine and cosine of the angle a box was last turned by, for a caller
+// that boxes many pads of one component at one angle.
+struct PadTurn {
+  int32_t rot = -1;
+  double c = 0, s = 0;
+};
+
 // The board box (min x, min y, max x, max y) of pad placed at (x, y) on a
 // component turned by compRot. Returns the angle by which a shape was turned
-// that quarter turns cannot give exactly, else 0.
-int16_t PadBoardBox(int32_t x, int32_t y, const PadShape &pad, int32_t compRot, int32_t box[4]);
+// that quarter turns cannot give exactly, else 0. turn, when given, keeps
+// the sine and cosine from one call to the next.
+int16_t PadBoardBox(int32_t x, int32_t y, const PadShape &pad, int32_t compRot, int32_t box[4],
+                    PadTurn *turn = nullptr);
 
 } // namespace kv
 #endif // KORVEL_BOARDDB_INTERNAL

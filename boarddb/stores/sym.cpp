@@ -5,12 +5,12 @@
 #include <cstring>
 #include <memory>
 
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/first_index.h"
 #include "boarddb/core/name.h"
+#include "boarddb/services/error.h"
+#include "boarddb/stores/comp.h"
 
 namespace kv {
 namespace {
@@ -44,8 +44,18 @@ void SymInit() {
 }
 
 void SymPlacePoint(const Comp &c, int32_t px, int32_t py, int32_t *x, int32_t *y) {
-  const int64_t X = c.x, Y = c.y;
-  const int r = c.rotation;
+  SymPlacer(c).Place(px, py, x, y);
+}
+
+SymPlacer::SymPlacer(const Comp &c) : X(c.x), Y(c.y), rotation(c.rotation) {
+  if (rotation % 5400 == 0) return;
+  const double a = rotation * M_PI / 10800;
+  cosA = std::cos(a);
+  sinA = std::sin(a);
+}
+
+void SymPlacer::Place(int32_t px, int32_t py, int32_t *x, int32_t *y) const {
+  const int r = rotation;
   if (r % 5400 == 0) {
     switch ((r / 5400) & 3) {
     case 0:
@@ -66,9 +76,8 @@ void SymPlacePoint(const Comp &c, int32_t px, int32_t py, int32_t *x, int32_t *y
       return;
     }
   }
-  const double a = r * M_PI / 10800;
-  *x = wrap32(X + int64_t(std::trunc(px * std::cos(a) - py * std::sin(a))));
-  *y = wrap32(Y + int64_t(std::trunc(px * std::sin(a) + py * std::cos(a))));
+  *x = wrap32(X + int64_t(std::trunc(px * cosA - py * sinA)));
+  *y = wrap32(Y + int64_t(std::trunc(px * sinA + py * cosA)));
 }
 
 void SymGetPadAlt(const Comp *comp, int16_t pin, SymPad *out) {
@@ -98,13 +107,17 @@ void SymCompPads(const Comp *comp, Sym *out) {
   int16_t sym = comp->footprint;
   if (sym < 1 || sym > db.hdr.symCount) ComErrInt(5226171, sym);
   const SymEntry &e = db.sym.recs[size_t(sym)];
-  for (int i = 1; i <= e.hdr.pads && size_t(i) <= e.pads.size(); ++i)
-    placedPad(*comp, e.pads[size_t(i - 1)], &out->pad[i]);
+  const SymPlacer placer(*comp);
+  for (int i = 1; i <= e.hdr.pads && size_t(i) <= e.pads.size(); ++i) {
+    out->pad[i] = e.pads[size_t(i - 1)];
+    placer.Place(out->pad[i].x, out->pad[i].y, &out->pad[i].x, &out->pad[i].y);
+  }
 }
 
 void SymPlacePads(const Comp *comp, Sym *sym) {
+  const SymPlacer placer(*comp);
   for (int i = 1; i <= sym->hdr.pads && i <= SYM_MAX_PADS; ++i)
-    SymPlacePoint(*comp, sym->pad[i].x, sym->pad[i].y, &sym->pad[i].x, &sym->pad[i].y);
+    placer.Place(sym->pad[i].x, sym->pad[i].y, &sym->pad[i].x, &sym->pad[i].y);
 }
 
 int16_t SymPadFind(int16_t sym, uint32_t handle) {
@@ -138,6 +151,17 @@ void SymReindex() {
   db.sym.byFold.Clear();
   for (int i = 1; i <= db.hdr.symCount; ++i)
     db.sym.byFold.Add(foldedName(db.sym.recs[size_t(i)].hdr.name), i);
+}
+
+void SymGetPadWith(const SymPlacer &placer, const Comp *comp, int16_t pin, SymPad *out) {
+  Database &db = RequireDb(5226254);
+  if (!db.sym.exists) ComErrVoid(5226035);
+  int16_t sym = comp->footprint;
+  if (sym < 1 || sym > db.hdr.symCount) ComErrInt(5226071, sym);
+  const SymEntry &e = db.sym.recs[size_t(sym)];
+  if (pin < 1 || pin > e.hdr.pads || size_t(pin) > e.pads.size()) ComErrInt(5226074, pin);
+  *out = e.pads[size_t(pin - 1)];
+  placer.Place(out->x, out->y, &out->x, &out->y);
 }
 
 } // namespace kv
@@ -223,13 +247,7 @@ int16_t SymPads(int16_t sym) {
 }
 
 void SymGetPad(const Comp *comp, int16_t pin, SymPad *out) {
-  Database &db = RequireDb(5226254);
-  if (!db.sym.exists) ComErrVoid(5226035);
-  int16_t sym = comp->footprint;
-  if (sym < 1 || sym > db.hdr.symCount) ComErrInt(5226071, sym);
-  const SymEntry &e = db.sym.recs[size_t(sym)];
-  if (pin < 1 || pin > e.hdr.pads || size_t(pin) > e.pads.size()) ComErrInt(5226074, pin);
-  placedPad(*comp, e.pads[size_t(pin - 1)], out);
+  SymGetPadWith(SymPlacer(*comp), comp, pin, out);
 }
 
 } // extern "C"

@@ -54,6 +54,19 @@ const SymPad &SymPadRef(int16_t sym, int16_t pin);
 // (px, py) of a footprint turned and moved onto comp's placement.
 void SymPlacePoint(const Comp &comp, int32_t px, int32_t py, int32_t *x, int32_t *y);
 
+// SymPlacePoint for many points of one component: the sine and cosine of
+// its angle are taken once.
+struct SymPlacer {
+  explicit SymPlacer(const Comp &comp);
+  void Place(int32_t px, int32_t py, int32_t *x, int32_t *y) const;
+  int64_t X, Y;
+  int rotation;
+  double cosA = 1, sinA = 0;
+};
+
+// SymGetPad with comp's placement taken from placer, made for comp.
+void SymGetPadWith(const SymPlacer &placer, const Comp *comp, int16_t pin, SymPad *out);
+
 // Rebuilds the name index from the records, for a delete that renumbered
 // them.
 void SymReindex();

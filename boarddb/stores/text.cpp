@@ -152,6 +152,7 @@ void TextInit() {
   Database &db = RequireDb(21601);
   db.text = TextStore{};
   db.text.slots.reserve(size_t(std::clamp<int32_t>(db.hdr.textCount, 0, TEXT_MAX)) + 1);
+  db.text.byName.Reserve(db.text.slots.capacity());
   db.text.slots.resize(1);
   db.text.symHeads.resize(size_t(std::max<int16_t>(db.hdr.symCount, 0)) + 1);
   db.text.compHeads.resize(size_t(std::max<int16_t>(db.hdr.compCount, 0)) + 1);
@@ -301,13 +302,15 @@ void TextPut(int16_t text, Text *rec) {
   if (rec->layer > db.hdr.layerCount) ComErrInt(21656, rec->layer);
   if (rec->owner < 0 && -rec->owner > db.hdr.compCount) ComErrInt(21675, rec->owner);
   if (rec->owner > db.hdr.symCount) ComErrInt(21671, rec->owner);
+  // A text stored again under its own name keeps its place in the index.
+  const bool renamed = !s.stored || s.rec.name != rec->name;
   if (s.stored) {
     unlink(db, text);
-    db.text.byName.Remove(s.rec.name, text);
+    if (renamed) db.text.byName.Remove(s.rec.name, text);
   }
   s.rec = *rec;
   s.stored = true;
-  db.text.byName.Add(rec->name, text);
+  if (renamed) db.text.byName.Add(rec->name, text);
   link(db, text);
   db.hdr.changed = 1;
 }

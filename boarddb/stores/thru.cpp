@@ -1,15 +1,17 @@
 // The padstack store.
 #include "boarddb/stores/thru.h"
 
-#include "boarddb/stores/comp.h"
+#include <cstring>
+
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/first_index.h"
-#include "boarddb/stores/lev.h"
 #include "boarddb/core/name.h"
-#include "boarddb/stores/sym.h"
 #include "boarddb/core/table.h"
+#include "boarddb/services/error.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/lev.h"
+#include "boarddb/stores/sym.h"
 
 namespace kv {
 namespace {
@@ -140,6 +142,48 @@ void ThruReindex() {
     indexAdd(db, i);
 }
 
+namespace {
+// The pad of t, padstack thru, on layer lev as ThruGetLev gives it: grown
+// to the drill when it is marked to grow.
+void grownPad(const Database &db, const Thru &t, int16_t thru, int lev, PadShape *out) {
+  *out = t.pad[lev];
+  int16_t d = db.thru.drillLev;
+  if (!(out->flags & PAD_FLAG_GROW) || d == 0 || thru <= db.hdr.viaCount) return;
+  int32_t m = t.pad[d].extent[0];
+  if (singleSize(out->shape)) {
+    if (out->extent[0] < m) {
+      for (int32_t &e : out->extent)
+        e = m;
+      if (out->shape == PAD_UNDEF) out->shape = PAD_ROUND;
+    }
+  } else {
+    for (int32_t &e : out->extent)
+      if (e < m) e = m;
+  }
+}
+
+} // namespace
+
+int ThruDistinctPads(int16_t thru, PadShape *out) {
+  Database &db = RequireDb(5225227);
+  const Thru &t = recordAt(db, thru, 5225080);
+  int n = 0;
+  const int layers = db.hdr.layerCount;
+  for (int lev = 1; lev <= layers; ++lev) {
+    // Only a pad marked to grow can be more than it is; most layers have none.
+    const PadShape &stored = t.pad[lev];
+    if (stored.shape == PAD_UNDEF && !(stored.flags & PAD_FLAG_GROW)) continue;
+    PadShape p;
+    grownPad(db, t, thru, lev, &p);
+    if (p.shape == PAD_UNDEF) continue;
+    bool seen = false;
+    for (int i = 0; i < n && !seen; ++i)
+      seen = std::memcmp(&out[i], &p, sizeof p) == 0;
+    if (!seen) out[n++] = p;
+  }
+  return n;
+}
+
 } // namespace kv
 
 using namespace kv;
@@ -187,20 +231,7 @@ void ThruGetLev(int16_t thru, int16_t lev, PadShape *out) {
   Database &db = RequireDb(5225227);
   const Thru &t = recordAt(db, thru, 5225080);
   if (lev < 0 || lev > db.hdr.layerCount) ComErrInt(5225070, lev);
-  *out = t.pad[lev];
-  int16_t d = db.thru.drillLev;
-  if (!(out->flags & PAD_FLAG_GROW) || d == 0 || thru <= db.hdr.viaCount) return;
-  int32_t m = t.pad[d].extent[0];
-  if (singleSize(out->shape)) {
-    if (out->extent[0] < m) {
-      for (int32_t &e : out->extent)
-        e = m;
-      if (out->shape == PAD_UNDEF) out->shape = PAD_ROUND;
-    }
-  } else {
-    for (int32_t &e : out->extent)
-      if (e < m) e = m;
-  }
+  grownPad(db, t, thru, lev, out);
 }
 
 int16_t ThruIsDefined(int16_t thru, int16_t lev) {

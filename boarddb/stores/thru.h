@@ -50,6 +50,11 @@ const Thru &ThruGetRef(int16_t thru);
 const PadShape &ThruGetLevRef(int16_t thru, int16_t lev);
 void ThruGetLevRaw(int16_t thru, int16_t lev, PadShape *out); // without growth
 
+// The distinct pads of padstack thru on layers 1 to the layer count, as
+// ThruGetLev gives them, without the undefined ones, into out (room for
+// LEV_SLOTS): how many. A box over a padstack's pads takes each one once.
+int ThruDistinctPads(int16_t thru, PadShape *out);
+
 // The drill layer, 0 = none.
 int16_t ThruDrillLev();
 

@@ -3,6 +3,7 @@
 // in their codes; the mended faults of saving and loading.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -276,6 +277,33 @@ TEST_F(BoardFile, AKindFilledToItsLastIndexSavesAndLoads) {
     bytes[round] = save(round ? "third.vek" : "again.vek");
   }
   EXPECT_TRUE(bytes[0] == bytes[1]) << "a full kind saves the same bytes each time";
+}
+
+// A dump handed to a stream as it grows is the dump made whole in memory.
+TEST_F(BoardFile, ADumpWrittenAsItGrowsIsTheWholeDump) {
+  ASSERT_EQ(load(boardbytes::board(Options{})), 1);
+  auto o = std::make_unique<Obs>();
+  DbDefault(KIND_OBS, o.get(), 1);
+  o->layer = 1;
+  o->corners = 2;
+  for (int i = 0; i < 16000; ++i) {
+    o->id = 0;
+    o->name = 0xFFFFFFFFu;
+    o->corner[1].x = i;
+    ObsPut(ObsCreate(), o.get());
+  }
+  const std::string whole = dump();
+  ASSERT_GT(whole.size(), 3u << 20) << "several times what is held back";
+  FILE *f = std::tmpfile();
+  ASSERT_TRUE(f);
+  std::string rest;
+  kv::DumpBoard(rest, f);
+  EXPECT_LT(rest.size(), 2u << 20) << "the text went out as it grew";
+  std::string written(size_t(std::ftell(f)), '\0');
+  std::rewind(f);
+  ASSERT_EQ(std::fread(written.data(), 1, written.size(), f), written.size());
+  std::fclose(f);
+  EXPECT_TRUE(written + rest == whole);
 }
 
 // The reader takes every record the writer writes: the largest footprint,

@@ -61,13 +61,20 @@ TEST(Corners, LimitsAndRangeChecks) {
   c->corners = 998;
   kv::ConnInsertCorners(c.get(), 0, 1);
   EXPECT_EQ(c->corners, 999);
+  kv::ConnInsertCorners(c.get(), 0, 1);
+  EXPECT_EQ(c->corners, 1000) << "a connection grows to what the store holds";
   struct Case {
     const char *what;
     int16_t count, pos, n;
     bool insert;
     int32_t code;
   } cases[] = {
-      {.what = "insert into 999", .count = 999, .pos = 0, .n = 1, .insert = true, .code = 5240022},
+      {.what = "insert two into 999",
+       .count = 999,
+       .pos = 0,
+       .n = 2,
+       .insert = true,
+       .code = 5240022},
       {.what = "insert into a full connection",
        .count = 1000,
        .pos = 0,

@@ -70,7 +70,7 @@ TEST(NotifyHost, OneLinePerNotificationAndTheLastPathKept) {
 
 TEST(ShowInNotepad, WritesTheReportPathAndStartsNothing) {
   testing::internal::CaptureStdout();
-  EXPECT_EQ(kv::ShowInNotepad("/tmp/out dir/board; rm -rf x.LIS"), 1);
+  EXPECT_EQ(::ShowInNotepad("/tmp/out dir/board; rm -rf x.LIS"), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Report: /tmp/out dir/board; rm -rf x.LIS\n");
 }
 

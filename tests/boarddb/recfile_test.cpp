@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "boarddb/core/db.h"
-#include "boarddb/files/recfile.h"
 #include "boarddb/core/record_codec.h"
+#include "boarddb/files/recfile.h"
 #include "tests/boarddb/board_fixture.h"
 #include "tests/boarddb/file_bytes.h"
 #include "tests/testutil.h"
@@ -500,3 +500,69 @@ TEST_F(RecordFile, AnErrorFoundAtTheCloseIsReported) {
 }
 
 } // namespace
+
+namespace {
+
+// A file of count footprints of pads pads each, footprint k's pad i at
+// (k, i): frames of every length cross the blocks the channels move.
+std::string writeFootprints(const std::string &path, int count, int pads) {
+  Buf sym, h;
+  EXPECT_EQ(DbOpenFile(path.c_str(), "w"), 1);
+  EXPECT_EQ(DbWrite(KIND_HEADER, h.get()), 1);
+  for (int k = 1; k <= count; ++k) {
+    DbDefault(KIND_SYM, sym.get(), 1);
+    Sym &s = sym.as<Sym>();
+    s.hdr.pads = int16_t(1 + (k * pads) % SYM_MAX_PADS);
+    for (int i = 1; i <= s.hdr.pads; ++i)
+      s.pad[i].x = k, s.pad[i].y = i;
+    EXPECT_EQ(DbWrite(KIND_SYM, sym.get()), 1);
+  }
+  EXPECT_EQ(DbWrite(KIND_EOF, h.get()), 1);
+  EXPECT_EQ(DbCloseFile("w"), 1);
+  return testutil::readFile(path);
+}
+
+} // namespace
+
+// Records read back whole wherever they lie in the file, and a file cut in
+// the middle of a late record says so at that record's frame.
+TEST_F(RecordFile, RecordsAcrossTheChannelsBlocksReadBackWhole) {
+  const std::string path = dir / "many.vek";
+  const int count = 90, pads = 997;
+  const std::string bytes = writeFootprints(path, count, pads);
+  ASSERT_GT(bytes.size(), 1u << 20) << "several blocks of the read channel";
+
+  ASSERT_EQ(DbOpenFile(path.c_str(), "r"), 1);
+  int16_t kind;
+  ASSERT_EQ(next(kind), 44);
+  uint64_t offset = 48;
+  for (int k = 1; k <= count; ++k) {
+    const int n = 1 + (k * pads) % SYM_MAX_PADS;
+    ASSERT_EQ(next(kind), int32_t(48 + 16 * n)) << k;
+    ASSERT_EQ(kv::DbLastFrame().offset, offset);
+    const Sym &s = buf.as<Sym>();
+    ASSERT_EQ(s.hdr.pads, n);
+    ASSERT_EQ(s.pad[n].x, k);
+    ASSERT_EQ(s.pad[n].y, n);
+    offset += 4 + 48 + 16 * uint64_t(n);
+  }
+  ASSERT_EQ(next(kind), 44);
+  ASSERT_EQ(kind, KIND_EOF);
+  EXPECT_EQ(next(kind), kv::ERR_READ_NO_FRAME);
+  EXPECT_EQ(DbCloseFile("r"), 0) << "reading past the end counts as an error";
+
+  // Cut 10 bytes into the data of the 70th footprint.
+  uint64_t cut = 48;
+  for (int k = 1; k < 70; ++k)
+    cut += 4 + 48 + 16 * uint64_t(1 + (k * pads) % SYM_MAX_PADS);
+  testutil::writeFile(path, bytes.substr(0, cut + 4 + 10));
+  ASSERT_EQ(DbOpenFile(path.c_str(), "r"), 1);
+  ASSERT_EQ(next(kind), 44);
+  for (int k = 1; k < 70; ++k)
+    ASSERT_EQ(next(kind), int32_t(48 + 16 * (1 + (k * pads) % SYM_MAX_PADS)));
+  EXPECT_EQ(next(kind), kv::ERR_READ_NO_DATA);
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(kv::DbLastFrame().offset, cut);
+  EXPECT_EQ(kv::DbLastFrame().frameBytes, 4);
+  EXPECT_EQ(DbCloseFile("r"), 0);
+}

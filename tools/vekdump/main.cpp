@@ -31,7 +31,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   std::string out;
-  bool ok = raw ? kv::DumpRawFile(path, out) : kv::DumpFile(path, out);
+  bool ok = raw ? kv::DumpRawFile(path, out) : kv::DumpFile(path, out, stdout);
   std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 && ok ? 0 : 1;
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) && ok ? 0 : 1;
 }

@@ -1,0 +1,41 @@
+// Hashes of the library's in-memory indexes: of a whole text, and of a
+// number key.
+//
+// Every byte of a text counts, so names that differ only at their start
+// (N00001_SIGNAL, N00002_SIGNAL, ...) spread as well as any others. These
+// hashes never reach a file: a file that stores a hash of its own keeps it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace kv {
+
+inline uint64_t HashMix(uint64_t x) {
+  x ^= x >> 32;
+  x *= 0xd6e8feb86659fd93ull;
+  x ^= x >> 32;
+  x *= 0xd6e8feb86659fd93ull;
+  x ^= x >> 32;
+  return x;
+}
+
+// A hash of every byte of s, eight at a time.
+inline uint64_t HashText(std::string_view s) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(s.data());
+  size_t n = s.size();
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  for (size_t i = 0; i < n; ++i)
+    tail |= uint64_t(p[i]) << (8 * i);
+  return HashMix(h ^ tail ^ (uint64_t(n) << 59));
+}
+
+} // namespace kv

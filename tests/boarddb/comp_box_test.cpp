@@ -1,0 +1,88 @@
+// A component's box is the union of the boxes of its pads on every layer,
+// each pad as ThruGetLev gives it on that layer, whatever the rotations.
+#include <algorithm>
+#include <memory>
+#include <random>
+
+#include "board_fixture.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/padbox.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/stores/thru.h"
+
+namespace {
+
+using CompBox = Board;
+
+// The box the long way: every pad, every layer.
+void boxByLayers(const Comp &c, int layers, int32_t box[4]) {
+  box[0] = box[1] = COORD_UNSET;
+  box[2] = box[3] = -COORD_UNSET;
+  for (int i = 1; i <= SymPads(c.footprint); ++i) {
+    SymPad pad;
+    SymGetPad(&c, int16_t(i), &pad);
+    for (int l = 1; l <= layers; ++l) {
+      PadShape shape;
+      ThruGetLev(pad.thru, int16_t(l), &shape);
+      if (shape.shape == PAD_UNDEF) continue;
+      int32_t b[4];
+      kv::PadBoardBox(pad.x, pad.y, shape, c.rotation, b);
+      box[0] = std::min(box[0], b[0]), box[1] = std::min(box[1], b[1]);
+      box[2] = std::max(box[2], b[2]), box[3] = std::max(box[3], b[3]);
+    }
+  }
+}
+
+TEST_F(CompBox, IsTheUnionOverEveryPadAndLayer) {
+  const int layers = 8;
+  init(layers);
+  std::mt19937 rng(7);
+  const uint8_t shapes[] = {PAD_ROUND, PAD_SQUARE, PAD_OBLONG, PAD_RECT};
+  for (int t = 0; t < 12; ++t) {
+    Thru rec;
+    const int16_t n = ThruCreate();
+    ThruGet(n, &rec);
+    for (int l = 1; l <= layers; ++l) {
+      if (rng() % 3 == 0) continue; // no pad on this layer
+      PadShape &p = rec.pad[l];
+      p.shape = shapes[rng() % 4];
+      const int32_t size = 20 + int32_t(rng() % 300);
+      for (int32_t &e : p.extent)
+        e = p.shape == PAD_ROUND || p.shape == PAD_SQUARE ? size : 20 + int32_t(rng() % 300);
+      p.rotation = int16_t(rng() % 4 == 0 ? 900 * (rng() % 24) : 0);
+    }
+    ThruPut(n, &rec);
+  }
+  auto sym = std::make_unique<Sym>();
+  for (int s = 0; s < 6; ++s) {
+    const int16_t n = SymCreate();
+    SymGet(n, sym.get());
+    sym->hdr.pads = int16_t(1 + rng() % 30);
+    for (int i = 1; i <= sym->hdr.pads; ++i) {
+      sym->pad[i].x = int32_t(rng() % 20000) - 10000;
+      sym->pad[i].y = int32_t(rng() % 20000) - 10000;
+      // Runs of one padstack and changes between them.
+      sym->pad[i].thru = int16_t(2 + (i / 3 + s) % 12);
+    }
+    SymPut(n, sym.get());
+  }
+  for (int k = 0; k < 200; ++k) {
+    const int16_t n = CompCreate();
+    Comp c;
+    CompGet(n, &c);
+    c.footprint = int16_t(1 + k % 6);
+    c.x = int32_t(rng() % 100000), c.y = int32_t(rng() % 100000);
+    // Quarter turns, half quarters and odd angles.
+    const int16_t angles[] = {0, 5400, 16200, 2700, 8100, 1234, 20001};
+    c.rotation = angles[k % 7];
+    CompPut(n, &c);
+    int32_t want[4];
+    boxByLayers(c, layers, want);
+    ASSERT_EQ(c.xmin, want[0]) << "component " << n;
+    ASSERT_EQ(c.ymin, want[1]) << "component " << n;
+    ASSERT_EQ(c.xmax, want[2]) << "component " << n;
+    ASSERT_EQ(c.ymax, want[3]) << "component " << n;
+  }
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// The flat tables behind the record indexes and the name table answer as
+// an ordered map would, through any mix of adds and removes, and however
+// alike the keys are.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board_fixture.h"
+#include "boarddb/core/first_index.h"
+#include "boarddb/core/name.h"
+
+namespace {
+
+// The index's answers checked against the same adds and removes in a map
+// of sets, for every key of the pool.
+template <class K> void checkAgainstModel(const std::vector<K> &pool, uint32_t seed, int steps) {
+  std::mt19937 rng(seed);
+  kv::FirstIndex<K> index;
+  std::map<K, std::set<int16_t>> model;
+  for (int step = 0; step < steps; ++step) {
+    const K &key = pool[rng() % pool.size()];
+    const int16_t n = int16_t(1 + rng() % 40);
+    if (rng() % 3 == 0) {
+      index.Remove(key, n);
+      model[key].erase(n);
+    } else {
+      index.Add(key, n);
+      model[key].insert(n);
+    }
+    if (step % (97 + int(pool.size()) / 2) != 0) continue;
+    size_t keys = 0;
+    for (const K &k : pool) {
+      const std::set<int16_t> &want = model[k];
+      keys += !want.empty();
+      const std::vector<int16_t> got(index.Of(k).begin(), index.Of(k).end());
+      ASSERT_EQ(got, std::vector<int16_t>(want.begin(), want.end())) << "step " << step;
+      ASSERT_EQ(index.First(k), want.empty() ? 0 : *want.begin());
+      ASSERT_EQ(index.Last(k), want.empty() ? 0 : *want.rbegin());
+      const auto above = want.upper_bound(7);
+      ASSERT_EQ(index.Next(k, 7), above == want.end() ? 0 : *above);
+      ASSERT_EQ(index.HeldByOther(k, 3), !want.empty() && (want.size() > 1 || !want.count(3)));
+    }
+    ASSERT_EQ(index.Keys(), keys);
+  }
+  // The same content built again in another order compares equal; one
+  // index more does not.
+  kv::FirstIndex<K> again;
+  for (auto it = model.rbegin(); it != model.rend(); ++it)
+    for (int16_t n : it->second)
+      again.Add(it->first, n);
+  EXPECT_TRUE(again == index);
+  again.Add(pool[0], 41);
+  EXPECT_FALSE(again == index);
+  index.Clear();
+  EXPECT_EQ(index.Keys(), 0u);
+  EXPECT_EQ(index.First(pool[0]), 0);
+}
+
+TEST(FlatIndex, AgreesWithAnOrderedMapThroughAddsAndRemoves) {
+  struct Case {
+    const char *what;
+    int keys;
+    uint32_t seed;
+  } cases[] = {
+      {"few keys, long lists", 5, 1},
+      {"many keys that grow and shrink the table", 3000, 2},
+      {"keys that are multiples of a large power of two", 600, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint32_t> numbers;
+    for (int i = 0; i < c.keys; ++i)
+      numbers.push_back(c.seed == 3 ? uint32_t(i) << 16 : uint32_t(i * 7 + 1));
+    checkAgainstModel(numbers, c.seed, 40 * c.keys + 2000);
+  }
+  std::vector<std::string> texts;
+  for (int i = 0; i < 800; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "n%05d_signal", i);
+    texts.push_back(name);
+  }
+  checkAgainstModel(texts, 4, 30000);
+}
+
+// A removed key leaves no hole in the probe runs of the keys after it.
+TEST(FlatIndex, RemovingKeysKeepsTheOthersFound) {
+  kv::FirstIndex<int32_t> index;
+  for (int32_t k = 1; k <= 5000; ++k)
+    index.Add(k, int16_t(k % 30000));
+  for (int32_t k = 1; k <= 5000; k += 2)
+    index.Remove(k, int16_t(k % 30000));
+  for (int32_t k = 1; k <= 5000; ++k)
+    ASSERT_EQ(index.First(k), k % 2 ? 0 : k) << k;
+  EXPECT_EQ(index.Keys(), 2500u);
+}
+
+using NameTable = Board;
+
+// Names that differ only at their start, as a netlist's generated names
+// do, each get a handle of their own and are found again; the texts stay
+// right while the table grows past its first size many times.
+TEST_F(NameTable, NamesThatShareTheirTailsAreTold) {
+  init(2);
+  struct Case {
+    const char *format;
+    int count;
+  } cases[] = {{"N%05d_SIGNAL", 40000}, {"%05dXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX", 3000}};
+  for (const Case &c : cases) {
+    std::vector<uint32_t> handles;
+    char name[64];
+    for (int i = 0; i < c.count; ++i) {
+      std::snprintf(name, sizeof name, c.format, i);
+      handles.push_back(NameCreate(name));
+      ASSERT_EQ(handles.back(), handles.front() + uint32_t(i)) << "stored in order: " << name;
+    }
+    for (int i = c.count - 1; i >= 0; --i) {
+      std::snprintf(name, sizeof name, c.format, i);
+      ASSERT_EQ(NameFind(name), handles[size_t(i)]) << name;
+      ASSERT_EQ(NameCreate(name), handles[size_t(i)]) << "not stored twice: " << name;
+      ASSERT_STREQ(NameStr(handles[size_t(i)]), name);
+    }
+    std::snprintf(name, sizeof name, c.format, c.count);
+    EXPECT_EQ(NameFind(name), 0u) << "one more is unknown";
+  }
+}
+
+// A text and the same text with a byte more or less, or with bytes of 128
+// and above, are different names.
+TEST_F(NameTable, NearlyEqualTextsAreDifferentNames) {
+  init(2);
+  const char *const texts[] = {"CONNECTOR",        "CONNECTORS",  "CONNECTO",   "connector",
+                               "CONNECT\xc3\x96R", "CONNECTOR_A", "CONNECTOR_B"};
+  std::set<uint32_t> handles;
+  for (const char *t : texts)
+    handles.insert(NameCreate(t));
+  EXPECT_EQ(handles.size(), std::size(texts));
+  for (const char *t : texts)
+    EXPECT_STREQ(NameStr(NameFind(t)), t);
+}
+
+} // namespace
