@@ -20,10 +20,12 @@
 #include "boarddb/services/lang.h"
 #include "boarddb/services/log.h"
 #include "boarddb/stores/attr.h"
+#include "eco/connect.h"
 #include "eco/fileb.h"
 #include "eco/fpindex.h"
 #include "eco/match.h"
 #include "eco/merge.h"
+#include "eco/unmatched.h"
 #include "frame/dialogs.h"
 #include "frame/status.h"
 #include "platform/console.h"
@@ -154,11 +156,13 @@ int openFileA() {
   return 1;
 }
 
-// "&PATH" at the start of file B's name stands for file A's folder.
+// "&PATH" at the start of file B's name stands for file A's folder; a
+// file A named without one lies in the current folder, which is no prefix
+// at all (its own name would make one of a file that is not there).
 std::string expandPath(const std::string &name, const std::string &fileA) {
   if (name.compare(0, 5, "&PATH") != 0) return name;
   size_t cut = fileA.find_last_of("\\/");
-  std::string folder = cut == std::string::npos ? fileA : fileA.substr(0, cut + 1);
+  std::string folder = cut == std::string::npos ? std::string() : fileA.substr(0, cut + 1);
   return folder + name.substr(5);
 }
 
@@ -177,7 +181,12 @@ int openFileB() {
     return 0;
   }
   std::string name = expandPath(LoadFilename, run.fileA);
-  if (name.size() > kv::kNameBufSize - 1) name.resize(kv::kNameBufSize - 1);
+  // A folder prefix can carry the name past a path's room: cut, it would
+  // name another file.
+  if (name.size() > kv::kNameBufSize - 1) {
+    box(formatted(39116, name));
+    return 0;
+  }
   std::strcpy(LoadFilename, name.c_str());
   if (run.sw.r)
     StatusPrintf(2, "File B (old design with attributed nets): %s", LoadFilename);
@@ -229,9 +238,8 @@ int openAll() {
   return 1;
 }
 
-// The stages that run while each says to go on. The component merge's
-// companions, the connecting stage and the deletion of what file B lacks,
-// join this table and the run's end when they exist.
+// The stages that run while each says to go on. The deletions come after
+// them, at the run's end, once the run is known to have gone through.
 struct Stage {
   int (*run)();
   bool inBoardModes; // also under x or r
@@ -240,6 +248,7 @@ constexpr Stage kStages[] = {
     {.run = &EcoReadFileB, .inBoardModes = true},
     {.run = &EcoMatch, .inBoardModes = true},
     {.run = &EcoMerge, .inBoardModes = true},
+    {.run = &EcoConnect, .inBoardModes = false},
 };
 
 bool runStages() {
@@ -461,6 +470,10 @@ int EcoRun() {
     closeWithCount(true);
     showReports();
     return failureEnd();
+  }
+  if (!run.sw.x && !run.sw.r) {
+    EcoDeleteReplaced();
+    if (!run.sw.n) EcoDeleteUnmatched();
   }
   closeWithCount(false);
   if (run.errorCount != 0) {
