@@ -87,7 +87,7 @@ std::string withExtension(const std::string &name, const char *extension) {
 // file B called "a.vek" would otherwise replace what the run reads.
 bool namesAnInput(const std::string &output) {
   const RunState &run = Run();
-  return platform::SameFile(output, run.fileA) || platform::SameFile(output, run.fileB);
+  return platform::WouldReplace(output, run.fileA) || platform::WouldReplace(output, run.fileB);
 }
 
 bool openReport(Report &report, const std::string &name) {

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "board_fixture.h"
-#include "boarddb/stores/attr.h"
 #include "boarddb/core/check.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/attr.h"
 #include "boarddb/stores/color.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/marker.h"
-#include "boarddb/core/name.h"
 #include "boarddb/stores/pinmap.h"
 #include "boarddb/stores/rpt.h"
 #include "boarddb/stores/sym.h"

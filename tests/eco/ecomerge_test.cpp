@@ -135,6 +135,17 @@ TEST_F(Ecomerge, AReportThatNamesAnInputIsRefused) {
   EXPECT_EQ(readFile(dir / "b.LIS"), before);
 }
 
+// File B named with a backslash is still the file the report would replace.
+TEST_F(Ecomerge, AReportThatNamesAnInputByAnotherSpellingIsRefused) {
+  ecotest::writeNetlist(dir / "two.vkn", kTwoResistors);
+  std::filesystem::copy_file(dir / "two.vkn", dir / "b.LIS");
+  std::string before = readFile(dir / "b.LIS");
+  e2e::Result r = ecomerge({"-b", "inch.tpl", "b", ".\\b.LIS"});
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_EQ(readFile(dir / "b.LIS"), before);
+  EXPECT_FALSE(fileExists(dir / "b.vek"));
+}
+
 TEST_F(Ecomerge, ReportNamesComeFromTheSecondArgumentOrFileA) {
   ecotest::writeNetlist(dir / "two.vkn", kTwoResistors);
   std::filesystem::create_directory(dir / "sub");
