@@ -339,10 +339,8 @@ void custom(Custom what, const void *rec, WriteOptions &) {
   case Custom::LayerMirror:
     return writeMirror(*static_cast<const Lev *>(rec));
   case Custom::SymPads:
-    EmitEOL();
     return writeSymPads(*static_cast<const SymHeader *>(rec));
   case Custom::PackPins:
-    EmitEOL();
     return writePackPins(*static_cast<const PackHeader *>(rec));
   case Custom::CompSym: {
     const Comp &c = *static_cast<const Comp *>(rec);
@@ -481,7 +479,9 @@ void writeLayers() {
       if (l.nickname) keyQuote("N", NameStr(l.nickname));
       if (l.libName) keyQuote("N", NameStr(l.libName));
     }
+    S.w.clearances = slot > 0;
     xchg::WriteElements(l, S.w);
+    S.w.clearances = true;
     EmitClose(1);
   }
 }
@@ -493,7 +493,6 @@ void writePadstacks() {
     ThruGet(int16_t(i), &t);
     openNamed("THRU", i, t.name);
     xchg::WriteElements(t, S.w);
-    EmitEOL();
     for (int l = 1; l <= S.hdr.layerCount; ++l) {
       EmitOpen("L");
       EmitLong(l);
