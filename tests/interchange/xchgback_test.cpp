@@ -80,6 +80,18 @@ TEST_F(Xchgback, AnObstacleOwnedByAComponentKeepsItsCornersAndNamesItsOwner) {
   EXPECT_NE(write(xchgback::kObstacles, n).find("(Comp \"U5\")"), std::string::npos);
 }
 
+TEST_F(Xchgback, ShiftedCoordinatesAreHeldAt32BitsAndUnsetValuesStay) {
+  setReference(-2000000000, 2000000000);
+  auto free = obsRecord(1, {{2000000000, -2000000000}, {xchg::kUnset, 5}});
+  storeObs(*free);
+  int16_t s = footprint({{0, 0}}, "DIP");
+  component(s, 1000000000, -1000000000, 0, "U1");
+  std::string obs = write(xchgback::kObstacles);
+  EXPECT_NE(obs.find("(2147483647 -2147483648) (***** -1999999995)"), std::string::npos) << obs;
+  std::string comps = write(xchgback::kComponents);
+  EXPECT_NE(comps.find("(2147483647 -2147483648)"), std::string::npos) << comps;
+}
+
 TEST_F(Xchgback, SwitchTWritesThePiecesOfEachNetInNetOrderAndNoCRecords) {
   int16_t s = footprint({{0, 0}, {100, 0}}, "R");
   int16_t a = component(s, 0, 0, 0, "R1"), b = component(s, 1000, 0, 0, "R2");

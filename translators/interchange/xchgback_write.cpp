@@ -7,6 +7,7 @@
 // Board coordinates go out minus the header's reference point, whichever
 // sections are chosen; the tables shift in 64 bits and never shift an
 // unset value.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -287,9 +288,16 @@ void writeObsNet(const Obs &o) {
   }
 }
 
+// v minus ref, held at the limits of 32 bits where the difference leaves
+// them, as the record tables shift their coordinates.
+int32_t shifted(int32_t v, int32_t ref) {
+  const int64_t d = int64_t(v) - ref;
+  return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : int32_t(d);
+}
+
 void obsHalf(int32_t v, bool shift, int32_t ref) {
   if (v == xchg::kUnset) return EmitStr("*****");
-  EmitLong(shift ? int32_t(int64_t(v) - ref) : v);
+  EmitLong(shift ? shifted(v, ref) : v);
 }
 // An obstacle's corners: relative to the reference point only when no
 // owner holds them (owned corners are the owner's own coordinates).
@@ -297,6 +305,7 @@ void writeObsCorners(const Obs &o) {
   const bool shift = o.owner == 0;
   for (int i = 0; i < o.corners; ++i) {
     const ObsCorner &c = o.corner[i];
+    if (i > 0 && i % 4 == 0) EmitEOL();
     EmitOpen("");
     obsHalf(c.x, shift, S.w.refX);
     obsHalf(c.y, shift, S.w.refY);
@@ -309,7 +318,6 @@ void writeObsCorners(const Obs &o) {
       EmitOpen("CCW");
       EmitClose(0);
     }
-    if (i % 4 == 3) EmitEOL();
   }
 }
 
@@ -575,8 +583,8 @@ void writeEnd(int16_t comp, int16_t pin) {
 void writeCorner(const ConnCorner &c, const ConnCorner *prev, bool last) {
   const bool v = S.o.v;
   EmitOpen("");
-  EmitLong(int32_t(int64_t(c.x) - S.w.refX));
-  EmitLong(int32_t(int64_t(c.y) - S.w.refY));
+  EmitLong(shifted(c.x, S.w.refX));
+  EmitLong(shifted(c.y, S.w.refY));
   EmitClose(0);
   const uint32_t via = (c.info & CORNER_VIA_MASK) >> CORNER_VIA_SHIFT;
   const bool locked = c.info & CORNER_LOCKED, latched = c.info & CORNER_LATCHED;
@@ -601,8 +609,8 @@ void writeConnBody(const char *key, const Conn &c) {
   EmitClose(0);
   writeEnd(c.compA, c.pinA);
   for (int i = 0; i < c.corners; ++i) {
+    if (i > 0 && i % 4 == 0) EmitEOL();
     writeCorner(c.corner[i], i ? &c.corner[i - 1] : nullptr, i == c.corners - 1);
-    if (i % 4 == 3) EmitEOL();
   }
   writeEnd(c.compB, c.pinB);
   EmitClose(1);
