@@ -26,6 +26,15 @@ TEST(Xchgback, WritesTheInchTemplateAsGoldenText) {
   golden::expectText(testutil::readFile(dir / "out.vkx"), "vkx/inch-tpl.vkx");
 }
 
+// The library's footprints, obstacles and texts under switch n: records
+// open with their quoted names.
+TEST(Xchgback, WritesTheFootprintLibraryByNameAsGoldenText) {
+  testutil::TempDir dir;
+  Result r = xchgback({"-b", "-n", KORVEL_BIN_DIR "/standard.llb", "out.vkx"}, dir.path);
+  ASSERT_EQ(r.exit, 0) << r.err;
+  golden::expectText(testutil::readFile(dir / "out.vkx"), "vkx/standard-llb-n.vkx");
+}
+
 TEST(Xchgback, EverySwitchSetWritesAWholeFrame) {
   const char *sets[][2] = {{"-b", ""}, {"-b", "-n"}, {"-b", "-t"}, {"-b", "-v"}, {"-n", "-t"}};
   for (auto &s : sets) {
