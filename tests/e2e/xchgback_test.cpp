@@ -61,4 +61,14 @@ TEST(Xchgback, ABoardThatCannotBeOpenedIsFatalAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir / "out.vkx"));
 }
 
+TEST(Xchgback, AnOutputThatNamesTheBoardIsRefused) {
+  testutil::TempDir dir;
+  const std::string board = testutil::readFile(KORVEL_BIN_DIR "/inch.tpl");
+  testutil::writeFile(dir / "b.vek", board);
+  Result r = xchgback({"-b", "b.vek", "./b.vek"}, dir.path);
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_TRUE(e2e::has(r.err, "would replace the board")) << r.err;
+  EXPECT_EQ(testutil::readFile(dir / "b.vek"), board);
+}
+
 } // namespace

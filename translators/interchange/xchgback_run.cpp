@@ -14,6 +14,7 @@
 #include "frame/app.h"
 #include "frame/dialogs.h"
 #include "frame/status.h"
+#include "platform/files.h"
 #include "translators/common/status_lines.h"
 #include "translators/interchange/xchgback.h"
 
@@ -92,6 +93,16 @@ void writeFrame(uint16_t mask, const Options &o) {
   }
 }
 
+// Whether the output would replace the board it is written from, under
+// whatever spelling either name has.
+bool outputIsTheBoard() {
+  FILE *board = platform::OpenInput(LoadFilename);
+  if (!board) return false;
+  const bool same = platform::IsRunInput(SaveFilename);
+  fclose(board);
+  return same;
+}
+
 } // namespace
 
 uint16_t SectionMask(bool (*checked)(int id, void *data), void *data) {
@@ -117,6 +128,10 @@ int RunInterchangeBack() {
     if (frame::AskSaveFile(LangStr(43715), "VEK Interchange|*.vkx", ".vkx") != 1) return 0;
   } else if (!frame::AddExtension(SaveFilename, kNameSize, ".vkx")) {
     SwError("Unable to open: %s", SaveFilename);
+  }
+  if (outputIsTheBoard()) {
+    showName(4, 43746, SaveFilename);
+    return 0;
   }
   uint16_t mask = 0;
   if (!SelectSections(mask)) return 0;
