@@ -61,6 +61,23 @@ TEST_F(Xchgback, ComponentPositionsAreRelativeWithoutTheHeaderSection) {
   EXPECT_EQ(text.find("(Header"), std::string::npos);
 }
 
+TEST_F(Xchgback, UnderNAComponentWithoutClusterWritesTheEmptyName) {
+  int16_t s = footprint({{0, 0}}, "DIP");
+  int16_t u1 = component(s, 0, 0, 0, "U1");
+  int16_t u2 = component(0, 0, 0, 0, "U2");
+  Comp c;
+  CompGet(u2, &c);
+  c.Cluster = u1;
+  CompPut(u2, &c);
+  Options nv;
+  nv.n = nv.v = true;
+  std::string text = write(xchgback::kComponents, nv);
+  EXPECT_NE(text.find("(COMP \"U1\""), std::string::npos) << text;
+  EXPECT_NE(text.find("(Sym \"DIP\") (Cluster \"\")"), std::string::npos) << text;
+  EXPECT_NE(text.find("(Sym \"\") (Cluster \"U1\")"), std::string::npos) << text;
+  EXPECT_NE(text.find("(Package \"\")"), std::string::npos) << text;
+}
+
 TEST_F(Xchgback, AnObstacleOwnedByAComponentKeepsItsCornersAndNamesItsOwner) {
   setReference(100, 200);
   int16_t s = footprint({{0, 0}}, "DIP");
