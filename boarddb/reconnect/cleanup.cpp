@@ -146,7 +146,9 @@ bool stubEndA(Conn &c) {
   const int l = CornerLayer(c.corner[0].info);
   if (l == 0 || ThruIsDefined(pinThru(c.compA, c.pinA), int16_t(l))) return false;
   if (DebugMode) ConnOut(&c, "checkConnEndpoints: bad termination", 1);
-  ConnInsertCorners(&c, 0, 1);
+  // A connection that holds all the corners it may has no room for the
+  // copy: its first piece itself becomes the unrouted stub.
+  if (c.corners < CONN_MAX_CORNERS) ConnInsertCorners(&c, 0, 1);
   c.corner[0].info = WithLayer(c.corner[0].info, 0);
   return true;
 }
