@@ -83,6 +83,8 @@ TEST_F(Checker, FindsEachBrokenReference) {
        "pin map: no component"},
       {"attribute owner", [](kv::Database &d) { d.attrs.list[0].owner = 3; },
        "attribute 0: not indexed"},
+      {"padstack layers", [](kv::Database &d) { d.thru.padLayers[1] ^= 1u << 2; },
+       "padstack 1: the layers"},
       {"count", [](kv::Database &d) { d.hdr.compCount = 3; }, "components: count 3"},
   };
   for (const auto &c : cases) {

@@ -29,6 +29,8 @@ protected:
   void SetUp() override {
     std::filesystem::copy_file(kBin + "/inch.tpl", dir / "inch.tpl");
     std::filesystem::copy_file(kBin + "/metric.tpl", dir / "metric.tpl");
+    // The suite's small footprint library, where the netlists' parts are.
+    testutil::writeFile(dir / "korvel.ini", "[LIBRARY]\nstd = " + kBin + "/standard.llb\n");
   }
   e2e::Result ecomerge(const std::vector<std::string> &args) {
     auto env = e2e::baseEnv();
@@ -42,8 +44,8 @@ protected:
 };
 
 const ecotest::NetlistSpec kTwoResistors = {
-    .comps = {{.name = "r1", .part = "RES", .footprint = ""},
-              {.name = "R2", .part = "RES", .footprint = "nofp"}},
+    .comps = {{.name = "r1", .part = "RES400", .footprint = ""},
+              {.name = "R2", .part = "res400", .footprint = "nofp"}},
     .nets = {"gnd", "VCC"},
     .pins = {{.comp = 1, .net = 1, .pin = "1"},
              {.comp = 1, .net = 2, .pin = "2"},
