@@ -35,3 +35,14 @@ else
   echo "ecomerge: $out/blinker.vkn into inch.tpl: the change was not completed, nothing saved"
 fi
 echo "  listing $out/blinker-eco.LIS, error report $out/blinker-eco.ERR"
+
+# The merged board written back out as VKX interchange text.
+if [ -f "$out/blinker-eco.vek" ]; then
+  if "$bin/xchgback" -b "$out/blinker-eco.vek" "$out/blinker-eco.vkx" 2>/dev/null; then
+    echo "xchgback: $out/blinker-eco.vek -> $out/blinker-eco.vkx" \
+      "($(grep -c '^(COMP ' "$out/blinker-eco.vkx") components," \
+      "$(grep -c '^(Net ' "$out/blinker-eco.vkx") nets)"
+  else
+    echo "xchgback: $out/blinker-eco.vek could not be written as VKX"
+  fi
+fi
