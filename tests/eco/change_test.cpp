@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
 #include "boarddb/files/boardfile.h"
 #include "boarddb/services/lang.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/obs.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/stores/text.h"
 #include "tests/e2e/process.h"
 #include "tests/eco/eco_fixture.h"
 #include "tests/golden.h"
@@ -110,6 +116,71 @@ TEST_F(EcoChange, AChangeItsRepeatAndADeletionRun) {
                        std::string("eco/change-") + c.name + ".LIS");
     reloads(std::string(c.name) + ".vek", c.comps, c.nets);
   }
+}
+
+} // namespace
+
+namespace {
+
+// The graphics a component owns: obstacles and texts whose owner is the
+// negated component index.
+struct Owned {
+  int obs = 0, texts = 0;
+};
+Owned ownedBy(int16_t comp) {
+  Db h;
+  DbGet(&h);
+  Owned n;
+  auto o = std::make_unique<Obs>();
+  for (int16_t i = 1; i <= h.obsCount; ++i) {
+    ObsGet(i, o.get());
+    if (o->owner == -comp) ++n.obs;
+  }
+  for (int16_t i = 1; i <= h.textCount; ++i) {
+    Text t;
+    TextGet(i, &t);
+    if (t.owner == -comp) ++n.texts;
+  }
+  return n;
+}
+
+// R1 takes C1's footprint; its new copy brings the footprint's graphics and
+// the graphics of its old copy go, also when unmatched objects are kept: R1
+// ends as it does in a run that deletes what file B lacks.
+TEST_F(EcoChange, ReplacedGraphicsGoAlsoWhenUnmatchedObjectsAreKept) {
+  ecotest::NetlistSpec swapped = kThree;
+  swapped.comps[0].part = "CAP200";
+  swapped.comps[0].footprint = "CAP200";
+  ecotest::writeNetlist(dir / "three.vkn", kThree);
+  ecotest::writeNetlist(dir / "swapped.vkn", swapped);
+  e2e::Result r = ecomerge({"-b", "inch.tpl", "first", "three"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  r = ecomerge({"-b", "-n", "-v", "first.vek", "kept", "swapped"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  r = ecomerge({"-b", "-v", "first.vek", "whole", "swapped"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+
+  auto graphicsOfR1 = [&](const char *board, const char *footprint, Owned &n) {
+    CreateDatabase("check");
+    ASSERT_EQ(DbLoad((dir / board).c_str(), 1), 1) << board;
+    int16_t r1 = CompFind("R1");
+    ASSERT_GT(r1, 0) << board;
+    Comp c;
+    CompGet(r1, &c);
+    SymHeader h;
+    SymGetHeader(c.footprint, &h);
+    EXPECT_STREQ(NameStr(h.name), footprint) << board;
+    n = ownedBy(r1);
+    kv::DbClose();
+  };
+  Owned before, kept, whole;
+  graphicsOfR1("first.vek", "RES400_R1", before);
+  graphicsOfR1("kept.vek", "CAP200_R1", kept);
+  graphicsOfR1("whole.vek", "CAP200_R1", whole);
+  EXPECT_GT(before.obs + before.texts, 0) << "the old copy owns no graphics to delete";
+  EXPECT_GT(whole.obs + whole.texts, 0) << "the footprint owns no graphics to copy";
+  EXPECT_EQ(kept.obs, whole.obs);
+  EXPECT_EQ(kept.texts, whole.texts);
 }
 
 } // namespace
