@@ -66,6 +66,7 @@ namespace {
 using namespace xchg;
 
 constexpr int kMaxNets = 10000, kMaxTexts = 32000, kMaxObs = 32000, kMaxPacks = 2000;
+constexpr int kTextStringMax = 100;
 constexpr int kMaxThrus = 1000, kMaxSyms = 7500, kMaxComps = 7500;
 
 // The run's state: what the prefix said, and what the parsers share.
@@ -103,6 +104,36 @@ bool opensElement() {
   return Lex.kind == LEX_KEY || Lex.kind == LEX_COORD || Lex.kind == LEX_STARS;
 }
 
+// The names a record's leading word and its N elements fill, in order
+// (name, then nickname or part name, then library name); further ones are
+// ignored.
+struct NameSlots {
+  uint32_t *slot[3] = {};
+  int next = 0;
+};
+NameSlots g_names;
+
+void nameSlots(uint32_t *first, uint32_t *second = nullptr, uint32_t *third = nullptr) {
+  g_names = NameSlots{{first, second, third}, 0};
+}
+
+// A word standing as the record's next name, consumed.
+void leadingName() {
+  if (Lex.kind != LEX_WORD) return;
+  if (g_names.next < 3 && g_names.slot[g_names.next])
+    *g_names.slot[g_names.next++] = NameCreate(Lex.string);
+  LexNext();
+}
+
+// An N element: true when the current element is one (read; the caller
+// skips its end).
+bool nameElement() {
+  if (Lex.kind != LEX_KEY || Lex.value != KEY_N) return false;
+  LexNext();
+  leadingName();
+  return true;
+}
+
 // Reads the elements of a record through its table until the record's
 // closing parenthesis; a custom element goes to custom, which reads it
 // from its keyword and leaves the rest for the skip. Tokens standing
@@ -112,6 +143,10 @@ template <class R> void readElements(R &rec, bool (*custom)(Custom, R &) = nullp
   while (!atClose()) {
     if (!opensElement()) {
       LexNext();
+      continue;
+    }
+    if (nameElement()) {
+      LexSkip();
       continue;
     }
     Custom which = Custom::None;
@@ -158,14 +193,6 @@ int addressRecord(int count, int limit, uint16_t fullWarning) {
     return 0;
   }
   return -1;
-}
-
-// A word standing as the record's name, consumed; 0 when none.
-uint32_t leadingName() {
-  if (Lex.kind != LEX_WORD) return 0;
-  uint32_t h = NameCreate(Lex.string);
-  LexNext();
-  return h;
 }
 
 // ---- header, layers ----
@@ -223,7 +250,8 @@ void parseLevel() {
   rec.mirror = 0;
   if (g.version <= 4601) rec.nickname = rec.libName = 0;
   if (numberName) rec.name = numberName;
-  if (uint32_t h = leadingName()) rec.name = h;
+  nameSlots(&rec.name, &rec.nickname, &rec.libName);
+  leadingName();
   readElements<Lev>(rec, &levelCustom);
   if (g.version <= 4601 && rec.flags == 0) rec.flags = LEV_FLAG_ETCH;
   // A nickname is at most four characters.
@@ -274,7 +302,8 @@ void parseNet() {
   }
   Net rec;
   NetGet(int16_t(n), &rec);
-  if (uint32_t h = leadingName()) rec.name = h;
+  nameSlots(&rec.name);
+  leadingName();
   g_netFailed = false;
   readElements<Net>(rec, &netCustom);
   if (g_netFailed) {
@@ -647,7 +676,8 @@ void parseObs() {
   }
   auto rec = std::make_unique<Obs>();
   ObsGet(int16_t(n), rec.get());
-  if (uint32_t h = leadingName()) rec->name = h;
+  nameSlots(&rec->name);
+  leadingName();
   rec->corners = 0;
   readElements<Obs>(*rec, &obsCustom);
   if (rec->layer == 0) rec->net = OBS_NO_NET;
@@ -744,7 +774,8 @@ void parseSym() {
   }
   auto rec = std::make_unique<Sym>();
   SymGet(int16_t(n), rec.get());
-  if (uint32_t h = leadingName()) rec->hdr.name = h;
+  nameSlots(&rec->hdr.name);
+  leadingName();
   ReadContext ctx = context();
   const int stored = rec->hdr.pads;
   int read = 0, bare = 0;
@@ -763,7 +794,9 @@ void parseSym() {
       continue;
     }
     Custom which = Custom::None;
-    if (ReadElement(rec->hdr, ctx, &which) == ReadResult::Custom && which == Custom::SymPads) {
+    if (nameElement()) {
+    } else if (ReadElement(rec->hdr, ctx, &which) == ReadResult::Custom &&
+               which == Custom::SymPads) {
       if (read >= SYM_MAX_PADS) {
         LexWarnMsg(43426);
       } else {
@@ -818,7 +851,8 @@ void parsePack() {
   }
   auto rec = std::make_unique<Pack>();
   PackGet(int16_t(n), rec.get());
-  if (uint32_t h = leadingName()) rec->hdr.name = h;
+  nameSlots(&rec->hdr.name);
+  leadingName();
   ReadContext ctx = context();
   const int stored = rec->hdr.pins;
   int read = 0;
@@ -828,7 +862,9 @@ void parsePack() {
       continue;
     }
     Custom which = Custom::None;
-    if (ReadElement(rec->hdr, ctx, &which) == ReadResult::Custom && which == Custom::PackPins) {
+    if (nameElement()) {
+    } else if (ReadElement(rec->hdr, ctx, &which) == ReadResult::Custom &&
+               which == Custom::PackPins) {
       if (read >= PACK_MAX_PINS) {
         LexWarnMsg(43426);
       } else {
@@ -862,12 +898,11 @@ void parseText() {
   }
   Text rec;
   TextGet(int16_t(n), &rec);
-  if (Lex.kind == LEX_WORD) {
-    rec.name = NameCreate(Lex.string);
-    lstrCpy(rec.string, 101, Lex.string);
-    LexNext();
-  }
+  const uint32_t before = rec.name;
+  nameSlots(&rec.name);
+  leadingName();
   readElements<Text>(rec, &textCustom);
+  if (rec.name != before) lstrCpy(rec.string, kTextStringMax + 1, NameStr(rec.name));
   refresh();
   statusMsg<43166>(15, int(g.hdr.textCount));
   if (!textStorable(rec)) return (void)LexWarnMsg(43202);
@@ -903,14 +938,16 @@ void parseThru() {
   }
   Thru rec;
   ThruGet(int16_t(n), &rec);
-  if (uint32_t h = leadingName()) rec.name = h;
+  nameSlots(&rec.name);
+  leadingName();
   ReadContext ctx = context();
   while (!atClose()) {
     if (!opensElement()) {
       LexNext();
       continue;
     }
-    if (Lex.kind == LEX_KEY && Lex.value == KEY_L) {
+    if (nameElement()) {
+    } else if (Lex.kind == LEX_KEY && Lex.value == KEY_L) {
       LexNext();
       if (LexRange(1, g.hdr.layerCount)) {
         int slot = Lex.value;
@@ -992,7 +1029,8 @@ void parseComp() {
   }
   Comp rec;
   CompGet(int16_t(n), &rec);
-  if (uint32_t h = leadingName()) rec.name = h;
+  nameSlots(&rec.name, &rec.partName);
+  leadingName();
   readElements<Comp>(rec, &compCustom);
   if (rec.footprint <= 0 && rec.partName) {
     AltPush();
@@ -1010,7 +1048,6 @@ void parseComp() {
 // ---- strategies, colours ----
 
 void readSfBox(Sf &sf) {
-  LexNext();
   if (!LexRange(50, 500)) return;
   sf.BoxWidth = int16_t(Lex.value);
   LexNext();
@@ -1043,7 +1080,10 @@ void readSfElement(Sf &sf) {
   LexNext();
   switch (key) {
   case KEY_N:
-    if (Lex.kind == LEX_WORD) lstrCpy(sf.N, sizeof sf.N, Lex.string);
+    if (Lex.kind == LEX_WORD) {
+      std::memset(sf.N, 0, sizeof sf.N);
+      lstrCpy(sf.N, sizeof sf.N, Lex.string);
+    }
     break;
   case KEY_DIAG: {
     const int v = Lex.kind == LEX_WORD ? ValueOf(WordList::Diag, Lex.string) : -1;
@@ -1262,6 +1302,8 @@ void parseError() {
   // A new marker is made only once it is known to be whole.
   Error e{};
   if (n > 0) DbErrorGet(int16_t(n), &e);
+  uint32_t unnamed = 0; // a marker has no name of its own to keep
+  nameSlots(&unnamed);
   leadingName();
   ReadContext ctx = context();
   while (!atClose()) {
@@ -1269,7 +1311,8 @@ void parseError() {
       LexNext();
       continue;
     }
-    if (Lex.kind == LEX_KEY && Lex.value == KEY_ERRKIND) {
+    if (nameElement()) {
+    } else if (Lex.kind == LEX_KEY && Lex.value == KEY_ERRKIND) {
       if (!readErrKind(e)) return abandonTo(kRecordDepth);
     } else {
       Custom which = Custom::None;
@@ -1559,7 +1602,9 @@ bool ReconnectAll() {
     SegReconn(int16_t(net));
   }
   PlObsSeg(0);
-  statusMsg<43167>(13, LangStr(43167));
+  char done[256];
+  std::snprintf(done, sizeof done, "%-75s", LangStr(43167));
+  tr::Status(13, done);
   return true;
 }
 
