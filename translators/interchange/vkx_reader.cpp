@@ -163,12 +163,8 @@ template <class R> void readElements(R &rec, bool (*custom)(Custom, R &) = nullp
 // Leaves the rest of the current record unread, with its closing
 // parenthesis current, from wherever inside it the reading stopped.
 void abandonTo(int depth) {
-  while (LexDepth() >= depth) {
-    if (opensElement())
-      LexSkip();
-    else
-      LexNext();
-  }
+  while (LexDepth() >= depth)
+    LexNext();
 }
 constexpr int kRecordDepth = 3; // inside "(VKX (Begin (record"
 
@@ -272,7 +268,10 @@ bool netCustom(Custom which, Net &rec) {
   int layer = -1;
   if (Lex.kind == LEX_WORD) {
     layer = LevFind(Lex.string);
-    if (layer < 0) LexWarnMsg(43008);
+    if (layer <= 0) {
+      LexWarnMsg(43008);
+      layer = -1;
+    }
   } else if (Lex.kind == LEX_INT) {
     if (LexRange(0, 30)) layer = Lex.value;
   } else {
@@ -360,7 +359,9 @@ void readConnEnd(ConnRead &cr) {
     LexWarnMsg(43148);
     return;
   }
-  int end = cr.ends++;
+  // An end is known by its place: one written after the corners, or after
+  // another end, is the second.
+  const int end = cr.ends++ > 0 || cr.conn().corners > 0 ? 1 : 0;
   LexNext();
   int16_t comp = findComp();
   if (comp <= 0) return;
@@ -1608,12 +1609,19 @@ bool ReconnectAll() {
   return true;
 }
 
+// Why the run stops: in a message box, and on the last status line, which
+// stays to be read where no box is shown.
+void fail(const char *text) {
+  tr::Status(21, text);
+  frame::ShowMessage(text);
+}
+
 bool startBoard(bool fromTemplate, const char *templ, const char *board) {
   if (fromTemplate) {
     if (DbLoad(templ, 1) != 1) {
       char text[512];
       kv::MsgFormat<43191>(text, sizeof text, templ);
-      frame::ShowMessage(text);
+      fail(text);
       return false;
     }
     return true;
@@ -1660,7 +1668,7 @@ int RunInterchangeImport() {
   char found[4096];
   if (!SwFindFile(templ.c_str(), found, sizeof found)) {
     kv::MsgFormat<43190>(text, sizeof text, templ.c_str());
-    frame::ShowMessage(text);
+    fail(text);
     LexClose();
     return 0;
   }
@@ -1674,13 +1682,13 @@ int RunInterchangeImport() {
   parseBody();
   if (g.reconnect && !ReconnectAll()) {
     LexClose();
-    frame::ShowMessage(LangStr(43200));
+    fail(LangStr(43200));
     return 0;
   }
   LexClose();
   statusMsg<43197>(20, output.c_str());
   if (DbSave(output.c_str(), 1) != 1) {
-    frame::ShowMessage(LangStr(43198));
+    fail(LangStr(43198));
     return 0;
   }
   tr::Status(21, LangStr(43199));

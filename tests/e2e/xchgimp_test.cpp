@@ -1,0 +1,165 @@
+// xchgimp end to end: VKX files read into boards whose dumps are compared
+// with reviewed golden texts, and the ways a run fails: its message, its
+// exit status, and no board left behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/process.h"
+#include "tests/golden.h"
+#include "tests/testutil.h"
+
+namespace {
+
+using e2e::baseEnv;
+using e2e::has;
+using e2e::Result;
+using e2e::run;
+using testutil::TempDir;
+
+const std::string kBin = KORVEL_BIN_DIR;
+const std::string kXchgimp = kBin + "/xchgimp";
+
+std::string vekdump(const std::string &path) {
+  Result r = run(kBin + "/vekdump", {path}, ".", baseEnv());
+  EXPECT_EQ(r.exit, 0) << r.out << r.err;
+  return r.out;
+}
+
+// A run folder with the strategy file that a run without a template must
+// find.
+struct RunFolder : TempDir {
+  RunFolder() { testutil::writeFile(*this / "std.sf", ""); }
+};
+
+TEST(Xchgimp, FilesBecomeTheirGoldenBoards) {
+  struct Case {
+    const char *name;
+    std::string input, golden;
+  } cases[] = {
+      {"every record kind, names and numbers, doubled quotes, comments, unknown words",
+       KORVEL_SOURCE_DIR "/data/blinker.vkx", "vkx/blinker.dump"},
+      {"no Header and no counts in the prefix: the default counts stay",
+       KORVEL_TEST_DATA "/vkx/reader_noheader.vkx", "vkx/reader_noheader.dump"},
+      {"connection ends by place: one-ended ones kept, endless ones dropped",
+       KORVEL_TEST_DATA "/vkx/reader_ends.vkx", "vkx/reader_ends.dump"},
+      {"records the stores would refuse are left out", KORVEL_TEST_DATA "/vkx/reader_refused.vkx",
+       "vkx/reader_refused.dump"},
+  };
+  for (const auto &c : cases) {
+    RunFolder t;
+    Result r = run(kXchgimp, {"-b", c.input, "out.vek"}, t.path, baseEnv());
+    ASSERT_EQ(r.exit, 0) << c.name << "\n" << r.err;
+    EXPECT_TRUE(has(r.err, "The board is saved.")) << c.name << "\n" << r.err;
+    golden::expectText(vekdump(t / "out.vek"), c.golden);
+  }
+}
+
+TEST(Xchgimp, RefusedRecordsAreEachWarnedAbout) {
+  RunFolder t;
+  Result r = run(kXchgimp, {"-b", KORVEL_TEST_DATA "/vkx/reader_refused.vkx", "out.vek"}, t.path,
+                 baseEnv());
+  ASSERT_EQ(r.exit, 0) << r.err;
+  // The thermal pad, the pin map of a positive id, the D-code 5, the marker
+  // without a kind, the text of aspect 0, the obstacle without corners.
+  const std::string refused =
+      "Warning: This value breaks the board's rules; the record is skipped.";
+  int count = 0;
+  for (size_t at = r.err.find(refused); at != std::string::npos; at = r.err.find(refused, at + 1))
+    ++count;
+  EXPECT_EQ(count, 6) << r.err;
+  EXPECT_TRUE(has(r.err, "Warning: The value must lie in 1 to 32.")) << r.err;
+  EXPECT_TRUE(has(r.err, "Warning: No layer of this name is on the board.")) << r.err;
+  EXPECT_TRUE(has(r.err, "Warning: This element is not expected here; it is skipped.\n  In ATTR "
+                         "near BOGUS"))
+      << r.err;
+}
+
+TEST(Xchgimp, ATemplateKeepsItsLayerCount) {
+  RunFolder t;
+  // The sample's prefix says two layers; the inch template has more.
+  Result r = run(kXchgimp,
+                 {"-b", KORVEL_TEST_DATA "/vkx/reader_noheader.vkx", "out.vek", kBin + "/inch.tpl"},
+                 t.path, baseEnv());
+  ASSERT_EQ(r.exit, 0) << r.err;
+  Result tpl = run(kBin + "/vekdump", {kBin + "/inch.tpl"}, ".", baseEnv());
+  const std::string dump = vekdump(t / "out.vek");
+  auto layers = [](const std::string &d) {
+    size_t at = d.find(" layerCount=");
+    return d.substr(at, d.find(' ', at + 1) - at);
+  };
+  EXPECT_EQ(layers(dump), layers(tpl.out));
+  EXPECT_TRUE(has(dump, "name=\"CLK\"")) << dump;
+}
+
+TEST(Xchgimp, EndOfFileRightAfterEndIsAccepted) {
+  RunFolder t;
+  testutil::writeFile(t / "in.vkx", "(VKX (L 2) (V 1) (Begin (Net (N \"A\")) (End)))");
+  Result r = run(kXchgimp, {"-b", "in.vkx", "out.vek"}, t.path, baseEnv());
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(t / "out.vek"));
+}
+
+TEST(Xchgimp, EveryFailureIsSaidAndLeavesNoBoard) {
+  struct Case {
+    const char *name;
+    std::string input; // in.vkx's text; "" for none
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    bool strategyFile;
+    int exit;
+    std::string err;
+  } cases[] = {
+      {"the input cannot be opened",
+       "",
+       {"-b", "missing", "out"},
+       {},
+       true,
+       6,
+       "The interchange file missing.vkx cannot be opened."},
+      {"no std.sf without a template",
+       "(VKX (Begin (End)))\n",
+       {"-b", "in", "out"},
+       {},
+       false,
+       1,
+       "std.sf cannot be found."},
+      {"the template is missing",
+       "(VKX (Begin (End)))\n",
+       {"-b", "in", "out", "none"},
+       {},
+       true,
+       1,
+       "none.vek cannot be found."},
+      {"the file has no End",
+       "(VKX (L 2) (V 1) (Begin (Net (N \"A\"))\n",
+       {"-b", "in", "out"},
+       {},
+       true,
+       6,
+       "The interchange file ends"},
+      {"the rebuild is interrupted: nothing is saved",
+       "(VKX (L 2) (V 1) (Begin (Net (N \"A\")) (SEG (Net 1) (0 0) (10 0)) (End)))\n",
+       {"-b", "in", "out"},
+       {{"KORVEL_INTERRUPT_AFTER", "1"}},
+       true,
+       1,
+       "The rebuilding of the nets was interrupted; the board is not saved."},
+  };
+  for (const auto &c : cases) {
+    TempDir t;
+    if (c.strategyFile) testutil::writeFile(t / "std.sf", "");
+    if (!c.input.empty()) testutil::writeFile(t / "in.vkx", c.input);
+    auto env = baseEnv();
+    for (const auto &[k, v] : c.env)
+      env[k] = v;
+    Result r = run(kXchgimp, c.args, t.path, env);
+    EXPECT_EQ(r.exit, c.exit) << c.name << "\n" << r.err;
+    EXPECT_TRUE(has(r.err, c.err)) << c.name << "\n" << r.err;
+    EXPECT_FALSE(std::filesystem::exists(t / "out.vek")) << c.name;
+  }
+}
+
+} // namespace
