@@ -77,6 +77,100 @@ TEST(Xchgimp, RefusedRecordsAreEachWarnedAbout) {
       << r.err;
 }
 
+// One record or a few, read into a new board of two layers: what the dump
+// then holds, and the warning the reading gave ("" none looked for).
+TEST(Xchgimp, RecordsReadAsTheirRulesSay) {
+  const std::string text150(150, 'T');
+  struct Case {
+    const char *name;
+    std::string prefix, body;
+    std::vector<std::string> dumpHas, dumpLacks;
+    std::string warning;
+  } cases[] = {
+      {"an old file's rotation is in degrees",
+       "(Version 3299) (L 2) (V 1)",
+       "(SYM (N \"F\") (P \"1\" 0 0 1)) (COMP (N \"U1\") (0 0) (Sym 1) (R 90))",
+       {"rotation=5400"},
+       {},
+       ""},
+      {"unnumbered layers fill the slots in order; one past the count is skipped",
+       "(Version 5004) (L 2) (V 1)",
+       "(L (N \"G\")) (L (N \"A\")) (L (N \"B\")) (L (N \"C\"))",
+       {"lev 0: name=\"G\"", "lev 1: name=\"A\"", "lev 2: name=\"B\""},
+       {"name=\"C\""},
+       "More layer records than layers"},
+      {"an old file's layer without flags is an etch layer",
+       "(Version 4601) (L 2) (V 1)",
+       "(L 2 (N \"B\"))",
+       {"lev 2: name=\"B\" nickname=\"\" libName=\"\""},
+       {},
+       ""},
+      {"TestPt Off keeps the other flags; L 18 Off clears bit 16",
+       "(L 2) (V 1)",
+       "(Net (N \"A\") (Temp) (TestPt Off) (L 18 Off))",
+       {"layerMask=4294901759", "flags=256"},
+       {},
+       ""},
+      {"an obstacle without a layer has no net",
+       "(L 2) (V 1)",
+       "(Obs (N \"O\") (KeepOut) (0 0) (10 10))",
+       {"layer=0", "net=-32767"},
+       {},
+       ""},
+      {"a text string is cut to 100 characters",
+       "(L 2) (V 1)",
+       "(Text (N \"" + text150 + "\") (Aspect 100) (L 1) (0 0))",
+       {"string=\"" + std::string(100, 'T') + "\""},
+       {"string=\"" + std::string(101, 'T')},
+       ""},
+      {"a strategy leaves the current strategy as it was",
+       "(L 2) (V 1)",
+       "(Strat 3 (N \"S3\") (Box 100 200 50 25))",
+       {"curSf=0", "N=\"S3\"", "BoxWidth=100 BoxHeight=200 widthPart=50 heightPart=50"},
+       {},
+       ""},
+      {"a strategy box stops at its first bad value",
+       "(L 2) (V 1)",
+       "(Strat 2 (Box 40 200 50 25))",
+       {"BoxWidth=180 BoxHeight=120"},
+       {},
+       "The value must lie in 50 to 500."},
+      {"a colour entry without its group is not stored",
+       "(L 2) (V 1)",
+       "(Color (net (L 1) (Value 3)))",
+       {"colorCount=0"},
+       {},
+       "A colour entry needs its group"},
+      // Pin maps are saved for the pads of the components that hold them.
+      {"a second pin map of the same key replaces the first",
+       "(L 2) (V 1)",
+       "(SYM (N \"F\") (P \"1\" 0 0 1)) (COMP (N \"U1\") (Uid -4) (0 0) (Sym 1)) "
+       "(PinMap (DbUID -4) (DbPin \"1\") (OriginUID \"a\")) "
+       "(PinMap (DbUID -4) (DbPin \"1\") (OriginUID \"b\"))",
+       {"pinmap 1: DbUID=-4 DbPin=\"1\" OriginUID=\"b\""},
+       {"pinmap 2"},
+       ""},
+      {"more than 100 vias: the padstack table holds them",
+       "(L 2) (V 150)",
+       "",
+       {"viaCount=150 thruCount=150"},
+       {},
+       ""},
+  };
+  for (const auto &c : cases) {
+    RunFolder t;
+    testutil::writeFile(t / "in.vkx", "(VKX " + c.prefix + "\n(Begin\n" + c.body + "\n(End)))\n");
+    Result r = run(kXchgimp, {"-b", "in.vkx", "out.vek"}, t.path, baseEnv());
+    ASSERT_EQ(r.exit, 0) << c.name << "\n" << r.err;
+    const std::string dump = vekdump(t / "out.vek");
+    for (const auto &part : c.dumpHas)
+      EXPECT_TRUE(has(dump, part)) << c.name << ": " << part << "\n" << dump;
+    for (const auto &part : c.dumpLacks)
+      EXPECT_FALSE(has(dump, part)) << c.name << ": " << part;
+    if (!c.warning.empty()) EXPECT_TRUE(has(r.err, c.warning)) << c.name << "\n" << r.err;
+  }
+}
+
 TEST(Xchgimp, ATemplateKeepsItsLayerCount) {
   RunFolder t;
   // The sample's prefix says two layers; the inch template has more.
