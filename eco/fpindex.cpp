@@ -116,10 +116,21 @@ int FpPinCheck(int16_t pack, int16_t sym) {
     byName[NameStr(pins.pads[k].name)].push_back(k);
   std::vector<bool> consumed(pins.pads.size(), false);
 
+  // A new record of the package's defaults: a pad that no package pin
+  // names keeps the default pin of its position.
+  auto defaults = std::make_unique<Pack>();
+  DbDefault(KIND_PACK, defaults.get(), pack);
   PackB fresh;
-  fresh.hdr = old.hdr;
+  fresh.hdr = defaults->hdr;
+  fresh.hdr.name = old.hdr.name;
+  fresh.hdr.id = old.hdr.id;
+  fresh.hdr.flags = old.hdr.flags;
+  fresh.hdr.reserved11 = old.hdr.reserved11;
   fresh.hdr.pins = footprint->hdr.pads;
-  fresh.pins.assign(size_t(footprint->hdr.pads), PackPin{});
+  fresh.pins.assign(defaults->pin + 1, defaults->pin + 1 + footprint->hdr.pads);
+  // Every free package-footprint pad of the pad's name is taken by it, the
+  // last giving the pin: a package that gives one pad's name to two pins
+  // is told so, and neither pin counts as one the footprint lacks.
   for (int i = 1; i <= footprint->hdr.pads; ++i) {
     uint32_t padName = footprint->pad[i].name;
     auto it = byName.find(NameStr(padName));
@@ -127,15 +138,13 @@ int FpPinCheck(int16_t pack, int16_t sym) {
     if (it != byName.end()) {
       for (size_t k : it->second) {
         if (consumed[k]) continue;
-        if (++found == 1) {
-          if (k < old.pins.size()) fresh.pins[i - 1] = old.pins[k];
-          consumed[k] = true;
-        }
+        if (found++)
+          ListLine("Pin \"%s\" in footprint %s is used more than once by package %s\n",
+                   NameStr(padName), fpName.c_str(), packName.c_str());
+        if (k < old.pins.size()) fresh.pins[i - 1] = old.pins[k];
+        consumed[k] = true;
       }
     }
-    if (found > 1)
-      ListLine("Pin \"%s\" in footprint %s is used more than once by package %s\n",
-               NameStr(padName), fpName.c_str(), packName.c_str());
     if (found == 0)
       ListLine("Pin \"%s\" in footprint %s wasn't defined by package %s\n", NameStr(padName),
                fpName.c_str(), packName.c_str());

@@ -154,11 +154,13 @@ int openFileA() {
   return 1;
 }
 
-// "&PATH" at the start of file B's name stands for file A's folder.
+// "&PATH" at the start of file B's name stands for file A's folder; a
+// file A named without one lies in the current folder, which is no prefix
+// at all (its own name would make one of a file that is not there).
 std::string expandPath(const std::string &name, const std::string &fileA) {
   if (name.compare(0, 5, "&PATH") != 0) return name;
   size_t cut = fileA.find_last_of("\\/");
-  std::string folder = cut == std::string::npos ? fileA : fileA.substr(0, cut + 1);
+  std::string folder = cut == std::string::npos ? std::string() : fileA.substr(0, cut + 1);
   return folder + name.substr(5);
 }
 
@@ -177,7 +179,12 @@ int openFileB() {
     return 0;
   }
   std::string name = expandPath(LoadFilename, run.fileA);
-  if (name.size() > kv::kNameBufSize - 1) name.resize(kv::kNameBufSize - 1);
+  // A folder prefix can carry the name past a path's room: cut, it would
+  // name another file.
+  if (name.size() > kv::kNameBufSize - 1) {
+    box(formatted(39116, name));
+    return 0;
+  }
   std::strcpy(LoadFilename, name.c_str());
   if (run.sw.r)
     StatusPrintf(2, "File B (old design with attributed nets): %s", LoadFilename);

@@ -183,6 +183,51 @@ bool staysBefore(const AltEntry &a, const AltEntry &b) {
 // Adjacent exchanges until none is needed, within one run of entries that
 // share their kind and deletion state (between runs the order is a plain
 // ranking, so a stable sort places the runs first).
+void exchangeSort(std::vector<std::unique_ptr<AltEntry>> &v, size_t from, size_t to) {
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (size_t i = from; i + 1 < to; ++i)
+      if (!staysBefore(*v[i], *v[i + 1])) {
+        std::swap(v[i], v[i + 1]);
+        swapped = true;
+      }
+  }
+}
+
+// Orders one run the way the exchanges would, without their quadratic
+// cost where the outcome is known: deletions are a strict order by
+// descending index; among changes and creations only a creation ever
+// moves, behind a lower index, so when every creation lies above every
+// change the changes keep their order and the creations follow, ascending.
+// Returns false when the run needs the exchanges.
+bool orderRun(std::vector<std::unique_ptr<AltEntry>> &v, size_t from, size_t to) {
+  const auto first = v.begin() + std::ptrdiff_t(from), last = v.begin() + std::ptrdiff_t(to);
+  if (isDelete(*v[from])) {
+    std::stable_sort(first, last, [](const auto &a, const auto &b) { return a->index > b->index; });
+    for (size_t i = from; i + 1 < to; ++i)
+      if (v[i]->index == v[i + 1]->index) ComErrVoid(5255061);
+    return true;
+  }
+  int32_t topChange = INT32_MIN, lowCreation = INT32_MAX;
+  for (size_t i = from; i < to; ++i)
+    if (isCreate(*v[i]))
+      lowCreation = std::min<int32_t>(lowCreation, v[i]->index);
+    else
+      topChange = std::max<int32_t>(topChange, v[i]->index);
+  if (topChange >= lowCreation) return false;
+  std::stable_partition(first, last, [](const auto &e) { return !isCreate(*e); });
+  const auto creations = std::find_if(first, last, [](const auto &e) { return isCreate(*e); });
+  std::stable_sort(creations, last,
+                   [](const auto &a, const auto &b) { return a->index < b->index; });
+  std::vector<int16_t> seen;
+  seen.reserve(to - from);
+  for (size_t i = from; i < to; ++i)
+    seen.push_back(v[i]->index);
+  std::sort(seen.begin(), seen.end());
+  if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) ComErrVoid(5255062);
+  return true;
+}
+
 void sortEntries(AltState &s) {
   auto &v = s.entries;
   if (v.size() < 2) return;
@@ -193,14 +238,7 @@ void sortEntries(AltState &s) {
     size_t to = from + 1;
     while (to < v.size() && rank(*v[to]) == rank(*v[from]))
       ++to;
-    for (bool swapped = true; swapped;) {
-      swapped = false;
-      for (size_t i = from; i + 1 < to; ++i)
-        if (!staysBefore(*v[i], *v[i + 1])) {
-          std::swap(v[i], v[i + 1]);
-          swapped = true;
-        }
-    }
+    if (!orderRun(v, from, to)) exchangeSort(v, from, to);
     from = to;
   }
   rebuildKeys(s);
@@ -239,6 +277,35 @@ void renumberFrom(AltState &s, size_t from, int16_t kind, const std::vector<int1
   }
 }
 
+// A refused creation leaves nothing for the later entries' references to
+// name, and a store would refuse the record or keep a dangling number: the
+// changes and creations from `from` on that name one of the refused
+// provisional indexes are dropped, each with a log line. A record names
+// one when rewriting the refused indexes to two different values gives two
+// different records.
+void dropDependents(AltState &s, size_t from, int16_t kind, const std::vector<int16_t> &map,
+                    const std::vector<int16_t> &refused) {
+  std::vector<int16_t> probe = map;
+  for (int16_t r : refused)
+    probe[size_t(r)] = 1;
+  const int16_t limit = int16_t(map.size() - 1);
+  for (size_t i = from; i < s.entries.size(); ++i) {
+    AltEntry &e = *s.entries[i];
+    if (e.flags & ALT_DELETE || e.kind == KIND_PINMAP) continue;
+    if (kind == KIND_LEV && (e.kind == KIND_THRU || e.kind == KIND_NET)) continue;
+    AltRecord a = e.record, b = e.record;
+    ObjRenumber(kind, map.data(), limit, e.kind, a.data());
+    ObjRenumber(kind, probe.data(), limit, e.kind, b.data());
+    if (a.words == b.words) continue;
+    e.flags |= ALT_CREATE | ALT_DELETE;
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "AltPop: object %d of kind %d names a refused new object and is left out",
+                  int(e.index), int(e.kind));
+    LogStr(line);
+  }
+}
+
 // Creates the objects of the run of creations of one kind that starts at
 // from and stores their records. Each new object takes the next index of
 // its store; the references that other entries hold to the provisional
@@ -262,7 +329,7 @@ size_t installCreations(AltState &s, size_t from, bool &ok) {
   for (size_t i = 0; i < map.size(); ++i)
     map[i] = int16_t(i);
   bool moved = false;
-  std::vector<int16_t> made(to - from);
+  std::vector<int16_t> made(to - from), refused;
   for (size_t i = from; i < to; ++i) {
     AltEntry &e = *s.entries[i];
     const int16_t got = ObjCreate(kind);
@@ -273,10 +340,13 @@ size_t installCreations(AltState &s, size_t from, bool &ok) {
                     int(e.index), int(kind));
       LogStr(line);
       ok = false;
+      // The new objects of the run that name it lose the reference.
+      if (e.index >= 0) map[size_t(e.index)] = 0, moved = true, refused.push_back(e.index);
       continue;
     }
     if (e.index >= 0 && got != e.index) map[size_t(e.index)] = got, moved = true;
   }
+  if (!refused.empty()) dropDependents(s, to, kind, map, refused);
   if (moved) renumberFrom(s, from, kind, map);
   for (size_t i = from; i < to; ++i) {
     if (made[i - from] <= 0) continue;
@@ -340,13 +410,16 @@ void AltRenumber(int16_t kind, const int16_t *map, int16_t count) {
   if (s.depth <= 0) return;
   bool moved = false;
   for (auto &p : s.entries) {
-    AltEntry &e = *p;
-    if (e.kind == kind && e.index >= 1 && e.index <= count && map[e.index] != e.index) {
-      e.index = map[e.index];
-      moved = true;
+    // The saved versions follow too: a discard brings one back, and it must
+    // name the objects as the board now numbers them.
+    for (AltEntry *e = p.get(); e; e = e->saved.get()) {
+      if (e->kind == kind && e->index >= 1 && e->index <= count && map[e->index] != e->index) {
+        e->index = map[e->index];
+        moved = true;
+      }
+      // A pin map entry names objects by id, never by index.
+      if (e->kind != KIND_PINMAP) ObjRenumber(kind, map, count, e->kind, e->record.data());
     }
-    // A pin map entry names objects by id, never by index.
-    if (e.kind != KIND_PINMAP) ObjRenumber(kind, map, count, e.kind, e.record.data());
   }
   if (moved) rebuildKeys(s);
 }
@@ -365,6 +438,11 @@ const void *AltGetRef(int16_t kind, int16_t index) {
   s.connCopy.size = sizeof(Conn);
   ConnGet(index, static_cast<Conn *>(s.connCopy.data()));
   return s.connCopy.data();
+}
+
+bool AltHolds(int16_t kind, int16_t index) {
+  AltState &s = RequireDb(5255286).alt;
+  return s.depth > 0 && findEntry(s, kind, index) != nullptr;
 }
 
 int16_t AltFindCreated(int16_t kind, const void *rec,

@@ -66,6 +66,9 @@ int16_t AltCount();
 // other kind is fatal 5255666.
 const void *AltGetRef(int16_t kind, int16_t index);
 
+// Whether an open level holds an entry for (kind, index).
+bool AltHolds(int16_t kind, int16_t index);
+
 // The provisional index of the first pending creation of kind (not also
 // marked for deletion) whose record same(rec, pending) finds equal; 0 when
 // none or no change set is open.

@@ -67,7 +67,8 @@ void AltRead(int16_t kind, int16_t index, void *rec);
 
 // Records of kind were deleted or moved: map[i] (i = 0 to count) is the new
 // index of old index i. The open alternates rewrite the entries of that
-// kind and the references of that kind inside every entry's record.
+// kind and the references of that kind inside every entry's record, saved
+// versions included.
 void AltRenumber(int16_t kind, const int16_t *map, int16_t count);
 
 } // namespace kv

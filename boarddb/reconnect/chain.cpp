@@ -43,6 +43,7 @@ ChainNode *ReversedCopy(const ChainNode *n) {
   ChainNode *c = NewNode();
   *c = *n;
   c->link = c->next = nullptr;
+  c->origin = n->origin ? n->origin : n;
   std::swap(c->sx, c->ex);
   std::swap(c->sy, c->ey);
   c->copied = 1;

@@ -48,6 +48,9 @@ struct ChainNode {
   int32_t filedIn = 0;   // net + 1 while the node is filed in the piece table
   uint8_t fromList0 = 0; // taken from list 0 by the rebuild under way
   uint8_t swapped = 0;   // its start and end were exchanged while growing
+  // The collected piece a copy was made from (itself when not a copy), so
+  // that a piece only copies of which reached a chain counts as used.
+  const ChainNode *origin = nullptr;
   uint32_t layerMask = 0;
   // Segment part.
   uint8_t layer = 0; // 0 = unrouted

@@ -48,16 +48,17 @@ Pick chooseVia(const Conn &c, int i, int &v) {
   const bool lastPair = i + 1 == count - 1;
   if (lastPair && va != 0 && lout != lin) return Pick::End;
   if (va == vb) {
+    // An unrouted arrival has no layer, so the pin has no pad on it.
     if (lastPair && va == 0 && c.compB != 0 &&
-        !ThruIsDefined(pinThru(c.compB, c.pinB), int16_t(lin)))
+        (lin == 0 || !ThruIsDefined(pinThru(c.compB, c.pinB), int16_t(lin))))
       return Pick::End;
     v = va;
     return Pick::Keep;
   }
   if (i > 0 && i < count - 2 && lout == lin) return v = va, Pick::Keep;
   if (va != 0 && (lastPair || lout == 0 || viaPadOn(va, lout))) return v = va, Pick::Keep;
-  if (vb == 0) return Pick::Skip;
-  if (i == 0 || lin == 0 || viaPadOn(vb, lin)) return v = vb, Pick::Keep;
+  if (vb != 0 && (i == 0 || lin == 0 || viaPadOn(vb, lin))) return v = vb, Pick::Keep;
+  if (DebugMode) ConnOut(&c, "connReduce: stacked vias", 0);
   return Pick::Skip;
 }
 
@@ -145,7 +146,9 @@ bool stubEndA(Conn &c) {
   const int l = CornerLayer(c.corner[0].info);
   if (l == 0 || ThruIsDefined(pinThru(c.compA, c.pinA), int16_t(l))) return false;
   if (DebugMode) ConnOut(&c, "checkConnEndpoints: bad termination", 1);
-  ConnInsertCorners(&c, 0, 1);
+  // A connection that holds all the corners it may has no room for the
+  // copy: its first piece itself becomes the unrouted stub.
+  if (c.corners < CONN_MAX_CORNERS) ConnInsertCorners(&c, 0, 1);
   c.corner[0].info = WithLayer(c.corner[0].info, 0);
   return true;
 }

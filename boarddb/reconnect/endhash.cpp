@@ -96,20 +96,16 @@ void ChainJoinEnds(int32_t size) {
   ChainNode **lists = ChainLists();
   if (!lists) return;
   Buckets h(BUCKETS);
-  // Zero-length segments join nothing; they stay free.
-  std::vector<ChainNode *> unfiled;
+  // A segment of zero length has no end to meet another piece at: it is
+  // not filed, joins no net and does not come back to list 0.
   for (ChainNode *n = TakeList(0); n; n = n->link) {
     // A free pin is filed where its pad lies, not at the origin.
     if (n->kind == NODE_PIN) PlacePinNode(n);
-    if (n->kind == NODE_SEGMENT && n->sx == n->ex && n->sy == n->ey)
-      unfiled.push_back(n);
-    else
+    if (n->kind != NODE_SEGMENT || n->sx != n->ex || n->sy != n->ey)
       h[size_t(EndBucket(n->sx, n->sy))].push_back(n);
   }
   for (int32_t net = 1; net <= size; ++net)
     if (lists[net]) walkNet(h, net);
-  for (ChainNode *n : unfiled)
-    FilePiece(0, n);
   for (const std::vector<ChainNode *> &bucket : h)
     for (ChainNode *n : bucket)
       FilePiece(0, n);

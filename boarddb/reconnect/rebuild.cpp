@@ -258,7 +258,9 @@ bool allFree(const ChainNode *head) {
 std::vector<ChainNode *> g_freeOrder;
 
 // Chains made only of free pieces did not reach the net: they leave the
-// finished list. Returns the nodes the net's chains use.
+// finished list. Returns the collected nodes the net's chains use, as
+// themselves or as copies (a tip that met another tip lives on only in
+// the copies of the joined chain).
 std::unordered_set<const ChainNode *> dropFreeChains() {
   std::unordered_set<const ChainNode *> used;
   ChainNode *prev = nullptr;
@@ -268,7 +270,7 @@ std::unordered_set<const ChainNode *> dropFreeChains() {
       UnlinkFinished(prev, k);
     } else {
       for (const ChainNode *n = k; n; n = n->next)
-        used.insert(n);
+        used.insert(n->origin ? n->origin : n);
       prev = k;
     }
     k = next;

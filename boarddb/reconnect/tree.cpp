@@ -26,7 +26,9 @@ namespace kv {
 namespace {
 
 constexpr int32_t CANDIDATE_CHAIN_LIMIT = 4000;
-constexpr int64_t FAR = 2147483647;
+// Distances are 64-bit: two pins on opposite corners of the coordinate
+// range lie farther apart than 32 bits hold, and must still be joined.
+constexpr int64_t FAR = INT64_MAX;
 
 struct TreeRun {
   int kind = 0;
@@ -161,7 +163,7 @@ void takeChain(FinishedLinks &links, ChainNode *k) {
 struct Entry {
   ChainNode *node;
   ChainNode *chain;
-  int64_t d = FAR + 1;
+  int64_t d = FAR;
   ChainNode *b = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "boarddb/core/database.h"
 #include "boarddb/geometry/angle.h"
 #include "boarddb/geometry/textstroke.h"
+#include "boarddb/services/error.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/lev.h"
 #include "boarddb/stores/obs.h"
@@ -25,6 +26,13 @@ constexpr uint8_t kCompOutline = 10;
 constexpr uint8_t kObsGenerated = 0x1;
 constexpr uint8_t kTextRefDesFlag = 0x2;
 constexpr int32_t kOutlineMargin = 15; // user units around the component's box
+
+// The current board; without one the pass ends in its own fatal error,
+// whose value tells the passes apart in the log.
+const Database &currentBoard(int32_t code, int16_t value) {
+  if (!CurrentDb()) ComErrInt(code, value);
+  return *CurrentDb();
+}
 
 // The first component outline among comp's obstacles (its own, then its
 // footprint's); 0 when none.
@@ -112,7 +120,7 @@ void createRefDesText(const Database &db, int16_t comp, const Obs &outline) {
 } // namespace
 
 void CompCreateOutlines() {
-  const Database &db = RequireDb(5230222);
+  const Database &db = currentBoard(5230222, 579);
   auto rec = std::make_unique<Obs>();
   for (int16_t comp = 1; comp <= db.hdr.compCount; ++comp) {
     if (outlineOf(comp) != 0) continue;
@@ -124,7 +132,7 @@ void CompCreateOutlines() {
 }
 
 void CompCreateRefDes() {
-  const Database &db = RequireDb(5230231);
+  const Database &db = currentBoard(5230231, 683);
   auto outline = std::make_unique<Obs>();
   for (int16_t comp = 1; comp <= db.hdr.compCount; ++comp) {
     if (TextCompFirst(comp) != 0) continue;
@@ -138,7 +146,7 @@ void CompCreateRefDes() {
 }
 
 void CompCopySymTexts(int16_t comp) {
-  const Database &db = RequireDb(5230237);
+  const Database &db = currentBoard(5230237, 949);
   const Comp &c = *static_cast<const Comp *>(AltGetRef(KIND_COMP, comp));
   const int16_t sym = c.footprint;
   if (sym <= 0) return;

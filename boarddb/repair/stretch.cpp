@@ -24,6 +24,13 @@ namespace {
 
 constexpr uint32_t kFixedBits = CORNER_LOCKED | CORNER_LATCHED;
 
+// The current board; without one the pass ends in its own fatal error,
+// whose value tells the passes apart in the log.
+const Database &currentBoard(int32_t code, int16_t value) {
+  if (!CurrentDb()) ComErrInt(code, value);
+  return *CurrentDb();
+}
+
 struct Move {
   int32_t dx = 0, dy = 0;
   bool zero() const { return dx == 0 && dy == 0; }
@@ -303,7 +310,7 @@ void stretchEnd(const Db &h, Conn &c, bool routed, Conn &work) {
 } // namespace
 
 void ConnStretch(Conn *conn) {
-  const Database &db = RequireDb(5240221);
+  const Database &db = currentBoard(5240221, 1269);
   Conn &c = *conn;
   if (c.corners < 1 || c.corners > CONN_MAX_CORNERS) return;
   auto work = std::make_unique<Conn>();
@@ -326,7 +333,7 @@ void ConnStretch(Conn *conn) {
 }
 
 void ConnRepairAll() {
-  const Database &db = RequireDb(5240224);
+  const Database &db = currentBoard(5240224, 1543);
   auto c = std::make_unique<Conn>();
   for (int16_t i = 1; i <= db.hdr.connCount;) {
     const int16_t before = db.hdr.connCount;

@@ -56,7 +56,8 @@ int16_t PadBoardBox(int32_t x, int32_t y, const PadShape &pad, int32_t compRot, 
 }
 
 void CompPinPadBox(int16_t comp, int16_t pin, int16_t layer, SymPad *padOut, PadShape *boxOut) {
-  Database &db = RequireDb(5230205);
+  if (!CurrentDb()) ComErrInt(5230205, 231);
+  Database &db = *CurrentDb();
   if (comp < 1 || comp > db.hdr.compCount) ComErrInt(5230054, comp);
   Comp c;
   // Only the component is read through the open alternates; its footprint's

@@ -33,7 +33,10 @@ int32_t reflect(int64_t v) {
 uint8_t mirrorLayer(uint8_t layer) {
   if (layer == 0 || layer >= LEV_SLOTS) return layer;
   const uint8_t m = LevRef(layer).mirror;
-  return m != 0 ? m : layer;
+  // A partner beyond the board's layers (a damaged layer record) is none:
+  // no pad or shape may be taken from or moved to it.
+  const Database *db = CurrentDb();
+  return m != 0 && db && m <= db->hdr.layerCount ? m : layer;
 }
 
 // Layer i of the mirror image takes the pad of i's mirror layer with its
@@ -72,8 +75,7 @@ uint32_t mirrorName(uint32_t source) {
 // pending new one.
 bool isPadstack(int16_t index, int16_t count, bool asAlternate) {
   if (index >= 1 && index <= count) return true;
-  Thru probe;
-  return asAlternate && index > count && AltGet(KIND_THRU, index, &probe) == 1;
+  return asAlternate && index > count && AltHolds(KIND_THRU, index);
 }
 
 std::vector<int16_t> chainOf(int16_t first, int16_t (*next)(int16_t)) {
@@ -83,19 +85,28 @@ std::vector<int16_t> chainOf(int16_t first, int16_t (*next)(int16_t)) {
   return out;
 }
 
+// The pending obstacles and texts of component c, from the last entry to
+// the first. The owner is read in place, so the walk copies only the
+// records it mirrors.
 void mirrorPendingOwned(int16_t c) {
-  auto rec = std::make_unique<uint8_t[]>(RECORD_MAX_SIZE);
-  for (int16_t n = AltCount(); n >= 1; --n) {
+  const AltState &s = RequireDb(5282206).alt;
+  std::vector<int16_t> owned;
+  for (size_t n = s.entries.size(); n >= 1; --n) {
+    const AltEntry &e = *s.entries[n - 1];
+    if ((e.kind == KIND_OBS && static_cast<const Obs *>(e.record.data())->owner == -c) ||
+        (e.kind == KIND_TEXT && static_cast<const Text *>(e.record.data())->owner == -c))
+      owned.push_back(int16_t(n));
+  }
+  auto rec = std::make_unique<uint64_t[]>(RECORD_MAX_SIZE / 8 + 1);
+  for (int16_t n : owned) {
     AltHeader h;
     AltLoad(n, &h, rec.get());
     if (h.kind == KIND_OBS) {
       Obs &o = *reinterpret_cast<Obs *>(rec.get());
-      if (o.owner != -c) continue;
       MirrorObs(&o, 0);
       AltPut(KIND_OBS, h.index, h.tag, &o);
-    } else if (h.kind == KIND_TEXT) {
+    } else {
       Text &t = *reinterpret_cast<Text *>(rec.get());
-      if (t.owner != -c) continue;
       MirrorText(&t, t.x);
       AltPut(KIND_TEXT, h.index, h.tag, &t);
     }

@@ -8,9 +8,12 @@
 
 #include "boarddb/alternates/alt.h"
 #include "boarddb/files/dump.h"
+#include "boarddb/services/args.h"
+#include "boarddb/services/log.h"
 #include "boarddb/stores/lev.h"
 #include "objects_fixture.h"
 #include "tests/golden.h"
+#include "tests/testutil.h"
 
 using kv::CompRef;
 using kv::NetRef;
@@ -187,10 +190,22 @@ TEST_F(Alternates, RefusedCreationIsReportedAndTheRestInstalled) {
   Net n = NetRef(1);
   n.Weight = 9;
   AltPut(KIND_NET, 1, 0, &n);
+  // A text on the second new layer follows it; an obstacle on the refused
+  // one has no layer to go to and is left out.
+  Text t = textRecord("ON41");
+  t.layer = 41;
+  mark(KIND_TEXT, 1, &t, ALT_CREATE);
+  auto o = obsRecord(0, {{0, 0}, {100, 0}});
+  o->layer = 42;
+  mark(KIND_OBS, 1, o.get(), ALT_CREATE);
   EXPECT_EQ(AltPop(1), 0);
   EXPECT_EQ(header().layerCount, 30);
   EXPECT_EQ(NetRef(1).Weight, 9);
   EXPECT_EQ(kv::AltDepth(), 0);
+  ASSERT_EQ(header().textCount, 1);
+  EXPECT_EQ(kv::TextRef(1)->layer, 30);
+  EXPECT_EQ(header().obsCount, 0);
+  expectConsistent();
 }
 
 TEST_F(Alternates, DepthAndEntryLimits) {
@@ -258,6 +273,94 @@ TEST_F(Alternates, ChangeSetsBelongToTheirContext) {
   EXPECT_EQ(kv::AltCount(), 1);
   AltPop(1);
   EXPECT_EQ(NetRef(1).Weight, 3);
+}
+
+// Objects deleted while a change set is open move the saved versions of
+// the entries too, so a discarded inner level brings back a version that
+// names the objects as the board now numbers them.
+TEST_F(Alternates, DiscardAfterADeleteBringsBackARenumberedVersion) {
+  init();
+  int16_t s = footprint({{0, 0}});
+  for (const char *name : {"U1", "U2", "U3"})
+    component(s, 0, 0, 0, name);
+  storeText(textRecord("T3", -3));
+  AltPush();
+  Text t = *kv::TextRef(1);
+  t.x = 111;
+  AltPut(KIND_TEXT, 1, 0, &t);
+  AltPush();
+  t.x = 222;
+  AltPut(KIND_TEXT, 1, 0, &t);
+  CompDelete(2); // U3 becomes component 2
+  AltPop(0);
+  Text seen;
+  ASSERT_EQ(AltGet(KIND_TEXT, 1, &seen), 1);
+  EXPECT_EQ(seen.x, 111);
+  EXPECT_EQ(seen.owner, -2);
+  EXPECT_EQ(AltPop(1), 1);
+  EXPECT_EQ(kv::TextRef(1)->x, 111);
+  EXPECT_EQ(kv::TextRef(1)->owner, -2);
+  EXPECT_STREQ(NameStr(CompRef(2).name), "U3");
+  expectConsistent();
+}
+
+// Many creations put in shuffled order between changes of the same kind:
+// the changes reach their nets and the creations are installed by
+// ascending provisional index.
+TEST_F(Alternates, ManyCreationsAmongChangesInstallInProvisionalOrder) {
+  init();
+  for (int i = 1; i <= 5; ++i)
+    net(("N" + std::to_string(i)).c_str());
+  AltPush();
+  std::vector<int16_t> provisional;
+  for (int16_t p = 100; p < 400; ++p)
+    provisional.push_back(p);
+  for (size_t i = 0; i < provisional.size(); ++i)
+    std::swap(provisional[i], provisional[(i * 7919) % provisional.size()]);
+  for (size_t i = 0; i < provisional.size(); ++i) {
+    Net n = netNamed(("P" + std::to_string(provisional[i])).c_str());
+    mark(KIND_NET, provisional[i], &n, ALT_CREATE);
+    if (i % 60 == 0) {
+      const int16_t stored = int16_t(5 - i / 60);
+      Net c = NetRef(stored);
+      c.Weight = int16_t(stored * 10);
+      AltPut(KIND_NET, stored, 0, &c);
+    }
+  }
+  // Deletions put by ascending index are carried out from the highest.
+  mark(KIND_NET, 1, &NetRef(1), ALT_DELETE);
+  mark(KIND_NET, 2, &NetRef(2), ALT_DELETE);
+  EXPECT_EQ(AltPop(1), 1);
+  ASSERT_EQ(header().netCount, 303);
+  for (int16_t i = 1; i <= 3; ++i) {
+    EXPECT_EQ(std::string(NameStr(NetRef(i).name)), "N" + std::to_string(i + 2));
+    EXPECT_EQ(NetRef(i).Weight, (i + 2) * 10);
+  }
+  for (int16_t i = 4; i <= 303; ++i)
+    ASSERT_EQ(std::string(NameStr(NetRef(i).name)), "P" + std::to_string(96 + i)) << i;
+  expectConsistent();
+}
+
+TEST_F(Alternates, DebugModeTracesTheChangeSet) {
+  init();
+  net("N1");
+  testutil::TempDir dir;
+  testutil::ChdirGuard cwd{dir.path};
+  const uint8_t was = DebugMode;
+  DebugMode = 1;
+  OutMode(4);
+  AltPush();
+  Net n = NetRef(1);
+  AltPut(KIND_NET, 1, 0, &n);
+  Net more = netNamed("N2");
+  mark(KIND_NET, 9, &more, ALT_CREATE);
+  AltPop(1);
+  OutMode(0);
+  DebugMode = was;
+  const std::string out = testutil::readFile(dir / "debug.lis");
+  EXPECT_NE(out.find("AltPush: initialized\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("altInstall: 2 items in list at depth 1\r\n"), std::string::npos) << out;
+  EXPECT_EQ(header().netCount, 2);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board_fixture.h"
+#include "boarddb/alternates/alt.h"
 #include "boarddb/files/boardfile.h"
 #include "boarddb/library/libsym.h"
 #include "boarddb/library/libthru.h"
@@ -169,6 +170,35 @@ TEST_F(LibThru, APartGetsTheFootprintItsPartFileNames) {
     EXPECT_EQ(rec.footprint, c.result ? SymFind("DIP1") : 0) << c.what;
   }
   EXPECT_EQ(header().symCount, 1) << "the footprint was loaded once";
+}
+
+TEST_F(LibThru, APartResolvedInsideAChangeSetKeepsItsFootprintWhenCommitted) {
+  // A reader asks for the footprint inside a change set that it commits
+  // only when the part was resolved.
+  library("lib.llb", {}, 600);
+  writeFile(at("korvel.ini"), "[LIBRARY]\nL = lib.llb\n");
+  writeFile(at("user.prt"), "74LS00 - DIP1\n");
+  board("board.vek", 60, 1.0 / 60000);
+  struct Case {
+    const char *part;
+    int16_t result;
+  } cases[] = {{"74LS00", 1}, {"7400", 0}};
+  for (const Case &c : cases) {
+    Comp rec;
+    DbDefault(KIND_COMP, &rec, 1);
+    rec.partName = NameCreate(c.part);
+    rec.footprint = 0;
+    AltPush();
+    const int16_t got = DbLoadPart(1, &rec);
+    AltPop(got == 1);
+    EXPECT_EQ(got, c.result) << c.part;
+    EXPECT_EQ(AltIsOpen(), false) << c.part;
+    if (got == 1) {
+      EXPECT_EQ(rec.footprint, SymFind("DIP1")) << c.part;
+      EXPECT_GT(rec.footprint, 0) << c.part;
+    }
+  }
+  EXPECT_EQ(header().symCount, 1);
 }
 
 TEST_F(LibThru, NoBoardIsFatal) {

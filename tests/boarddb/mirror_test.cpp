@@ -126,6 +126,12 @@ TEST_F(Mirroring, PadstackMirrorsOntoTheOtherSideOnce) {
   ThruPut(s, &t);
   EXPECT_EQ(kv::ThruMirror(s), s);
   EXPECT_EQ(fatalCode([] { kv::ThruMirror(0); }), 5228052);
+  // In a change set an index beyond the stored padstacks names one only
+  // when it is pending.
+  AltPush();
+  const int16_t beyond = int16_t(header().thruCount + 1);
+  EXPECT_EQ(fatalCode([&] { kv::ThruMirror(beyond, true); }), 5228052);
+  AltPop(0);
   expectConsistent();
 }
 
@@ -208,6 +214,60 @@ TEST_F(Mirroring, ComponentsSharingAPadstackMakeOneMirrorPadstackInAChangeSet) {
   EXPECT_EQ(kv::SymPadRef(copy, 1).thru, round);
   EXPECT_FALSE(kv::CompRef(d).flags & COMP_FLAG_MIRRORED);
   expectConsistent();
+}
+
+// Flipped twice in one change set: the second flip turns the pending
+// versions of the component's obstacle and text back.
+TEST_F(Mirroring, FlippingTwiceInOneChangeSetGivesTheBoardBack) {
+  const int16_t c = flippable();
+  const auto kinds = std::vector<std::string>{"comp", "sym", "obs", "text"};
+  const auto before = lines(kinds);
+  AltPush();
+  kv::CompMirror(c, 1);
+  Obs pending;
+  ASSERT_EQ(AltGet(KIND_OBS, 1, &pending), 1);
+  EXPECT_EQ(pending.corner[1].x, -10);
+  kv::CompMirror(c, 1);
+  ASSERT_EQ(AltGet(KIND_OBS, 1, &pending), 1);
+  EXPECT_EQ(pending.corner[1].x, 10);
+  EXPECT_EQ(pending.corner[1].direction, 0x1);
+  Text text;
+  ASSERT_EQ(AltGet(KIND_TEXT, 1, &text), 1);
+  EXPECT_EQ(text.x, 40);
+  EXPECT_EQ(AltPop(1), 1);
+  EXPECT_EQ(lines(kinds), before);
+  expectConsistent();
+}
+
+// A layer record naming a partner beyond the board's layers, as a damaged
+// file may carry it, gives the layer no partner.
+TEST_F(Mirroring, APartnerBeyondTheBoardLayersIsNone) {
+  for (uint8_t bad : {uint8_t(4), uint8_t(30), uint8_t(200)}) {
+    Lev lev;
+    LevGet(3, &lev);
+    lev.mirror = bad;
+    LevPut(3, &lev);
+    auto o = obsRecord(5, {{1, 0}});
+    o->layer = 3;
+    MirrorObs(o.get(), 0);
+    EXPECT_EQ(o->layer, 3) << int(bad);
+    Text t = textRecord("T");
+    t.layer = 3;
+    MirrorText(&t, 0);
+    EXPECT_EQ(t.layer, 3) << int(bad);
+    int16_t p = ThruCreate();
+    Thru th;
+    ThruGet(p, &th);
+    th.pad[3].shape = PAD_RECT;
+    th.pad[3].extent[0] = 1, th.pad[3].extent[1] = 4;
+    th.pad[3].extent[2] = 7, th.pad[3].extent[3] = 4;
+    ThruPut(p, &th);
+    Thru got;
+    ThruGet(kv::ThruMirror(p), &got);
+    EXPECT_EQ(got.pad[3].shape, PAD_RECT) << int(bad);
+    EXPECT_EQ(got.pad[3].extent[0], 7) << int(bad);
+    EXPECT_EQ(got.pad[3].extent[2], 1) << int(bad);
+  }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "boarddb/services/lang.h"
@@ -41,7 +42,8 @@ protected:
 };
 
 const ecotest::NetlistSpec kTwoResistors = {
-    .comps = {{.name = "r1", .part = "RES", .footprint = ""}, {.name = "R2", .part = "RES", .footprint = "nofp"}},
+    .comps = {{.name = "r1", .part = "RES", .footprint = ""},
+              {.name = "R2", .part = "RES", .footprint = "nofp"}},
     .nets = {"gnd", "VCC"},
     .pins = {{.comp = 1, .net = 1, .pin = "1"},
              {.comp = 1, .net = 2, .pin = "2"},
@@ -86,6 +88,28 @@ TEST_F(Ecomerge, AnInchNetlistOnAMetricBoardIsAnError) {
                        "Please convert.\r\n"));
 }
 
+// A board saved by a clean merge holds the history attribute. After
+// errors it is rewritten with the failed change's file B, unless the
+// listing was named by the save dialog (no second argument).
+TEST_F(Ecomerge, AfterErrorsFileAIsRewrittenOnlyWhenTheListingWasNamedOnTheCommandLine) {
+  ecotest::writeNetlist(dir / "two.vkn", kTwoResistors);
+  ecotest::NetlistSpec metric = kTwoResistors;
+  metric.unitMarker = 1000;
+  ecotest::writeNetlist(dir / "metric.vkn", metric);
+  ASSERT_EQ(ecomerge({"-b", "inch.tpl", "a", "two.vkn"}).exit, 0);
+  std::string before = readFile(dir / "a.vek");
+  e2e::Result r = ecomerge({"-b", "a.vek", "", "metric.vkn"});
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_TRUE(fileExists(dir / "metric.LIS")) << "the dialog's default, from file B";
+  EXPECT_EQ(readFile(dir / "a.vek"), before) << "named in the dialog: file A untouched";
+  r = ecomerge({"-b", "a.vek", "r2", "metric.vkn"});
+  EXPECT_EQ(r.exit, 1) << r.err;
+  std::string after = readFile(dir / "a.vek");
+  EXPECT_NE(after, before);
+  EXPECT_TRUE(e2e::has(after, "metric.vkn")) << "the history names the failed change's file B";
+  EXPECT_TRUE(e2e::has(notified(), "a.vek")) << notified();
+}
+
 // Under b the board's name comes from the listing's: a listing named after
 // file A would have the merge overwrite file A.
 TEST_F(Ecomerge, ABoardOutputThatNamesFileAIsRefused) {
@@ -128,6 +152,10 @@ TEST_F(Ecomerge, ReportNamesComeFromTheSecondArgumentOrFileA) {
        {"-b", "sub/a.vek", "sub/r", "&PATHnew.vkn"},
        "sub/r.LIS",
        "sub/r.vek"},
+      {"&PATH of a file A without a folder is the current folder",
+       {"-b", "inch.tpl", "p", "&PATHtwo.vkn"},
+       "p.LIS",
+       "p.vek"},
   };
   for (const Case &c : cases) {
     e2e::Result r = ecomerge(c.args);
@@ -138,6 +166,21 @@ TEST_F(Ecomerge, ReportNamesComeFromTheSecondArgumentOrFileA) {
     }
   }
   EXPECT_TRUE(e2e::has(readFile(dir / "sub/r.LIS"), "FILE-B: sub/new.vkn\r\n"));
+  EXPECT_TRUE(e2e::has(readFile(dir / "p.LIS"), "FILE-B: two.vkn\r\n"));
+}
+
+// File A's folder put before file B's name can make a path longer than a
+// path may be; it is refused, never cut to the name of another file.
+TEST_F(Ecomerge, AFileBNameMadeTooLongByItsFolderIsRefused) {
+  std::string folder;
+  for (int i = 0; i < 2000; ++i)
+    folder += "./";
+  std::string nameB(100, 'n');
+  ecotest::writeNetlist(dir / nameB.substr(0, 95), kTwoResistors); // what a cut would name
+  e2e::Result r = ecomerge({"-b", folder + "inch.tpl", "out", "&PATH" + nameB + ".vkn"});
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_FALSE(fileExists(dir / "out.LIS"));
+  EXPECT_FALSE(fileExists(dir / "out.vek"));
 }
 
 TEST_F(Ecomerge, BoardToBoardPairsOnlyLayersAndSaves) {
@@ -152,6 +195,44 @@ TEST_F(Ecomerge, ACutNetlistIsAFatalErrorAndNothingIsSaved) {
   std::string bytes = readFile(dir / "two.vkn");
   testutil::writeFile(dir / "cut.vkn", bytes.substr(0, bytes.size() - 30));
   e2e::Result r = ecomerge({"-b", "inch.tpl", "out", "cut.vkn"});
+  EXPECT_EQ(r.exit, 6) << r.err;
+  EXPECT_TRUE(e2e::has(r.err, "0039.195")) << r.err;
+  EXPECT_FALSE(fileExists(dir / "out.vek"));
+}
+
+// A footprint record whose pad count passes the most a footprint holds,
+// even with a name for every pad it claims, is a damaged record: fatal,
+// and no pad beyond the record is read.
+TEST_F(Ecomerge, AFootprintClaimingMorePadsThanAFootprintHoldsIsADamagedRecord) {
+  std::string path = dir / "big.vkn";
+  CreateDatabase("netlist-writer");
+  DbInit();
+  ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
+  kv::RecordBuffer buf;
+  DbWrite(KIND_HEADER, buf.get());
+  Db zero{};
+  DbWrite(KIND_DB, &zero);
+  const int pads = SYM_MAX_PADS + 1000;
+  for (int i = 0; i <= pads; ++i)
+    DbWrite(KIND_NAME, const_cast<char *>(std::to_string(i).c_str()));
+  auto sym = std::make_unique<Sym>();
+  DbDefault(KIND_SYM, sym.get(), 1);
+  sym->hdr.pads = SYM_MAX_PADS; // the writer holds to the limit: the count is raised below
+  DbWrite(KIND_SYM, sym.get());
+  DbWrite(KIND_EOF, buf.get());
+  ASSERT_EQ(DbCloseFile("w"), 1);
+  kv::DbClose();
+  std::string bytes = readFile(path);
+  size_t at = 0; // records: a 16-bit kind, a 16-bit length, the bytes
+  auto u16 = [&](size_t k) {
+    return unsigned(uint8_t(bytes[k])) | unsigned(uint8_t(bytes[k + 1])) << 8;
+  };
+  while (at + 4 <= bytes.size() && u16(at) != unsigned(KIND_SYM))
+    at += 4 + u16(at + 2);
+  ASSERT_LT(at + 4 + 10, bytes.size());
+  bytes[at + 4 + 8] = char(pads & 0xFF), bytes[at + 4 + 9] = char(pads >> 8);
+  testutil::writeFile(path, bytes);
+  e2e::Result r = ecomerge({"-b", "inch.tpl", "out", "big.vkn"});
   EXPECT_EQ(r.exit, 6) << r.err;
   EXPECT_TRUE(e2e::has(r.err, "0039.195")) << r.err;
   EXPECT_FALSE(fileExists(dir / "out.vek"));

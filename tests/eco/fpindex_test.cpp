@@ -180,6 +180,54 @@ TEST_F(EcoLibraries, APackageTakesTheOrderOfTheFootprintsPads) {
             "Changing package TR from 4 pins to 3 pins\r\n");
 }
 
+// A pad's name given to two package pins takes both (the later gives the
+// pin) and is no error; a pad no pin names gets the default pin of its
+// position; the record keeps only the package's name, uid and header word.
+TEST_F(EcoLibraries, APadNamedByTwoPinsTakesBothAndAnUnnamedPadGetsTheDefaultPin) {
+  CreateDatabase("a");
+  DbInit();
+  int16_t sym = footprint("SOT", {"2", "1", "3"});
+  ASSERT_TRUE(eco::Run().listing.file.Open(dir / "r.LIS"));
+  eco::Run().listing.open = true;
+  eco::EcoSizeTables();
+  eco::FileBStore &b = eco::FileB();
+  eco::PackB pack;
+  pack.hdr.name = NameCreate("TR");
+  pack.hdr.id = -17;
+  pack.hdr.flags = PACK_FLAG_WITHIN;
+  pack.hdr.reserved12 = 99;
+  eco::SymB pins;
+  pins.hdr.reserved10 = 0x1000;
+  for (auto [name, gate] : {std::pair{"1", "A"}, {"2", "B"}, {"2", "C"}}) {
+    PackPin pin{};
+    pin.name = NameCreate(name);
+    pin.gate = NameCreate(gate);
+    pack.pins.push_back(pin);
+    SymPad pad{};
+    pad.name = pin.name;
+    pins.pads.push_back(pad);
+  }
+  pack.hdr.pins = 3;
+  b.pack.push_back(pack);
+  b.sym.push_back(pins);
+  EXPECT_EQ(eco::FpPinCheck(1, sym), 1);
+  EXPECT_EQ(eco::Run().errorCount, 0);
+  const eco::PackB &got = *b.pack[1];
+  ASSERT_EQ(got.pins.size(), 3u);
+  EXPECT_STREQ(NameStr(got.pins[0].gate), "C") << "the later pin of the name";
+  EXPECT_STREQ(NameStr(got.pins[1].gate), "A");
+  EXPECT_EQ(got.pins[2].gate, 0u);
+  EXPECT_STREQ(NameStr(got.pins[2].name), "3") << "the default pin of position 3";
+  EXPECT_EQ(got.hdr.id, -17);
+  EXPECT_EQ(got.hdr.flags, PACK_FLAG_WITHIN);
+  EXPECT_EQ(got.hdr.reserved12, 0);
+  EXPECT_EQ(got.hdr.pins, 3);
+  eco::Run().listing.file.Commit();
+  EXPECT_EQ(testutil::readFile(dir / "r.LIS"),
+            "Pin \"2\" in footprint SOT is used more than once by package TR\r\n"
+            "Pin \"3\" in footprint SOT wasn't defined by package TR\r\n");
+}
+
 TEST_F(EcoLibraries, SchGlobalGivesTheDefaultDivisorUntilALineIsWrong) {
   struct Case {
     const char *name, *ini;

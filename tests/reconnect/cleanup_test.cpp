@@ -3,6 +3,9 @@
 #include "tests/reconnect/reconnect_fixture.h"
 
 #include "boarddb/reconnect/cleanup.h"
+#include "boarddb/services/args.h"
+#include "boarddb/services/log.h"
+#include "tests/testutil.h"
 
 namespace {
 
@@ -90,6 +93,49 @@ TEST_F(Reconnect, AnEndOnALayerWithoutItsPadGetsAStub) {
   auto conn = routeRecord(0, a, 1, b, 1, {{0, 0, on(2)}, {500, 0, 0}});
   kv::checkConnEndpoints(conn.get());
   EXPECT_EQ(corners(*conn), "0,0 L0 | 0,0 L2 | 500,0 L0 | 500,0 L0");
+}
+
+} // namespace
+
+namespace {
+
+// The last two corners coincide behind an unrouted piece: the arriving
+// piece has no layer to look up a pad on, so the pair is left to the loop
+// rule instead of ending the run.
+TEST_F(Reconnect, CoincidentEndBehindAnUnroutedPieceIsReduced) {
+  int16_t a = part(0, 0, "A"), b = part(500, 0, "B");
+  auto conn = routeRecord(
+      1, a, 1, b, 1, {{0, 0, on(1)}, {100, 0, on(0)}, {500, 0, cornerInfo(0, 0, 20)}, {500, 0, 0}});
+  EXPECT_EQ(fatalCode([&] { EXPECT_EQ(kv::connReduce(conn.get()), 1); }), 0);
+  EXPECT_EQ(corners(*conn), "0,0 L1 | 100,0 L0 | 500,0 L0");
+}
+
+} // namespace
+
+namespace {
+
+// Two different vias at one point, neither with a pad on the layer it
+// would serve: the pair is left alone and, in debug mode, said so.
+TEST_F(Reconnect, StackedViasAreReportedInDebugMode) {
+  Thru v;
+  ThruGet(via_, &v);
+  v.pad[2].shape = PAD_UNDEF;
+  ThruPut(via_, &v);
+  auto conn = routeRecord(0, 0, 0, 0, 0,
+                          {{0, 0, on(1)}, {100, 0, on(1, 1)}, {100, 0, on(2)}, {100, 300, 0}});
+  testutil::TempDir dir;
+  testutil::ChdirGuard cwd(dir.path);
+  const uint8_t was = DebugMode;
+  DebugMode = 1;
+  OutMode(4);
+  // The via then goes with the straight corner, and the layer change
+  // without a via is fatal in debug mode.
+  EXPECT_EQ(fatalCode([&] { kv::connReduce(conn.get()); }), 5240910);
+  OutMode(0);
+  DebugMode = was;
+  const std::string log = testutil::readFile(dir / "debug.lis");
+  EXPECT_EQ(log.substr(0, log.find('\n') + 1),
+            "connReduce: stacked vias: Connection from Node.0 to Node.0 net \"??\" (0)\r\n");
 }
 
 } // namespace

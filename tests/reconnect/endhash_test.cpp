@@ -28,7 +28,7 @@ TEST_F(Reconnect, FreeTracksJoinTheNetTheyTouch) {
         {{200, 300, on(1)}, {200, 500, 0}},
         {{200, 500, on(1)}, {400, 500, 0}}},
        0},
-      {"a track of zero length never joins", {{{0, 300, on(1)}, {0, 300, 0}}}, 1},
+      {"a track of zero length never joins and is dropped", {{{0, 300, on(1)}, {0, 300, 0}}}, 0},
   };
   for (const Case &c : cases) {
     kv::ReconnReset();

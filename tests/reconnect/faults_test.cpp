@@ -176,3 +176,29 @@ TEST_F(Reconnect, FreeTrackBetweenNetPinAndFreePinBringsThePinIn) {
 }
 
 } // namespace
+
+namespace {
+
+// A free route between two pins of a net, grown from both ends until the
+// two tips meet: both of its tracks are the net's now, and neither is left
+// in list 0 for another net to take again.
+TEST_F(Reconnect, FreeTracksTheNetUsesLeaveListZero) {
+  int16_t n = namedNet("N");
+  int16_t a = part(0, 0, "A"), b = part(1000, 0, "B");
+  auto r = routeRecord(n, a, 1, b, 1, {});
+  SegAdd(r.get());
+  for (int32_t x : {0, 500}) {
+    auto t = routeRecord(0, 0, 0, 0, 0, {{x, 0, on(1)}, {x + 500, 0, 0}});
+    SegAdd(t.get());
+  }
+  SegReconn(n);
+  EXPECT_EQ(describe(n), "2.1-1.1: (1000,0 L1) (0,0)\n");
+  Conn c;
+  std::vector<int32_t> left;
+  while (SegGet(0, &c))
+    left.push_back(c.corner[0].x);
+  EXPECT_EQ(left, std::vector<int32_t>{});
+  expectConsistent();
+}
+
+} // namespace

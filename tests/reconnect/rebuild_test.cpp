@@ -86,3 +86,43 @@ TEST_F(Reconnect, DuplicateRoutesBetweenTwoPinsAreWrittenOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// One stored route between A (0, 0) and B (1000, 0), rebuilt from itself.
+TEST_F(Reconnect, StoredRoutesConvertByWhichEndsAreRouted) {
+  struct Case {
+    const char *name;
+    std::vector<Corner> route;
+    const char *out;
+  } cases[] = {
+      {"a routed middle between unrouted ends is lost; the pins are joined",
+       {{0, 0, routed(0)}, {300, 0, routed(1)}, {700, 0, routed(0)}, {1000, 0, 0}},
+       "B.1-A.1: (1000,0 L0) (0,0)\n"},
+      {"an unrouted first piece turns the route round; its open end goes to A",
+       {{0, 0, routed(0)}, {500, 0, routed(1)}, {1000, 0, 0}},
+       "B.1-A.1: (1000,0 L1) (500,0 L0) (0,0)\n"},
+      {"of two unrouted pieces in a row the corner between them goes",
+       {{0, 0, routed(1)},
+        {100, 0, routed(0)},
+        {200, 0, routed(0)},
+        {300, 0, routed(1)},
+        {1000, 0, 0}},
+       "A.1-B.1: (0,0 L1) (100,0 L0) (300,0 L1) (1000,0)\n"},
+  };
+  for (const Case &c : cases) {
+    kv::ReconnReset();
+    int16_t n = namedNet(c.name);
+    int16_t a = part(0, 0, ""), b = part(1000, 0, "");
+    route(n, a, 1, b, 1, c.route);
+    kv::NetReconn(n);
+    // The expected text names the pins A.1 and B.1.
+    std::string want;
+    for (const char *p = c.out; *p; ++p)
+      want += *p == 'A' ? std::to_string(a) : *p == 'B' ? std::to_string(b) : std::string(1, *p);
+    EXPECT_EQ(describe(n), want) << c.name;
+    expectConsistent();
+  }
+}
+
+} // namespace

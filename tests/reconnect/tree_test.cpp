@@ -101,3 +101,25 @@ TEST_F(Reconnect, TrackEndingInsideAPadIsJoinedToItsCentre) {
 }
 
 } // namespace
+
+namespace {
+
+// Pins farther apart than a 32-bit distance holds are still joined, in
+// the plain search and in the candidate search.
+TEST_F(Reconnect, PinsAcrossTheWholeBoardAreJoined) {
+  for (int pins : {3, 12}) {
+    int16_t n = namedNet(("FAR" + std::to_string(pins)).c_str());
+    std::vector<int16_t> row;
+    for (int i = 0; i < pins; ++i) {
+      const int32_t x = i % 2 ? 2000000000 : -2000000000;
+      row.push_back(part(x, -2000000000 + i * 150000000, ""));
+    }
+    for (int i = pins - 1; i > 0; --i)
+      link(n, row[size_t(i)], 1, row[0], 1);
+    kv::NetReconn(n);
+    EXPECT_EQ(netConns(n).size(), size_t(pins - 1)) << pins;
+    expectConsistent();
+  }
+}
+
+} // namespace

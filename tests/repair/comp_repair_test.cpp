@@ -8,6 +8,7 @@
 #include "boarddb/repair/comp_repair.h"
 #include "boarddb/stores/lev.h"
 #include "boarddb/stores/obsshape.h"
+#include "boarddb/stores/padbox.h"
 
 namespace {
 
@@ -116,11 +117,12 @@ TEST_F(CompRepair, AReferenceTextIsFittedIntoTheOutline) {
     bool mirrored;
     int16_t rotation;
     const char *layer;
+    int32_t height, dx, dy; // the text's height and place from the outline's centre
   } cases[] = {
-      {"wide", 400, 200, false, 0, "SST"},
-      {"tall", 200, 400, false, 5400, "SST"},
-      {"square", 300, 300, false, 5400, "SST"},
-      {"mirrored", 400, 200, true, 0, "SSB"},
+      {"wide", 400, 200, false, 0, "SST", 100, -50, -50},
+      {"tall", 200, 400, false, 5400, "SST", 100, 50, -50},
+      {"square", 300, 300, false, 5400, "SST", 150, 75, -75},
+      {"mirrored", 400, 200, true, 0, "SSB", 100, -50, -50},
   };
   for (const auto &k : cases) {
     closeAllBoards();
@@ -148,10 +150,11 @@ TEST_F(CompRepair, AReferenceTextIsFittedIntoTheOutline) {
     EXPECT_EQ(t.W, ud_) << k.what;
     EXPECT_EQ(t.layer, LevFind(k.layer)) << k.what;
     EXPECT_EQ(t.rotation, k.rotation) << k.what;
-    const int32_t height = (k.rotation == 0 ? h : w) / 2;
-    EXPECT_EQ(t.H, height) << k.what;
-    EXPECT_EQ(t.x, k.rotation == 0 ? cx - height / 2 : cx + height / 2) << k.what;
-    EXPECT_EQ(t.y, cy - height / 2) << k.what;
+    ASSERT_EQ(std::pair(w, h), std::pair(k.w, k.h)) << k.what << ": the outline's box";
+    EXPECT_EQ(t.H, k.height) << k.what;
+    EXPECT_EQ(std::pair(t.x - cx, t.y - cy), std::pair(k.dx, k.dy)) << k.what;
+    EXPECT_EQ(t.flags, 0x2) << k.what;
+    EXPECT_EQ(t.name, NameFind("U7")) << k.what;
     EXPECT_EQ(kv::TextRef(texts[0])->string, std::string("&Comp")) << k.what;
   }
 }
@@ -183,9 +186,19 @@ TEST_F(CompRepair, AComponentWithoutOutlineOrFootprintTextsGetsNoText) {
 
 TEST_F(CompRepair, NoBoardIsFatal) {
   closeAllBoards();
-  EXPECT_EQ(fatalCode([] { kv::CompCreateOutlines(); }), 5230222);
-  EXPECT_EQ(fatalCode([] { kv::CompCreateRefDes(); }), 5230231);
-  EXPECT_EQ(fatalCode([] { kv::CompCopySymTexts(1); }), 5230237);
+  struct Case {
+    const char *what;
+    void (*call)();
+    int32_t code;
+    const char *value;
+  } cases[] = {
+      {"outlines", [] { kv::CompCreateOutlines(); }, 5230222, "579"},
+      {"reference texts", [] { kv::CompCreateRefDes(); }, 5230231, "683"},
+      {"text copy", [] { kv::CompCopySymTexts(1); }, 5230237, "949"},
+      {"pad box", [] { kv::CompPinPadBox(1, 1, 1, nullptr, nullptr); }, 5230205, "231"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(fatalOf(c.call), std::pair(c.code, std::string(c.value))) << c.what;
 }
 
 } // namespace

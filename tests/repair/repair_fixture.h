@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,16 @@
 #include "tests/boarddb/objects_fixture.h"
 
 using Pts = std::vector<std::pair<int32_t, int32_t>>;
+
+// The fatal code and detail that f ends in; (0, "") when it returns.
+template <class F> std::pair<int32_t, std::string> fatalOf(F &&f) {
+  try {
+    f();
+  } catch (const kv::FatalException &e) {
+    return {e.code, e.detail};
+  }
+  return {0, ""};
+}
 
 class Repair : public Objects {
 protected:

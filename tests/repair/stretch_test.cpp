@@ -92,6 +92,138 @@ TEST_F(Stretch, ALockedCornerStaysAndIsJoinedByAnUnroutedPiece) {
   EXPECT_FALSE(c->corner[2].info & CORNER_LOCKED);
 }
 
+// Each adjustment of a route whose second end stays: the connection as
+// stored, U1's move, and the corners and piece layers it must end with.
+TEST_F(Stretch, TheRouteBesideAMovedEndIsBentOrStepped) {
+  struct Case {
+    const char *what;
+    Pts route;
+    int32_t dx, dy;
+    Pts want;
+    std::vector<int> layers; // of pieces 0 to count - 2
+  } cases[] = {
+      {"the turn into a vertical slides along it (45 degrees kept)",
+       {{0, 0}, {1000, 0}, {2000, 1000}, {2000, 5000}, {10000, 5000}},
+       300,
+       0,
+       {{300, 0}, {1300, 0}, {2000, 700}, {2000, 5000}, {10000, 5000}},
+       {1, 1, 1, 1}},
+      {"the same with x and y exchanged",
+       {{0, 0}, {0, 1000}, {1000, 2000}, {5000, 2000}, {10000, 2000}},
+       0,
+       300,
+       {{0, 300}, {0, 1300}, {700, 2000}, {5000, 2000}, {10000, 2000}},
+       {1, 1, 1, 1}},
+      {"a 45-degree first piece bends at the vertical",
+       {{0, 0}, {1000, 1000}, {1000, 5000}, {10000, 5000}},
+       -200,
+       0,
+       {{-200, 0}, {1000, 1200}, {1000, 5000}, {10000, 5000}},
+       {1, 1, 1}},
+      {"a straight route steps aside to the left",
+       {{0, 0}, {10000, 0}},
+       -100,
+       -100,
+       {{-100, -100}, {-100, 0}, {0, 0}, {10000, 0}},
+       {1, 1, 1}},
+      {"no step fits: the two copies stay and the first piece is unrouted",
+       {{0, 0}, {10000, 0}},
+       100,
+       -100,
+       {{100, -100}, {0, 0}, {0, 0}, {10000, 0}},
+       {0, 1, 1}},
+  };
+  for (const auto &k : cases) {
+    const auto [endX, endY] = k.route.back();
+    moveComp(u2_, endX - 10000, endY); // U2's pin onto the route's end
+    const int16_t i = route(net_, u1_, 1, u2_, 1, k.route);
+    moveComp(u1_, k.dx, k.dy);
+    auto c = stretched(i);
+    EXPECT_EQ(cornersOf(*c), k.want) << k.what;
+    std::vector<int> layers;
+    for (int n = 0; n + 1 < c->corners; ++n)
+      layers.push_back(layerOf(*c, n));
+    EXPECT_EQ(layers, k.layers) << k.what;
+    moveComp(u1_, -k.dx, -k.dy);
+    moveComp(u2_, 10000 - endX, -endY);
+  }
+}
+
+TEST_F(Stretch, AViaAtTheTurnIsKeptAndTheTurnSteppedBeforeIt) {
+  moveComp(u2_, 0, 5000);
+  const int16_t i =
+      route(net_, u1_, 1, u2_, 1, {{0, 0}, {1000, 0}, {2000, 1000}, {2000, 5000}, {10000, 5000}});
+  moveComp(u1_, -300, 0);
+  auto c = getConn(i);
+  c->corner[2].info = kv::WithVia(c->corner[2].info, 1);
+  kv::ConnStretch(c.get());
+  EXPECT_EQ(cornersOf(*c),
+            (Pts{{-300, 0}, {700, 0}, {1700, 1000}, {2000, 1000}, {2000, 5000}, {10000, 5000}}));
+  EXPECT_EQ(kv::CornerVia(c->corner[2].info), 0) << "the moved copy has no via";
+  EXPECT_EQ(kv::CornerVia(c->corner[3].info), 1) << "the via stays where it was";
+  for (int n = 0; n < 5; ++n)
+    EXPECT_EQ(layerOf(*c, n), 1) << n;
+}
+
+TEST_F(Stretch, AnArcNearTheEndIsStraightenedAndStubbed) {
+  moveComp(u2_, 0, 1000);
+  const int16_t i = route(net_, u1_, 1, u2_, 1, {{0, 0}, {1000, 0}, {1000, 1000}, {10000, 1000}});
+  moveComp(u1_, 0, 100);
+  auto c = getConn(i);
+  c->corner[1].info |= CORNER_ARC;
+  kv::ConnStretch(c.get());
+  EXPECT_EQ(cornersOf(*c), (Pts{{0, 100}, {0, 0}, {1000, 1000}, {10000, 1000}}))
+      << "the arc's centre is gone; a stub joins the pin";
+  EXPECT_EQ(layerOf(*c, 0), 0);
+  EXPECT_EQ(layerOf(*c, 1), 1);
+}
+
+TEST_F(Stretch, TheHeadersStretchRangeSetsTheLargestBend) {
+  struct Case {
+    const char *what;
+    int32_t lo, hi, dy;
+    bool stub;
+  } cases[] = {
+      {"a third of the range is 200: 300 is too far", 1000, 1600, 300, true},
+      {"within a third of the range", 1000, 1600, 200, false},
+      {"a range starting at 0 counts for nothing: an inch", 0, 1600, 300, false},
+      {"a range above the last value counts for nothing", 1000, 2147483647, 300, false},
+  };
+  moveComp(u2_, 0, -2000);
+  const Pts path{{0, 0}, {3000, 0}, {3000, -2000}, {10000, -2000}};
+  const int16_t i = route(net_, u1_, 1, u2_, 1, path);
+  for (const auto &k : cases) {
+    Db h = header();
+    h.stretchRange[0] = k.lo, h.stretchRange[1] = k.hi;
+    DbPut(&h);
+    moveComp(u1_, 0, k.dy);
+    auto c = stretched(i);
+    if (k.stub)
+      EXPECT_EQ(cornersOf(*c), (Pts{{0, k.dy}, {0, 0}, {3000, 0}, {3000, -2000}, {10000, -2000}}))
+          << k.what;
+    else
+      EXPECT_EQ(cornersOf(*c), (Pts{{0, k.dy}, {3000, k.dy}, {3000, -2000}, {10000, -2000}}))
+          << k.what;
+    EXPECT_EQ(layerOf(*c, 0), k.stub ? 0 : 1) << k.what;
+    moveComp(u1_, 0, -k.dy);
+  }
+}
+
+TEST_F(Stretch, AFixedRunFromTheEndMovesUpToItsLastCorner) {
+  // Corners 0 and 1 are Locked: the run ends at corner 1, which is doubled.
+  moveComp(u2_, 0, 3000);
+  const int16_t i =
+      route(net_, u1_, 1, u2_, 1, {{0, 0}, {2000, 0}, {2000, 3000}, {10000, 3000}}, {}, {0, 1});
+  moveComp(u1_, 0, 200);
+  auto c = stretched(i);
+  EXPECT_EQ(cornersOf(*c), (Pts{{0, 200}, {2000, 200}, {2000, 0}, {2000, 3000}, {10000, 3000}}));
+  EXPECT_EQ(layerOf(*c, 0), 1);
+  EXPECT_EQ(layerOf(*c, 1), 0) << "the moved copy is joined unrouted";
+  EXPECT_TRUE(c->corner[0].info & CORNER_LOCKED) << "the end keeps its lock";
+  EXPECT_FALSE(c->corner[1].info & CORNER_LOCKED);
+  EXPECT_FALSE(c->corner[2].info & CORNER_LOCKED);
+}
+
 TEST_F(Stretch, AFullConnectionHasNoRoomForCopiesAndStaysWhole) {
   // 1000 corners, the most a connection holds: where a copy of a corner
   // would be made, the piece beside it becomes unrouted instead.
@@ -125,6 +257,27 @@ TEST_F(Stretch, AFullConnectionHasNoRoomForCopiesAndStaysWhole) {
   }
 }
 
+TEST_F(Stretch, AFullConnectionEndingOffItsPadsIsStubbedInPlace) {
+  // 1000 corners on layer 2, where the pins have no pad: each end's first
+  // piece becomes its stub, since no copy of the end fits.
+  auto c = connRecord();
+  c->net = net_;
+  c->compA = u1_, c->pinA = 1, c->compB = u2_, c->pinB = 1;
+  c->corners = CONN_MAX_CORNERS;
+  for (int n = 0; n < c->corners; ++n)
+    c->corner[n] = {n * 10, (n % 2) * 10, cornerInfo(n + 1 < c->corners ? 2 : 0, 0, 60)};
+  c->corner[c->corners - 1].x = 10000, c->corner[c->corners - 1].y = 0;
+  const int16_t i = ConnCreate();
+  ConnPut(i, c.get());
+  kv::ConnRepairAll();
+  auto r = getConn(i);
+  ASSERT_EQ(r->corners, CONN_MAX_CORNERS);
+  EXPECT_EQ(layerOf(*r, 0), 0) << "end A's stub";
+  EXPECT_EQ(layerOf(*r, 1), 2);
+  EXPECT_EQ(layerOf(*r, CONN_MAX_CORNERS - 2), 0) << "end B's stub";
+  EXPECT_EQ(cornersOf(*r), cornersOf(*c)) << "no corner moves";
+}
+
 TEST_F(Stretch, TheRepairPassStoresEveryConnectionAndRevisitsAfterADelete) {
   // A connection between two bare nodes is deleted when it is stored; the
   // one moved into its place must be repaired too.
@@ -147,8 +300,8 @@ TEST_F(Stretch, TheRepairPassStoresEveryConnectionAndRevisitsAfterADelete) {
 TEST_F(Stretch, NoBoardIsFatal) {
   auto c = connRecord();
   closeAllBoards();
-  EXPECT_EQ(fatalCode([&] { kv::ConnStretch(c.get()); }), 5240221);
-  EXPECT_EQ(fatalCode([] { kv::ConnRepairAll(); }), 5240224);
+  EXPECT_EQ(fatalOf([&] { kv::ConnStretch(c.get()); }), std::pair(5240221, std::string("1269")));
+  EXPECT_EQ(fatalOf([] { kv::ConnRepairAll(); }), std::pair(5240224, std::string("1543")));
 }
 
 } // namespace
