@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   g_in = fuzzfolder::file("in.vkx");
   g_out = fuzzfolder::file("out.vek");
   g_args = "-b " + g_in + " " + g_out;
+  xchg::LexSetFatalRoutine(&kv::ThrowingFatalSink);
   // The run without a template only needs the strategy file to be there.
   if (FILE *sf = std::fopen(fuzzfolder::file("std.sf").c_str(), "w")) std::fclose(sf);
   if (FILE *quiet = std::fopen("/dev/null", "w")) stderr = quiet;
