@@ -150,6 +150,13 @@ TEST(Xchgimp, RecordsReadAsTheirRulesSay) {
        {"pinmap 1: DbUID=-4 DbPin=\"1\" OriginUID=\"b\""},
        {"pinmap 2"},
        ""},
+      {"a route through a via the board lacks is left out",
+       "(L 2) (V 1)",
+       "(SYM (N \"F\") (P \"1\" 0 0 1)) (COMP (N \"U1\") (0 0) (Sym 1)) (Net (N \"A\") (W 5)) "
+       "(C (Net 1) (P 1 1) (0 0) (L 1) (V 7) (10 0)) (C (Net 1) (P 1 1) (0 0) (L 1) (V 1) (20 0))",
+       {"connCount=1", "conn 1:"},
+       {"conn 2:"},
+       "This value breaks the board's rules"},
       {"more than 100 vias: the padstack table holds them",
        "(L 2) (V 150)",
        "",

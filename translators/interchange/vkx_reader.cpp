@@ -488,6 +488,19 @@ void readConn(ConnRead &cr) {
   }
 }
 
+// The connection store's rules for the corners of a route: vias of the
+// board, and a width wherever the net has none to give.
+bool cornersStorable(const Conn &c) {
+  Net net;
+  NetGet(c.net, &net);
+  for (int k = 0; k + 1 < c.corners; ++k) {
+    const uint32_t info = c.corner[k].info;
+    if (((info & CORNER_VIA_MASK) >> CORNER_VIA_SHIFT) > uint32_t(g.hdr.viaCount)) return false;
+    if ((info & CORNER_WIDTH_MASK) == 0 && net.W == 0) return false;
+  }
+  return true;
+}
+
 void parseConn() {
   refresh();
   if (g.hdr.connCount % 16 == 0) statusMsg<43146>(13, int(g.hdr.connCount));
@@ -500,7 +513,7 @@ void parseConn() {
     LexWarnMsg(43201);
     return;
   }
-  if (c.net <= 0) {
+  if (c.net <= 0 || !cornersStorable(c)) {
     LexWarnMsg(43202);
     return;
   }
