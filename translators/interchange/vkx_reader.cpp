@@ -67,6 +67,7 @@ using namespace xchg;
 
 constexpr int kMaxNets = 10000, kMaxTexts = 32000, kMaxObs = 32000, kMaxPacks = 2000;
 constexpr int kTextStringMax = 100;
+constexpr int kMaxColors = 32767;
 constexpr int kMaxThrus = 1000, kMaxSyms = 7500, kMaxComps = 7500;
 
 // The run's state: what the prefix said, and what the parsers share.
@@ -1252,7 +1253,11 @@ void parseColorEntry(int cls) {
     }
   }
   int16_t index = DbColorFind(&c);
-  if (index <= 0) index = DbColorCreate();
+  if (index <= 0) {
+    refresh();
+    if (g.hdr.colorCount >= kMaxColors) return (void)LexWarnMsg(43202);
+    index = DbColorCreate();
+  }
   DbColorPut(index, &c);
 }
 
