@@ -18,7 +18,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "boarddb/alternates/alt.h"
 #include "boarddb/core/database.h"
@@ -316,8 +315,8 @@ void parseNet() {
 // ---- connections and route pieces ----
 
 struct ConnRead {
-  std::vector<unsigned char> buf = std::vector<unsigned char>(sizeof(Conn));
-  Conn &conn() { return *reinterpret_cast<Conn *>(buf.data()); }
+  std::unique_ptr<Conn> buf = std::make_unique<Conn>(); // zeroed: no ends, no corners
+  Conn &conn() { return *buf; }
   int ends = 0;
   int layer = 0;
   uint32_t width = 1;
@@ -519,9 +518,6 @@ void parseConn() {
     return;
   }
   int16_t n = ConnCreate();
-  std::vector<unsigned char> stored(sizeof(Conn));
-  Conn &s = *reinterpret_cast<Conn *>(stored.data());
-  ConnGet(n, &s);
   ConnPut(n, &c);
   refresh();
 }
