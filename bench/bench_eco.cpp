@@ -1,4 +1,4 @@
-// Reads, matches and merges a generated netlist of 7,500 components and
+// Reads, matches, merges and connects a generated netlist of 7,500 components and
 // 30,000 pins (four pins each, on 7,500 nets) into an empty inch template,
 // as ecomerge's stages do, and then the same netlist into the board that
 // already holds components of those names and places, so that every
@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "bench/bench.h"
@@ -17,10 +18,14 @@
 #include "boarddb/files/recfile.h"
 #include "boarddb/services/lang.h"
 #include "boarddb/stores/comp.h"
+#include "boarddb/stores/sym.h"
+#include "boarddb/stores/thru.h"
+#include "eco/connect.h"
 #include "eco/fileb.h"
 #include "eco/match.h"
 #include "eco/merge.h"
 #include "eco/run.h"
+#include "eco/unmatched.h"
 #include "platform/files.h"
 
 namespace {
@@ -69,13 +74,44 @@ void writeNetlist(const std::string &path) {
   kv::DbClose();
 }
 
-// One pass of the stages that exist; false when one did not go on or was
+// The footprints the parts name, four pads each, on the board's first
+// padstack (one is made when it has none).
+void partFootprints() {
+  Db h;
+  DbGet(&h);
+  int16_t thru = h.thruCount;
+  if (thru == 0) {
+    thru = ThruCreate();
+    Thru t;
+    ThruGet(thru, &t);
+    ThruPut(thru, &t);
+  }
+  auto rec = std::make_unique<Sym>();
+  for (int k = 0; k < 40; ++k) {
+    std::string name = "PART" + std::to_string(k);
+    if (SymFind(name.c_str())) continue;
+    int16_t s = SymCreate();
+    SymGet(s, rec.get());
+    rec->hdr.name = NameCreate(name.c_str());
+    rec->hdr.pads = kPinsPerComp;
+    for (int p = 1; p <= kPinsPerComp; ++p) {
+      rec->pad[p] = SymPad{};
+      rec->pad[p].name = NameCreate(std::to_string(p).c_str());
+      rec->pad[p].x = 600 * p;
+      rec->pad[p].thru = thru;
+    }
+    SymPut(s, rec.get());
+  }
+}
+
+// One pass of the stages; false when one did not go on or was
 // too slow.
 bool mergeOnce(const char *title, const std::string &board, const std::string &netlist) {
   eco::ResetRun();
   eco::ResetFileB();
   auto t = Clock::now();
   if (DbLoad(board.c_str(), 1) != 1) return false;
+  partFootprints();
   DbGet(&eco::Run().headerA);
   DbOpenFile(netlist.c_str(), "r");
   auto t0 = Clock::now();
@@ -87,24 +123,33 @@ bool mergeOnce(const char *title, const std::string &board, const std::string &n
   t0 = Clock::now();
   ok = ok && eco::EcoMerge() == 1;
   double merge = msSince(t0);
+  t0 = Clock::now();
+  ok = ok && eco::EcoConnect() == 1;
+  eco::EcoDeleteReplaced();
+  eco::EcoDeleteUnmatched();
+  double connect = msSince(t0);
   double all = msSince(t);
-  std::printf("%s: read %.0f ms, match %.0f ms, merge %.0f ms, all %.0f ms\n", title, read, match,
-              merge, all);
+  std::printf("%s: read %.0f ms, match %.0f ms, merge %.0f ms, connect and delete %.0f ms, all "
+              "%.0f ms, %d errors\n",
+              title, read, match, merge, connect, all, int(eco::Run().errorCount));
   while (kv::CurrentDb())
     kv::DbClose();
-  return ok && read < kLimitMs && match < kLimitMs && merge < kLimitMs;
+  return ok && eco::Run().errorCount == 0 && read < kLimitMs && match < kLimitMs &&
+         merge < kLimitMs && connect < kLimitMs;
 }
 
-// The template with a component of each name of the netlist, each at a
-// place of its own.
+// The template with a component of each name of the netlist on its part's
+// footprint, each at a place of its own.
 void placedBoard(const std::string &tpl, const std::string &out) {
   DbLoad(tpl.c_str(), 1);
+  partFootprints();
   for (int c = 1; c <= kComps; ++c) {
     int16_t i = CompCreate();
     Comp comp;
     CompGet(i, &comp);
     comp.name = NameCreate(("U" + std::to_string(c)).c_str());
     comp.x = 1000 * (c % 100), comp.y = 1000 * (c / 100);
+    comp.footprint = SymFind(("PART" + std::to_string(c % 40)).c_str());
     CompPut(i, &comp);
   }
   DbSave(out.c_str(), 1);

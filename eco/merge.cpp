@@ -15,7 +15,11 @@
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/text.h"
 #include "boarddb/stores/thru.h"
+#include "eco/compmerge.h"
 #include "eco/fileb.h"
+#include "eco/libmerge.h"
+#include "eco/netmerge.h"
+#include "eco/objmerge.h"
 #include "eco/run.h"
 
 namespace eco {
@@ -184,20 +188,46 @@ void move(const Db &a, int32_t dx, int32_t dy, const Db &b) {
     ListLine("Warning: %d coordinates moved past the board's range were held\n", clamped);
 }
 
-void mergeScale() { EcoScale(); }
+// The merge steps and the modes they run in, in their order. A step that
+// returns 0 ends the merge with 0.
+int unitStep() {
+  EcoScale();
+  return 1;
+}
+template <void (*F)()> int always() {
+  F();
+  return 1;
+}
 
-// The merge steps and the modes they run in. The steps that carry file
-// B's layers, padstacks, footprints, packages, components, nets,
-// obstacles, texts, attributes and pin maps into file A join this table,
-// in that order after the unit conversion, as they are written.
+int lateNets() {
+  EcoResetNets();
+  EcoMatchNetsLate();
+  EcoMergeNets();
+  return 1;
+}
+
 struct Step {
-  void (*run)();
+  int (*run)();
   bool normal; // neither x nor r
   bool boards; // x
   bool attrs;  // r
 };
 constexpr Step kSteps[] = {
-    {.run = &mergeScale, .normal = true, .boards = false, .attrs = false},
+    {.run = &unitStep, .normal = true, .boards = false, .attrs = false},
+    {.run = &always<EcoMergeLayers>, .normal = true, .boards = true, .attrs = false},
+    {.run = &always<EcoMergePadstacks>, .normal = true, .boards = false, .attrs = false},
+    {.run = &always<EcoMergeFootprints>, .normal = true, .boards = false, .attrs = false},
+    {.run = &always<EcoMergePackages>, .normal = true, .boards = false, .attrs = false},
+    {.run = &EcoMergeComps, .normal = true, .boards = false, .attrs = false},
+    {.run = &lateNets, .normal = true, .boards = false, .attrs = true},
+    {.run = &always<EcoMergeObstacles>, .normal = false, .boards = true, .attrs = false},
+    {.run = &always<EcoMergeText>, .normal = false, .boards = true, .attrs = false},
+    {.run = &always<EcoMatchObstaclesLate>, .normal = true, .boards = false, .attrs = false},
+    {.run = &always<EcoMergeOwnedObstacles>, .normal = true, .boards = false, .attrs = false},
+    {.run = &always<EcoMatchTextsLate>, .normal = true, .boards = false, .attrs = false},
+    {.run = &always<EcoMergeOwnedTexts>, .normal = true, .boards = false, .attrs = false},
+    {.run = &always<EcoMergeAttributes>, .normal = true, .boards = false, .attrs = true},
+    {.run = &always<EcoMergePinMaps>, .normal = true, .boards = false, .attrs = false},
 };
 
 } // namespace
@@ -248,7 +278,7 @@ int EcoMerge() {
   if (sw.x && sw.r) return 1; // no step belongs to both modes at once
   for (const Step &step : kSteps) {
     bool runs = sw.r ? step.attrs : sw.x ? step.boards : step.normal;
-    if (runs) step.run();
+    if (runs && step.run() == 0) return 0;
   }
   return 1;
 }

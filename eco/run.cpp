@@ -20,10 +20,12 @@
 #include "boarddb/services/lang.h"
 #include "boarddb/services/log.h"
 #include "boarddb/stores/attr.h"
+#include "eco/connect.h"
 #include "eco/fileb.h"
 #include "eco/fpindex.h"
 #include "eco/match.h"
 #include "eco/merge.h"
+#include "eco/unmatched.h"
 #include "frame/dialogs.h"
 #include "frame/status.h"
 #include "platform/console.h"
@@ -85,7 +87,7 @@ std::string withExtension(const std::string &name, const char *extension) {
 // file B called "a.vek" would otherwise replace what the run reads.
 bool namesAnInput(const std::string &output) {
   const RunState &run = Run();
-  return platform::SameFile(output, run.fileA) || platform::SameFile(output, run.fileB);
+  return platform::WouldReplace(output, run.fileA) || platform::WouldReplace(output, run.fileB);
 }
 
 bool openReport(Report &report, const std::string &name) {
@@ -236,9 +238,8 @@ int openAll() {
   return 1;
 }
 
-// The stages that run while each says to go on. The component merge's
-// companions, the connecting stage and the deletion of what file B lacks,
-// join this table and the run's end when they exist.
+// The stages that run while each says to go on. The deletions come after
+// them, at the run's end, once the run is known to have gone through.
 struct Stage {
   int (*run)();
   bool inBoardModes; // also under x or r
@@ -247,6 +248,7 @@ constexpr Stage kStages[] = {
     {.run = &EcoReadFileB, .inBoardModes = true},
     {.run = &EcoMatch, .inBoardModes = true},
     {.run = &EcoMerge, .inBoardModes = true},
+    {.run = &EcoConnect, .inBoardModes = false},
 };
 
 bool runStages() {
@@ -468,6 +470,10 @@ int EcoRun() {
     closeWithCount(true);
     showReports();
     return failureEnd();
+  }
+  if (!run.sw.x && !run.sw.r) {
+    EcoDeleteReplaced();
+    if (!run.sw.n) EcoDeleteUnmatched();
   }
   closeWithCount(false);
   if (run.errorCount != 0) {

@@ -17,7 +17,8 @@ struct TextMetrics {
 };
 
 // The fixed cell of every canvas.
-inline constexpr TextMetrics kCellMetrics{16, 2, 8};
+inline constexpr TextMetrics kCellMetrics{
+    .height = 16, .externalLeading = 2, .averageCharWidth = 8};
 
 inline constexpr uint32_t kWhite = 0xFFFFFF;
 

@@ -6,4 +6,4 @@
 
 namespace platform {
 std::time_t Now();
-}  // namespace platform
+} // namespace platform

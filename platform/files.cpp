@@ -237,13 +237,31 @@ FILE *OpenExisting(std::string_view name, const char *mode) {
   return std::fopen(path.c_str(), mode);
 }
 
-bool IsRunInput(std::string_view name) {
+namespace {
+
+// Whether name, as given or in its host form, names a file that accepts takes.
+template <class Accepts> bool namesFile(std::string_view name, Accepts accepts) {
   if (name.empty() || name.size() > kPathMax || HoldsNul(name)) return false;
   for (const std::string &spelling : {std::string(name), HostName(name)}) {
     struct stat st;
-    if (::stat(spelling.c_str(), &st) == 0 && isInput(st)) return true;
+    if (::stat(spelling.c_str(), &st) == 0 && accepts(st)) return true;
   }
   return false;
+}
+
+} // namespace
+
+bool IsRunInput(std::string_view name) {
+  return namesFile(name, [](const struct stat &st) { return isInput(st); });
+}
+
+bool WouldReplace(std::string_view output, std::string_view input) {
+  std::string found;
+  struct stat in;
+  if (!FindExisting(input, found) || ::stat(found.c_str(), &in) != 0) return false;
+  return namesFile(output, [&in](const struct stat &st) {
+    return st.st_dev == in.st_dev && st.st_ino == in.st_ino;
+  });
 }
 
 bool IsExecutableFile(const std::string &path) {

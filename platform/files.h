@@ -55,6 +55,14 @@ FILE *OpenExisting(std::string_view name, const char *mode);
 // a name that does not exist yet names no input.
 bool IsRunInput(std::string_view name);
 
+// Whether writing an output to output would replace the file that opening
+// input finds (FindExisting: as given, else case-blind in its host form):
+// the output compared as a file, as given and in its host form, so that
+// another case, a backslash or a link is seen through. For a run whose
+// inputs are read and closed before its outputs are written; an output
+// that does not exist yet replaces nothing.
+bool WouldReplace(std::string_view output, std::string_view input);
+
 // A regular file that this process may execute.
 bool IsExecutableFile(const std::string &path);
 

@@ -14,6 +14,7 @@
 #include "boarddb/core/name.h"
 #include "boarddb/services/error.h"
 #include "boarddb/stores/rpt.h"
+#include "boarddb/stores/thru.h"
 
 namespace kv {
 namespace {
@@ -81,6 +82,10 @@ void checkPadstacks(Problems &p, const Database &db) {
           [&](int16_t i) { return db.thru.recs[size_t(i)].name; });
   indexed(p, "padstacks by folded name", db.thru.byFold, n,
           [&](int16_t i) { return FoldCase(NameStr(db.thru.recs[size_t(i)].name)); });
+  for (int i = 1; i <= n; ++i)
+    if (size_t(i) >= db.thru.padLayers.size() ||
+        db.thru.padLayers[size_t(i)] != ThruPadLayers(db.thru.recs[size_t(i)]))
+      p.add("padstack %d: the layers kept with its pads disagree with them", i);
 }
 
 void checkFootprints(Problems &p, const Database &db) {

@@ -15,50 +15,52 @@
 
 namespace codec {
 
-inline uint8_t GetU8(const uint8_t* p) { return p[0]; }
-inline uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline int16_t GetI16(const uint8_t* p) { return int16_t(GetU16(p)); }
-inline uint32_t GetU32(const uint8_t* p) {
+inline uint8_t GetU8(const uint8_t *p) { return p[0]; }
+inline uint16_t GetU16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline int16_t GetI16(const uint8_t *p) { return int16_t(GetU16(p)); }
+inline uint32_t GetU32(const uint8_t *p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-inline int32_t GetI32(const uint8_t* p) { return int32_t(GetU32(p)); }
-inline uint64_t GetU64(const uint8_t* p) { return uint64_t(GetU32(p)) | (uint64_t(GetU32(p + 4)) << 32); }
-inline double GetF64(const uint8_t* p) {
+inline int32_t GetI32(const uint8_t *p) { return int32_t(GetU32(p)); }
+inline uint64_t GetU64(const uint8_t *p) {
+  return uint64_t(GetU32(p)) | (uint64_t(GetU32(p + 4)) << 32);
+}
+inline double GetF64(const uint8_t *p) {
   uint64_t bits = GetU64(p);
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;
 }
-inline float GetF32(const uint8_t* p) {
+inline float GetF32(const uint8_t *p) {
   uint32_t bits = GetU32(p);
   float f;
   std::memcpy(&f, &bits, sizeof f);
   return f;
 }
 
-inline void PutU8(uint8_t* p, uint8_t v) { p[0] = v; }
-inline void PutU16(uint8_t* p, uint16_t v) {
+inline void PutU8(uint8_t *p, uint8_t v) { p[0] = v; }
+inline void PutU16(uint8_t *p, uint16_t v) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);
 }
-inline void PutI16(uint8_t* p, int16_t v) { PutU16(p, uint16_t(v)); }
-inline void PutU32(uint8_t* p, uint32_t v) {
+inline void PutI16(uint8_t *p, int16_t v) { PutU16(p, uint16_t(v)); }
+inline void PutU32(uint8_t *p, uint32_t v) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);
   p[2] = uint8_t(v >> 16);
   p[3] = uint8_t(v >> 24);
 }
-inline void PutI32(uint8_t* p, int32_t v) { PutU32(p, uint32_t(v)); }
-inline void PutU64(uint8_t* p, uint64_t v) {
+inline void PutI32(uint8_t *p, int32_t v) { PutU32(p, uint32_t(v)); }
+inline void PutU64(uint8_t *p, uint64_t v) {
   PutU32(p, uint32_t(v));
   PutU32(p + 4, uint32_t(v >> 32));
 }
-inline void PutF64(uint8_t* p, double d) {
+inline void PutF64(uint8_t *p, double d) {
   uint64_t bits;
   std::memcpy(&bits, &d, sizeof bits);
   PutU64(p, bits);
 }
-inline void PutF32(uint8_t* p, float f) {
+inline void PutF32(uint8_t *p, float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);
   PutU32(p, bits);
@@ -66,65 +68,89 @@ inline void PutF32(uint8_t* p, float f) {
 
 // Fixed-size character field: copies at most n bytes and always leaves the
 // struct side NUL-terminated when it is read back.
-inline void PutChars(uint8_t* p, const char* s, size_t n) {
+inline void PutChars(uint8_t *p, const char *s, size_t n) {
   size_t len = strnlen(s, n);
   std::memcpy(p, s, len);
   std::memset(p + len, 0, n - len);
 }
-inline void GetChars(const uint8_t* p, char* s, size_t n) { std::memcpy(s, p, n); }
+inline void GetChars(const uint8_t *p, char *s, size_t n) { std::memcpy(s, p, n); }
 
 // A bounded reader over a byte range. A read past the end sets failed and
 // yields zeros, so a decoder can read a whole record and check once.
 struct ByteReader {
-  const uint8_t* data = nullptr;
+  const uint8_t *data = nullptr;
   size_t size = 0;
   size_t pos = 0;
   bool failed = false;
 
   // Every field of every record passes through these; they are forced
   // inline so that a record decodes as straight-line code.
-  [[gnu::always_inline]] bool Has(size_t n) const { return !failed && size - pos >= n && pos <= size; }
-  [[gnu::always_inline]] const uint8_t* Take(size_t n) {
+  [[gnu::always_inline]] bool Has(size_t n) const {
+    return !failed && size - pos >= n && pos <= size;
+  }
+  [[gnu::always_inline]] const uint8_t *Take(size_t n) {
     if (!Has(n)) {
       failed = true;
       return nullptr;
     }
-    const uint8_t* p = data + pos;
+    const uint8_t *p = data + pos;
     pos += n;
     return p;
   }
-  [[gnu::always_inline]] uint8_t U8() { auto p = Take(1); return p ? GetU8(p) : 0; }
-  [[gnu::always_inline]] uint16_t U16() { auto p = Take(2); return p ? GetU16(p) : 0; }
+  [[gnu::always_inline]] uint8_t U8() {
+    auto p = Take(1);
+    return p ? GetU8(p) : 0;
+  }
+  [[gnu::always_inline]] uint16_t U16() {
+    auto p = Take(2);
+    return p ? GetU16(p) : 0;
+  }
   [[gnu::always_inline]] int16_t I16() { return int16_t(U16()); }
-  [[gnu::always_inline]] uint32_t U32() { auto p = Take(4); return p ? GetU32(p) : 0; }
+  [[gnu::always_inline]] uint32_t U32() {
+    auto p = Take(4);
+    return p ? GetU32(p) : 0;
+  }
   [[gnu::always_inline]] int32_t I32() { return int32_t(U32()); }
-  [[gnu::always_inline]] double F64() { auto p = Take(8); return p ? GetF64(p) : 0.0; }
+  [[gnu::always_inline]] double F64() {
+    auto p = Take(8);
+    return p ? GetF64(p) : 0.0;
+  }
 };
 
 // A writer into a caller-owned byte range; overflow sets failed and writes
 // nothing further.
 struct ByteWriter {
-  uint8_t* data = nullptr;
+  uint8_t *data = nullptr;
   size_t size = 0;
   size_t pos = 0;
   bool failed = false;
 
-  [[gnu::always_inline]] uint8_t* Take(size_t n) {
+  [[gnu::always_inline]] uint8_t *Take(size_t n) {
     if (failed || size - pos < n || pos > size) {
       failed = true;
       return nullptr;
     }
-    uint8_t* p = data + pos;
+    uint8_t *p = data + pos;
     pos += n;
     return p;
   }
-  [[gnu::always_inline]] void U8(uint8_t v) { if (auto p = Take(1)) PutU8(p, v); }
-  [[gnu::always_inline]] void U16(uint16_t v) { if (auto p = Take(2)) PutU16(p, v); }
+  [[gnu::always_inline]] void U8(uint8_t v) {
+    if (auto p = Take(1)) PutU8(p, v);
+  }
+  [[gnu::always_inline]] void U16(uint16_t v) {
+    if (auto p = Take(2)) PutU16(p, v);
+  }
   [[gnu::always_inline]] void I16(int16_t v) { U16(uint16_t(v)); }
-  [[gnu::always_inline]] void U32(uint32_t v) { if (auto p = Take(4)) PutU32(p, v); }
+  [[gnu::always_inline]] void U32(uint32_t v) {
+    if (auto p = Take(4)) PutU32(p, v);
+  }
   [[gnu::always_inline]] void I32(int32_t v) { U32(uint32_t(v)); }
-  [[gnu::always_inline]] void F64(double v) { if (auto p = Take(8)) PutF64(p, v); }
-  [[gnu::always_inline]] void Bytes(const void* src, size_t n) { if (auto p = Take(n)) std::memcpy(p, src, n); }
+  [[gnu::always_inline]] void F64(double v) {
+    if (auto p = Take(8)) PutF64(p, v);
+  }
+  [[gnu::always_inline]] void Bytes(const void *src, size_t n) {
+    if (auto p = Take(n)) std::memcpy(p, src, n);
+  }
 };
 
-}  // namespace codec
+} // namespace codec

@@ -6,8 +6,8 @@
 
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/first_index.h"
+#include "boarddb/services/error.h"
 #include "boarddb/services/heap.h"
 #include "platform/clock.h"
 

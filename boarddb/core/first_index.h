@@ -42,6 +42,34 @@ template <class K> struct FirstIndex {
 
   void Add(const K &key, int16_t index) {
     const uint32_t h = hashOf(key);
+    if (deferring) {
+      if (!pending.empty()) highest = std::max(highest, pending.back().index);
+      pending.push_back({key, h, index});
+      return;
+    }
+    insert(key, h, index);
+  }
+
+  // While deferring, Add only notes its key and index; Settle enters them
+  // all, in the order they came, so the index ends as the same Adds one by
+  // one would leave it. A load adds a key per record to tables too large
+  // for the cache: entered together, each slot is fetched ahead of its
+  // turn instead of stalling every Add on it. Every answer, and every
+  // Remove or Clear, settles first, so none sees a key missing.
+  void Defer(bool on) {
+    if (!on) Settle();
+    deferring = on;
+  }
+
+  void Settle() const {
+    if (pending.empty()) return;
+    auto &self = const_cast<FirstIndex &>(*this);
+    self.settle();
+  }
+
+private:
+  void insert(const K &key, uint32_t h, int16_t index) {
+    highest = std::max(highest, index);
     size_t at = find(key, h);
     if (at == npos) {
       if ((count + 1) * 4 > slots.size() * 3) grow(slots.size() * 2);
@@ -71,7 +99,28 @@ template <class K> struct FirstIndex {
     if (*it != index) v.insert(it, index);
   }
 
+  void settle() {
+    std::vector<Pending> all = std::move(pending);
+    pending = {};
+    constexpr size_t ahead = 8;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (i + ahead < all.size() && !slots.empty())
+        __builtin_prefetch(&slots[all[i + ahead].hash & (slots.size() - 1)]);
+      insert(all[i].key, all[i].hash, all[i].index);
+    }
+  }
+
+public:
   void Remove(const K &key, int16_t index) {
+    // A record created and then stored under its own keys takes back the
+    // Add its creation made, which is as yet only noted and the only one of
+    // its index.
+    if (!pending.empty() && pending.back().index == index && index > highest &&
+        pending.back().key == key) {
+      pending.pop_back();
+      return;
+    }
+    Settle();
     const size_t at = find(key, hashOf(key));
     if (at == npos) return;
     Entry &e = slots[at];
@@ -93,6 +142,7 @@ template <class K> struct FirstIndex {
 
   // The indexes with key, ascending; empty when none.
   std::span<const int16_t> Of(const K &key) const {
+    Settle();
     const size_t at = find(key, hashOf(key));
     return at == npos ? std::span<const int16_t>() : listOf(slots[at]);
   }
@@ -132,6 +182,8 @@ template <class K> struct FirstIndex {
   }
 
   void Clear() {
+    pending.clear();
+    highest = 0;
     if (count == 0) return;
     for (Entry &e : slots)
       e = Entry{};
@@ -140,10 +192,15 @@ template <class K> struct FirstIndex {
     freeLists.clear();
   }
 
-  size_t Keys() const { return count; }
+  size_t Keys() const {
+    Settle();
+    return count;
+  }
 
   // The same keys, each with the same indexes.
   bool operator==(const FirstIndex &o) const {
+    Settle();
+    o.Settle();
     if (count != o.count) return false;
     for (const Entry &e : slots) {
       if (!e.used) continue;
@@ -155,6 +212,16 @@ template <class K> struct FirstIndex {
 
 private:
   static constexpr size_t npos = size_t(-1);
+  struct Pending {
+    K key;
+    uint32_t hash;
+    int16_t index;
+  };
+  std::vector<Pending> pending; // Adds not yet entered, in their order
+  bool deferring = false;
+  // The highest index entered, or noted but for the last note: an index
+  // above it is in no key but perhaps the last note's.
+  int16_t highest = 0;
   std::vector<Entry> slots; // a power of two of them, or none
   size_t count = 0;
   std::vector<std::vector<int16_t>> lists; // of the keys several records hold

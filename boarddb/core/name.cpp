@@ -163,6 +163,13 @@ void NameIncrement(char *buf, int16_t limit) {
   std::memcpy(buf, s.c_str(), s.size() + 1);
 }
 
+void NamePrefetch(std::string_view v) {
+  const Database *db = CurrentDb();
+  if (!db || db->names.slots.empty() || v.empty()) return;
+  const uint32_t h = uint32_t(HashText(v));
+  __builtin_prefetch(&db->names.slots[h & (db->names.slots.size() - 1)]);
+}
+
 uint32_t NameForRecord(uint32_t name, int32_t id, int16_t index, bool taken,
                        int16_t (*find)(const char *)) {
   char buf[256];

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "boarddb/api.h"
 
@@ -38,6 +39,11 @@ void NameIncrement(char *buf, int16_t limit);
 // named after its id; one whose name another record holds (taken) takes the
 // decimal text of twice its index, raised by NameIncrement (within 100
 // characters) until find knows no record of it; any other keeps its name.
+// Fetches the slot of the name table where text v is looked for into the
+// cache, for a NameCreate of it soon after. A hint only: it changes no
+// state and any text may be given.
+void NamePrefetch(std::string_view v);
+
 uint32_t NameForRecord(uint32_t name, int32_t id, int16_t index, bool taken,
                        int16_t (*find)(const char *));
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -64,10 +65,46 @@ struct Reader {
 // (numbers without it), numeric arrays as [a,b,...] or N*v when every
 // element of a longer one is v. Nested items print as name[i]={...}; those
 // marked to skip print only when a field of theirs is not zero.
+// Writes text quoted at out, which has room for four characters for each
+// of its and two more: the end of what is written.
+char *quote(char *out, std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  *out++ = '"';
+  size_t plain = 0; // the start of the run of characters that stand as they are
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = uint8_t(text[i]);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') continue;
+    std::memcpy(out, text.data() + plain, i - plain);
+    out += i - plain;
+    plain = i + 1;
+    if (c == '"' || c == '\\') {
+      *out++ = '\\';
+      *out++ = char(c);
+    } else {
+      const char escaped[4] = {'\\', 'x', hex[c >> 4], hex[c & 15]};
+      std::memcpy(out, escaped, 4);
+      out += 4;
+    }
+  }
+  std::memcpy(out, text.data() + plain, text.size() - plain);
+  out += text.size() - plain;
+  *out++ = '"';
+  return out;
+}
+
+// The text of a record is made in a scratch buffer of the thread's own
+// and handed to the caller's string in one piece: a dump is mostly short
+// keys and numbers, each of which would otherwise be an append of its own.
+struct Scratch {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+};
+thread_local Scratch t_scratch;
+
 struct Printer {
-  std::string &out;
   const char *(*nameOf)(uint32_t);
-  size_t start; // where this record's text begins in out
+  char *buf = nullptr;
+  size_t cap = 0, pos = 0; // the text is buf[0, pos)
   struct Open {
     size_t start;
     bool skipZero;
@@ -76,37 +113,69 @@ struct Printer {
   std::vector<Open> open;
   bool nonzero = false; // some field of the innermost open item is not zero
 
-  // The blank, the name and the sign go to out in one append: a dump is
-  // mostly keys.
-  void key(const char *n) {
-    char buf[64];
-    const size_t blank = out.size() > start && out.back() != '{' ? 1 : 0, size = std::strlen(n);
-    if (size + 2 > sizeof buf) {
-      if (blank) out += ' ';
-      out += n;
-      out += '=';
-      return;
+  explicit Printer(const char *(*names)(uint32_t)) : nameOf(names) {
+    if (!t_scratch.data) {
+      t_scratch.size = 1 << 16;
+      t_scratch.data.reset(new char[t_scratch.size]);
     }
-    buf[0] = ' ';
-    std::memcpy(buf + blank, n, size);
-    buf[blank + size] = '=';
-    out.append(buf, blank + size + 1);
+    buf = t_scratch.data.get();
+    cap = t_scratch.size;
+  }
+
+  // Room for n more characters at buf + pos.
+  [[gnu::always_inline]] char *room(size_t n) {
+    if (cap - pos < n) grow(n);
+    return buf + pos;
+  }
+  void grow(size_t n) {
+    size_t size = cap * 2;
+    while (size - pos < n)
+      size *= 2;
+    std::unique_ptr<char[]> bigger(new char[size]);
+    std::memcpy(bigger.get(), buf, pos);
+    t_scratch.data = std::move(bigger);
+    t_scratch.size = size;
+    buf = t_scratch.data.get();
+    cap = size;
+  }
+  [[gnu::always_inline]] void put(char c) { *room(1) = c, ++pos; }
+  [[gnu::always_inline]] void put(const char *s, size_t n) {
+    std::memcpy(room(n), s, n);
+    pos += n;
+  }
+  void put(const std::string &s) { put(s.data(), s.size()); }
+
+  // The blank, the name and the sign go in one piece: a dump is mostly keys.
+  // Inline, the length of a key that is a literal is known when compiled.
+  [[gnu::always_inline]] void key(const char *n) {
+    const size_t size = std::strlen(n);
+    const size_t blank = pos > 0 && buf[pos - 1] != '{' ? 1 : 0;
+    char *p = room(size + 2);
+    p[0] = ' ';
+    std::memcpy(p + blank, n, size);
+    p[blank + size] = '=';
+    pos += blank + size + 1;
   }
   template <class T> void value(T v) {
     // to_chars writes what printf's %.17g and %lld write in the C locale.
-    char buf[40];
+    char *p = room(40);
     std::to_chars_result r;
     if constexpr (std::is_floating_point_v<T>)
-      r = std::to_chars(buf, buf + sizeof buf, double(v), std::chars_format::general, 17);
+      r = std::to_chars(p, p + 40, double(v), std::chars_format::general, 17);
     else if constexpr (std::is_signed_v<T>)
-      r = std::to_chars(buf, buf + sizeof buf, (long long)v);
+      r = std::to_chars(p, p + 40, (long long)v);
     else
-      r = std::to_chars(buf, buf + sizeof buf, (unsigned long long)v);
-    out.append(buf, size_t(r.ptr - buf));
+      r = std::to_chars(p, p + 40, (unsigned long long)v);
+    pos = size_t(r.ptr - buf);
     if (v != T(0)) nonzero = true;
   }
+  void quoted(std::string_view text) {
+    // At most four characters for each of the text's and the two quotes.
+    pos = size_t(quote(room(text.size() * 4 + 2), text) - buf);
+  }
   template <class T>
-  std::enable_if_t<std::is_arithmetic_v<T>> operator()(const char *n, const T &v) {
+  [[gnu::always_inline]] std::enable_if_t<std::is_arithmetic_v<T>> operator()(const char *n,
+                                                                              const T &v) {
     key(n);
     value(v);
   }
@@ -115,7 +184,7 @@ struct Printer {
     size_t len = N;
     while (len > 0 && a[len - 1] == 0)
       --len;
-    AppendQuoted(out, std::string_view(a, len));
+    quoted(std::string_view(a, len));
     if (len) nonzero = true;
   }
   template <class T, size_t N> void operator()(const char *n, const T (&a)[N]) {
@@ -135,16 +204,16 @@ struct Printer {
       for (size_t i = 1; i < N && same; ++i)
         same = a[i] == a[0];
       if (same) {
-        out += std::to_string(N) + "*";
+        put(std::to_string(N) + "*");
         value(a[0]);
         return;
       }
-      out += '[';
+      put('[');
       for (size_t i = 0; i < N; ++i) {
-        if (i) out += ',';
+        if (i) put(',');
         value(a[i]);
       }
-      out += ']';
+      put(']');
     }
   }
   void name(const char *n, const uint32_t &h) {
@@ -153,23 +222,27 @@ struct Printer {
     // shows as its number.
     const char *text = nameOf ? nameOf(h) : nullptr;
     if (text)
-      AppendQuoted(out, text);
+      quoted(text);
     else
       value(h);
     if (h) nonzero = true;
   }
   void begin(const char *n, int index, bool skipZero) {
-    open.push_back({out.size(), skipZero, nonzero});
+    open.push_back({pos, skipZero, nonzero});
     nonzero = false;
-    if (out.size() > start) out += ' ';
-    out += n;
-    out += '[' + std::to_string(index) + "]={";
+    if (pos > 0) put(' ');
+    put(n, std::strlen(n));
+    char *p = room(16);
+    *p++ = '[';
+    p = std::to_chars(p, p + 12, index).ptr;
+    std::memcpy(p, "]={", 3);
+    pos = size_t(p + 3 - buf);
   }
   void end() {
     Open o = open.back();
     open.pop_back();
-    out += '}';
-    if (o.skipZero && !nonzero) out.resize(o.start);
+    put('}');
+    if (o.skipZero && !nonzero) pos = o.start;
     nonzero = nonzero || o.outerNonzero;
   }
 };
@@ -820,24 +893,9 @@ bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec) {
 }
 
 void AppendQuoted(std::string &out, std::string_view text) {
-  static const char hex[] = "0123456789abcdef";
-  out += '"';
-  size_t plain = 0; // the start of the run of characters that stand as they are
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = uint8_t(text[i]);
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') continue;
-    out.append(text.data() + plain, i - plain);
-    plain = i + 1;
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else {
-      const char escaped[4] = {'\\', 'x', hex[c >> 4], hex[c & 15]};
-      out.append(escaped, 4);
-    }
-  }
-  out.append(text.data() + plain, text.size() - plain);
-  out += '"';
+  const size_t at = out.size();
+  out.resize(at + text.size() * 4 + 2);
+  out.resize(size_t(quote(out.data() + at, text) - out.data()));
 }
 
 void AppendRecordFieldsText(std::string &out, int16_t kind, const void *rec,
@@ -848,8 +906,9 @@ void AppendRecordFieldsText(std::string &out, int16_t kind, const void *rec,
     AppendQuoted(out, std::string_view(text, strnlen(text, RECORD_MAX_SIZE)));
     return;
   }
-  Printer io{out, nameOf, out.size(), {}};
+  Printer io(nameOf);
   walk(io, kind, rec, clampCount(RecordItemCount(kind, rec), maxCount(kind)));
+  out.append(io.buf, io.pos);
 }
 
 std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t)) {

@@ -58,6 +58,7 @@ int32_t g_loadError = 0;
 
 struct LoadState {
   Mode mode = Mode::Full;
+  bool deferring = false; // the indexes' Adds wait for the end of the reading
   RecordBuffer rec;
   // Pending names: as handles once the name table exists, else as texts
   // (the drill names in front of the board header).
@@ -480,6 +481,19 @@ bool readRecord(LoadState &s, int16_t kind, int32_t size) {
   return true;
 }
 
+// The indexes a load adds a key to for nearly every record: while it reads,
+// their Adds wait, and they are entered together when the reading ends.
+void deferIndexes(Database &db, bool on) {
+  db.comp.byName.Defer(on);
+  db.comp.bySym.Defer(on);
+  db.net.byName.Defer(on);
+  db.conn.byComp.Defer(on);
+  db.conn.byPin.Defer(on);
+  db.obs.byName.Defer(on);
+  db.obs.byId.Defer(on);
+  db.text.byName.Defer(on);
+}
+
 // Reads the records of the open file up to its end record.
 bool readRecords(LoadState &s) {
   int16_t kind = 0;
@@ -496,6 +510,10 @@ bool readRecords(LoadState &s) {
     }
     if (kind == KIND_EOF) return true;
     if (!readRecord(s, kind, DbLastFrame().length)) return false;
+    if (!s.deferring && s.mode != Mode::Merge && initialised()) {
+      deferIndexes(*CurrentDb(), true);
+      s.deferring = true;
+    }
     if (s.ended) return true;
   }
 }
@@ -578,8 +596,9 @@ void copyTexts() {
 // the footprint's own detail texts.
 void copySymTextsToComponents() {
   const int16_t comps = CurrentDb()->hdr.compCount;
+  SymTextCopies known;
   for (int16_t c = 1; c <= comps; ++c)
-    CompCopySymTexts(c);
+    CompCopySymTexts(c, &known);
 }
 
 // Component detail texts that show the value are value texts.
@@ -630,6 +649,7 @@ void afterLoad(const LoadState &s) {
 // The end of every load: the read state is settled and the context that
 // is to be current is made so. Returns the load's result.
 int16_t finishLoad(const LoadState &s, bool ok, int16_t previous, const char *name) {
+  if (s.deferring && CurrentDb()) deferIndexes(*CurrentDb(), false);
   // A file of nothing but its header and end record is the default board.
   if (ok && s.mode != Mode::Merge) ensureTables();
   Database *db = CurrentDb();

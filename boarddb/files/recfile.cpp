@@ -9,6 +9,7 @@
 
 #include "boarddb/core/codec.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
 #include "boarddb/core/record_codec.h"
 #include "boarddb/services/error.h"
 #include "platform/files.h"
@@ -31,6 +32,7 @@ struct ReadChannel {
   RecordFrame last;
   std::unique_ptr<uint8_t[]> buffer;
   size_t at = 0, end = 0;
+  size_t scan = 0; // the first frame at or after at not yet looked ahead at
 };
 
 // Frames written and not yet handed to the file lie at buffer[0, used).
@@ -95,6 +97,7 @@ void decodeFixed(int16_t kind, const uint8_t *data, size_t len, void *buf) {
 size_t readAhead(ReadChannel &c, size_t n) {
   if (c.end - c.at >= n) return n;
   std::memmove(c.buffer.get(), c.buffer.get() + c.at, c.end - c.at);
+  c.scan = c.scan > c.at ? c.scan - c.at : 0;
   c.end -= c.at;
   c.at = 0;
   while (c.end < n) {
@@ -103,6 +106,24 @@ size_t readAhead(ReadChannel &c, size_t n) {
     c.end += got;
   }
   return std::min(n, c.end);
+}
+
+// The names of the frames just ahead are looked for in the name table by
+// their reader soon: their slots are fetched into the cache while the
+// frames before them are decoded, instead of each lookup waiting on its
+// own. Only whole frames already read are looked at, and nothing is kept.
+void lookAhead(ReadChannel &c) {
+  constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
+  if (c.scan < c.at) c.scan = c.at;
+  while (c.scan + 4 <= c.end && c.scan < c.at + kAhead) {
+    const uint8_t *f = c.buffer.get() + c.scan;
+    const size_t kind = codec::GetU16(f), len = codec::GetU16(f + 2);
+    if (len < 1 || len > c.end - c.scan - 4) break;
+    if (kind == size_t(KIND_NAME))
+      NamePrefetch(std::string_view(reinterpret_cast<const char *>(f + 4),
+                                    strnlen(reinterpret_cast<const char *>(f + 4), len)));
+    c.scan += 4 + len;
+  }
 }
 
 // Takes up to n bytes of the file: how many there were.
@@ -167,6 +188,7 @@ int32_t DbRead(int16_t *kind, void *buf) {
   if (take(c, len) != len) return readFailed(kind, ERR_READ_NO_DATA);
   const uint8_t *data = c.buffer.get() + c.at - len;
   g_read.offset += len;
+  lookAhead(c);
 
   const int16_t rk = int16_t(k);
   if (rk == KIND_HEADER || rk == KIND_EOF) {
@@ -298,7 +320,7 @@ int16_t DbOpenFile(const char *name, const char *mode) {
       return 0;
     }
     if (!g_read.buffer) g_read.buffer.reset(new uint8_t[kBlock]);
-    g_read.at = g_read.end = 0;
+    g_read.at = g_read.end = g_read.scan = 0;
     g_read.file = f;
     return 1;
   }

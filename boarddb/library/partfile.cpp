@@ -63,6 +63,8 @@ void readPartFile(const std::string &name, PartFile &pf) {
   PrtLine line;
   std::string part, separator, footprint;
   while (PrtReadLine(file.get(), line)) {
+    // The names would be taken as cut; the log tells why one is not found.
+    if (line.cutAtNul) LogStrStr("A NUL byte ends a line of the library file:", path);
     if (!PrtNextToken(line, part)) continue;
     PrtNextToken(line, separator);
     Mapping &m = pf.parts[part];
@@ -79,7 +81,9 @@ int PrtReadLine(FILE *file, PrtLine &line) {
   while (platform::ReadTextLine(file, line.text)) {
     std::string &t = line.text;
     // A NUL ends the line's text: what follows it is no mapping.
-    if (const size_t nul = t.find('\0'); nul != std::string::npos) t.resize(nul);
+    const size_t nul = t.find('\0');
+    line.cutAtNul = nul != std::string::npos;
+    if (line.cutAtNul) t.resize(nul);
     while (!t.empty() &&
            (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n'))
       t.pop_back();

@@ -23,6 +23,7 @@ namespace kv {
 struct PrtLine {
   std::string text;
   size_t pos = 0;
+  bool cutAtNul = false; // a NUL byte ended the text (what followed it is dropped)
 };
 
 // The next line of the text file that holds a mapping: blanks, tabs and

@@ -134,9 +134,10 @@ void CompCreateOutlines() {
 void CompCreateRefDes() {
   const Database &db = currentBoard(5230231, 683);
   auto outline = std::make_unique<Obs>();
+  SymTextCopies known;
   for (int16_t comp = 1; comp <= db.hdr.compCount; ++comp) {
     if (TextCompFirst(comp) != 0) continue;
-    CompCopySymTexts(comp);
+    CompCopySymTexts(comp, &known);
     if (TextCompFirst(comp) != 0) continue;
     const int16_t o = outlineOf(comp);
     if (o == 0) continue;
@@ -145,17 +146,30 @@ void CompCreateRefDes() {
   }
 }
 
-void CompCopySymTexts(int16_t comp) {
+void CompCopySymTexts(int16_t comp, SymTextCopies *known) {
   const Database &db = currentBoard(5230237, 949);
   const Comp &c = *static_cast<const Comp *>(AltGetRef(KIND_COMP, comp));
   const int16_t sym = c.footprint;
   if (sym <= 0) return;
-  AltPush();
   Text t;
+  SymTextCopies own;
+  SymTextCopies &found = known ? *known : own;
+  if (found.known.size() <= size_t(sym)) {
+    found.known.resize(size_t(sym) + 1);
+    found.of.resize(size_t(sym) + 1);
+  }
+  std::vector<int16_t> &texts = found.of[size_t(sym)];
+  if (!found.known[size_t(sym)]) {
+    for (int16_t i = TextSymFirst(sym); i != 0; i = TextNext(i)) {
+      TextGet(i, &t);
+      if (t.type != TEXT_SYMDETAIL) texts.push_back(i);
+    }
+    found.known[size_t(sym)] = true;
+  }
+  AltPush();
   AltHeader h;
-  for (int16_t i = TextSymFirst(sym); i != 0; i = TextNext(i)) {
+  for (const int16_t i : texts) {
     TextGet(i, &t);
-    if (t.type == TEXT_SYMDETAIL) continue;
     t.owner = int16_t(-comp);
     t.id = 0; // a copy is an object of its own
     const int16_t index = int16_t(db.hdr.textCount + AltCount() + 1);

@@ -10,6 +10,7 @@
 #endif
 
 #include <cstdint>
+#include <vector>
 
 namespace kv {
 
@@ -23,9 +24,19 @@ void CompCreateOutlines();
 // without a current board.
 void CompCreateRefDes();
 
+// The texts of each footprint that its components get a copy of, in the
+// order of the footprint's chain, found once per footprint: a pass over
+// every component of a footprint with many texts walks them once, not once
+// per component. Valid while no footprint gains or loses a text.
+struct SymTextCopies {
+  std::vector<std::vector<int16_t>> of; // by footprint
+  std::vector<bool> known;              // whether of[sym] is found yet
+};
+
 // Copies the texts of comp's footprint (other than its detail texts) to
-// comp, as new texts of one committed change set. Fatal 5230237 without a
-// current board.
-void CompCopySymTexts(int16_t comp);
+// comp, as new texts of one committed change set; known, when given, holds
+// the footprint's texts found before. Fatal 5230237 without a current
+// board.
+void CompCopySymTexts(int16_t comp, SymTextCopies *known = nullptr);
 
 } // namespace kv

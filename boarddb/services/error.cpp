@@ -14,7 +14,7 @@ namespace {
 // Until the library's start hands it a caption and a callback, a fatal error
 // (a corrupt control file, a command line it cannot carry) walks the same
 // path without a callback: the log line, the box, exit code 6.
-[[noreturn]] void defaultSink(int32_t code, const char* detail) {
+[[noreturn]] void defaultSink(int32_t code, const char *detail) {
   static FatalRoute route;
   route.caption = platform::Caption();
   EndInFatal(route, code, detail);
@@ -22,7 +22,7 @@ namespace {
 
 FatalSink g_sink = &defaultSink;
 
-}  // namespace
+} // namespace
 
 FatalSink SetFatalSink(FatalSink sink) {
   FatalSink old = g_sink;
@@ -30,16 +30,16 @@ FatalSink SetFatalSink(FatalSink sink) {
   return old;
 }
 
-void RaiseFatal(int32_t code, const char* detail) {
+void RaiseFatal(int32_t code, const char *detail) {
   g_sink(code, detail ? detail : "");
   std::exit(6);
 }
 
-void ThrowingFatalSink(int32_t code, const char* detail) {
+void ThrowingFatalSink(int32_t code, const char *detail) {
   throw FatalException{code, detail ? detail : ""};
 }
 
-}  // namespace kv
+} // namespace kv
 
 extern "C" {
 
@@ -60,7 +60,7 @@ void ComErrLong(int32_t code, int32_t value) {
   kv::RaiseFatal(code, detail);
 }
 
-void SwError(const char* format, ...) {
+void SwError(const char *format, ...) {
   char detail[80] = "";
   if (format) {
     va_list args;
@@ -71,7 +71,7 @@ void SwError(const char* format, ...) {
   kv::RaiseFatal(2, detail);
 }
 
-}  // extern "C"
+} // extern "C"
 
 #include "boarddb/services/args.h"
 #include "boarddb/stores/strat.h"
@@ -86,4 +86,4 @@ void ComErrExpect(int32_t code) {
 // smaller search box to work with. The code is not used.
 void ComErrRam(int32_t) { kv::SfEaseBox(); }
 
-}  // extern "C"
+} // extern "C"

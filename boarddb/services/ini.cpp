@@ -88,12 +88,26 @@ bool g_tableLoaded = false;
 bool g_overflowLogged = false;
 std::string g_writePath; // found by the first ComIniWrite that found the file
 
+// Names and values reach their users as C strings, which would end at a
+// NUL unseen: the line ends there for every user alike, and the log says so.
+void cutAtNul(std::string &raw) {
+  const size_t nul = raw.find('\0');
+  if (nul == std::string::npos) return;
+  raw.resize(nul);
+  char note[128];
+  std::snprintf(note, sizeof note,
+                "korvel.ini line %ld: a NUL byte ends the line after %zu characters",
+                g_reader.lineNumber, nul);
+  LogStr(note);
+}
+
 // Reads lines until one survives the grammar; it becomes the pending line.
 bool readLine() {
   if (!g_reader.file) return false;
   std::string raw;
   while (platform::ReadTextLine(g_reader.file, raw)) {
     ++g_reader.lineNumber;
+    cutAtNul(raw);
     Line l = classify(raw);
     if (l.kind == LineKind::Skipped) continue;
     g_reader.line = std::move(raw);

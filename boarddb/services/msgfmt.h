@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "boarddb/services/lang.h"
 #include "boarddb/msgsig.h"
+#include "boarddb/services/lang.h"
 
 namespace kv {
 namespace msgcheck {

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "boarddb/core/database.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/renumber.h"
 #include "boarddb/core/table.h"
+#include "boarddb/services/error.h"
 
 namespace kv {
 namespace {

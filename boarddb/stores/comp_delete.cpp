@@ -4,16 +4,14 @@
 #include <memory>
 #include <utility>
 
+#include "boarddb/core/database.h"
+#include "boarddb/core/renumber.h"
+#include "boarddb/services/error.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/conn.h"
-#include "boarddb/core/database.h"
-#include "boarddb/stores/comp.h"
-#include "boarddb/stores/obs.h"
-#include "boarddb/services/error.h"
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/obs.h"
 #include "boarddb/stores/pinmap.h"
-#include "boarddb/core/renumber.h"
 #include "boarddb/stores/text.h"
 
 namespace kv {

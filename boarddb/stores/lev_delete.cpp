@@ -3,19 +3,17 @@
 #include <memory>
 #include <vector>
 
+#include "boarddb/core/database.h"
+#include "boarddb/core/renumber.h"
+#include "boarddb/services/error.h"
 #include "boarddb/stores/attr.h"
 #include "boarddb/stores/color.h"
 #include "boarddb/stores/conn.h"
 #include "boarddb/stores/corners.h"
-#include "boarddb/core/database.h"
-#include "boarddb/stores/lev.h"
-#include "boarddb/stores/net.h"
-#include "boarddb/services/error.h"
 #include "boarddb/stores/lev.h"
 #include "boarddb/stores/marker.h"
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/obs.h"
-#include "boarddb/core/renumber.h"
 #include "boarddb/stores/rpt.h"
 #include "boarddb/stores/text.h"
 #include "boarddb/stores/thru.h"

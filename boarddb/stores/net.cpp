@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "boarddb/alternates/alt_state.h"
-#include "boarddb/stores/attr.h"
-#include "boarddb/stores/conn.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/name.h"
-#include "boarddb/stores/obs.h"
 #include "boarddb/core/renumber.h"
 #include "boarddb/core/table.h"
+#include "boarddb/services/error.h"
+#include "boarddb/stores/attr.h"
+#include "boarddb/stores/conn.h"
+#include "boarddb/stores/obs.h"
 
 namespace kv {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "boarddb/core/database.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/records.h"
+#include "boarddb/services/error.h"
 
 namespace kv {
 

@@ -1,12 +1,12 @@
 // The package store.
 #include "boarddb/stores/pack.h"
 
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/name.h"
 #include "boarddb/core/table.h"
+#include "boarddb/services/error.h"
+#include "boarddb/stores/comp.h"
 
 namespace kv {
 namespace {

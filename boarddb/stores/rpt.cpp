@@ -5,9 +5,9 @@
 
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/renumber.h"
 #include "boarddb/core/table.h"
+#include "boarddb/services/error.h"
 
 namespace kv {
 namespace {

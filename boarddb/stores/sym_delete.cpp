@@ -2,14 +2,11 @@
 // obstacles and texts go with it, and every reference to a later footprint
 // moves down by one.
 
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/database.h"
-#include "boarddb/stores/comp.h"
-#include "boarddb/stores/sym.h"
-#include "boarddb/stores/obs.h"
-#include "boarddb/services/error.h"
-#include "boarddb/stores/obs.h"
 #include "boarddb/core/renumber.h"
+#include "boarddb/services/error.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/obs.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/text.h"
 

@@ -1,6 +1,7 @@
 // The padstack store.
 #include "boarddb/stores/thru.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "boarddb/core/database.h"
@@ -26,9 +27,12 @@ Thru &recordAt(Database &db, int16_t thru, int32_t indexCode) {
 }
 
 void indexAdd(Database &db, int16_t thru) {
-  uint32_t h = db.thru.recs[size_t(thru)].name;
+  const Thru &t = db.thru.recs[size_t(thru)];
+  uint32_t h = t.name;
   db.thru.byName.Add(h, thru);
   db.thru.byFold.Add(FoldCase(NameStr(h)), thru);
+  if (db.thru.padLayers.size() <= size_t(thru)) db.thru.padLayers.resize(size_t(thru) + 1);
+  db.thru.padLayers[size_t(thru)] = ThruPadLayers(t);
 }
 
 void indexRemove(Database &db, int16_t thru) {
@@ -138,6 +142,7 @@ void ThruReindex() {
   Database &db = RequireDb(5225244);
   db.thru.byName.Clear();
   db.thru.byFold.Clear();
+  db.thru.padLayers.assign(db.thru.recs.size(), 0);
   for (int i = 1; i <= db.hdr.thruCount; ++i)
     indexAdd(db, i);
 }
@@ -164,13 +169,24 @@ void grownPad(const Database &db, const Thru &t, int16_t thru, int lev, PadShape
 
 } // namespace
 
+uint32_t ThruPadLayers(const Thru &t) {
+  static_assert(LEV_MAX < 32);
+  uint32_t layers = 0;
+  for (int lev = 1; lev <= LEV_MAX; ++lev)
+    if (t.pad[lev].shape != PAD_UNDEF || (t.pad[lev].flags & PAD_FLAG_GROW)) layers |= 1u << lev;
+  return layers;
+}
+
 int ThruDistinctPads(int16_t thru, PadShape *out) {
   Database &db = RequireDb(5225227);
   const Thru &t = recordAt(db, thru, 5225080);
   int n = 0;
-  const int layers = db.hdr.layerCount;
-  for (int lev = 1; lev <= layers; ++lev) {
-    // Only a pad marked to grow can be more than it is; most layers have none.
+  const int layers = std::min<int>(db.hdr.layerCount, LEV_MAX);
+  // Only a pad marked to grow can be more than it is; most layers have none.
+  uint32_t with = size_t(thru) < db.thru.padLayers.size() ? db.thru.padLayers[size_t(thru)] : ~0u;
+  with &= layers < 1 ? 0u : uint32_t((uint64_t(1) << (layers + 1)) - 2);
+  for (; with != 0; with &= with - 1) {
+    const int lev = __builtin_ctz(with);
     const PadShape &stored = t.pad[lev];
     if (stored.shape == PAD_UNDEF && !(stored.flags & PAD_FLAG_GROW)) continue;
     PadShape p;

@@ -55,6 +55,10 @@ void ThruGetLevRaw(int16_t thru, int16_t lev, PadShape *out); // without growth
 // LEV_SLOTS): how many. A box over a padstack's pads takes each one once.
 int ThruDistinctPads(int16_t thru, PadShape *out);
 
+// The layers of t with a pad that is defined or marked to grow, bit lev
+// for layer lev: what the store keeps of each padstack beside its indexes.
+uint32_t ThruPadLayers(const Thru &t);
+
 // The drill layer, 0 = none.
 int16_t ThruDrillLev();
 

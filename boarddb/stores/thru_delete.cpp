@@ -2,9 +2,8 @@
 #include <algorithm>
 
 #include "boarddb/core/database.h"
-#include "boarddb/stores/thru.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/renumber.h"
+#include "boarddb/services/error.h"
 #include "boarddb/stores/thru.h"
 
 namespace kv {

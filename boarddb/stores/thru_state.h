@@ -25,6 +25,10 @@ struct ThruStore {
   int16_t drillLev = 0;           // the drill layer, 0 = none
   FirstIndex<uint32_t> byName;    // exact name handle -> padstacks
   FirstIndex<std::string> byFold; // case-folded name text -> padstacks
+  // Of each padstack, a bit per layer (bit lev) whose pad is defined or
+  // marked to grow, kept with the indexes: a component's box visits only
+  // the layers where its pads have a shape.
+  std::vector<uint32_t> padLayers;
 };
 
 void ThruInit(); // called by DbInit

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
-#include "boarddb/services/error.h"
 #include "boarddb/core/name.h"
+#include "boarddb/services/error.h"
+#include "boarddb/stores/comp.h"
 #include "tests/testutil.h"
 
 // Closes every open context.

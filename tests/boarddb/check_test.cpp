@@ -4,12 +4,12 @@
 #include <string>
 
 #include "board_fixture.h"
-#include "boarddb/stores/attr.h"
 #include "boarddb/core/check.h"
+#include "boarddb/core/name.h"
+#include "boarddb/stores/attr.h"
 #include "boarddb/stores/color.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/marker.h"
-#include "boarddb/core/name.h"
 #include "boarddb/stores/pinmap.h"
 #include "boarddb/stores/rpt.h"
 #include "boarddb/stores/sym.h"
@@ -83,6 +83,8 @@ TEST_F(Checker, FindsEachBrokenReference) {
        "pin map: no component"},
       {"attribute owner", [](kv::Database &d) { d.attrs.list[0].owner = 3; },
        "attribute 0: not indexed"},
+      {"padstack layers", [](kv::Database &d) { d.thru.padLayers[1] ^= 1u << 2; },
+       "padstack 1: the layers"},
       {"count", [](kv::Database &d) { d.hdr.compCount = 3; }, "components: count 3"},
   };
   for (const auto &c : cases) {

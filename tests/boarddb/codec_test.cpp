@@ -17,7 +17,7 @@ TEST(Codec, FixedOffsetRoundTrip) {
   EXPECT_EQ(codec::GetI16(b), 0x1234);
   codec::PutF64(b, 1.0 / 60000);
   EXPECT_EQ(codec::GetF64(b), 1.0 / 60000);
-  EXPECT_EQ(b[7], 0x3E);  // sign and exponent byte of a small positive double
+  EXPECT_EQ(b[7], 0x3E); // sign and exponent byte of a small positive double
 }
 
 TEST(Codec, ReaderStopsAtItsEnd) {
@@ -27,7 +27,7 @@ TEST(Codec, ReaderStopsAtItsEnd) {
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(r.U16(), 0);
   EXPECT_TRUE(r.failed);
-  EXPECT_EQ(r.U8(), 0);  // stays failed
+  EXPECT_EQ(r.U8(), 0); // stays failed
 }
 
 TEST(Codec, WriterStopsAtItsEnd) {
@@ -39,4 +39,4 @@ TEST(Codec, WriterStopsAtItsEnd) {
   EXPECT_EQ(b[2], 0);
 }
 
-}  // namespace
+} // namespace

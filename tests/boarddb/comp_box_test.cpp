@@ -85,4 +85,58 @@ TEST_F(CompBox, IsTheUnionOverEveryPadAndLayer) {
   }
 }
 
+// The box follows the layers a padstack has pads on as they are now: after
+// a store gives it a pad on a layer it lacked, and after a delete of the
+// padstack before it moves it to another number.
+TEST_F(CompBox, FollowsThePadstacksLayersAfterAStoreAndADelete) {
+  const int layers = 6;
+  init(layers);
+  auto padstack = [&](int layer, int32_t size) {
+    Thru rec;
+    const int16_t n = ThruCreate();
+    ThruGet(n, &rec);
+    rec.pad[layer].shape = PAD_ROUND;
+    for (int32_t &e : rec.pad[layer].extent)
+      e = size;
+    ThruPut(n, &rec);
+    return n;
+  };
+  const int16_t gone = padstack(1, 50), kept = padstack(2, 40);
+  auto sym = std::make_unique<Sym>();
+  const int16_t fp = SymCreate();
+  SymGet(fp, sym.get());
+  sym->hdr.pads = 2;
+  sym->pad[1].thru = kept;
+  sym->pad[2].thru = kept;
+  sym->pad[2].x = 1000;
+  SymPut(fp, sym.get());
+  const int16_t u = CompCreate();
+  Comp c;
+  CompGet(u, &c);
+  c.footprint = fp;
+  auto check = [&](const char *when) {
+    CompPut(u, &c);
+    int32_t want[4];
+    boxByLayers(c, layers, want);
+    EXPECT_EQ(c.xmin, want[0]) << when;
+    EXPECT_EQ(c.ymin, want[1]) << when;
+    EXPECT_EQ(c.xmax, want[2]) << when;
+    EXPECT_EQ(c.ymax, want[3]) << when;
+  };
+  check("first");
+  EXPECT_EQ(c.ymax - c.ymin, 80);
+  Thru rec;
+  ThruGet(kept, &rec);
+  rec.pad[5].shape = PAD_ROUND;
+  for (int32_t &e : rec.pad[5].extent)
+    e = 300;
+  ThruPut(kept, &rec);
+  check("after a pad on layer 5");
+  EXPECT_EQ(c.ymax - c.ymin, 600);
+  kv::ThruDelete(gone);
+  CompGet(u, &c);
+  check("after the delete before it");
+  EXPECT_EQ(c.ymax - c.ymin, 600);
+}
+
 } // namespace

@@ -1,7 +1,7 @@
 // Several boards in memory with one current.
 #include "board_fixture.h"
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/name.h"
+#include "boarddb/stores/comp.h"
 
 namespace {
 

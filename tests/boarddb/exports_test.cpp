@@ -24,14 +24,15 @@ std::set<std::string> listedExports() {
 
 std::set<std::string> exportedByLibrary() {
   std::set<std::string> names;
-  FILE* p = popen("nm -D --defined-only " KORVEL_BIN_DIR "/libboarddb.so", "r");
+  FILE *p = popen("nm -D --defined-only " KORVEL_BIN_DIR "/libboarddb.so", "r");
   if (!p) return names;
   char buf[512];
   while (std::fgets(buf, sizeof buf, p)) {
     std::string line(buf);
     auto sp = line.find_last_of(' ');
     std::string name = line.substr(sp + 1);
-    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+      name.pop_back();
     char type = line.size() > 17 ? line[17] : ' ';
     if (name.empty() || type == 'A' || name.find('@') != std::string::npos) continue;
     names.insert(name);
@@ -44,8 +45,10 @@ TEST(Exports, LibraryExportsExactlyTheList) {
   auto listed = listedExports();
   auto exported = exportedByLibrary();
   ASSERT_FALSE(exported.empty());
-  for (const auto& n : listed) EXPECT_TRUE(exported.count(n)) << "not exported: " << n;
-  for (const auto& n : exported) EXPECT_TRUE(listed.count(n)) << "exported but not listed: " << n;
+  for (const auto &n : listed)
+    EXPECT_TRUE(exported.count(n)) << "not exported: " << n;
+  for (const auto &n : exported)
+    EXPECT_TRUE(listed.count(n)) << "exported but not listed: " << n;
 }
 
-}  // namespace
+} // namespace

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "board_fixture.h"
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/first_index.h"
 #include "boarddb/core/name.h"
+#include "boarddb/stores/comp.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/thru.h"
 

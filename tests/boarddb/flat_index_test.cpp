@@ -3,6 +3,7 @@
 // alike the keys are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -18,9 +19,12 @@ namespace {
 
 // The index's answers checked against the same adds and removes in a map
 // of sets, for every key of the pool.
-template <class K> void checkAgainstModel(const std::vector<K> &pool, uint32_t seed, int steps) {
+template <class K>
+void checkAgainstModel(const std::vector<K> &pool, uint32_t seed, int steps,
+                       bool deferred = false) {
   std::mt19937 rng(seed);
   kv::FirstIndex<K> index;
+  index.Defer(deferred);
   std::map<K, std::set<int16_t>> model;
   for (int step = 0; step < steps; ++step) {
     const K &key = pool[rng() % pool.size()];
@@ -77,6 +81,7 @@ TEST(FlatIndex, AgreesWithAnOrderedMapThroughAddsAndRemoves) {
     for (int i = 0; i < c.keys; ++i)
       numbers.push_back(c.seed == 3 ? uint32_t(i) << 16 : uint32_t(i * 7 + 1));
     checkAgainstModel(numbers, c.seed, 40 * c.keys + 2000);
+    checkAgainstModel(numbers, c.seed + 10, 40 * c.keys + 2000, true);
   }
   std::vector<std::string> texts;
   for (int i = 0; i < 800; ++i) {
@@ -88,6 +93,58 @@ TEST(FlatIndex, AgreesWithAnOrderedMapThroughAddsAndRemoves) {
 }
 
 // A removed key leaves no hole in the probe runs of the keys after it.
+// Adds that wait leave the index as the same calls made at once do, also
+// when records are created under one key and stored under another, and
+// when an Add repeats one entered earlier before a Remove of it.
+TEST(FlatIndex, DeferredAddsEndAsImmediateOnes) {
+  kv::FirstIndex<uint32_t> now, later;
+  later.Defer(true);
+  std::mt19937 rng(7);
+  auto both = [&](auto op) {
+    op(now);
+    op(later);
+  };
+  for (int16_t i = 1; i <= 3000; ++i) {
+    const uint32_t key = 1 + rng() % 500;
+    both([&](auto &x) { x.Add(0, i); });
+    both([&](auto &x) { x.Remove(0, i); });
+    both([&](auto &x) { x.Add(key, i); });
+    if (i % 7 == 0) {
+      // The same key and index again, then removed: it leaves both.
+      both([&](auto &x) { x.Add(key, i); });
+      both([&](auto &x) { x.Remove(key, i); });
+    }
+    if (i % 11 == 0) {
+      const uint32_t other = 1 + rng() % 500;
+      both([&](auto &x) { x.Remove(other, int16_t(i - 5)); });
+    }
+    if (i % 500 == 0) {
+      ASSERT_EQ(later.First(key), now.First(key)) << i;
+    }
+  }
+  later.Defer(false);
+  EXPECT_TRUE(later == now);
+  for (uint32_t k = 0; k <= 501; ++k) {
+    const auto a = now.Of(k), b = later.Of(k);
+    ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << k;
+  }
+}
+
+// A Remove of a waiting Add whose key and index are held already, entered
+// or waiting, leaves the index without them.
+TEST(FlatIndex, RemovingARepeatedDeferredAddRemovesTheKey) {
+  for (bool settleBetween : {false, true}) {
+    kv::FirstIndex<uint32_t> index;
+    index.Defer(true);
+    index.Add(4, 5);
+    if (settleBetween) index.Settle();
+    index.Add(4, 5);
+    index.Remove(4, 5);
+    EXPECT_EQ(index.First(4), 0) << settleBetween;
+    EXPECT_EQ(index.Keys(), 0u);
+  }
+}
+
 TEST(FlatIndex, RemovingKeysKeepsTheOthersFound) {
   kv::FirstIndex<int32_t> index;
   for (int32_t k = 1; k <= 5000; ++k)

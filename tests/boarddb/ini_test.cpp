@@ -127,6 +127,28 @@ TEST(ComIniReader, LongLinesAreReadWholeAndCutWithALogLine) {
   kv::ComIniFreeSection(table);
 }
 
+// A NUL byte ends its line for the reader and the loader alike, with a
+// log line; the next line is read as ever.
+TEST(ComIniReader, ANulByteEndsItsLineWithALogLine) {
+  Setting s;
+  writeFile(s.ini(), std::string("[A]\nlib=C:\\lib\0s\\more\n[B\0X]\nnext=1\n", 35));
+  Lines got = readAll();
+  EXPECT_EQ(got, (Lines{"[A]", "lib|C:\\lib", "[B]", "next|1"}));
+  kv::IniTable table;
+  kv::ComIniLoadSection("a", table);
+  ASSERT_EQ(table.entries.size(), 1u);
+  EXPECT_EQ(table.entries[0].value, "C:\\lib");
+  EXPECT_EQ(table.entries[0].value.size(), 6u);
+  kv::ComIniFreeSection(table);
+  std::string log = s.log();
+  EXPECT_NE(log.find("korvel.ini line 2: a NUL byte ends the line after 10 characters"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("korvel.ini line 3: a NUL byte ends the line after 2 characters"),
+            std::string::npos)
+      << log;
+}
+
 TEST(ComIniReader, APendingSectionLineIsDroppedByASecondCommandCall) {
   Setting s;
   writeFile(s.ini(), "[A]\nk=1\n[B]\nm=2\n");

@@ -4,15 +4,13 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "boarddb/stores/attr.h"
 #include "boarddb/core/check.h"
+#include "boarddb/core/name.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/stores/attr.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/conn.h"
-#include "boarddb/stores/comp.h"
 #include "boarddb/stores/lev.h"
-#include "boarddb/services/lang.h"
-#include "boarddb/stores/lev.h"
-#include "boarddb/core/name.h"
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/strat.h"
 #include "boarddb/stores/sym.h"

@@ -1,7 +1,7 @@
 // The layer store: the default table, Put's side effects and the searches.
 #include "board_fixture.h"
-#include "boarddb/stores/lev.h"
 #include "boarddb/core/name.h"
+#include "boarddb/stores/lev.h"
 #include "boarddb/stores/thru.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The record limits of a board: creation stops with a fatal code at the
 // limit, the count never wraps, and whatever can be created can be loaded.
 #include "board_fixture.h"
-#include "boarddb/stores/comp.h"
 #include "boarddb/services/lang.h"
+#include "boarddb/stores/comp.h"
 #include "boarddb/stores/pack.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/thru.h"

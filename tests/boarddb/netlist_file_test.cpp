@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "boarddb/core/db.h"
-#include "boarddb/files/dump.h"
-#include "boarddb/services/mem.h"
 #include "boarddb/core/name.h"
+#include "boarddb/files/dump.h"
 #include "boarddb/files/recfile.h"
+#include "boarddb/services/mem.h"
 #include "tests/boarddb/board_fixture.h"
 #include "tests/boarddb/file_bytes.h"
 #include "tests/golden.h"

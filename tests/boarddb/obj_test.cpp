@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "boarddb/core/name.h"
+#include "boarddb/core/obj.h"
 #include "boarddb/stores/attr.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/lev.h"
-#include "boarddb/core/name.h"
 #include "boarddb/stores/net.h"
-#include "boarddb/core/obj.h"
 #include "boarddb/stores/pack.h"
 #include "boarddb/stores/pinmap.h"
 #include "boarddb/stores/strat.h"

@@ -9,10 +9,10 @@
 
 #include "board_fixture.h"
 #include "boarddb/core/check.h"
+#include "boarddb/core/name.h"
+#include "boarddb/services/lang.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/conn.h"
-#include "boarddb/services/lang.h"
-#include "boarddb/core/name.h"
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/obs.h"
 #include "boarddb/stores/sym.h"

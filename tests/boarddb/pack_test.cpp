@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "board_fixture.h"
-#include "boarddb/stores/comp.h"
 #include "boarddb/core/name.h"
+#include "boarddb/stores/comp.h"
 #include "boarddb/stores/pack.h"
 
 namespace {

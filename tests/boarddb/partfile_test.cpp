@@ -128,6 +128,21 @@ size_t timesIn(const std::string &log, const std::string &said) {
   return n;
 }
 
+TEST(PartFiles, ANulByteThatEndsALineIsLogged) {
+  PrtRun run;
+  run.file("user.prt", std::string("R1 - RES\0"
+                                   "400\nC1 - CAP200\n",
+                                   25));
+  std::string result;
+  EXPECT_EQ(PrtFindFootprint("R1", result), 1);
+  EXPECT_EQ(result, "RES");
+  EXPECT_EQ(PrtFindFootprint("C1", result), 1);
+  EXPECT_EQ(result, "CAP200");
+  const std::string log = run.log();
+  EXPECT_EQ(timesIn(log, "A NUL byte ends a line of the library file:"), 1u) << log;
+  EXPECT_NE(log.find("cwd/user.prt"), std::string::npos) << "the file as found: " << log;
+}
+
 TEST(PartFiles, EachFileIsReadOnceAndTheLogNamesAMissingOne) {
   PrtRun run;
   run.file("user.prt", "R1 - RES400\n");

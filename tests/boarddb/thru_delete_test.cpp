@@ -2,9 +2,8 @@
 #include <memory>
 
 #include "board_fixture.h"
-#include "boarddb/stores/attr.h"
-#include "boarddb/stores/thru.h"
 #include "boarddb/core/name.h"
+#include "boarddb/stores/attr.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/thru.h"
 

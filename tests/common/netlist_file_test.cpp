@@ -31,8 +31,14 @@ struct Step {
 // Pins between components and nets: each pin reference keeps only its own
 // fields, whatever was written between two pins.
 const std::vector<Step> kSteps = {
-    {'c', "U1", 0, 0}, {'n', "GND", 0, 0}, {'p', "7", 1, 1},  {'c', "R1", 0, 0},
-    {'p', "1", 2, 1},  {'n', "VCC", 0, 0}, {'p', "14", 1, 2}, {'p', "2", 2, 2},
+    {.kind = 'c', .name = "U1", .comp = 0, .net = 0},
+    {.kind = 'n', .name = "GND", .comp = 0, .net = 0},
+    {.kind = 'p', .name = "7", .comp = 1, .net = 1},
+    {.kind = 'c', .name = "R1", .comp = 0, .net = 0},
+    {.kind = 'p', .name = "1", .comp = 2, .net = 1},
+    {.kind = 'n', .name = "VCC", .comp = 0, .net = 0},
+    {.kind = 'p', .name = "14", .comp = 1, .net = 2},
+    {.kind = 'p', .name = "2", .comp = 2, .net = 2},
 };
 
 std::string handLaid() {

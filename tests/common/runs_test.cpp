@@ -222,6 +222,59 @@ TEST_F(Runs, ARunEndsWithoutWritingWhereItCannotGoOn) {
   }
 }
 
+// An output named after one of the run's inputs by another spelling (the
+// case, the extension added, a backslash, a link) is that input: the run
+// ends before it writes, and every file stays as it was.
+TEST_F(Runs, AnOutputThatIsAnInputIsRefusedWhateverItsSpelling) {
+  CreateDatabase("b");
+  DbInit();
+  NoteCreate("CheckSum 0");
+  ASSERT_EQ(DbSave((dir / "design.vek").c_str(), 1), 1);
+  closeAllBoards();
+  std::filesystem::create_directory(dir / "sub");
+  writeFile(dir / "sub/small.txt", "one\r\n");
+  std::filesystem::create_symlink("src.txt", dir / "link.txt");
+  struct Case {
+    const char *name;
+    const char *args;
+    bool extract;
+    const char *output; // as said
+  } cases[] = {
+      {"the board over the source, its case changed", "-b SRC src.txt std.tpl", true, "src.txt"},
+      {"the board over the source, through a link", "-b src link.txt std.tpl", true, "link.txt"},
+      {"the board over the source, by a backslash", "-b sub/small sub\\small.txt std.tpl", true,
+       "sub\\small.txt"},
+      {"the board over the template, by a backslash", "-b src DATA\\std.tpl std.tpl", true,
+       "DATA\\std.tpl"},
+      {"the copy over the source", "design SRC src.txt", false, "src.txt"},
+      {"the copy over the board, its case changed", "DESIGN src design.vek", false, "design.vek"},
+  };
+  const std::vector<std::string> kept = {"src.txt", "design.vek", "sub/small.txt", "DATA/std.tpl"};
+  std::vector<std::string> before;
+  for (const auto &f : kept)
+    before.push_back(readFile(dir / f));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    testutil::StdinGuard answers("");
+    frame::ResetStatus();
+    ParseArgs(c.args);
+    tr::ExtractNames names;
+    const tr::BackFormat fake = {.prepare = &fakePrepare, .copy = &fakeCopy, .context = nullptr};
+    int result = c.extract ? tr::RunExtraction(kExtract, &fakeRead, &names)
+                           : tr::RunBackAnnotation(kBack, fake);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(frame::StatusText(7), "The output " + std::string(c.output) +
+                                        " is an input of this run: nothing was written.");
+    for (size_t i = 0; i < kept.size(); ++i)
+      EXPECT_EQ(readFile(dir / kept[i]), before[i]) << kept[i];
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
+    closeAllBoards();
+    ParseClose();
+  }
+  for (const auto &e : std::filesystem::recursive_directory_iterator(dir.path))
+    EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary left: " << e.path();
+}
+
 TEST_F(Runs, ASourceThatCannotBeOpenedIsFatalAndLeavesNoOutput) {
   CreateDatabase("b");
   DbInit();

@@ -29,6 +29,8 @@ protected:
   void SetUp() override {
     std::filesystem::copy_file(kBin + "/inch.tpl", dir / "inch.tpl");
     std::filesystem::copy_file(kBin + "/metric.tpl", dir / "metric.tpl");
+    // The suite's small footprint library, where the netlists' parts are.
+    testutil::writeFile(dir / "korvel.ini", "[LIBRARY]\nstd = " + kBin + "/standard.llb\n");
   }
   e2e::Result ecomerge(const std::vector<std::string> &args) {
     auto env = e2e::baseEnv();
@@ -42,8 +44,8 @@ protected:
 };
 
 const ecotest::NetlistSpec kTwoResistors = {
-    .comps = {{.name = "r1", .part = "RES", .footprint = ""},
-              {.name = "R2", .part = "RES", .footprint = "nofp"}},
+    .comps = {{.name = "r1", .part = "RES400", .footprint = ""},
+              {.name = "R2", .part = "res400", .footprint = "nofp"}},
     .nets = {"gnd", "VCC"},
     .pins = {{.comp = 1, .net = 1, .pin = "1"},
              {.comp = 1, .net = 2, .pin = "2"},
@@ -131,6 +133,17 @@ TEST_F(Ecomerge, AReportThatNamesAnInputIsRefused) {
   e2e::Result r = ecomerge({"-b", "inch.tpl", "b", "b.LIS"});
   EXPECT_EQ(r.exit, 1) << r.err;
   EXPECT_EQ(readFile(dir / "b.LIS"), before);
+}
+
+// File B named with a backslash is still the file the report would replace.
+TEST_F(Ecomerge, AReportThatNamesAnInputByAnotherSpellingIsRefused) {
+  ecotest::writeNetlist(dir / "two.vkn", kTwoResistors);
+  std::filesystem::copy_file(dir / "two.vkn", dir / "b.LIS");
+  std::string before = readFile(dir / "b.LIS");
+  e2e::Result r = ecomerge({"-b", "inch.tpl", "b", ".\\b.LIS"});
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_EQ(readFile(dir / "b.LIS"), before);
+  EXPECT_FALSE(fileExists(dir / "b.vek"));
 }
 
 TEST_F(Ecomerge, ReportNamesComeFromTheSecondArgumentOrFileA) {

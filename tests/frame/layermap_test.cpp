@@ -306,12 +306,24 @@ TEST(ReadLayerMap, MasksThatEndAtLayer26) {
     int lastMaskLayer;
     uint32_t mask; // also the layers made routing layers
   } cases[] = {
-      {"a single layer above 26 adds nothing", "TOP 28 ETCH", 26, bits({TOP})},
-      {"ALL ends at 26", "ALL ETCH", 26, range(1, 26)},
-      {"a range ends at 26", "DRL-30 ETCH", 26, bits({DRL})},
-      {"a range wholly above 26 adds nothing", "30-27 ETCH", 26, 0},
-      {"otherwise every board layer has its bit", "TOP 28 ETCH", 30, bits({TOP, 28})},
-      {"ALL on 30 layers", "ALL ETCH", 30, range(1, 30)},
+      {.name = "a single layer above 26 adds nothing",
+       .value = "TOP 28 ETCH",
+       .lastMaskLayer = 26,
+       .mask = bits({TOP})},
+      {.name = "ALL ends at 26", .value = "ALL ETCH", .lastMaskLayer = 26, .mask = range(1, 26)},
+      {.name = "a range ends at 26",
+       .value = "DRL-30 ETCH",
+       .lastMaskLayer = 26,
+       .mask = bits({DRL})},
+      {.name = "a range wholly above 26 adds nothing",
+       .value = "30-27 ETCH",
+       .lastMaskLayer = 26,
+       .mask = 0},
+      {.name = "otherwise every board layer has its bit",
+       .value = "TOP 28 ETCH",
+       .lastMaskLayer = 30,
+       .mask = bits({TOP, 28})},
+      {.name = "ALL on 30 layers", .value = "ALL ETCH", .lastMaskLayer = 30, .mask = range(1, 30)},
   };
   for (const auto &c : cases) {
     Mapped m(30);

@@ -1,7 +1,11 @@
 // Writes the fuzz targets' seed sets into the folder given, one folder per
 // set (the sets a target starts from are named in tests/fuzz/CMakeLists.txt):
-//   board   the board files and the netlist file that the tests lay down
-//           byte by byte, in the variants the tests load.
+//   board     the board files and the netlist file that the tests lay down
+//             byte by byte, in the variants the tests load;
+//   ctl       the suite's control file;
+//   settings  the default settings file, the writer's fixture and a layer map;
+//   parts     part files;
+//   library   the suite's footprint library.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -16,6 +20,36 @@ void put(const std::string &dir, const char *name, const std::string &bytes) {
   if (!f) return;
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
+}
+
+std::string slurp(const std::string &path) {
+  std::string bytes;
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  char buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+    bytes.append(buf, n);
+  std::fclose(f);
+  return bytes;
+}
+
+std::string folder(const char *top, const char *set) {
+  const std::string dir = std::string(top) + "/" + set;
+  ::mkdir(dir.c_str(), 0755);
+  return dir;
+}
+
+void textSeeds(const char *top) {
+  put(folder(top, "ctl"), "korvel.ctl", slurp(KORVEL_BIN_DIR "/korvel.ctl"));
+  const std::string settings = folder(top, "settings");
+  put(settings, "korvel.ini", slurp(KORVEL_SOURCE_DIR "/data/korvel.ini"));
+  put(settings, "write.ini", slurp(KORVEL_SOURCE_DIR "/tests/data/ini/write.ini"));
+  put(settings, "layers.ini",
+      "[PCADXMAPPING]\r\nTOP = 1 ETCH\r\nBOTTOM = 2-4 COPPER\r\nALL = ALL\r\n"
+      "[CADSTARXMAPPING]\r\nLAYER 1 = TOP 28 ETCH\r\nLAYER 2 = 30-27\r\n[FUZZ]\r\nkey=old\r\n");
+  put(folder(top, "library"), "standard.llb", slurp(KORVEL_BIN_DIR "/standard.llb"));
+  const std::string parts = folder(top, "parts");
+  put(parts, "user.prt", "! parts\r\n74LS00 - DIP14\r\n74LS00,,SO14\r\nR\t-\tR0805\r\n");
 }
 
 } // namespace
@@ -41,5 +75,6 @@ int main(int argc, char **argv) {
   netlist.name("GND").frame(11, filebytes::Rec(44).b);
   netlist.name("7").frame(12, filebytes::Rec(36).i16(20, 1).i16(24, 10000).i16(28, 1).b);
   put(dir, "netlist.vkn", netlist.eof().b);
+  textSeeds(argv[1]);
   return 0;
 }

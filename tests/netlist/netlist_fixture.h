@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "boarddb/core/records.h"
+#include "boarddb/files/recfile.h"
 #include "boarddb/services/args.h"
 #include "boarddb/services/lang.h"
 #include "boarddb/services/log.h"
-#include "boarddb/files/recfile.h"
-#include "boarddb/core/records.h"
 #include "frame/status.h"
 #include "tests/testutil.h"
 

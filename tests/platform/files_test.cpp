@@ -234,4 +234,50 @@ TEST(SameFile, ThroughAnotherName) {
   EXPECT_FALSE(platform::SameFile(t / "a", t / "missing"));
 }
 
+// An output replaces an input when it names the file that opening the input
+// finds, whatever the spellings of the two.
+TEST(WouldReplace, TheFileTheInputIsFoundAs) {
+  TempDir t;
+  testutil::ChdirGuard cwd{t.path};
+  std::filesystem::create_directory(t / "sub");
+  testutil::writeFile(t / "sub/b.lis", "x");
+  testutil::writeFile(t / "other.lis", "x");
+  std::filesystem::create_symlink("sub/b.lis", t / "link.lis");
+  struct Case {
+    const char *name;
+    const char *output, *input;
+    bool replaces;
+  } cases[] = {
+      {.name = "the same name", .output = "sub/b.lis", .input = "sub/b.lis", .replaces = true},
+      {.name = "an input found case-blind",
+       .output = "sub/b.lis",
+       .input = "SUB/B.LIS",
+       .replaces = true},
+      {.name = "an input with backslashes",
+       .output = "sub/b.lis",
+       .input = ".\\sub\\b.lis",
+       .replaces = true},
+      {.name = "an output with backslashes",
+       .output = "sub\\b.lis",
+       .input = "sub/b.lis",
+       .replaces = true},
+      {.name = "an output through a link",
+       .output = "link.lis",
+       .input = "sub/b.lis",
+       .replaces = true},
+      {.name = "a drive prefix", .output = "C:sub/b.lis", .input = "sub/b.lis", .replaces = true},
+      {.name = "another file", .output = "other.lis", .input = "sub/b.lis", .replaces = false},
+      {.name = "an output not there yet",
+       .output = "SUB/B.LIS",
+       .input = "sub/b.lis",
+       .replaces = false},
+      {.name = "an input not there",
+       .output = "sub/b.lis",
+       .input = "missing.lis",
+       .replaces = false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(platform::WouldReplace(c.output, c.input), c.replaces) << c.name;
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // of a footprint's texts to a component.
 #include "repair_fixture.h"
 
+#include <algorithm>
 #include <set>
 
 #include "boarddb/geometry/textstroke.h"
@@ -175,6 +176,32 @@ TEST_F(CompRepair, AComponentTakesItsFootprintsTextsButNotItsDetails) {
   std::set<int32_t> ids;
   for (int16_t t = 1; t <= header().textCount; ++t)
     EXPECT_TRUE(ids.insert(kv::TextRef(t)->id).second) << "each copy has an id of its own";
+  expectConsistent();
+}
+
+// Components of two footprints, in turn, through one record of the
+// footprints' texts: each gets its own footprint's texts and no other,
+// the copies of the first component not taken for the footprint's own.
+TEST_F(CompRepair, FootprintTextsFoundOnceReachEveryComponent) {
+  const int16_t a = footprint({{0, 0}}), b = footprint({{0, 0}});
+  storeText(textRecord("a1", a, kv::TEXT_COMPVALUE));
+  storeText(textRecord("b1", b, kv::TEXT_COMPVALUE));
+  storeText(textRecord("detail", a, kv::TEXT_SYMDETAIL));
+  storeText(textRecord("a2", a, kv::TEXT_COMPVALUE));
+  const std::vector<int16_t> comps = {component(a, 0, 0, 0, "U1"), component(b, 9000, 0, 0, "U2"),
+                                      component(a, 0, 9000, 0, "U3")};
+  kv::SymTextCopies known;
+  for (int16_t u : comps)
+    kv::CompCopySymTexts(u, &known);
+  const std::vector<std::vector<std::string>> want = {{"a1", "a2"}, {"b1"}, {"a1", "a2"}};
+  for (size_t i = 0; i < comps.size(); ++i) {
+    std::vector<std::string> got;
+    for (int16_t t : textsOf(comps[i]))
+      got.push_back(kv::TextRef(t)->string);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want[i]) << "component " << comps[i];
+  }
+  EXPECT_EQ(header().textCount, 4 + 5);
   expectConsistent();
 }
 

@@ -2,6 +2,7 @@
 // sources of one catalogue, and the round trip from source through
 // korvel.ctl back to every text.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -181,6 +182,49 @@ TEST(Ctlc, DuplicateIdAcrossSourcesIsRefused) {
             (t / "frame.txt") + ":1: message id 7 already at " + (t / "library.txt") + ":2\n");
   EXPECT_FALSE(testutil::fileExists(t / "korvel.ctl"));
   EXPECT_FALSE(testutil::fileExists(t / "msgsig.h"));
+}
+
+// An output that is one of the sources, by any spelling, is refused before
+// anything is written; so is a source that is no plain file.
+TEST(Ctlc, AnOutputThatIsASourceIsRefused) {
+  testutil::TempDir t;
+  const std::string source = "1\t-\ta\n";
+  testutil::writeFile(t / "library.txt", source);
+  std::filesystem::create_symlink("library.txt", t / "alias.txt");
+  ::mkfifo((t / "fifo.txt").c_str(), 0600);
+  struct Case {
+    const char *name;
+    std::string control, header, source, said;
+  } cases[] = {
+      {.name = "the control file over the source",
+       .control = t / "library.txt",
+       .header = t / "msgsig.h",
+       .source = t / "library.txt",
+       .said = "ctlc: " + (t / "library.txt") + " is one of the sources: nothing was written\n"},
+      {.name = "the header over the source through a link",
+       .control = t / "korvel.ctl",
+       .header = t / "alias.txt",
+       .source = t / "library.txt",
+       .said = "ctlc: " + (t / "alias.txt") + " is one of the sources: nothing was written\n"},
+      {.name = "a fifo for a source",
+       .control = t / "korvel.ctl",
+       .header = t / "msgsig.h",
+       .source = t / "fifo.txt",
+       .said = "ctlc: cannot read " + (t / "fifo.txt") + "\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string command = std::string(KORVEL_CTLC) + " " + c.control + " " + c.header + " " +
+                          c.source + " 2>" + (t / "stderr");
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(testutil::readFile(t / "stderr"), c.said);
+    EXPECT_EQ(testutil::readFile(t / "library.txt"), source);
+    EXPECT_TRUE(std::filesystem::is_symlink(t / "alias.txt"));
+    EXPECT_FALSE(testutil::fileExists(t / "korvel.ctl"));
+    EXPECT_FALSE(testutil::fileExists(t / "msgsig.h"));
+  }
 }
 
 TEST(Parse, EscapesAndTextAsWritten) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "tools/ctlc/ctlc.h"
@@ -16,6 +17,28 @@ std::string readAll(const char *path, bool &ok) {
   std::ifstream in(path, std::ios::binary);
   ok = bool(in);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A source is read as a plain file (a fifo would block the build) and stays
+// open until the outputs are written, so that an output named after it by
+// any spelling is seen to be it.
+struct HeldSource {
+  FILE *file = nullptr;
+  HeldSource() = default;
+  HeldSource(const HeldSource &) = delete;
+  HeldSource(HeldSource &&o) noexcept : file(o.file) { o.file = nullptr; }
+  ~HeldSource() {
+    if (file) std::fclose(file);
+  }
+};
+
+bool readSource(const char *path, HeldSource &held, std::string &text) {
+  held.file = platform::OpenInput(path);
+  if (!held.file) return false;
+  char buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, held.file)) > 0;)
+    text.append(buf, n);
+  return std::ferror(held.file) == 0;
 }
 
 bool writeWhole(const std::string &path, const void *data, size_t size) {
@@ -32,14 +55,20 @@ int main(int argc, char **argv) {
   }
   const char *controlFile = argv[1], *signatureHeader = argv[2];
   std::vector<ctlc::Source> sources;
+  std::vector<HeldSource> held(size_t(argc - 3));
   for (int i = 3; i < argc; ++i) {
-    bool ok;
-    sources.push_back({argv[i], readAll(argv[i], ok)});
-    if (!ok) {
+    std::string text;
+    if (!readSource(argv[i], held[size_t(i - 3)], text)) {
       std::fprintf(stderr, "ctlc: cannot read %s\n", argv[i]);
       return 1;
     }
+    sources.push_back({argv[i], std::move(text)});
   }
+  for (const char *output : {controlFile, signatureHeader})
+    if (platform::IsRunInput(output)) {
+      std::fprintf(stderr, "ctlc: %s is one of the sources: nothing was written\n", output);
+      return 1;
+    }
   std::vector<std::string> errors;
   auto messages = ctlc::ParseSources(sources, errors);
   for (const auto &e : errors)

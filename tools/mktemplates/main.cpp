@@ -179,9 +179,9 @@ void circleOutline(int16_t sym, int32_t radius) {
   o->width = 10 * kMil;
   o->flags = kv::OBS_FLAG_CIRCLE;
   o->corners = 3;
-  o->corner[0] = ObsCorner{radius, 0, 0, 0};
-  o->corner[1] = ObsCorner{0, 0, kv::OBS_DIR_CCW, 0};
-  o->corner[2] = ObsCorner{radius, 0, 0, 0};
+  o->corner[0] = ObsCorner{.x = radius, .y = 0, .direction = 0, .Width = 0};
+  o->corner[1] = ObsCorner{.x = 0, .y = 0, .direction = kv::OBS_DIR_CCW, .Width = 0};
+  o->corner[2] = ObsCorner{.x = radius, .y = 0, .direction = 0, .Width = 0};
   ObsPut(obs, o.get());
 }
 

@@ -64,6 +64,9 @@ const TextSource &BackSource() { return g_source; }
 int RunBackAnnotation(const BackSetup &setup, const BackFormat &format) {
   BackNames names;
   if (!takeNames(setup, names)) return 0;
+  // The copy is written over neither the board nor the source; the source
+  // is held open by its reading.
+  const HeldInput board(names.board);
   frame::WaitCursor();
   say(setup.boardStatus, 2, names.board);
   if (DbLoad(names.board.c_str(), 1) != 1) {
@@ -76,6 +79,10 @@ int RunBackAnnotation(const BackSetup &setup, const BackFormat &format) {
   g_source.echo = nullptr;
   if (!OpenSource(g_source, names.source.c_str())) fatal(setup.sourceFailed, names.source);
   say(setup.sourceStatus, 3, names.source);
+  if (OutputIsInput(names.output)) {
+    CloseSource(g_source);
+    return 0;
+  }
   platform::OutputFile out;
   if (!out.Open(names.output)) {
     CloseSource(g_source);

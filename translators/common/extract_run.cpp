@@ -56,6 +56,9 @@ int RunExtraction(const ExtractSetup &setup, ExtractRead read, void *context) {
   if (taken != NameTaken::Taken) return nameNotTaken(setup, taken, SaveFilename);
   names.board = SaveFilename;
   if (!askTemplate(setup, names)) return 0;
+  // The board is saved over neither the foreign file nor the template.
+  const HeldInput source(names.source), templ(names.templ);
+  if (OutputIsInput(names.board)) return 0;
 
   frame::WaitCursor();
   if (DbLoad(names.templ.c_str(), 1) != 1) {

@@ -36,8 +36,9 @@ struct ExtractNames {
 using ExtractRead = int (*)(const ExtractNames &names, void *context);
 
 // The run: 1 when the board was saved; 0 when a dialog was cancelled, the
-// template did not load, the reading stopped or the save failed (each said
-// as the setup gives).
+// board would replace the foreign file or the template (said on status
+// line 7, before anything is read), the template did not load, the reading
+// stopped or the save failed (each said as the setup gives).
 int RunExtraction(const ExtractSetup &setup, ExtractRead read, void *context);
 
 } // namespace tr

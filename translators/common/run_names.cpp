@@ -3,8 +3,11 @@
 
 #include "boarddb/services/args.h"
 #include "boarddb/services/lang.h"
+#include "boarddb/services/msgfmt.h"
 #include "boarddb/services/str.h"
 #include "frame/dialogs.h"
+#include "platform/files.h"
+#include "translators/common/status_lines.h"
 
 namespace tr {
 
@@ -20,6 +23,20 @@ NameTaken TakeName(char *name, const FileAsk &ask, bool open) {
     chosen = frame::AskSaveFile(LangStr(ask.title), ask.filter, ask.extension);
   }
   return chosen == 1 ? NameTaken::Taken : NameTaken::Cancelled;
+}
+
+HeldInput::HeldInput(const std::string &name) : file_(platform::OpenInput(name)) {}
+
+HeldInput::~HeldInput() {
+  if (file_) std::fclose(file_);
+}
+
+bool OutputIsInput(const std::string &output) {
+  if (!platform::IsRunInput(output)) return false;
+  char text[512];
+  kv::MsgFormat<10257>(text, sizeof text, output.c_str());
+  Status(7, text);
+  return true;
 }
 
 } // namespace tr

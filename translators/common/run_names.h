@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace tr {
 
@@ -27,5 +29,25 @@ enum class NameTaken { Taken, Cancelled, TooLong };
 // dialog (open) or a save-file dialog. The dialogs write the answer into
 // LoadFilename or SaveFilename, which name must then be.
 NameTaken TakeName(char *name, const FileAsk &ask, bool open);
+
+// An input of the run held open from before the first read to after the
+// last write, so that an output named after it by any spelling (another
+// case, a backslash, a link) is seen to be it: the outputs are compared
+// with the run's open inputs as files. A name that cannot be opened holds
+// nothing; its reader says why when it comes to it.
+class HeldInput {
+public:
+  explicit HeldInput(const std::string &name);
+  HeldInput(const HeldInput &) = delete;
+  HeldInput &operator=(const HeldInput &) = delete;
+  ~HeldInput();
+
+private:
+  FILE *file_;
+};
+
+// Whether output would replace an input of the run; when it would, says so
+// on status line 7 and the run ends as not done, nothing written.
+bool OutputIsInput(const std::string &output);
 
 } // namespace tr

@@ -1,6 +1,6 @@
 // The text source every translator reads its foreign file through: one
-// file read as the Windows text mode of the formats' own tools left it,
-// character by character or line by line.
+// file read as text, character by character or line by line, whatever
+// line ends the tool that wrote it used.
 //
 // Line ends are a line feed, a carriage return and a line feed, or a bare
 // carriage return (files saved by older Macintosh tools): each reaches the

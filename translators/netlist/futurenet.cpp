@@ -143,7 +143,7 @@ void defineComponent(const std::string &refdes, const std::string &part, int sym
       NetlistCountError(text);
     }
   }
-  if (DebugEnabled)
+  if (kv::DebugLines())
     OutFormat("Comp  %d %s part %s", ComponentCount(), refdes.c_str(), part.c_str());
 }
 
@@ -181,7 +181,7 @@ bool sigPin() {
   if (GatePinAdd(number, pin, byName ? Tok().text : nullptr)) {
     tr::WriteName(Tok().text);
     tr::WritePinRef(number, g.netCount);
-    if (DebugEnabled)
+    if (kv::DebugLines())
       OutFormat("comp %s(%d) pin %d net %d", comp.c_str(), number, int(pin), g.netCount);
   }
   return true;
@@ -194,7 +194,7 @@ void writeNet(const std::string &name) {
   char text[512];
   kv::MsgFormat<10176>(text, sizeof text, name.c_str());
   tr::Status(4, text);
-  if (DebugEnabled) OutFormat("parseSig: Net %d %s", g.netCount, name.c_str());
+  if (kv::DebugLines()) OutFormat("parseSig: Net %d %s", g.netCount, name.c_str());
 }
 
 // The end of the file in the head of a SIG list ends the run.

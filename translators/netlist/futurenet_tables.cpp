@@ -100,7 +100,7 @@ bool mayMerge(const char *name, int number, const std::string &firstName, const 
   else if (g.written && !g.gateByNumber.count(number))
     why = "is written already";
   if (!why) return true;
-  if (DebugEnabled)
+  if (kv::DebugLines())
     OutFormat("checkCompGate: %s not merged into %s: %s %s", name, firstName.c_str(), base.c_str(),
               why);
   return false;
@@ -125,7 +125,7 @@ int checkCompGate(const char *name, const char *part) {
     first.reported = true;
   }
   InsertGateTable(base.c_str(), part, first.number);
-  if (DebugEnabled) OutFormat("checkCompGate: %s %s", name, base.c_str());
+  if (kv::DebugLines()) OutFormat("checkCompGate: %s %s", name, base.c_str());
   return first.number;
 }
 
@@ -137,7 +137,7 @@ void InsertGateTable(const char *base, const char *part, int number) {
   g.gates.push_back(GateEntry{base, part, number, {}, {}});
   g.gateByBase.emplace(base, index);
   g.gateByNumber.emplace(number, index);
-  if (DebugEnabled) OutFormat("InsertGateTable: name %s %ld", base, long(number));
+  if (kv::DebugLines()) OutFormat("InsertGateTable: name %s %ld", base, long(number));
 }
 
 } // namespace
@@ -199,10 +199,10 @@ int FindSymPin(const char *part, const char *pinName, int counter, bool create) 
     return s;
   }
   SymEntry &sym = g.syms[found->second];
-  if (DebugEnabled) OutFormat("FindSymPin: sym %s", sym.part.c_str());
+  if (kv::DebugLines()) OutFormat("FindSymPin: sym %s", sym.part.c_str());
   auto pin = sym.pins.find(pinName);
   if (pin != sym.pins.end()) {
-    if (DebugEnabled) OutFormat("pin %d %s", counter, pinName);
+    if (kv::DebugLines()) OutFormat("pin %d %s", counter, pinName);
     return create ? found->second : pin->second;
   }
   if (!create) return 0;
@@ -245,7 +245,7 @@ void writeComps() {
     tr::WriteName(list[i].first.c_str());
     tr::WriteName(list[i].second.c_str());
     tr::WriteComponent(n);
-    if (DebugEnabled)
+    if (kv::DebugLines())
       OutFormat("Comp  %d %s part %s", n, list[i].first.c_str(), list[i].second.c_str());
   }
 }

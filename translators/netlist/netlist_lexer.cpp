@@ -53,7 +53,7 @@ int32_t decimalValue(const char *digits) {
 
 // In debug mode the programs that ask for it see every token.
 int traced(int kind) {
-  if (g_dialect->trace && DebugEnabled) OutFormat("LexGetToken: %s", g_tok.text);
+  if (g_dialect->trace && kv::DebugLines()) OutFormat("LexGetToken: %s", g_tok.text);
   return kind;
 }
 

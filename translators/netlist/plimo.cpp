@@ -131,7 +131,7 @@ void writeComponent(const std::string &footprint, const std::string &refdes,
   tr::WriteName(upper(value).c_str());
   tr::WriteName(upper(footprint).c_str());
   tr::WriteComponent(g.compCount);
-  if (DebugEnabled)
+  if (kv::DebugLines())
     OutFormat("parseOneComp: comp %s part %s fp %s", refdes.c_str(), value.c_str(),
               footprint.c_str());
 }
@@ -152,7 +152,7 @@ Field pinPair() {
   if (pin.empty()) return f;
   tr::WriteName(upper(pin).c_str());
   tr::WritePinRef(g.compCount, number);
-  if (DebugEnabled) OutFormat("Net %d comp %d pin %s", number, g.compCount, pin.c_str());
+  if (kv::DebugLines()) OutFormat("Net %d comp %d pin %s", number, g.compCount, pin.c_str());
   return f;
 }
 
@@ -164,7 +164,7 @@ int NetFindCreate(const char *name) {
   g.netNumber.push_back(number);
   tr::WriteName(upper(name).c_str());
   tr::WriteNet(g.netCount);
-  if (DebugEnabled) OutFormat("Netname %d %s\n", g.netCount, name);
+  if (kv::DebugLines()) OutFormat("Netname %d %s\n", g.netCount, name);
   return g.netCount;
 }
 
@@ -200,7 +200,7 @@ void parseOneComp() {
     }
     if (!keep) GetToken(kTokAny);
   }
-  if (DebugEnabled) OutFormat("Finish parseOneComp : %s", Tok().text);
+  if (kv::DebugLines()) OutFormat("Finish parseOneComp : %s", Tok().text);
 }
 
 void parseEntireFile() {
@@ -212,7 +212,7 @@ void parseEntireFile() {
   if (atEnd() || !TokIs("{")) netlist::StopRun(LangStr(15208));
   SkipBraces();
   while (!netlist::In().source.eof) {
-    if (DebugEnabled) OutFormat("parseEntireFile: %s", Tok().text);
+    if (kv::DebugLines()) OutFormat("parseEntireFile: %s", Tok().text);
     if (TokIs("(")) {
       parseOneComp();
       continue;
