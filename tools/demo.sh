@@ -49,3 +49,14 @@ if "$bin/xchgimp" -b "$root/data/blinker.vkx" "$out/blinker-vkx.vek" 2>/dev/null
 else
   echo "xchgimp: data/blinker.vkx: the board was not saved"
 fi
+
+# The merged board written back out as VKX interchange text.
+if [ -f "$out/blinker-eco.vek" ]; then
+  if "$bin/xchgback" -b "$out/blinker-eco.vek" "$out/blinker-eco.vkx" 2>/dev/null; then
+    echo "xchgback: $out/blinker-eco.vek -> $out/blinker-eco.vkx" \
+      "($(grep -c '^(COMP ' "$out/blinker-eco.vkx") components," \
+      "$(grep -c '^(Net ' "$out/blinker-eco.vkx") nets)"
+  else
+    echo "xchgback: $out/blinker-eco.vek could not be written as VKX"
+  fi
+fi
