@@ -157,6 +157,13 @@ TEST(Xchgimp, RecordsReadAsTheirRulesSay) {
        {"connCount=1", "conn 1:"},
        {"conn 2:"},
        "This value breaks the board's rules"},
+      {"elements read by their keyword alone leave the records after them whole",
+       "(L 2) (V 1)",
+       "(Header (DrillSize (Diam 10) (Symbol 1)) (Metric)) (Obs (KeepOut) (L 1) (NoNet) (0 0) "
+       "(10 10)) (Obs (KeepOut) (L 1) (AnyNet) (0 0) (10 10)) (Note \"after\")",
+       {"net=-32767", "obs 2:", "note 1: text=\"after\""},
+       {},
+       ""},
       {"more than 100 vias: the padstack table holds them",
        "(L 2) (V 150)",
        "",
@@ -175,6 +182,16 @@ TEST(Xchgimp, RecordsReadAsTheirRulesSay) {
     for (const auto &part : c.dumpLacks)
       EXPECT_FALSE(has(dump, part)) << c.name << ": " << part;
     if (!c.warning.empty()) EXPECT_TRUE(has(r.err, c.warning)) << c.name << "\n" << r.err;
+  }
+}
+
+TEST(Xchgimp, WhatTheWriterWroteReadsWithoutAWarning) {
+  for (const char *name : {"inch-tpl.vkx", "standard-llb-n.vkx"}) {
+    RunFolder t;
+    Result r = run(kXchgimp, {"-b", std::string(KORVEL_TEST_DATA "/vkx/") + name, "out.vek"},
+                   t.path, baseEnv());
+    EXPECT_EQ(r.exit, 0) << name << "\n" << r.err;
+    EXPECT_FALSE(has(r.err, "Warning")) << name << "\n" << r.err;
   }
 }
 

@@ -153,6 +153,8 @@ template <class R> void readElements(R &rec, bool (*custom)(Custom, R &) = nullp
     ReadResult r = ReadElement(rec, ctx, &which);
     if (r == ReadResult::Custom && custom) {
       if (!custom(which, rec)) return;
+    } else if (r == ReadResult::Custom) {
+      LexNext(); // into the element, which the skip then ends
     } else if (r == ReadResult::Unknown && DebugMode) {
       LexWarnMsg(43002);
     }
@@ -204,7 +206,12 @@ void parseHeader() {
     Db hdr;
     DbGet(&hdr);
     Custom which = Custom::None;
-    if (ReadElement(hdr, ctx, &which) == ReadResult::Read) DbPut(&hdr);
+    // Drill sizes are written for a person to read; they are not read back.
+    const ReadResult r = ReadElement(hdr, ctx, &which);
+    if (r == ReadResult::Read)
+      DbPut(&hdr);
+    else if (r == ReadResult::Custom)
+      LexNext();
     LexSkip();
   }
   DbGet(&g.hdr);
@@ -215,8 +222,8 @@ void parseHeader() {
 }
 
 bool levelCustom(Custom which, Lev &rec) {
+  LexNext();
   if (which == Custom::LayerMirror) {
-    LexNext();
     if (Lex.kind == LEX_INT && Lex.value >= 0 && Lex.value < LEV_SLOTS)
       rec.mirror = uint8_t(Lex.value);
     else if (Lex.kind == LEX_INT)
@@ -263,8 +270,8 @@ void parseLevel() {
 bool g_netFailed;
 
 bool netCustom(Custom which, Net &rec) {
-  if (which != Custom::NetLayers) return true;
   LexNext();
+  if (which != Custom::NetLayers) return true;
   int layer = -1;
   if (Lex.kind == LEX_WORD) {
     layer = LevFind(Lex.string);
@@ -587,9 +594,11 @@ void readObsNet(Obs &rec) {
   switch (Lex.value) {
   case KEY_NONET:
     rec.net = OBS_NO_NET;
+    LexNext();
     return;
   case KEY_ANYNET:
     rec.net = 0;
+    LexNext();
     return;
   case KEY_P:
     readObsPin(rec);
@@ -657,6 +666,7 @@ bool obsCustom(Custom which, Obs &rec) {
     readObsCorner(rec);
     break;
   default:
+    LexNext();
     break;
   }
   return true;
@@ -701,7 +711,10 @@ void parseObs() {
 }
 
 bool textCustom(Custom which, Text &rec) {
-  if (which == Custom::Owner) readOwner(rec.owner);
+  if (which == Custom::Owner)
+    readOwner(rec.owner);
+  else
+    LexNext();
   return true;
 }
 
