@@ -181,7 +181,9 @@ TEST(Xchgimp, RecordsReadAsTheirRulesSay) {
       EXPECT_TRUE(has(dump, part)) << c.name << ": " << part << "\n" << dump;
     for (const auto &part : c.dumpLacks)
       EXPECT_FALSE(has(dump, part)) << c.name << ": " << part;
-    if (!c.warning.empty()) EXPECT_TRUE(has(r.err, c.warning)) << c.name << "\n" << r.err;
+    if (!c.warning.empty()) {
+      EXPECT_TRUE(has(r.err, c.warning)) << c.name << "\n" << r.err;
+    }
   }
 }
 
