@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "boarddb/stores/conn.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
+#include "boarddb/stores/conn.h"
 #include "boarddb/stores/obs.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/text.h"

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "bench/bench.h"
+#include "boarddb/core/db.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/conn.h"
-#include "boarddb/core/db.h"
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/obs.h"
 #include "boarddb/stores/text.h"

@@ -2,7 +2,9 @@
 # Runs the demo job with the programs in $1: the bundled FutureNet and Plimo
 # netlists of one circuit (data/blinker.net, data/blinker-plimo.net) become
 # netlist files in build/demo; it says where they went and what they hold.
-# The first is then merged into the inch template by ecomerge.
+# The first is then merged into the inch template by ecomerge, and the
+# blinker's board as a VKX interchange file (data/blinker.vkx) is read into
+# a board by xchgimp.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build/bin}" && pwd)
@@ -35,3 +37,26 @@ else
   echo "ecomerge: $out/blinker.vkn into inch.tpl: the change was not completed, nothing saved"
 fi
 echo "  listing $out/blinker-eco.LIS, error report $out/blinker-eco.ERR"
+
+# The interchange file into a new board. A run without a template needs the
+# strategy file std.sf to be found; the demo folder holds an empty one.
+: >"$out/std.sf"
+if "$bin/xchgimp" -b "$root/data/blinker.vkx" "$out/blinker-vkx.vek" 2>/dev/null; then
+  dump=$("$bin/vekdump" "$out/blinker-vkx.vek")
+  echo "xchgimp: data/blinker.vkx -> board $out/blinker-vkx.vek"
+  echo "  $(grep -c '^comp ' <<<"$dump") components, $(grep -c '^net ' <<<"$dump") nets," \
+    "$(grep -c '^conn ' <<<"$dump") connections; see them with: $bin/vekdump $out/blinker-vkx.vek"
+else
+  echo "xchgimp: data/blinker.vkx: the board was not saved"
+fi
+
+# The merged board written back out as VKX interchange text.
+if [ -f "$out/blinker-eco.vek" ]; then
+  if "$bin/xchgback" -b "$out/blinker-eco.vek" "$out/blinker-eco.vkx" 2>/dev/null; then
+    echo "xchgback: $out/blinker-eco.vek -> $out/blinker-eco.vkx" \
+      "($(grep -c '^(COMP ' "$out/blinker-eco.vkx") components," \
+      "$(grep -c '^(Net ' "$out/blinker-eco.vkx") nets)"
+  else
+    echo "xchgback: $out/blinker-eco.vek could not be written as VKX"
+  fi
+fi

@@ -91,6 +91,7 @@ struct Writer {
   WriteOptions &opt;
   int32_t layerCount() const { return INT32_MAX; }
   bool verbose() const { return opt.v; }
+  bool clearances() const { return opt.clearances; }
 
   bool shown(const When &w) const {
     switch (w.mode) {
@@ -237,6 +238,7 @@ struct Reader {
   Custom customSeen = Custom::None;
   int32_t layerCount() const { return ctx.layerCount; }
   bool verbose() const { return false; }
+  bool clearances() const { return true; }
 
   // Takes the element when it is this one, and moves to its first value.
   bool take(Kw k, When w) {
@@ -399,6 +401,7 @@ struct Lister {
   void *data;
   int32_t layerCount() const { return INT32_MAX; }
   bool verbose() const { return false; }
+  bool clearances() const { return true; }
   void put(int code, const char *word) { each({code, word}, data); }
   template <class... T> void nums(Kw k, When, Num<T>...) { put(k.code, k.word); }
   template <class T> void flag(Kw k, When, T &, unsigned, Sense = Sense::Set) {
@@ -500,13 +503,13 @@ template <class IO, class S> void elements(IO &io, S &l, Lev *) {
   io.custom(Custom::LayerMirror, l, int(KEY_MIRROR));
   // The global layer (slot 0) has no clearances: the record writer leaves
   // them out there.
-  io.nums(K(TT, "TT"), always(), num(l.TT, kNonNeg));
-  io.nums(K(TV, "TV"), always(), num(l.TV, kNonNeg));
-  io.nums(K(TP, "TP"), always(), num(l.TP, kNonNeg));
-  io.nums(K(VV, "VV"), always(), num(l.VV, kNonNeg));
-  io.nums(K(VP, "VP"), always(), num(l.VP, kNonNeg));
-  io.nums(K(PP, "PP"), always(), num(l.PP, kNonNeg));
-  io.nums(K(STAIR, "Stair"), always(), num(l.Stair, kNonNeg));
+  io.nums(K(TT, "TT"), ifSet(io.clearances()), num(l.TT, kNonNeg));
+  io.nums(K(TV, "TV"), ifSet(io.clearances()), num(l.TV, kNonNeg));
+  io.nums(K(TP, "TP"), ifSet(io.clearances()), num(l.TP, kNonNeg));
+  io.nums(K(VV, "VV"), ifSet(io.clearances()), num(l.VV, kNonNeg));
+  io.nums(K(VP, "VP"), ifSet(io.clearances()), num(l.VP, kNonNeg));
+  io.nums(K(PP, "PP"), ifSet(io.clearances()), num(l.PP, kNonNeg));
+  io.nums(K(STAIR, "Stair"), ifSet(io.clearances()), num(l.Stair, kNonNeg));
 }
 
 template <class IO, class S> void elements(IO &io, S &t, Thru *) {

@@ -47,6 +47,7 @@ struct WriteOptions {
   bool v = false;             // defaults too, and true booleans as On
   int32_t refX = 0, refY = 0; // board coordinates are written minus these
   int errors = 0;             // values written as the word Error
+  bool clearances = true;     // a layer's clearances (the global layer has none)
   // Writes a custom element of rec; none writes nothing.
   void (*custom)(Custom what, const void *rec, WriteOptions &opt) = nullptr;
 };
