@@ -49,6 +49,15 @@ protected:
     kv::PrtForget();
   }
   std::string at(const std::string &name) { return t / ("cwd/" + name); }
+  // How many board files the run's log says were loaded.
+  size_t loadsLogged() {
+    const std::string log = readFile(at("korvel.log"));
+    size_t n = 0;
+    for (size_t p = log.find("Board file loaded:"); p != std::string::npos;
+         p = log.find("Board file loaded:", p + 1))
+      ++n;
+    return n;
+  }
 
   // A new current board in these units.
   int16_t board(const char *name, int32_t userDiv, double inchFactor) {

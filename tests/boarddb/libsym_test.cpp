@@ -121,14 +121,6 @@ protected:
     std::sort(xs.begin(), xs.end());
     return xs;
   }
-  size_t loadsLogged() {
-    const std::string log = readFile(at("korvel.log"));
-    size_t n = 0;
-    for (size_t p = log.find("Board file loaded:"); p != std::string::npos;
-         p = log.find("Board file loaded:", p + 1))
-      ++n;
-    return n;
-  }
 };
 
 // A library in mils into a board of divisor 100 whose user unit is also

@@ -66,14 +66,6 @@ protected:
     ASSERT_EQ(DbSave(at(name).c_str(), 1), 1);
     DbClose();
   }
-  size_t loadsLogged() {
-    const std::string log = readFile(at("korvel.log"));
-    size_t n = 0;
-    for (size_t p = log.find("Board file loaded:"); p != std::string::npos;
-         p = log.find("Board file loaded:", p + 1))
-      ++n;
-    return n;
-  }
 };
 
 TEST_F(LibThru, APadstackComesFromTheFirstLibraryThatHoldsIt) {
