@@ -271,23 +271,6 @@ int32_t EcoToFileAY(int32_t y) {
   return translate(y, Run().headerA.Origin[1], FileB().header.Origin[1]);
 }
 
-namespace {
-
-// A footprint by name in file A, else loaded from the first library that
-// holds it; loaded tells which.
-int16_t inFileAOrLibrary(const char *name, bool &loaded) {
-  loaded = false;
-  if (int16_t sym = SymFind(name)) return sym;
-  std::string path;
-  FpIndexFind(name, path);
-  if (path.empty()) return 0;
-  int16_t sym = DbLoadSym(name, path.c_str());
-  loaded = sym != 0;
-  return sym;
-}
-
-} // namespace
-
 int EcoFindCompFootprint(Comp &rec) {
   std::string part = str(rec.partName);
   if (part.empty()) return 0;
@@ -298,14 +281,14 @@ int EcoFindCompFootprint(Comp &rec) {
   const std::string compName = str(rec.name);
   const char *comp = compName.c_str();
   bool loaded = false;
-  int16_t sym = inFileAOrLibrary(part.c_str(), loaded);
+  int16_t sym = FpFindOrLoad(part.c_str(), loaded);
   if (sym && !loaded)
     ListLine("Found existing footprint with same name as part %s, comp %s\n", part.c_str(), comp);
   else if (sym)
     ListLine("Found library footprint with same name as part %s, comp %s\n", part.c_str(), comp);
   std::string mapped;
   if (!sym && kv::PrtFindFootprint(part.c_str(), mapped) == 1 && !mapped.empty()) {
-    sym = inFileAOrLibrary(mapped.c_str(), loaded);
+    sym = FpFindOrLoad(mapped.c_str(), loaded);
     if (sym && loaded)
       ListLine("Found footprint %s from PRT file for part %s, comp %s\n", mapped.c_str(),
                part.c_str(), comp);

@@ -10,6 +10,7 @@
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
 #include "boarddb/files/boardfile.h"
+#include "boarddb/library/libsym.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/ini.h"
 #include "boarddb/services/search.h"
@@ -91,6 +92,17 @@ void FpIndexFind(const char *name, std::string &path) {
   auto it = std::lower_bound(g_index.names.begin(), g_index.names.end(), key,
                              [](const IndexEntry &e, const std::string &k) { return e.key < k; });
   if (it != g_index.names.end() && it->key == key) path = g_index.libraries[it->library];
+}
+
+int16_t FpFindOrLoad(const char *name, bool &loaded) {
+  loaded = false;
+  if (int16_t sym = SymFind(name)) return sym;
+  std::string path;
+  FpIndexFind(name, path);
+  if (path.empty()) return 0;
+  int16_t sym = DbLoadSym(name, path.c_str());
+  loaded = sym != 0;
+  return sym;
 }
 
 int FpIndexLibraries() { return int(g_index.libraries.size()); }

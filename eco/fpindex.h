@@ -18,6 +18,9 @@ void FpIndexLoad();
 // path gets the found path of the first library holding a footprint of
 // this name (case ignored); empty when none does.
 void FpIndexFind(const char *name, std::string &path);
+// A footprint by name: in file A, else loaded from the first library of
+// the index that holds it; loaded tells which. 0 when neither has it.
+int16_t FpFindOrLoad(const char *name, bool &loaded);
 // The number of libraries and of names in the index.
 int FpIndexLibraries();
 int FpIndexNames();

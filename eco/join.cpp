@@ -167,28 +167,15 @@ void EcoMergeMultiPart() {
 
 namespace {
 
-// A footprint by name: in file A, else loaded from the first library of
-// the index that holds it.
-int16_t findOrLoad(const char *name, bool &loaded) {
-  loaded = false;
-  if (int16_t sym = SymFind(name)) return sym;
-  std::string path;
-  FpIndexFind(name, path);
-  if (path.empty()) return 0;
-  int16_t sym = DbLoadSym(name, path.c_str());
-  loaded = sym != 0;
-  return sym;
-}
-
 int16_t resolveOne(int16_t c, const std::string &name) {
   FileBStore &b = FileB();
   bool loaded = false;
-  int16_t sym = findOrLoad(name.c_str(), loaded);
+  int16_t sym = FpFindOrLoad(name.c_str(), loaded);
   if (sym && loaded) ListLine("Adding footprint %s\n", name.c_str());
   if (sym) return sym;
   std::string mapped;
   if (kv::PrtFindFootprint(name.c_str(), mapped) == 1 && !mapped.empty()) {
-    sym = findOrLoad(mapped.c_str(), loaded);
+    sym = FpFindOrLoad(mapped.c_str(), loaded);
     if (sym && loaded)
       ListLine("Found footprint %s from PRT file for original FP %s, comp %s\n", mapped.c_str(),
                name.c_str(), NameStr(b.comp[c]->name));

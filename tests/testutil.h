@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -131,5 +132,18 @@ template <typename F> kv::FatalException catchFatal(F f) {
   ADD_FAILURE() << "no fatal error";
   return {};
 }
+
+// The debug settings a debug-line test runs under: lines are written while
+// a debug output has been chosen (mode 1), whatever debug mode says.
+struct DebugCase {
+  const char *name;
+  uint8_t mode, enabled;
+  bool lines; // whether debug lines are written
+};
+inline constexpr DebugCase kDebugCases[] = {
+    {.name = "debug mode without an output", .mode = 0, .enabled = 1, .lines = false},
+    {.name = "an output chosen in debug mode", .mode = 1, .enabled = 1, .lines = true},
+    {.name = "neither", .mode = 0, .enabled = 0, .lines = false},
+};
 
 } // namespace testutil

@@ -58,6 +58,21 @@ ChainNode *UnroutedPiece(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_
   return n;
 }
 
+ChainNode *AppendPinCopy(ChainNode *last, const ChainNode *target, uint16_t width) {
+  ChainNode *copy = NewNode();
+  *copy = *target;
+  copy->link = copy->next = nullptr;
+  copy->copied = 1;
+  if (target->sx == last->ex && target->sy == last->ey) {
+    last->next = copy;
+  } else {
+    ChainNode *piece = UnroutedPiece(last->ex, last->ey, target->sx, target->sy, width);
+    piece->next = copy;
+    last->next = piece;
+  }
+  return copy;
+}
+
 void ClearWorkLists(int16_t net) {
   ReconnState &s = g_state;
   LooseClear();

@@ -94,6 +94,9 @@ ChainNode *NewNode();
 ChainNode *ReversedCopy(const ChainNode *n);
 // An unrouted segment from (x1, y1) to (x2, y2).
 ChainNode *UnroutedPiece(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t width);
+// Ends the chain at last with a copy of pin node target, joined by an
+// unrouted segment of this width unless the two already meet; the copy.
+ChainNode *AppendPinCopy(ChainNode *last, const ChainNode *target, uint16_t width);
 
 // Empties the loose, finished and final lists and the counts.
 void ClearWorkLists(int16_t net);

@@ -110,17 +110,7 @@ void extendOpenEnd(const Ecl &e, ChainNode *k, ChainNode *last) {
     if (d < best && !samePin(s, k)) best = d, target = s;
   }
   if (!target) return;
-  ChainNode *copy = NewNode();
-  *copy = *target;
-  copy->link = copy->next = nullptr;
-  copy->copied = 1;
-  if (target->sx == last->ex && target->sy == last->ey) {
-    last->next = copy;
-  } else {
-    ChainNode *piece = UnroutedPiece(last->ex, last->ey, target->sx, target->sy, e.width);
-    piece->next = copy;
-    last->next = piece;
-  }
+  AppendPinCopy(last, target, e.width);
 }
 
 void fixECLChains(const Ecl &e) {

@@ -83,17 +83,7 @@ void extendOpenEnd(const TreeRun &run, ChainNode *k, ChainNode *last,
     if (d < best) best = d, target = s;
   }
   if (!target) return;
-  ChainNode *copy = NewNode();
-  *copy = *target;
-  copy->link = copy->next = nullptr;
-  copy->copied = 1;
-  if (target->sx == last->ex && target->sy == last->ey) {
-    last->next = copy;
-  } else {
-    ChainNode *piece = UnroutedPiece(last->ex, last->ey, target->sx, target->sy, run.width);
-    piece->next = copy;
-    last->next = piece;
-  }
+  ChainNode *copy = AppendPinCopy(last, target, run.width);
   pairs.insert(pairKey(k, copy));
 }
 

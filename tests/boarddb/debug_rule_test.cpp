@@ -15,16 +15,7 @@
 namespace {
 
 TEST(DebugLines, WrittenOnlyWhileADebugOutputIsChosen) {
-  struct Case {
-    const char *name;
-    uint8_t mode, enabled;
-    bool lines;
-  } cases[] = {
-      {.name = "debug mode without an output", .mode = 0, .enabled = 1, .lines = false},
-      {.name = "an output chosen in debug mode", .mode = 1, .enabled = 1, .lines = true},
-      {.name = "neither", .mode = 0, .enabled = 0, .lines = false},
-  };
-  for (const Case &c : cases) {
+  for (const testutil::DebugCase &c : testutil::kDebugCases) {
     SCOPED_TRACE(c.name);
     testutil::TempDir t;
     testutil::ChdirGuard cwd{t.path};

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "board_fixture.h"
 #include "boarddb/files/boardfile.h"
 #include "boarddb/library/libsym.h"
 #include "boarddb/services/args.h"
@@ -21,6 +20,7 @@
 #include "boarddb/stores/text.h"
 #include "boarddb/stores/thru.h"
 #include "file_bytes.h"
+#include "library_fixture.h"
 #include "platform/files.h"
 
 using namespace kv;
@@ -30,44 +30,9 @@ using testutil::writeFile;
 
 namespace {
 
-// A program run in cwd/ with no other place to find files in; libraries
-// lie in cwd/ too.
-class LibSym : public ::testing::Test {
+// Footprints built on the board and written into libraries in cwd/.
+class LibSym : public testutil::LibraryRun {
 protected:
-  TempDir t;
-  std::optional<testutil::ChdirGuard> cwd;
-  testutil::EnvGuard editor{"KORVEL_EDITOR", std::nullopt};
-  testutil::EnvGuard root{"EDA_ROOT", std::nullopt};
-  testutil::EnvGuard path{"PATH", std::nullopt};
-  testutil::SinkGuard sink;
-
-  void SetUp() override {
-    std::filesystem::create_directories(t / "cwd");
-    cwd.emplace(t / "cwd");
-    platform::SetProgramDir(t / "prog");
-    ComIniReset();
-    LibIndexForget();
-    closeAllBoards();
-    ASSERT_EQ(LangInit(KORVEL_BIN_DIR "/korvel.ctl"), 1);
-  }
-  void TearDown() override {
-    closeAllBoards();
-    LibIndexForget();
-    ComIniReset();
-    platform::SetProgramDir("");
-  }
-  std::string at(const std::string &name) { return t / ("cwd/" + name); }
-
-  int16_t board(const char *name, int32_t userDiv, double inchFactor) {
-    CreateDatabase(name);
-    Db h;
-    DbGet(&h);
-    h.UserDiv = h.DisplayGrid = userDiv;
-    h.InchFactor = inchFactor;
-    DbPut(&h);
-    DbInit();
-    return DbCurrent();
-  }
   int16_t footprint(const char *name, int32_t padX) {
     if (!ThruFind("P")) {
       const int16_t p = ThruCreate();
@@ -155,14 +120,6 @@ protected:
       xs.push_back(TextRef(i)->x);
     std::sort(xs.begin(), xs.end());
     return xs;
-  }
-  size_t loadsLogged() {
-    const std::string log = readFile(at("korvel.log"));
-    size_t n = 0;
-    for (size_t p = log.find("Board file loaded:"); p != std::string::npos;
-         p = log.find("Board file loaded:", p + 1))
-      ++n;
-    return n;
   }
 };
 

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "board_fixture.h"
 #include "boarddb/alternates/alt.h"
 #include "boarddb/files/boardfile.h"
 #include "boarddb/library/libsym.h"
@@ -18,6 +17,7 @@
 #include "boarddb/services/lang.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/thru.h"
+#include "library_fixture.h"
 #include "platform/files.h"
 
 using namespace kv;
@@ -27,51 +27,13 @@ using testutil::writeFile;
 
 namespace {
 
-// A program run in cwd/, where the settings file, the part files and the
-// libraries lie.
-class LibThru : public ::testing::Test {
+// Padstacks built on the board and written into libraries in cwd/.
+class LibThru : public testutil::LibraryRun {
 protected:
-  TempDir t;
-  std::optional<testutil::ChdirGuard> cwd;
-  testutil::EnvGuard editor{"KORVEL_EDITOR", std::nullopt};
-  testutil::EnvGuard root{"EDA_ROOT", std::nullopt};
-  testutil::EnvGuard path{"PATH", std::nullopt};
-  testutil::SinkGuard sink;
-
-  void SetUp() override {
-    std::filesystem::create_directories(t / "cwd");
-    cwd.emplace(t / "cwd");
-    platform::SetProgramDir(t / "prog");
-    forget();
-    closeAllBoards();
-    ASSERT_EQ(LangInit(KORVEL_BIN_DIR "/korvel.ctl"), 1);
-  }
-  void TearDown() override {
-    closeAllBoards();
-    forget();
-    platform::SetProgramDir("");
-  }
-  void forget() {
-    ComIniReset();
-    LibIndexForget();
-    LibThruIndexForget();
-    PrtForget();
-  }
-  std::string at(const std::string &name) { return t / ("cwd/" + name); }
   Db header() {
     Db h;
     DbGet(&h);
     return h;
-  }
-  int16_t board(const char *name, int32_t userDiv, double inchFactor) {
-    CreateDatabase(name);
-    Db h;
-    DbGet(&h);
-    h.UserDiv = h.DisplayGrid = userDiv;
-    h.InchFactor = inchFactor;
-    DbPut(&h);
-    DbInit();
-    return DbCurrent();
   }
   // A round padstack of the given extent on layer 1.
   int16_t padstack(const char *name, int32_t extent) {
@@ -103,14 +65,6 @@ protected:
     footprint("DIP1", first);
     ASSERT_EQ(DbSave(at(name).c_str(), 1), 1);
     DbClose();
-  }
-  size_t loadsLogged() {
-    const std::string log = readFile(at("korvel.log"));
-    size_t n = 0;
-    for (size_t p = log.find("Board file loaded:"); p != std::string::npos;
-         p = log.find("Board file loaded:", p + 1))
-      ++n;
-    return n;
   }
 };
 

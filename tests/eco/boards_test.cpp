@@ -23,26 +23,15 @@
 #include "eco/merge.h"
 #include "eco/run.h"
 #include "frame/status.h"
+#include "tests/eco/merge_fixture.h"
 #include "tests/testutil.h"
 
 namespace {
 
 using testutil::readFile;
 
-class EcoBoards : public ::testing::Test {
+class EcoBoards : public ecotest::EcoRunFixture {
 protected:
-  static void SetUpTestSuite() { ASSERT_EQ(LangInit(KORVEL_BIN_DIR "/korvel.ctl"), 1); }
-  void SetUp() override {
-    frame::ResetStatus();
-    eco::ResetRun();
-    eco::ResetFileB();
-  }
-  void TearDown() override {
-    while (kv::CurrentDb())
-      kv::DbClose();
-    eco::ResetRun();
-    eco::ResetFileB();
-  }
   // A board of one footprint "DIP8" of two pads, 600 apart, and one
   // component U1 placed at x, y.
   void board(const char *name, int32_t x, int32_t y) {

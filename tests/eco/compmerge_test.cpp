@@ -22,23 +22,7 @@ class EcoCompMerge : public ecotest::MergeFixture {
 protected:
   void SetUp() override {
     MergeFixture::SetUp();
-    int16_t thru = ThruCreate();
-    Thru t;
-    ThruGet(thru, &t);
-    t.name = nm("P60");
-    ThruPut(thru, &t);
-    dip = SymCreate();
-    auto rec = std::make_unique<Sym>();
-    SymGet(dip, rec.get());
-    rec->hdr.name = nm("DIP8");
-    rec->hdr.pads = 2;
-    for (int i = 1; i <= 2; ++i) {
-      rec->pad[i] = SymPad{};
-      rec->pad[i].name = nm(std::to_string(i).c_str());
-      rec->pad[i].x = 600 * i;
-      rec->pad[i].thru = thru;
-    }
-    SymPut(dip, rec.get());
+    dip = twoPads("DIP8");
     line(dip, 0);
     text(dip, 0);
     u1 = CompCreate();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,8 @@ struct NetlistSpec {
   int32_t unitMarker = 0; // kind-27 attribute value; 0 = none
 };
 
-inline void writeNetlist(const std::string &path, const NetlistSpec &spec) {
-  CreateDatabase("netlist-writer");
-  DbInit();
-  ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
-  kv::RecordBuffer buf;
-  DbWrite(KIND_HEADER, buf.get());
-  Db zero{};
-  DbWrite(KIND_DB, &zero);
+// The records of spec, through buf.
+inline void writeRecords(kv::RecordBuffer &buf, const NetlistSpec &spec) {
   auto name = [](const std::string &s) { DbWrite(KIND_NAME, const_cast<char *>(s.c_str())); };
   int16_t n = 0;
   for (const CompLine &c : spec.comps) {
@@ -73,9 +68,27 @@ inline void writeNetlist(const std::string &path, const NetlistSpec &spec) {
     attr.value = spec.unitMarker;
     DbWrite(KIND_ATTR, &attr);
   }
+}
+
+// Writes a netlist file at path: the file header and an empty board
+// header, the records body writes (buf is theirs to fill), the end record.
+inline void writeNetlistFile(const std::string &path,
+                             const std::function<void(kv::RecordBuffer &buf)> &body) {
+  CreateDatabase("netlist-writer");
+  DbInit();
+  ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
+  kv::RecordBuffer buf;
+  DbWrite(KIND_HEADER, buf.get());
+  Db zero{};
+  DbWrite(KIND_DB, &zero);
+  body(buf);
   DbWrite(KIND_EOF, buf.get());
   ASSERT_EQ(DbCloseFile("w"), 1);
   kv::DbClose();
+}
+
+inline void writeNetlist(const std::string &path, const NetlistSpec &spec) {
+  writeNetlistFile(path, [&spec](kv::RecordBuffer &buf) { writeRecords(buf, spec); });
 }
 
 } // namespace ecotest

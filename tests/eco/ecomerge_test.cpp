@@ -218,23 +218,15 @@ TEST_F(Ecomerge, ACutNetlistIsAFatalErrorAndNothingIsSaved) {
 // and no pad beyond the record is read.
 TEST_F(Ecomerge, AFootprintClaimingMorePadsThanAFootprintHoldsIsADamagedRecord) {
   std::string path = dir / "big.vkn";
-  CreateDatabase("netlist-writer");
-  DbInit();
-  ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
-  kv::RecordBuffer buf;
-  DbWrite(KIND_HEADER, buf.get());
-  Db zero{};
-  DbWrite(KIND_DB, &zero);
   const int pads = SYM_MAX_PADS + 1000;
-  for (int i = 0; i <= pads; ++i)
-    DbWrite(KIND_NAME, const_cast<char *>(std::to_string(i).c_str()));
-  auto sym = std::make_unique<Sym>();
-  DbDefault(KIND_SYM, sym.get(), 1);
-  sym->hdr.pads = SYM_MAX_PADS; // the writer holds to the limit: the count is raised below
-  DbWrite(KIND_SYM, sym.get());
-  DbWrite(KIND_EOF, buf.get());
-  ASSERT_EQ(DbCloseFile("w"), 1);
-  kv::DbClose();
+  ASSERT_NO_FATAL_FAILURE(ecotest::writeNetlistFile(path, [](kv::RecordBuffer &) {
+    for (int i = 0; i <= pads; ++i)
+      DbWrite(KIND_NAME, const_cast<char *>(std::to_string(i).c_str()));
+    auto sym = std::make_unique<Sym>();
+    DbDefault(KIND_SYM, sym.get(), 1);
+    sym->hdr.pads = SYM_MAX_PADS; // the writer holds to the limit: the count is raised below
+    DbWrite(KIND_SYM, sym.get());
+  }));
   std::string bytes = readFile(path);
   size_t at = 0; // records: a 16-bit kind, a 16-bit length, the bytes
   auto u16 = [&](size_t k) {

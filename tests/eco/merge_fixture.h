@@ -25,13 +25,28 @@
 
 namespace ecotest {
 
-class MergeFixture : public ::testing::Test {
+// The run's state and the file-B store empty before each test and after
+// it, every board closed afterwards.
+class EcoRunFixture : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { ASSERT_EQ(LangInit(KORVEL_BIN_DIR "/korvel.ctl"), 1); }
   void SetUp() override {
     frame::ResetStatus();
     eco::ResetRun();
     eco::ResetFileB();
+  }
+  void TearDown() override {
+    while (kv::CurrentDb())
+      kv::DbClose();
+    eco::ResetRun();
+    eco::ResetFileB();
+  }
+};
+
+class MergeFixture : public EcoRunFixture {
+protected:
+  void SetUp() override {
+    EcoRunFixture::SetUp();
     CreateDatabase("a");
     DbInit();
     eco::EcoSizeTables();
@@ -39,12 +54,6 @@ protected:
     ASSERT_TRUE(eco::Run().listing.file.Open(dir / "r.LIS"));
     ASSERT_TRUE(eco::Run().errors.file.Open(dir / "r.ERR"));
     eco::Run().listing.open = eco::Run().errors.open = true;
-  }
-  void TearDown() override {
-    while (kv::CurrentDb())
-      kv::DbClose();
-    eco::ResetRun();
-    eco::ResetFileB();
   }
   // File A as it stands is file A as loaded.
   void loaded() { DbGet(&eco::Run().headerA); }
@@ -61,6 +70,11 @@ protected:
   // File A's footprint FP2, pads "1" and "2", made on first use.
   int16_t fp2() {
     if (int16_t s = SymFind("FP2")) return s;
+    return twoPads("FP2");
+  }
+  // A new file-A footprint of this name with pads "1" and "2" of padstack
+  // P60 at x 600 and 1200.
+  int16_t twoPads(const char *name) {
     int16_t thru = ThruFind("P60");
     if (!thru) {
       thru = ThruCreate();
@@ -72,7 +86,7 @@ protected:
     int16_t s = SymCreate();
     auto rec = std::make_unique<Sym>();
     SymGet(s, rec.get());
-    rec->hdr.name = nm("FP2");
+    rec->hdr.name = nm(name);
     rec->hdr.pads = 2;
     for (int i = 1; i <= 2; ++i) {
       rec->pad[i] = SymPad{};

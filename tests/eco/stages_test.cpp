@@ -20,6 +20,7 @@
 #include "eco/merge.h"
 #include "eco/run.h"
 #include "frame/status.h"
+#include "tests/eco/merge_fixture.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -102,31 +103,8 @@ TEST(EcoReports, TheSpinnerMovesOneColumnAFrameAndWrapsAfter75) {
 
 // A current board for the name table and file A's stores, and an empty
 // file-B store; the reports go to files of the fixture's folder.
-class EcoStore : public ::testing::Test {
+class EcoStore : public ecotest::MergeFixture {
 protected:
-  static void SetUpTestSuite() { ASSERT_EQ(LangInit(KORVEL_BIN_DIR "/korvel.ctl"), 1); }
-  void SetUp() override {
-    frame::ResetStatus();
-    eco::ResetRun();
-    eco::ResetFileB();
-    CreateDatabase("a");
-    DbInit();
-    eco::EcoSizeTables();
-    ASSERT_TRUE(eco::Run().listing.file.Open(dir / "r.LIS"));
-    ASSERT_TRUE(eco::Run().errors.file.Open(dir / "r.ERR"));
-    eco::Run().listing.open = eco::Run().errors.open = true;
-  }
-  void TearDown() override {
-    while (kv::CurrentDb())
-      kv::DbClose();
-    eco::ResetRun();
-    eco::ResetFileB();
-  }
-  std::string listing() {
-    eco::Run().listing.file.Commit();
-    eco::Run().listing.open = false;
-    return testutil::readFile(dir / "r.LIS");
-  }
   int16_t addPackage(const char *name, int pins) {
     eco::PackB pack;
     pack.hdr.name = NameCreate(name);
@@ -163,7 +141,6 @@ protected:
     node.comp = comp, node.pin = PIN_BY_NAME, node.pinName = NameCreate(pin);
     FileB().pins.push_back(node);
   }
-  testutil::TempDir dir;
 };
 
 TEST_F(EcoStore, PartsOfOneComponentAreJoinedUnderTheFirstWithGateTags) {

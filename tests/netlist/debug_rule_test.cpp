@@ -9,6 +9,7 @@
 #include "boarddb/services/args.h"
 #include "boarddb/services/log.h"
 #include "tests/netlist/netlist_fixture.h"
+#include "tests/testutil.h"
 #include "translators/netlist/futurenet.h"
 #include "translators/netlist/plimo.h"
 
@@ -32,16 +33,8 @@ TEST_F(DebugRule, ReaderTracesOnlyWhileADebugOutputIsChosen) {
        .input = "(SYM,#1\nDATA,2,U1A\nDATA,3,7400\n)\n(SIG,,N1\nPIN,1,1,U1A,1,1\n)\n",
        .trace = "parseSig: Net 1 N1"},
   };
-  struct Case {
-    const char *name;
-    uint8_t mode, enabled;
-    bool lines;
-  } cases[] = {
-      {.name = "debug mode without an output", .mode = 0, .enabled = 1, .lines = false},
-      {.name = "an output chosen in debug mode", .mode = 1, .enabled = 1, .lines = true},
-  };
   for (const Reader &r : readers) {
-    for (const Case &c : cases) {
+    for (const testutil::DebugCase &c : testutil::kDebugCases) {
       SCOPED_TRACE(std::string(r.name) + ": " + c.name);
       std::remove("debug.lis");
       DebugSync(c.mode, c.enabled);
