@@ -51,7 +51,7 @@ protected:
   testutil::TempDir dir;
 };
 
-const ecotest::NetlistSpec kThree = {
+const ecotest::NetlistFixture kThree = {
     .comps = {{.name = "R1", .part = "RES400", .footprint = "RES400"},
               {.name = "R2", .part = "RES400", .footprint = "RES400"},
               {.name = "C1", .part = "CAP200", .footprint = "CAP200"}},
@@ -65,7 +65,7 @@ const ecotest::NetlistSpec kThree = {
 };
 
 // C1 and net SIG are gone; R2.2 moves to VCC.
-const ecotest::NetlistSpec kTwo = {
+const ecotest::NetlistFixture kTwo = {
     .comps = {{.name = "R1", .part = "RES400", .footprint = "RES400"},
               {.name = "R2", .part = "RES400", .footprint = "RES400"}},
     .nets = {"GND", "VCC"},
@@ -148,7 +148,7 @@ Owned ownedBy(int16_t comp) {
 // the graphics of its old copy go, also when unmatched objects are kept: R1
 // ends as it does in a run that deletes what file B lacks.
 TEST_F(EcoChange, ReplacedGraphicsGoAlsoWhenUnmatchedObjectsAreKept) {
-  ecotest::NetlistSpec swapped = kThree;
+  ecotest::NetlistFixture swapped = kThree;
   swapped.comps[0].part = "CAP200";
   swapped.comps[0].footprint = "CAP200";
   ecotest::writeNetlist(dir / "three.vkn", kThree);

@@ -24,18 +24,18 @@ struct PinLine {
   int16_t comp, net;
   std::string pin;
 };
-struct NetlistSpec {
+struct NetlistFixture {
   std::vector<CompLine> comps;
   std::vector<std::string> nets;
   std::vector<PinLine> pins;
   int32_t unitMarker = 0; // kind-27 attribute value; 0 = none
 };
 
-// The records of spec, through buf.
-inline void writeRecords(kv::RecordBuffer &buf, const NetlistSpec &spec) {
+// The records of netlist, through buf.
+inline void writeRecords(kv::RecordBuffer &buf, const NetlistFixture &netlist) {
   auto name = [](const std::string &s) { DbWrite(KIND_NAME, const_cast<char *>(s.c_str())); };
   int16_t n = 0;
-  for (const CompLine &c : spec.comps) {
+  for (const CompLine &c : netlist.comps) {
     name(c.name);
     name(c.part);
     if (!c.footprint.empty()) name(c.footprint);
@@ -45,13 +45,13 @@ inline void writeRecords(kv::RecordBuffer &buf, const NetlistSpec &spec) {
     DbWrite(KIND_COMP, &comp);
   }
   n = 0;
-  for (const std::string &net : spec.nets) {
+  for (const std::string &net : netlist.nets) {
     name(net);
     Net rec;
     DbDefault(KIND_NET, &rec, ++n);
     DbWrite(KIND_NET, &rec);
   }
-  for (const PinLine &p : spec.pins) {
+  for (const PinLine &p : netlist.pins) {
     name(p.pin);
     Conn &conn = *static_cast<Conn *>(buf.get());
     DbDefault(KIND_CONN, &conn, 0);
@@ -60,12 +60,12 @@ inline void writeRecords(kv::RecordBuffer &buf, const NetlistSpec &spec) {
     conn.pinA = PIN_BY_NAME;
     DbWrite(KIND_CONN, &conn);
   }
-  if (spec.unitMarker) {
+  if (netlist.unitMarker) {
     name("");
     Attr attr{};
     attr.kind = ATTR_SOURCE_MODE;
     attr.ownerKind = KIND_COUNT;
-    attr.value = spec.unitMarker;
+    attr.value = netlist.unitMarker;
     DbWrite(KIND_ATTR, &attr);
   }
 }
@@ -87,8 +87,8 @@ inline void writeNetlistFile(const std::string &path,
   kv::DbClose();
 }
 
-inline void writeNetlist(const std::string &path, const NetlistSpec &spec) {
-  writeNetlistFile(path, [&spec](kv::RecordBuffer &buf) { writeRecords(buf, spec); });
+inline void writeNetlist(const std::string &path, const NetlistFixture &netlist) {
+  writeNetlistFile(path, [&netlist](kv::RecordBuffer &buf) { writeRecords(buf, netlist); });
 }
 
 } // namespace ecotest

@@ -43,7 +43,7 @@ protected:
   testutil::TempDir dir;
 };
 
-const ecotest::NetlistSpec kTwoResistors = {
+const ecotest::NetlistFixture kTwoResistors = {
     .comps = {{.name = "r1", .part = "RES400", .footprint = ""},
               {.name = "R2", .part = "res400", .footprint = "nofp"}},
     .nets = {"gnd", "VCC"},
@@ -65,7 +65,7 @@ TEST_F(Ecomerge, ACleanMergeWritesBothReportsAndSavesTheBoardBesideTheListing) {
 }
 
 TEST_F(Ecomerge, AMetricNetlistOnAnInchBoardIsAnErrorAndNothingIsSaved) {
-  ecotest::NetlistSpec metric = kTwoResistors;
+  ecotest::NetlistFixture metric = kTwoResistors;
   metric.unitMarker = 1000;
   ecotest::writeNetlist(dir / "metric.vkn", metric);
   std::string before = readFile(dir / "inch.tpl");
@@ -80,7 +80,7 @@ TEST_F(Ecomerge, AMetricNetlistOnAnInchBoardIsAnErrorAndNothingIsSaved) {
 }
 
 TEST_F(Ecomerge, AnInchNetlistOnAMetricBoardIsAnError) {
-  ecotest::NetlistSpec inch = kTwoResistors;
+  ecotest::NetlistFixture inch = kTwoResistors;
   inch.unitMarker = 60;
   ecotest::writeNetlist(dir / "inch.vkn", inch);
   e2e::Result r = ecomerge({"-b", "metric.tpl", "&FILE", "inch.vkn"});
@@ -95,7 +95,7 @@ TEST_F(Ecomerge, AnInchNetlistOnAMetricBoardIsAnError) {
 // listing was named by the save dialog (no second argument).
 TEST_F(Ecomerge, AfterErrorsFileAIsRewrittenOnlyWhenTheListingWasNamedOnTheCommandLine) {
   ecotest::writeNetlist(dir / "two.vkn", kTwoResistors);
-  ecotest::NetlistSpec metric = kTwoResistors;
+  ecotest::NetlistFixture metric = kTwoResistors;
   metric.unitMarker = 1000;
   ecotest::writeNetlist(dir / "metric.vkn", metric);
   ASSERT_EQ(ecomerge({"-b", "inch.tpl", "a", "two.vkn"}).exit, 0);
