@@ -285,8 +285,10 @@ void TextGet(int16_t text, Text *out) {
 
 void TextPut(int16_t text, Text *rec) {
   Database &db = RequireDb(21605);
-  // In 64 bits: a board's user divisor may be large enough to overflow.
-  if (rec->H <= 0 && !db.bulk) rec->H = ClampCoord(int64_t(1000) * db.hdr.UserDiv);
+  // In 64 bits: a board's user divisor may be large enough to overflow. The
+  // height stops below the unset value, which a rescale would never change.
+  if (rec->H <= 0 && !db.bulk)
+    rec->H = int32_t(std::min<int64_t>(int64_t(1000) * db.hdr.UserDiv, COORD_UNSET - 1));
   TextSlot &s = slotAt(db, text, 21650);
   rec->string[TEXT_MAX_CHARS] = 0; // a caller's string never runs past its field
   if (!db.bulk) {

@@ -78,8 +78,10 @@ void scaleHeader(Db &h, Ratio &r) {
     r.size(h.drill[i].halfDiam);
   for (int32_t &c : h.clearance)
     r.size(c);
-  // Only the low 16 bits of the display grid are kept, even at m = q.
-  h.DisplayGrid = int32_t(uint16_t(int64_t(h.DisplayGrid) * r.m / r.q));
+  // Only the low 16 bits of the display grid are kept, even at m = q; a
+  // display grid shrunk to nothing becomes the finest one, 1, since the
+  // header holds none below it.
+  h.DisplayGrid = std::max(1, int32_t(uint16_t(int64_t(h.DisplayGrid) * r.m / r.q)));
   r.x(h.Origin[0]), r.y(h.Origin[1]);
   r.x(h.refPoint[0]), r.y(h.refPoint[1]);
   r.x(h.DrlChartLoc[0]), r.y(h.DrlChartLoc[1]);
@@ -206,6 +208,8 @@ void scaleTexts(int16_t count, Ratio &r, bool store) {
     else
       r.x(t.x), r.y(t.y);
     r.size(t.W), r.size(t.H);
+    // A circular text keeps its shape: its radius is a size like the others.
+    r.size(t.Rad);
     if (store) TextPut(i, &t);
   }
 }
@@ -285,6 +289,9 @@ int32_t commonGrid(int32_t a, int32_t b, int32_t grid, int32_t range) {
 
 bool inRange(int32_t v, int32_t range) { return v >= 0 && v < range; }
 
+// Whether a shrink by q leaves the user divisor and the grid at least 1.
+bool shrinkKeepsUnits(const Db &h, int32_t q) { return h.UserDiv / q >= 1 && h.Grid / q >= 1; }
+
 } // namespace
 
 int32_t DbScale(int32_t m, int32_t q, int32_t dx, int32_t dy) {
@@ -330,24 +337,43 @@ void DbNormalize() {
       h.UserDiv % 60 == 0 && !(h.flags & DB_FLAG_METRIC) ? RANGE_INCH : RANGE_WIDE;
   auto spanX = [&] { return int64_t(h.extent[2]) - h.extent[0]; };
   auto spanY = [&] { return int64_t(h.extent[3]) - h.extent[1]; };
-  if (spanX() < 0 || spanY() < 0 || spanX() > SPAN_MAX || spanY() > SPAN_MAX)
-    DbScale(1, range == RANGE_INCH ? 2 : 10, 0, 0);
+  // A board too wide for its range is shrunk until it fits, so that the
+  // next load finds it at rest; a board whose units would vanish before it
+  // fits is refused rather than shrunk on every load until it no longer
+  // loads at all.
+  const int32_t q = range == RANGE_INCH ? 2 : 10;
+  for (bool first = true; h.extent[0] != COORD_UNSET && (spanX() < 0 || spanY() < 0 ||
+                                                         spanX() > SPAN_MAX || spanY() > SPAN_MAX);
+       first = false) {
+    if (!shrinkKeepsUnits(h, q)) ComErrLong(ERR_SCALE_RANGE, q);
+    // The shrinks of one normalisation are one rescale.
+    if (!first) db.hdr.rescaleMark = 0;
+    DbScale(1, q, 0, 0);
+  }
+  if (h.extent[0] == COORD_UNSET) return;
   const bool onGrids = DbOriginOnGrids();
   if (onGrids && inRange(h.extent[0], range) && inRange(h.extent[1], range) && h.UserDiv % 2 == 0 &&
       h.Grid % 2 == 0)
     return;
   db.bulk = false;
   int64_t e = 1;
-  if (spanX() < SPAN_MAX && spanY() < SPAN_MAX && (h.UserDiv % 2 != 0 || h.Grid % 2 != 0)) e = 2;
+  // Doubled, the board must still fit its span, or the next load would
+  // shrink it again.
+  if (2 * spanX() <= SPAN_MAX && 2 * spanY() <= SPAN_MAX && (h.UserDiv % 2 != 0 || h.Grid % 2 != 0))
+    e = 2;
+  // The shift and the grid are reckoned on the board as the factor leaves
+  // it, so that a doubled board too lands at half the range, its origin on
+  // the doubled common grid.
   auto shiftInto = [&](int32_t min) -> int64_t {
-    return min >= 0 && min <= range ? 0 : (range / 2 - int64_t(min)) * e;
+    const int64_t scaled = e * int64_t(min);
+    return scaled >= 0 && scaled <= range ? 0 : range / 2 - scaled;
   };
   const int64_t sx0 = shiftInto(h.extent[0]), sy0 = shiftInto(h.extent[1]);
   const int32_t g1 = commonGrid(h.Grid, h.PlaceGrid[0], h.Grid, range);
-  const int64_t g = commonGrid(g1, h.DetailGrid[0], h.Grid, range);
-  const int64_t rx = (h.Origin[0] + sx0) % g, ry = (h.Origin[1] + sy0) % g;
+  const int64_t g = e * commonGrid(g1, h.DetailGrid[0], h.Grid, range);
+  const int64_t rx = (e * h.Origin[0] + sx0) % g, ry = (e * h.Origin[1] + sy0) % g;
   int64_t sx = -rx, sy = -ry;
-  if (h.extent[0] - rx - sx0 < 0 || h.extent[1] - ry - sy0 < 0) sx = g - rx, sy = g - ry;
+  if (e * h.extent[0] - rx - sx0 < 0 || e * h.extent[1] - ry - sy0 < 0) sx = g - rx, sy = g - ry;
   const int64_t ox = sx0 + sx, oy = sy0 + sy;
   if (ox < INT32_MIN || ox > INT32_MAX || oy < INT32_MIN || oy > INT32_MAX)
     ComErrLong(ERR_SCALE_RANGE, int32_t(std::clamp<int64_t>(ox, INT32_MIN, INT32_MAX)));

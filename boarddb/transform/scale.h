@@ -23,7 +23,10 @@ namespace kv {
 int32_t DbScale(int32_t m, int32_t q, int32_t dx, int32_t dy);
 
 // Brings the current board into its coordinate range on a common grid; an
-// empty board is left alone.
+// empty board is left alone. A board wider than its range is shrunk (by
+// halves or tenths) until it fits, and refused (fatal ERR_SCALE_RANGE) when
+// its user divisor or grid would vanish first; a board it has normalised is
+// left where it is by the next call.
 void DbNormalize();
 
 // Whether the origin lies on the grid, the placement grid and the detail

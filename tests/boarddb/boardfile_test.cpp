@@ -420,7 +420,10 @@ TEST_F(BoardFile, AHeaderOfATinyInchFactorLoads) {
 }
 
 // A user divisor so large that a text's default height, 1000 user units,
-// passes the 32-bit range: the height stops at the end of the range.
+// passes the 32-bit range: the height stops just below the unset value, and
+// the board, then wider than its range, is shrunk by tenths until it fits,
+// the height with it, and doubled for its odd divisor. Saved and loaded, it
+// stays as it is.
 TEST_F(BoardFile, ATextWithoutHeightOnAHugeUserUnitLoads) {
   auto huge = [](uint16_t kind, Rec &r) {
     if (kind == KIND_DB) r.i32(72, 780903144);
@@ -429,7 +432,24 @@ TEST_F(BoardFile, ATextWithoutHeightOnAHugeUserUnitLoads) {
   ASSERT_EQ(load(boardbytes::board(boardbytes::altered(huge))), 1);
   Text t;
   TextGet(1, &t);
-  EXPECT_EQ(t.H, 2147483647);
+  EXPECT_EQ(t.H, 2 * ((2147483646 / 10) / 10));
+  Db h;
+  DbGet(&h);
+  EXPECT_EQ(h.UserDiv, 2 * (780903144 / 100));
+  EXPECT_LE(int64_t(h.extent[2]) - h.extent[0], 536870911);
+  save("huge.vek");
+  closeAllBoards();
+  ASSERT_EQ(DbLoad((dir / "huge.vek").c_str(), 1), 1);
+  Db again;
+  DbGet(&again);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(again.extent[i], h.extent[i]) << i;
+  EXPECT_EQ(again.Origin[0], h.Origin[0]);
+  EXPECT_EQ(again.UserDiv, h.UserDiv);
+  Text reloaded;
+  TextGet(1, &reloaded);
+  EXPECT_EQ(reloaded.x, t.x);
+  EXPECT_EQ(reloaded.H, t.H);
 }
 
 // A board that carries the rescale mark in memory is saved without it, so

@@ -261,4 +261,75 @@ TEST_F(Scaling, OddDivisorDoublesTheBoardAndItsClearancesSurviveAReload) {
   expectConsistent();
 }
 
+// A board wider than its range is shrunk until it fits, a circular text's
+// radius with it, so that a second normalisation (the next load) leaves it
+// where it is; a board whose grid would vanish first is refused.
+TEST_F(Scaling, ABoardTooWideIsShrunkUntilItFitsOrRefused) {
+  struct Case {
+    const char *what;
+    int32_t grid, radius;
+    int32_t wantGrid, wantRadius; // wantGrid 0: refused
+  } cases[] = {
+      {.what = "two halvings; an odd grid too wide to double", .grid = 1500,
+       .radius = 1000000000, .wantGrid = 375, .wantRadius = 250000000},
+      {.what = "the grid would reach 0", .grid = 2, .radius = 2000000000,
+       .wantGrid = 0, .wantRadius = 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    closeAllBoards();
+    CreateDatabase("wide.vek");
+    init(2);
+    Db h = header();
+    h.UserDiv = 60, h.Grid = c.grid;
+    h.PlaceGrid[0] = h.PlaceGrid[1] = h.DetailGrid[0] = h.DetailGrid[1] = 0;
+    h.flags &= uint16_t(~DB_FLAG_METRIC);
+    DbPut(&h);
+    Text t = textRecord("ARC");
+    t.x = t.y = 0, t.Rad = c.radius;
+    storeText(t);
+    ASSERT_GT(int64_t(header().extent[2]) - header().extent[0], 536870911);
+    if (c.wantGrid == 0) {
+      EXPECT_EQ(fatalCode([] { kv::DbNormalize(); }), kv::ERR_SCALE_RANGE);
+      continue;
+    }
+    kv::DbNormalize();
+    EXPECT_EQ(header().Grid, c.wantGrid);
+    EXPECT_EQ(kv::TextRef(1)->Rad, c.wantRadius);
+    EXPECT_LE(int64_t(header().extent[2]) - header().extent[0], 536870911);
+    const std::string once = dumpText();
+    kv::DbNormalize();
+    EXPECT_EQ(dumpText(), once) << "a normalised board stays where it is";
+    expectConsistent();
+  }
+}
+
+// An odd divisor below zero: the doubled board lands at half the range, its
+// origin on the doubled common grid, in one normalisation.
+TEST_F(Scaling, AnOddBoardBelowZeroIsDoubledIntoItsRangeAtOnce) {
+  init(2);
+  Db h = header();
+  h.UserDiv = 1000, h.Grid = 25;
+  h.PlaceGrid[0] = h.PlaceGrid[1] = 6000;
+  h.DetailGrid[0] = h.DetailGrid[1] = 0;
+  h.Origin[0] = h.Origin[1] = 0;
+  DbPut(&h);
+  auto o = obsRecord(0, {{-470, -470}, {5470, 5470}});
+  o->layer = 0;
+  storeObs(*o);
+  ASSERT_LT(header().extent[0], 0);
+  kv::DbNormalize();
+  const int32_t range = 83886080;
+  EXPECT_EQ(header().UserDiv, 2000);
+  EXPECT_EQ(header().Grid, 50);
+  EXPECT_EQ(header().Origin[0] % 12000, 0);
+  EXPECT_GE(header().extent[0], 0);
+  EXPECT_LT(header().extent[0], range);
+  EXPECT_GE(header().extent[0], range / 2);
+  EXPECT_TRUE(kv::DbOriginOnGrids());
+  const std::string once = dumpText();
+  kv::DbNormalize();
+  EXPECT_EQ(dumpText(), once) << "a normalised board stays where it is";
+}
+
 } // namespace

@@ -37,7 +37,7 @@ TEST_F(Texts, PutCompletesTheRecord) {
   Db h = header();
   h.UserDiv = 3000000; // a thousand of them pass the largest height
   DbPut(&h);
-  EXPECT_EQ(get(storeText(t)).H, 2147483647) << "the largest height, never a negative one";
+  EXPECT_EQ(get(storeText(t)).H, 2147483646) << "the largest height, never a negative or unset one";
   h.UserDiv = 60;
   DbPut(&h);
   struct Case {
