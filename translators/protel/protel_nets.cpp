@@ -1,0 +1,298 @@
+// NETDEF records: each node becomes a pin of the net handed to the piece
+// collector; a node's pin also names the net of the first netless obstacle
+// that ends on it. And the nets that loose copper is given at the end.
+#include "translators/protel/protel_nets.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
+#include "boarddb/reconnect/pieces.h"
+#include "boarddb/services/lang.h"
+#include "boarddb/services/msgfmt.h"
+#include "boarddb/stores/comp.h"
+#include "boarddb/stores/net.h"
+#include "boarddb/stores/obs.h"
+#include "boarddb/stores/sym.h"
+#include "translators/common/status_lines.h"
+#include "translators/protel/protel_state.h"
+
+namespace protel {
+namespace {
+
+int16_t findOrCreateNet(const std::string &name, bool setWidth) {
+  int16_t net = NetFind(name.c_str());
+  if (net != 0) return net;
+  net = NetCreate();
+  Net rec;
+  NetGet(net, &rec);
+  rec.name = NameCreate(name.c_str());
+  if (setWidth) rec.W = 10;
+  NetPut(net, &rec);
+  char text[64];
+  kv::MsgFormat<58510>(text, sizeof text, int(net));
+  tr::Status(10, text);
+  return net;
+}
+
+// The netless obstacle (first in index order) that starts or ends at the
+// pin takes the pin's net.
+void AssignObstacleNet(int16_t net, int32_t x, int32_t y) {
+  Db h;
+  DbGet(&h);
+  auto o = std::make_unique<Obs>();
+  for (int16_t i = 1; i <= h.obsCount; ++i) {
+    ObsGet(i, o.get());
+    if (o->net != 0 || o->corners < 1) continue;
+    const ObsCorner &a = o->corner[0], &b = o->corner[o->corners - 1];
+    if ((a.x == x && a.y == y) || (b.x == x && b.y == y)) {
+      o->net = net;
+      ObsPut(i, o.get());
+      return;
+    }
+  }
+}
+
+void addPin(int16_t comp, int16_t pin, int16_t net) {
+  auto conn = std::make_unique<Conn>();
+  *conn = Conn{};
+  conn->compA = comp;
+  conn->pinA = pin;
+  conn->net = net;
+  SegAdd(conn.get());
+  Comp c;
+  CompGet(comp, &c);
+  SymPad pad;
+  SymGetPad(&c, pin, &pad);
+  AssignObstacleNet(net, pad.x, pad.y);
+}
+
+void AddNetNode4(const std::string &netName, const std::string &compName, const std::string &pin) {
+  const int16_t net = findOrCreateNet(netName, true);
+  const int16_t comp = CompFind(compName.c_str());
+  if (comp == 0) return;
+  Comp c;
+  CompGet(comp, &c);
+  const uint32_t pinName = NameFind(pin.c_str());
+  if (pinName == 0) return;
+  for (int16_t i = SymPads(c.footprint); i >= 1; --i) {
+    SymPad pad;
+    SymGetPad(&c, i, &pad);
+    if (pad.name == pinName) {
+      addPin(comp, i, net);
+      return;
+    }
+  }
+}
+
+int16_t ComponentByNumber(long number) {
+  const auto &list = St().components;
+  return number >= 1 && size_t(number) < list.size() ? list[size_t(number)] : 0;
+}
+
+void ProcessNetDef2(const std::string &netName, const std::string &compText,
+                    const std::string &padText, int32_t width) {
+  State &s = St();
+  const int16_t net = findOrCreateNet(netName, false);
+  Net rec;
+  NetGet(net, &rec);
+  const int64_t mils = width > 0 ? int64_t(width) * s.unitFactor / s.userDiv : 10;
+  rec.W = uint16_t(mils > 0xFFFF ? 0xFFFF : mils);
+  NetPut(net, &rec);
+  const int16_t comp = ComponentByNumber(std::strtol(compText.c_str(), nullptr, 10));
+  if (comp == 0) return;
+  const long pad = std::strtol(padText.c_str(), nullptr, 10);
+  Comp c;
+  CompGet(comp, &c);
+  // A pad number the footprint does not have is a fault of the line.
+  if (pad < 1 || pad > SymPads(c.footprint)) {
+    tr::LogLineError(s.reader, "%s", LangStr(58441));
+    return;
+  }
+  addPin(comp, int16_t(pad), net);
+}
+
+bool startsWith(const char *line, char c) { return line[0] == c; }
+
+// The lines from "{" to "}" after the node list.
+void skipBraces() {
+  State &s = St();
+  if (!startsWith(tr::PtRest(s.reader), '{')) {
+    tr::PtUnreadLine(s.reader);
+    return;
+  }
+  while (NextLine())
+    if (startsWith(tr::PtRest(s.reader), '}')) return;
+}
+
+void readNet4(const std::string &name) {
+  State &s = St();
+  NextLine(); // an integer, not used
+  NextLine();
+  if (startsWith(tr::PtRest(s.reader), '(')) {
+    while (NextLine()) {
+      const std::string node = tr::PtRest(s.reader);
+      if (!node.empty() && node[0] == ')') break;
+      const size_t cut = node.find_first_of("-.");
+      if (cut == std::string::npos) continue;
+      AddNetNode4(name, node.substr(0, cut), node.substr(cut + 1));
+    }
+    if (s.reader.endOfInput) return;
+    NextLine();
+  }
+  skipBraces();
+}
+
+// The width line: blanks, a sign, digits up to a blank or the end.
+bool widthOf(const char *line, int32_t &width) {
+  while (*line == ' ')
+    ++line;
+  const char *p = line;
+  if (*p == '+' || *p == '-') ++p;
+  if (*p < '0' || *p > '9') return false;
+  while (*p >= '0' && *p <= '9')
+    ++p;
+  if (*p != '\0' && *p != ' ') return false;
+  const long v = std::strtol(line, nullptr, 10);
+  if (v <= 0) return false;
+  width = int32_t(v > INT32_MAX ? INT32_MAX : v);
+  return true;
+}
+
+void readNet6(const std::string &name) {
+  State &s = St();
+  int32_t width = 0;
+  while (NextLine()) {
+    if (startsWith(tr::PtRest(s.reader), '(')) break;
+    widthOf(tr::PtRest(s.reader), width);
+  }
+  while (NextLine()) {
+    const std::string node = tr::PtRest(s.reader);
+    if (!node.empty() && node[0] == ')') break;
+    const size_t blank = node.find(' ');
+    ProcessNetDef2(name, node.substr(0, blank),
+                   blank == std::string::npos ? "" : node.substr(blank + 1), width);
+  }
+  if (s.reader.endOfInput) return;
+  NextLine();
+  skipBraces();
+}
+
+} // namespace
+
+void p_net() {
+  const std::string name = NextTextLine();
+  if (St().version >= 6)
+    readNet6(name);
+  else
+    readNet4(name);
+}
+
+namespace {
+
+struct PointKey {
+  int32_t x, y;
+  bool operator==(const PointKey &o) const { return x == o.x && y == o.y; }
+};
+struct PointHash {
+  size_t operator()(const PointKey &p) const {
+    return std::hash<uint64_t>()((uint64_t(uint32_t(p.x)) << 32) | uint32_t(p.y));
+  }
+};
+
+struct Piece {
+  std::vector<ConnCorner> corners;
+};
+
+size_t findRoot(std::vector<size_t> &parent, size_t i) {
+  while (parent[i] != i)
+    i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+} // namespace
+
+void GiveNetsToLooseCopper() {
+  std::vector<Piece> pieces;
+  auto conn = std::make_unique<Conn>();
+  while (SegGet(0, conn.get())) {
+    if (conn->corners <= 0) continue;
+    Piece p;
+    p.corners.assign(conn->corner, conn->corner + conn->corners);
+    pieces.push_back(std::move(p));
+  }
+  if (pieces.empty()) return;
+
+  // Pieces that share a corner are one group.
+  std::vector<size_t> parent(pieces.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  std::unordered_map<PointKey, size_t, PointHash> firstAt;
+  for (size_t i = 0; i < pieces.size(); ++i)
+    for (const ConnCorner &c : pieces[i].corners) {
+      if (c.info & CORNER_ARC) continue;
+      auto [it, added] = firstAt.emplace(PointKey{c.x, c.y}, i);
+      if (!added) parent[findRoot(parent, i)] = findRoot(parent, it->second);
+    }
+
+  // The pads at the groups' corners.
+  Db h;
+  DbGet(&h);
+  // Ordered by group, so that the nets are numbered alike in every run.
+  std::map<size_t, std::vector<std::pair<int16_t, int16_t>>> pins;
+  for (int16_t comp = 1; comp <= h.compCount; ++comp) {
+    Comp c;
+    CompGet(comp, &c);
+    const int16_t pads = c.footprint ? SymPads(c.footprint) : 0;
+    for (int16_t pin = 1; pin <= pads; ++pin) {
+      SymPad pad;
+      SymGetPad(&c, pin, &pad);
+      auto it = firstAt.find({pad.x, pad.y});
+      if (it != firstAt.end()) pins[findRoot(parent, it->second)].push_back({comp, pin});
+    }
+  }
+
+  std::unordered_map<size_t, int16_t> netOf;
+  int made = 0;
+  for (const auto &[root, list] : pins) {
+    // One pin makes no connection: such copper stays unrouted.
+    if (list.size() < 2) continue;
+    char name[32];
+    int16_t net = 0;
+    do {
+      std::snprintf(name, sizeof name, "NET%d", ++made);
+    } while (NetFind(name) != 0);
+    net = NetCreate();
+    Net rec;
+    NetGet(net, &rec);
+    rec.name = NameCreate(name);
+    NetPut(net, &rec);
+    netOf[root] = net;
+    for (const auto &[comp, pin] : list) {
+      *conn = Conn{};
+      conn->compA = comp;
+      conn->pinA = pin;
+      conn->net = net;
+      SegAdd(conn.get());
+    }
+  }
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    auto it = netOf.find(findRoot(parent, i));
+    if (it == netOf.end()) continue;
+    *conn = Conn{};
+    conn->net = it->second;
+    conn->corners = int16_t(pieces[i].corners.size());
+    for (size_t k = 0; k < pieces[i].corners.size(); ++k)
+      conn->corner[k] = pieces[i].corners[k];
+    SegAdd(conn.get());
+  }
+}
+
+} // namespace protel
