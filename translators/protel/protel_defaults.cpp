@@ -69,7 +69,8 @@ int32_t ParseDistance(const char *word) {
     } else if (!hasExponent) {
       v = whole;
     } else {
-      double d = std::strtod(word, nullptr);
+      // The mantissa alone: the exponent is applied below.
+      double d = std::strtod(std::string(word, size_t(p - word)).c_str(), nullptr);
       d = exponent > 0 ? d * std::pow(10.0, std::min(exponent, 30))
                        : d / std::pow(10.0, std::min(-exponent, 30));
       v = d > 2147483647.0 ? INT32_MAX : d < -2147483647.0 ? -INT32_MAX : int64_t(d);

@@ -106,6 +106,9 @@ void ProcessNetDef2(const std::string &netName, const std::string &compText,
   NetGet(net, &rec);
   const int64_t mils = width > 0 ? int64_t(width) * s.unitFactor / s.userDiv : 10;
   rec.W = uint16_t(mils > 0xFFFF ? 0xFFFF : mils);
+  // The store keeps a width within the net's range: the range takes in the
+  // width the file gives.
+  if (rec.maxWidth < rec.W) rec.maxWidth = rec.W;
   NetPut(net, &rec);
   const int16_t comp = ComponentByNumber(std::strtol(compText.c_str(), nullptr, 10));
   if (comp == 0) return;
