@@ -67,8 +67,9 @@ inline int countLines(const std::string &text, const std::string &prefix,
   return n;
 }
 
-// The pads of the footprints that the components use.
-inline int padsOfComponents(const std::string &dump) {
+// The pads of the footprints that the components use (only those of the
+// component named only, when given).
+inline int padsOfComponents(const std::string &dump, const char *only = nullptr) {
   std::map<int, int> padsOf;
   const std::regex sym("^sym ([0-9]+): name=\"[^\"]*\" id=-?[0-9]+ pads=([0-9]+) "),
       comp("^comp [0-9]+: .{0,300}? footprint=([0-9]+) ");
@@ -77,7 +78,9 @@ inline int padsOfComponents(const std::string &dump) {
   std::smatch m;
   for (std::string line; std::getline(in, line);) {
     if (std::regex_search(line, m, sym)) padsOf[std::stoi(m[1])] = std::stoi(m[2]);
-    if (std::regex_search(line, m, comp)) used.push_back(std::stoi(m[1]));
+    if (std::regex_search(line, m, comp) &&
+        (!only || line.find("name=\"" + std::string(only) + "\"") != std::string::npos))
+      used.push_back(std::stoi(m[1]));
   }
   int total = 0;
   for (int s : used)
