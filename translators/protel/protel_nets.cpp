@@ -43,21 +43,35 @@ int16_t findOrCreateNet(const std::string &name, bool setWidth) {
   return net;
 }
 
+uint64_t pointKey(int32_t x, int32_t y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
+
 // The netless obstacle (first in index order) that starts or ends at the
-// pin takes the pin's net.
+// pin takes the pin's net. Obstacles are indexed by their ends as they come.
 void AssignObstacleNet(int16_t net, int32_t x, int32_t y) {
+  State &s = St();
   Db h;
   DbGet(&h);
   auto o = std::make_unique<Obs>();
-  for (int16_t i = 1; i <= h.obsCount; ++i) {
+  if (s.obstaclesIndexed > h.obsCount) {
+    s.netlessByEnd.clear();
+    s.obstaclesIndexed = 0;
+  }
+  for (int16_t i = int16_t(s.obstaclesIndexed + 1); i <= h.obsCount; ++i) {
     ObsGet(i, o.get());
     if (o->net != 0 || o->corners < 1) continue;
     const ObsCorner &a = o->corner[0], &b = o->corner[o->corners - 1];
-    if ((a.x == x && a.y == y) || (b.x == x && b.y == y)) {
-      o->net = net;
-      ObsPut(i, o.get());
-      return;
-    }
+    s.netlessByEnd[pointKey(a.x, a.y)].push_back(i);
+    if (a.x != b.x || a.y != b.y) s.netlessByEnd[pointKey(b.x, b.y)].push_back(i);
+  }
+  s.obstaclesIndexed = h.obsCount;
+  auto it = s.netlessByEnd.find(pointKey(x, y));
+  if (it == s.netlessByEnd.end()) return;
+  for (int16_t i : it->second) {
+    ObsGet(i, o.get());
+    if (o->net != 0) continue;
+    o->net = net;
+    ObsPut(i, o.get());
+    return;
   }
 }
 

@@ -2,6 +2,7 @@
 // pseudo-component NONCOMP, and free pads that meet a plane, which become
 // vias. Each pad's padstack is built layer by layer from the record and
 // shared with every other pad whose pads are the same.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -254,14 +255,34 @@ bool samePad(const PadShape &a, const PadShape &b) {
          a.extent[2] == b.extent[2] && a.extent[3] == b.extent[3];
 }
 
+uint64_t padsHash(const Thru &t, int16_t layers) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  for (int16_t n = 1; n <= layers; ++n) {
+    mix(t.pad[n].shape);
+    for (int32_t e : t.pad[n].extent)
+      mix(uint32_t(e));
+  }
+  return h;
+}
+
 // The first padstack after the vias with the same pads on every layer. All
 // four extents count: pads that differ only toward plus x or y are not the
 // same pad.
 int16_t FindPadstack(const Thru &t) {
+  State &s = St();
   Db h;
   DbGet(&h);
+  if (s.padstacksIndexed > h.thruCount) PadstackChanged(h.thruCount);
   Thru other;
-  for (int16_t i = int16_t(h.viaCount + 1); i <= h.thruCount; ++i) {
+  for (int16_t i = std::max<int16_t>(s.padstacksIndexed, h.viaCount) + 1; i <= h.thruCount; ++i) {
+    ThruGet(i, &other);
+    s.padstacksByPads[padsHash(other, h.layerCount)].push_back(i);
+  }
+  s.padstacksIndexed = h.thruCount;
+  auto it = s.padstacksByPads.find(padsHash(t, h.layerCount));
+  if (it == s.padstacksByPads.end()) return 0;
+  for (int16_t i : it->second) {
     ThruGet(i, &other);
     if (SamePads(t, other)) return i;
   }
@@ -289,6 +310,7 @@ void takePadstack(int16_t index, const Thru &built, const char *name, int32_t ho
   for (int16_t n = 1; n <= layers; ++n)
     rec.pad[n] = built.pad[n];
   ThruPut(index, &rec);
+  PadstackChanged(index);
   SetHoleAttribute(index, hole);
 }
 
@@ -433,6 +455,15 @@ void ProcessPad(bool isComponent, const PadRecord &p) {
 }
 
 } // namespace
+
+void PadstackChanged(int16_t thru) {
+  Db h;
+  DbGet(&h);
+  // Vias are not indexed, nor padstacks the index has not reached yet.
+  if (thru <= h.viaCount || thru > St().padstacksIndexed) return;
+  St().padstacksByPads.clear();
+  St().padstacksIndexed = 0;
+}
 
 bool SamePads(const Thru &a, const Thru &b) {
   const int16_t layers = LayerCount();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "boarddb/core/records.h"
@@ -61,6 +62,14 @@ struct State {
   int16_t curSym = 0, curComp = 0;
   int32_t originX = 0, originY = 0;
   float rotation = 0;
+
+  // Padstacks after the vias by a hash of their pads, and obstacles without
+  // a net by their end points: indexed up to the counts given, so that a
+  // pad or a net node finds its match without a scan of them all.
+  std::unordered_map<uint64_t, std::vector<int16_t>> padstacksByPads;
+  int16_t padstacksIndexed = 0;
+  std::unordered_map<uint64_t, std::vector<int16_t>> netlessByEnd;
+  int16_t obstaclesIndexed = 0;
 
   int16_t nonCompSym = 0, nonComp = 0, nonCompPads = 0;
   int16_t traceCount = 0;
@@ -131,6 +140,10 @@ void ProcessPolygon();
 void p_net();
 void p_defautl();
 void EndBoard();
+
+// Padstack thru was given other pads: the index of padstacks by their pads
+// is built anew when next used.
+void PadstackChanged(int16_t thru);
 
 // Shared by pads and vias: the user attribute holding a padstack's hole.
 void SetHoleAttribute(int16_t thru, int32_t holeSize);

@@ -206,6 +206,7 @@ int16_t FindOrCreateVia(int32_t half) {
     if (n <= h.layerCount) t.pad[n] = roundPad(half);
   });
   ThruPut(index, &t);
+  PadstackChanged(index);
   return index;
 }
 
@@ -243,6 +244,7 @@ int16_t FindOrCreateVia2(int32_t half, const ViaRecord &v) {
   for (int16_t n = 1; n <= layers; ++n)
     t.pad[n] = built->pad[n];
   ThruPut(index, &t);
+  PadstackChanged(index);
   SetHoleAttribute(index, v.hole);
   return index;
 }
@@ -269,6 +271,7 @@ void componentVia(const ViaRecord &v, int32_t half) {
         if (t.pad[n].shape != 0) t.pad[n] = roundPad(half);
     }
     ThruPut(thru, &t);
+    PadstackChanged(thru);
     SetHoleAttribute(thru, v.hole);
     return;
   }
