@@ -52,6 +52,12 @@ TEST(Protelimp, SoundBoardsWhereTheFileInvitesFaults) {
   EXPECT_TRUE(has(r.err, "This pad number is not a pad of the component.")) << r.err;
   EXPECT_TRUE(has(r.err, "Line #")) << r.err;
 
+  Folder w;
+  r = w.extract(KORVEL_TEST_DATA "/protel/v6_sub150.pcb", "vias.tpl");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  // So does the polygon without a net on KEEPOUT.
+  EXPECT_EQ(countLines(w.dump(), "obs ", {" layer=0 type=18 ", " net=-32767 "}), 1);
+
   Folder u;
   r = u.extract(KORVEL_TEST_DATA "/protel/v6_sub270.pcb", "vias.tpl");
   ASSERT_EQ(r.exit, 0) << r.err;

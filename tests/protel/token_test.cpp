@@ -111,6 +111,21 @@ TEST_F(ProtelToken, DistancesOfTheDefaultsRecord) {
     EXPECT_EQ(protel::ParseDistance(c.word), c.expected) << c.word;
 }
 
+TEST_F(ProtelToken, PadstacksAreTheSameOnlyWhenAllFourExtentsAre) {
+  Thru a{}, b{};
+  for (Thru *t : {&a, &b}) {
+    t->pad[1].shape = PAD_ROUND;
+    for (int32_t &e : t->pad[1].extent)
+      e = 900;
+  }
+  EXPECT_TRUE(protel::SamePads(a, b));
+  b.pad[1].extent[2] = 1200;
+  EXPECT_FALSE(protel::SamePads(a, b)) << "plus x differs";
+  b.pad[1].extent[2] = 900;
+  b.pad[1].extent[3] = 1200;
+  EXPECT_FALSE(protel::SamePads(a, b)) << "plus y differs";
+}
+
 TEST_F(ProtelToken, AnglesComeIntoOneTurn) {
   struct Case {
     float degrees;
