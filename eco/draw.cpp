@@ -383,6 +383,15 @@ void ViewDrawText(const Text &text, int mode) {
   auto list = std::make_unique<TextStrokeList>();
   kv::TextStrokesInto(*copy, *list);
   platform::PenCanvas &c = dc();
+  if (list->count == 0) {
+    // No stroke font is part of this system: the text's nominal box shows
+    // where it stands and how large it is.
+    int32_t box[4];
+    kv::TextNominalBox(text, box);
+    PixRect r = rectOf(box[0], box[1], box[2], box[3]);
+    c.Polyline({{r.l, r.b}, {r.r, r.b}, {r.r, r.t}, {r.l, r.t}, {r.l, r.b}});
+    return;
+  }
   for (int i = 0; i < list->count; ++i) {
     const TextStroke &s = list->stroke[i];
     c.MoveTo(ViewPixelX(s.x1), ViewPixelY(s.y1));
@@ -445,7 +454,11 @@ void ViewDrawCompGraphics(int16_t comp, const Comp &rec, int mode) {
     ViewDrawObstacle(*obs, mode);
   }
   auto text = std::make_unique<Text>();
-  for (int16_t t = TextCompFirst(comp); t > 0; t = TextNext(t)) {
+  // A component without texts of its own shows its footprint's, as its
+  // obstacles do.
+  int16_t first = TextCompFirst(comp);
+  if (first == 0) first = TextSymFirst(rec.footprint);
+  for (int16_t t = first; t > 0; t = TextNext(t)) {
     kv::TextGetPlaced(t, comp, text.get());
     kv::TextValue(text.get(), &rec, false);
     ViewDrawText(*text, mode);

@@ -44,7 +44,9 @@ void footprintExtent(int16_t comp, const Comp &rec, int32_t e[4]) {
     widen(e, obs->xmin, obs->ymin, obs->xmax, obs->ymax);
   }
   auto text = std::make_unique<Text>();
-  for (int16_t t = TextCompFirst(comp); t > 0; t = TextNext(t)) {
+  int16_t first = TextCompFirst(comp);
+  if (first == 0) first = TextSymFirst(rec.footprint);
+  for (int16_t t = first; t > 0; t = TextNext(t)) {
     kv::TextGetPlaced(t, comp, text.get());
     kv::TextStrokes(*text);
     widen(e, text->xmin, text->ymin, text->xmax, text->ymax);

@@ -16,7 +16,9 @@
 #include "boarddb/services/ini.h"
 #include "boarddb/services/lang.h"
 #include "boarddb/services/search.h"
+#include "boarddb/stores/obs.h"
 #include "boarddb/stores/sym.h"
+#include "boarddb/stores/text.h"
 #include "eco/browser.h"
 #include "eco/fpresolve.h"
 #include "eco/preview.h"
@@ -188,6 +190,57 @@ TEST_F(EcoLink, AChosenLibraryFootprintIsPreviewedAndHandedToTheCaller) {
   const std::string svg = readFile(eco::BrowsePreviewPath());
   EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
+}
+
+// The test footprint: RES400 of the standard library with an outline, a
+// keep-out of line fill and a text, all on the top layer, whose colours the
+// default records show.
+void ownedByRes400() {
+  int16_t sym = SymFind("RES400");
+  ASSERT_GT(sym, 0);
+  auto add = [sym](uint8_t type, uint8_t fill, std::initializer_list<std::pair<int, int>> pts) {
+    auto o = std::make_unique<Obs>();
+    DbDefault(KIND_OBS, o.get(), 0);
+    o->type = type;
+    o->fill = fill;
+    o->layer = 1;
+    o->width = 600;
+    o->Grid = 3000;
+    o->owner = sym;
+    o->corners = 0;
+    for (auto [x, y] : pts)
+      o->corner[o->corners++] = {x, y, 0, 0};
+    ObsPut(ObsCreate(), o.get());
+  };
+  add(0, 0, {{-15000, -6000}, {15000, -6000}, {15000, 6000}, {-15000, 6000}, {-15000, -6000}});
+  add(1, 1, {{-6000, -3000}, {6000, -3000}, {6000, 3000}, {-6000, 3000}, {-6000, -3000}});
+  auto t = std::make_unique<Text>();
+  DbDefault(KIND_TEXT, t.get(), 0);
+  t->layer = 1;
+  t->type = 0;
+  t->W = 600;
+  t->H = 3000;
+  t->x = -3000;
+  t->y = 8000;
+  t->owner = sym;
+  std::snprintf(t->string, sizeof t->string, "R");
+  TextPut(TextCreate(), t.get());
+}
+
+TEST_F(EcoLink, ThePreviewOfATestFootprintRecordsItsPadsOutlineHatchAndText) {
+  ASSERT_EQ(DbLoad((kBin + "/standard.llb").c_str(), 1), 1);
+  ownedByRes400();
+  writeFile(dir / "korvel.ini", "[LIBRARY]\n");
+  testutil::EnvGuard tmp{"TMPDIR", dir.path};
+  testutil::StdinGuard in("footprint RES400\ncancel\n");
+  eco::LibBrowse("", "Footprint", nullptr);
+  const std::string record = platform::PenCanvasText(eco::PreviewCanvas());
+  golden::expectText(record, "eco/preview_local.txt");
+  EXPECT_NE(record.find("polygon"), std::string::npos) << "the outline";
+  testutil::writeFile(dir / "keep.svg", readFile(eco::BrowsePreviewPath()));
+  if (const char *keep = std::getenv("KORVEL_KEEP_PREVIEW"))
+    std::filesystem::copy_file(eco::BrowsePreviewPath(), keep,
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST_F(EcoLink, RemovingALibraryDeletesEveryKeyThatFindsIt) {
