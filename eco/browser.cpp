@@ -251,6 +251,7 @@ void report() {
 }
 
 void addLibrary() {
+  if (!LoadFilename || !SaveFilename) return; // no command line was parsed
   std::string keptLoad = LoadFilename ? LoadFilename : "";
   std::string keptSave = SaveFilename ? SaveFilename : "";
   std::snprintf(SaveFilename, kv::kPathBufSize, "%s", "*.llb");

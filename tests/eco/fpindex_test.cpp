@@ -334,4 +334,21 @@ TEST_F(EcoLibraries, AFootprintThatAgreesWithItsPackageNeedsNoDialog) {
   EXPECT_EQ(next, "unread");
 }
 
+TEST_F(EcoLibraries, EveryListedLibraryIsIndexedBeyondAHundredAndOne) {
+  std::string ini = "[LIBRARY]\n";
+  for (int i = 1; i <= 103; ++i) {
+    std::string file = "lib" + std::to_string(i) + ".llb";
+    library(file, ("FP" + std::to_string(i)).c_str(), {"1"});
+    ini += "L" + std::to_string(i) + " = " + (dir / file) + "\n";
+  }
+  writeFile(dir / "korvel.ini", ini);
+  CreateDatabase("a");
+  DbInit();
+  eco::FpIndexLoad();
+  EXPECT_EQ(eco::FpIndexLibraries(), 103);
+  std::string path;
+  eco::FpIndexFind("fp103", path);
+  EXPECT_EQ(path, dir / "lib103.llb");
+}
+
 } // namespace

@@ -301,4 +301,25 @@ TEST_F(EcoLink, AScriptedRunLinksAnUnresolvedFootprintAndRecordsItInUserPrt) {
   golden::expectText(readFile(dir / "bin/DATA/USER.PRT"), "eco/linked-user.prt");
 }
 
+// A library whose path the settings file could not carry back (a ";"
+// would start a comment) is refused, and the section stays as it was.
+TEST_F(EcoLink, AddingALibraryWhosePathCannotBeWrittenIsRefused) {
+  library("odd;name.llb", {"SO8"});
+  library("plain.llb", {"DIP8"});
+  const std::string ini = "[LIBRARY]\n";
+  writeFile(dir / "korvel.ini", ini);
+  CreateDatabase("board.vek");
+  DbInit();
+  testutil::ArgsGuard args("ecomerge");
+  testutil::StdinGuard in("add\n" + dir / "odd;name.llb" + "\nadd\n" + dir / "plain.llb" +
+                          "\ncancel\n");
+  g_calls = 0;
+  eco::LibBrowse("", "Footprint", &accept);
+  const std::string after = readFile(dir / "korvel.ini");
+  EXPECT_EQ(after.find("odd"), std::string::npos) << after;
+  EXPECT_NE(after.find("plain.llb"), std::string::npos) << after;
+  EXPECT_EQ(g_calls, 1) << "one change reported";
+  ASSERT_EQ(eco::BrowseLibraries().size(), 2u);
+}
+
 } // namespace
