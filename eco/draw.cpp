@@ -199,6 +199,30 @@ void outline(const Obs &o) {
     c.Polyline(pts);
 }
 
+// The label of a component keep-in or keep-out: its height when it has
+// one, drawn as a free text inside its box.
+void keepLabel(const Obs &box, bool keepin, int32_t width, int mode) {
+  Db hdr;
+  DbGet(&hdr);
+  auto inch = [&hdr](double inches) { return int32_t(inches / hdr.InchFactor); };
+  int32_t centreX = (box.xmin + box.xmax) / 2, centreY = (box.ymin + box.ymax) / 2;
+  int32_t h = std::min((centreX - box.xmin) / 8, inch(0.2));
+  auto t = std::make_unique<Text>();
+  DbDefault(KIND_TEXT, t.get(), 0);
+  t->W = 1;
+  t->H = h;
+  t->layer = box.layer;
+  t->type = 0;
+  t->x = std::max(centreX - 4 * h, box.xmin + inch(0.1));
+  t->y = centreY - h / 2;
+  if (width > inch(0.049))
+    std::snprintf(t->string, sizeof t->string, keepin ? "%s Height keepin" : "%s Height keepout",
+                  kv::DistToUnits(width));
+  else
+    std::snprintf(t->string, sizeof t->string, "%s", keepin ? "Comp keepin" : "Comp keepout");
+  ViewDrawText(*t, mode);
+}
+
 } // namespace
 
 void ViewRefreshColors() {
@@ -390,6 +414,7 @@ void ViewDrawText(const Text &text, int mode) {
     kv::TextNominalBox(text, box);
     PixRect r = rectOf(box[0], box[1], box[2], box[3]);
     c.Polyline({{r.l, r.b}, {r.r, r.b}, {r.r, r.t}, {r.l, r.t}, {r.l, r.b}});
+    c.Text(r.l, r.b, r.r, r.t, copy->string);
     return;
   }
   for (int i = 0; i < list->count; ++i) {
@@ -440,6 +465,7 @@ void ViewDrawObstacle(const Obs &o, int mode) {
     kv::ObsBox(*copy);
     copy->width = 1;
     ViewDrawObstacleShape(*copy, mode);
+    if ((t == 8 || t == 9) && mode != 0) keepLabel(*copy, t == 8, o.width, mode);
     v.obs[0][o.layer] = kept;
     return;
   }

@@ -22,6 +22,8 @@ const char *shapeName(PenShape s) {
     return "ellipse";
   case PenShape::Arc:
     return "arc";
+  case PenShape::Text:
+    return "text";
   }
   return "?";
 }
@@ -55,7 +57,7 @@ std::string PenCanvasText(const PenCanvas &canvas) {
     std::snprintf(head, sizeof head, "%-8s pen %d %06x brush %d %06x rop %d  ", shapeName(op.shape),
                   op.penWidth, unsigned(op.penColor), int(op.brush), unsigned(op.brushColor),
                   int(op.rop));
-    out += head + points(op.points) + "\n";
+    out += head + points(op.points) + (op.text.empty() ? "" : " \"" + op.text + "\"") + "\n";
   }
   return out;
 }
@@ -110,6 +112,20 @@ std::string PenCanvasSvg(const PenCanvas &canvas) {
              std::to_string(std::abs(p[1].y - p[0].y) / 2.0) + "\" fill=\"" + fill(op) + "\"" +
              stroke + "/>\n";
       break;
+    case PenShape::Text: {
+      std::string escaped;
+      for (char ch : op.text)
+        escaped += ch == '<'   ? "&lt;"
+                   : ch == '>' ? "&gt;"
+                   : ch == '&' ? "&amp;"
+                               : std::string(1, ch);
+      int height = std::abs(p[0].y - p[1].y);
+      out += "<text x=\"" + std::to_string(p[0].x) + "\" y=\"" + std::to_string(p[0].y) +
+             "\" font-family=\"monospace\" font-size=\"" + std::to_string(height < 1 ? 1 : height) +
+             "\" textLength=\"" + std::to_string(std::abs(p[1].x - p[0].x) + 1) + "\" fill=\"" +
+             css(op.penColor) + "\">" + escaped + "</text>\n";
+      break;
+    }
     case PenShape::Arc: {
       // The device draws arcs counter-clockwise on the screen, from the
       // start point's ray to the end point's ray.

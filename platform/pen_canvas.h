@@ -11,7 +11,7 @@
 
 namespace platform {
 
-enum class PenShape { Line, Polyline, Polygon, Rect, Ellipse, Arc };
+enum class PenShape { Line, Polyline, Polygon, Rect, Ellipse, Arc, Text };
 // Raster operations: the copy pen, and the two exclusive ones.
 enum class Rop { Copy, Xor, NotXor };
 // Brushes: none (hollow), solid, forward-diagonal hatch.
@@ -30,8 +30,9 @@ struct PenOp {
   Rop rop;
   // Line: from, to. Polyline, Polygon: the points. Rect, Ellipse: the two
   // corners of the bounding rectangle. Arc: the rectangle, then the start
-  // and end points.
+  // and end points. Text: its lower left corner and upper right corner.
   std::vector<PenPoint> points;
+  std::string text; // of a Text
 };
 
 struct PenCanvas {
@@ -58,10 +59,16 @@ struct PenCanvas {
   void Arc(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey) {
     add(PenShape::Arc, {{x1, y1}, {x2, y2}, {sx, sy}, {ex, ey}});
   }
+  // A text in the pen's colour filling the box from (x1, y1), its lower
+  // left corner, to (x2, y2).
+  void Text(int x1, int y1, int x2, int y2, std::string text) {
+    add(PenShape::Text, {{x1, y1}, {x2, y2}});
+    ops.back().text = std::move(text);
+  }
 
 private:
   void add(PenShape shape, std::vector<PenPoint> points) {
-    ops.push_back({shape, penWidth, penColor, brush, brushColor, rop, std::move(points)});
+    ops.push_back({shape, penWidth, penColor, brush, brushColor, rop, std::move(points), {}});
   }
 };
 

@@ -193,7 +193,8 @@ TEST_F(EcoLink, AChosenLibraryFootprintIsPreviewedAndHandedToTheCaller) {
 }
 
 // The test footprint: RES400 of the standard library with an outline, a
-// keep-out of line fill and a text, all on the top layer, whose colours the
+// keep-out of line fill, a component keep-out of a height (0.1 inch), a
+// component keep-in and a text, all on the top layer, whose colours the
 // default records show.
 void ownedByRes400() {
   int16_t sym = SymFind("RES400");
@@ -204,7 +205,7 @@ void ownedByRes400() {
     o->type = type;
     o->fill = fill;
     o->layer = 1;
-    o->width = 600;
+    o->width = type == 9 ? 6000 : 600;
     o->Grid = 3000;
     o->owner = sym;
     o->corners = 0;
@@ -214,6 +215,8 @@ void ownedByRes400() {
   };
   add(0, 0, {{-15000, -6000}, {15000, -6000}, {15000, 6000}, {-15000, 6000}, {-15000, -6000}});
   add(1, 1, {{-6000, -3000}, {6000, -3000}, {6000, 3000}, {-6000, 3000}, {-6000, -3000}});
+  add(9, 0, {{-18000, -9000}, {18000, -9000}, {18000, 9000}, {-18000, 9000}, {-18000, -9000}});
+  add(8, 0, {{-21000, -12000}, {21000, -12000}, {21000, 12000}, {-21000, 12000}, {-21000, -12000}});
   auto t = std::make_unique<Text>();
   DbDefault(KIND_TEXT, t.get(), 0);
   t->layer = 1;
@@ -237,6 +240,8 @@ TEST_F(EcoLink, ThePreviewOfATestFootprintRecordsItsPadsOutlineHatchAndText) {
   const std::string record = platform::PenCanvasText(eco::PreviewCanvas());
   golden::expectText(record, "eco/preview_local.txt");
   EXPECT_NE(record.find("polygon"), std::string::npos) << "the outline";
+  EXPECT_NE(record.find("\"100. Height keepout\""), std::string::npos) << record;
+  EXPECT_NE(record.find("\"Comp keepin\""), std::string::npos) << record;
   testutil::writeFile(dir / "keep.svg", readFile(eco::BrowsePreviewPath()));
   if (const char *keep = std::getenv("KORVEL_KEEP_PREVIEW"))
     std::filesystem::copy_file(eco::BrowsePreviewPath(), keep,
