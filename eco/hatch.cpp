@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "boarddb/alternates/alt.h"
 #include "boarddb/core/db.h"
 #include "boarddb/geometry/angle.h"
 #include "boarddb/geometry/dist.h"
@@ -247,6 +248,28 @@ std::vector<HatchSpan> HatchSpans(const Obs &rec, const std::vector<const Obs *>
   return spans;
 }
 
+std::vector<std::unique_ptr<Obs>> HatchCollectHoles(const Obs &rec) {
+  constexpr int16_t kHoleTag = 4;
+  constexpr uint8_t kHoleType = 17;
+  auto box = std::make_unique<Obs>();
+  kv::ObsCopy(*box, rec);
+  HatchBox(*box);
+  std::vector<std::unique_ptr<Obs>> holes;
+  const int16_t n = kv::AltCount();
+  for (int16_t i = 1; i <= n; ++i) {
+    AltHeader h;
+    auto hole = std::make_unique<Obs>();
+    AltLoad(i, &h, hole.get());
+    if (h.kind != KIND_OBS || h.tag != kHoleTag || (h.flags & ALT_DELETE)) continue;
+    if (hole->type != kHoleType) continue;
+    kv::ObsBox(*hole);
+    bool overlaps = hole->xmin <= box->xmax && box->xmin <= hole->xmax && hole->ymin <= box->ymax &&
+                    box->ymin <= hole->ymax;
+    if (overlaps) holes.push_back(std::move(hole));
+  }
+  return holes;
+}
+
 void ObsHatch(const Obs &rec, int mode) {
   int fill = rec.fill;
   if (fill == 0) {
@@ -264,7 +287,11 @@ void ObsHatch(const Obs &rec, int mode) {
   Obs copy;
   kv::ObsCopy(copy, rec);
   copy.fill = uint8_t(fill);
-  for (const HatchSpan &s : HatchSpans(copy, {})) {
+  std::vector<std::unique_ptr<Obs>> holes = HatchCollectHoles(rec);
+  std::vector<const Obs *> cut;
+  for (const auto &h : holes)
+    cut.push_back(h.get());
+  for (const HatchSpan &s : HatchSpans(copy, cut)) {
     v.dc->MoveTo(ViewPixelX(s.x1), ViewPixelY(s.y1));
     v.dc->LineTo(ViewPixelX(s.x2), ViewPixelY(s.y2));
   }

@@ -8,10 +8,13 @@
 // hatch lines are horizontal, each line's crossings with the polygons'
 // edges are found and sorted, and the spans between pairs of crossings are
 // drawn after turning them back. Every scan line may cross any number of
-// edges: the crossing buffer grows as needed.
+// edges: the crossing buffer grows as needed. Holes are those of the open
+// change sets (the editor's pending cut-outs); holes stored in the board
+// are no part of the fill.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "boarddb/core/records.h"
@@ -33,7 +36,11 @@ struct HatchSpan {
 // the crossing set of cross fill.
 std::vector<HatchSpan> HatchSpans(const Obs &rec, const std::vector<const Obs *> &holes);
 
-// Fills one obstacle on the current view in mode.
+// The hole obstacles (type 17) of the open change sets, put there with tag
+// 4, whose boxes overlap the box of rec (touching counts).
+std::vector<std::unique_ptr<Obs>> HatchCollectHoles(const Obs &rec);
+
+// Fills one obstacle on the current view in mode, its holes cut out.
 void ObsHatch(const Obs &rec, int mode);
 // Exchanges x and y of the box and of every corner.
 void ObsSwapXY(Obs &rec);

@@ -5,8 +5,10 @@
 
 #include <memory>
 
+#include "boarddb/alternates/alt.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
+#include "boarddb/stores/obs.h"
 #include "eco/hatch.h"
 #include "eco/view.h"
 #include "tests/testutil.h"
@@ -123,6 +125,28 @@ TEST_F(Hatch, AHoleLeavesItsInsideUnhatched) {
   EXPECT_EQ(spans[1].x1, 60);
 }
 
+// Holes pending in the open change sets are cut out when they overlap the
+// area; a hole stored in the board, or one elsewhere, is not.
+TEST_F(Hatch, OnlyOverlappingHolesOfTheOpenChangeSetsAreCollected) {
+  auto area = polygon({{0, 0}, {100, 0}, {100, 40}, {0, 40}, {0, 0}}, 1, 20);
+  auto inside = polygon({{40, 10}, {60, 10}, {60, 30}, {40, 30}, {40, 10}}, 0, 0);
+  inside->type = 17;
+  auto far = polygon({{500, 10}, {560, 10}, {560, 30}, {500, 30}, {500, 10}}, 0, 0);
+  far->type = 17;
+  auto stored = polygon({{10, 10}, {20, 10}, {20, 30}, {10, 30}, {10, 10}}, 0, 0);
+  stored->type = 17;
+  ObsPut(ObsCreate(), stored.get());
+  EXPECT_TRUE(eco::HatchCollectHoles(*area).empty()) << "no change set is open";
+  AltPush();
+  AltPut(KIND_OBS, 2, 4, inside.get());
+  AltPut(KIND_OBS, 3, 4, far.get());
+  AltPut(KIND_OBS, 4, 1, inside.get()); // another tag: not a pending cut-out
+  std::vector<std::unique_ptr<Obs>> holes = eco::HatchCollectHoles(*area);
+  ASSERT_EQ(holes.size(), 1u);
+  EXPECT_EQ(holes[0]->corner[0].x, 40);
+  AltPop(0);
+}
+
 TEST_F(Hatch, AScanLineCrossingHundredsOfEdgesIsFilledWhole) {
   // A comb of 249 teeth, as many as an obstacle's corners allow.
   auto comb = std::make_unique<Obs>();
@@ -143,6 +167,40 @@ TEST_F(Hatch, AScanLineCrossingHundredsOfEdgesIsFilledWhole) {
   add(0, 0);
   std::vector<eco::HatchSpan> spans = eco::HatchSpans(*comb, {});
   EXPECT_EQ(spans.size(), 249u) << "one span per tooth at y = 10";
+}
+
+// Eight overlapping combs cross one scan line 3,984 times, more than a
+// buffer of 3,501 crossings would hold: every pair is still drawn.
+TEST_F(Hatch, AScanLineWithMoreCrossingsThanAFixedBufferHeldIsFilledWhole) {
+  auto comb = [](int32_t shift) {
+    auto c = std::make_unique<Obs>();
+    *c = Obs{};
+    c->type = 17;
+    c->layer = 1;
+    c->fill = 1;
+    c->Grid = 10;
+    auto add = [&](int32_t x, int32_t y) { c->corner[c->corners++] = {x + shift, y, 0, 0}; };
+    add(0, 0);
+    for (int t = 0; t < 249; ++t) {
+      add(t * 16, 20);
+      add(t * 16 + 8, 20);
+      add(t * 16 + 8, 5);
+      add(t * 16 + 16, 5);
+    }
+    add(3984, 0);
+    add(0, 0);
+    return c;
+  };
+  auto area = comb(0);
+  area->type = 1;
+  std::vector<std::unique_ptr<Obs>> others;
+  std::vector<const Obs *> holes;
+  for (int32_t k = 1; k < 8; ++k) {
+    others.push_back(comb(k));
+    holes.push_back(others.back().get());
+  }
+  std::vector<eco::HatchSpan> spans = eco::HatchSpans(*area, holes);
+  EXPECT_EQ(spans.size(), 8u * 498u / 2u);
 }
 
 TEST_F(Hatch, PaletteColoursAreSharedAndThe201stTakesTheNearest) {
