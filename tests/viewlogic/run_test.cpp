@@ -80,6 +80,7 @@ TEST_F(ViewLogic, TheDesignWithItsSheetsAndBlockBecomesItsNetlist) {
 struct Case {
   const char *name;
   Files files;
+  std::string args = "-b DES.1 out.vkn";
   int result;                       // of the run; -code for a fatal error
   std::vector<std::string> records; // the netlist's summary, when written
   std::vector<std::string> said;    // in the report
@@ -164,6 +165,41 @@ TEST_F(ViewLogic, SheetsAndRecordsAreReadAsTheyStand) {
        .result = 1,
        .records = {"comp 1 U1,INV,DIP14", "net 1 A", "net 2 B", "pin 1 1 1"},
        .said = {"Symbol INV, component U1: 1 API lines for 2 pins"}},
+      {.name = "records before the drawing are skipped whatever they hold; prefixes and "
+               "attribute forms are alike",
+       .files = {{"DES.1", "V 5.2\nI $1I1 INV A B REFDES=U9\nAPI , , ,\nDW DES\n"
+                           "AS lib:INV PKG_TYPE DIP14\nAS INV SIGNAL=VCC\nAS INV SIGNAL VDD;3\n" +
+                               kInvU1 + "EW\n"}},
+       .result = 1,
+       .records = {"comp 1 U1,INV,DIP14", "net 1 VDD", "net 2 A", "net 3 B", "pin 1 3 2",
+                   "pin 1 2 1", "pin 1 1 3"},
+       .said = {"A SIGNAL attribute of symbol INV has no \";\""}},
+      {.name = "a sheet that ends before its drawing does",
+       .files = {{"DES.1", "V 5.2\nK 1\n"}},
+       .result = 1,
+       .records = {},
+       .said = {"The sheet ends before its drawing ended."}},
+      {.name = "a drawing without its EW",
+       .files = {{"DES.1", "V 5.2\nDW DES\n" + kInv}},
+       .result = 1,
+       .records = {},
+       .said = {"The record keyword EOF is not a name"}},
+      {.name = "an instance of a symbol without AS record ends the sheet",
+       .files = {{"DES.1", sheet("I $1I1 NAND9 A REFDES=U1\nAPI 0 0 1 #=1\n")}},
+       .result = 1,
+       .records = {},
+       .said = {"Symbol NAND9 is instanced without an AS record"}},
+      {.name = "an unknown record on the sheet's last line is fatal",
+       .files = {{"DES.1", "V 5.2\nDW DES\nXYZ"}},
+       .result = -2,
+       .records = {},
+       .said = {}},
+      {.name = "the netlist file is not written over a sheet of the design",
+       .files = {{"DES.1", sheet(kInv)}, {"DES.2", sheet(kInvU1)}},
+       .args = "-b DES.1 DES.2",
+       .result = 0,
+       .records = {},
+       .said = {"The output DES.2 is an input of this run"}},
       {.name = "the first sheet missing is fatal",
        .files = {},
        .result = -2,
@@ -179,9 +215,10 @@ TEST_F(ViewLogic, SheetsAndRecordsAreReadAsTheyStand) {
     SCOPED_TRACE(c.name);
     clearDir();
     testutil::StdinGuard noAnswers("");
-    ASSERT_EQ(runDesign(c.files), c.result);
+    ASSERT_EQ(runDesign(c.files, c.args), c.result);
     if (c.result < 0) continue;
-    EXPECT_EQ(nltest::join(output()), nltest::join(c.records));
+    if (c.result == 1) EXPECT_EQ(nltest::join(output()), nltest::join(c.records));
+    if (c.result == 0) EXPECT_EQ(testutil::readFile(dir / "DES.2"), sheet(kInvU1));
     const std::string said = report();
     for (const auto &s : c.said)
       EXPECT_TRUE(has(said, s)) << said;
