@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/process.h"
 #include "tests/golden.h"
 #include "tests/testutil.h"
+#include "tools/ctlc/ctlc.h"
 
 namespace {
 
@@ -57,6 +59,32 @@ TEST(ViewLogicExtractor, ADesignWithoutItsFirstSheetIsFatalBeforeAnyQuestion) {
   EXPECT_TRUE(has(r.err, "Cannot open the first sheet NONE.1")) << r.err;
   EXPECT_FALSE(has(r.err, "Save netlist file")) << r.err;
   EXPECT_FALSE(std::filesystem::exists(t / "NONE.lis")) << "no report left";
+}
+
+// The suite's catalogue with the text of id replaced.
+std::string catalogueWith(uint16_t id, const std::string &text) {
+  std::vector<std::string> errors;
+  std::vector<ctlc::Message> messages =
+      ctlc::ParseSources(ctlc::SourcesIn(KORVEL_SOURCE_DIR "/data/messages"), errors);
+  for (auto &m : messages)
+    if (m.id == id) m.text = text;
+  std::vector<uint8_t> bytes;
+  std::string why;
+  EXPECT_TRUE(ctlc::Build(messages, bytes, why)) << why;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(ViewLogicExtractor, ItsTextsComeFromItsOwnControlFile) {
+  TempDir t;
+  for (const char *name : {"DES.1", "DES.2", "BLK.1"})
+    copyFixture(t, name);
+  // The current folder's control files are found first.
+  testutil::writeFile(t / "tolvinar.ctl", catalogueWith(20114, "Sheet being read: %s"));
+  testutil::writeFile(t / "korvel.ctl", catalogueWith(20114, "Not this one: %s"));
+  Result r = run(kViewLogic, {"-b", "DES.1", "out.vkn"}, t.path, baseEnv());
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "Sheet being read: DES.2")) << r.err;
+  EXPECT_FALSE(has(r.err, "Not this one")) << r.err;
 }
 
 } // namespace
