@@ -1,7 +1,7 @@
 // The ViewLogic sheet grammar.
 #include "translators/viewlogic/vl_grammar.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +23,13 @@ constexpr size_t kPinSlotMax = 750;
 BlockPush g_push = nullptr;
 int g_sheet = 1;
 
+char up(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+// Keywords and attribute names compare without regard to case.
 bool same(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
+  for (size_t i = 0; i < a.size(); ++i)
     if (up(a[i]) != up(b[i])) return false;
-  }
   return true;
 }
 
@@ -36,7 +37,7 @@ bool is(std::string_view word) { return same(VlTok().text, word); }
 
 std::string upper(std::string s) {
   for (char &c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
+    c = up(c);
   return s;
 }
 

@@ -18,7 +18,6 @@
 #include "platform/files.h"
 #include "translators/common/netlist_file.h"
 #include "translators/common/status_lines.h"
-#include "translators/common/text_source.h"
 #include "translators/viewlogic/vl_grammar.h"
 #include "translators/viewlogic/vl_reader.h"
 #include "translators/viewlogic/vl_tables.h"
