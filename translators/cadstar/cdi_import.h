@@ -122,7 +122,6 @@ void parseTex();
 void parseDtx();
 
 // The sections.
-bool isCadstarSection(const char *text);
 void skipToNextSection();
 int parseCdiSections(const char *name);
 

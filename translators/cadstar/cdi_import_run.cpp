@@ -109,15 +109,6 @@ void ResetImport() {
   g_import = new Import;
 }
 
-bool isCadstarSection(const char *text) {
-  static const char *const kNames[] = {
-      "PCB", "IMP", "ASS", "BOA", "IDX", "IFL", "CMP", "COM", "CCP", "CTX", "OUT", "COD", "CON",
-      "ROU", "FIG", "TDP", "DTX", "CSP", "COP", "EOD", "OFF", "TEX", "MAT", "ERR", "RES"};
-  for (const char *n : kNames)
-    if (std::strncmp(text, n, 3) == 0) return true;
-  return false;
-}
-
 void skipToNextSection() {
   Reader &r = TheReader();
   while (nextDataLine()) {
@@ -181,7 +172,7 @@ int readCadstar(const tr::ExtractNames &names, void *) {
     return 0;
   }
   char note[64];
-  std::snprintf(note, sizeof note, "CheckSum %d", int(int16_t(r.src.checksum)));
+  std::snprintf(note, sizeof note, "CheckSum %d", int(int16_t(r.src->checksum)));
   NoteCreate(note);
   if (r.errors) frame::StatusPrintf(24, "%s", Msg<5825>("Korvel.log").c_str());
   DbGet(&h);

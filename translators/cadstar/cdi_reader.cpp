@@ -43,22 +43,34 @@ void formatWarning(uint16_t id, char *text, size_t size, const char *what, int32
 
 Reader &TheReader() { return g_reader; }
 
-bool OpenCadstarFile(const char *name) {
-  Reader &r = g_reader;
-  r.src.sum = &tr::kSumEveryByte;
-  const uint16_t checksum = r.src.checksum;
-  if (!tr::OpenSource(r.src, name)) return false;
-  r.src.checksum = checksum;
+namespace {
+void startOver(Reader &r) {
   r.whole.clear();
   r.line.clear();
   r.at = 0;
   r.pending = false;
   r.endCode = 0;
   r.lineNumber = 0;
+}
+} // namespace
+
+bool OpenCadstarFile(const char *name) {
+  Reader &r = g_reader;
+  r.src = &r.own;
+  r.own.sum = &tr::kSumEveryByte;
+  const uint16_t checksum = r.own.checksum;
+  if (!tr::OpenSource(r.own, name)) return false;
+  r.own.checksum = checksum;
+  startOver(r);
   return true;
 }
 
-void CloseCadstarFile() { tr::CloseSource(g_reader.src); }
+void UseSource(tr::TextSource &src) {
+  g_reader.src = &src;
+  startOver(g_reader);
+}
+
+void CloseCadstarFile() { tr::CloseSource(*g_reader.src); }
 
 const char *Current() { return g_reader.line.c_str() + g_reader.at; }
 
@@ -67,7 +79,7 @@ std::string WholeCurrent() { return g_reader.whole.substr(g_reader.at); }
 bool nextLine() {
   Reader &r = g_reader;
   if (r.endCode) return false;
-  if (!tr::ReadLine(r.src, r.whole)) {
+  if (!tr::ReadLine(*r.src, r.whole)) {
     r.endCode = -1;
     r.pending = false;
     r.whole.clear();
@@ -183,6 +195,15 @@ const char *ParseDec2Mils(const char *text, int16_t &value, int16_t &ok, int32_t
   }
   value = int16_t(number);
   return p;
+}
+
+bool isCadstarSection(const char *text) {
+  static const char *const kNames[] = {
+      "PCB", "IMP", "ASS", "BOA", "IDX", "IFL", "CMP", "COM", "CCP", "CTX", "OUT", "COD", "CON",
+      "ROU", "FIG", "TDP", "DTX", "CSP", "COP", "EOD", "OFF", "TEX", "MAT", "ERR", "RES"};
+  for (const char *n : kNames)
+    if (std::strncmp(text, n, 3) == 0) return true;
+  return false;
 }
 
 void LogLineError(const char *text) {

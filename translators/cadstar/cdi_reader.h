@@ -23,10 +23,11 @@ inline constexpr int32_t kUnit = 60;
 inline constexpr size_t kLineMax = 100;
 
 struct Reader {
-  tr::TextSource src;
-  std::string whole; // the last line as read, without its line end
-  std::string line;  // the same, cut to kLineMax characters
-  size_t at = 0;     // where the current line starts (its first non-blank)
+  tr::TextSource own;         // the file the extractor opens
+  tr::TextSource *src = &own; // the file being read
+  std::string whole;          // the last line as read, without its line end
+  std::string line;           // the same, cut to kLineMax characters
+  size_t at = 0;              // where the current line starts (its first non-blank)
   bool pending = false;
   int16_t endCode = 0; // -1 once the data have ended
   int32_t lineNumber = 0;
@@ -47,6 +48,9 @@ inline bool IsBlank(char c) { return int8_t(c) <= 32 && c != '\0'; }
 // files, as it starts once per program). False when it cannot be opened.
 bool OpenCadstarFile(const char *name);
 void CloseCadstarFile();
+// Reads src, opened by the caller (its running checksum is the caller's),
+// from its start.
+void UseSource(tr::TextSource &src);
 
 // The current line: its first non-blank character on.
 const char *Current();
@@ -72,6 +76,10 @@ const char *readInt(const char *text, int16_t &value, int16_t &ok, int32_t &erro
 // A decimal of at most three places, in thousandths; one above 32.767 is
 // reported (message 5640) and reads as 0.
 const char *ParseDec2Mils(const char *text, int16_t &value, int16_t &ok, int32_t &errors);
+
+// Whether text begins with one of the format's 25 section names (the
+// characters after a section line's point).
+bool isCadstarSection(const char *text);
 
 // A line error: text on the next error status line and in the log, then
 // the line number and the line, counted.
