@@ -406,6 +406,7 @@ struct RouteState {
   bool neck = false;
   int routes = 0;
   int16_t searchStart = 1;
+  bool overflow = false; // the route has been said to be too long
 };
 
 void matchRoute(RouteState &s, const std::map<Ends, std::vector<int16_t>> &index) {
@@ -440,6 +441,7 @@ void matchRoute(RouteState &s, const std::map<Ends, std::vector<int16_t>> &index
   DbDefault(KIND_CONN, &g_route, 0);
   g_route.corners = 0;
   s.corners = 0;
+  s.overflow = false;
   ++s.routes;
   frame::StatusPrintf(14, "%s", Msg<5751>(s.routes).c_str());
 }
@@ -458,7 +460,8 @@ void readCorner(RouteState &s, const char *p, const std::map<Ends, std::vector<i
   // last slot, so that it still ends where it ends.
   int slot = s.corners;
   if (slot >= CONN_MAX_CORNERS) {
-    if (slot == CONN_MAX_CORNERS) LineWarning(Msg<5747>().c_str());
+    if (!s.overflow) LineWarning(Msg<5747>().c_str());
+    s.overflow = true;
     slot = CONN_MAX_CORNERS - 1;
   }
   ConnCorner &c = g_route.corner[slot];

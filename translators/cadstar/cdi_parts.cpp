@@ -716,12 +716,12 @@ void readComponent(const char *line) {
   p = ParseDec2Mils(p, x, ok, errors);
   p = ParseDec2Mils(p, y, ok, errors);
   p = readInt(p, fixed, ok, errors);
-  int32_t mirrorErrors = 0;
-  readInt(p, mirror, ok, mirrorErrors);
-  if (mirrorErrors || (mirror != 0 && mirror != 1)) return LineWarning(Msg<5345>().c_str());
   // The placement must be read whole: a component placed at a made-up
   // position would be saved as if the file had said so.
   if (errors) return LineWarning(Msg<5346>().c_str());
+  int32_t mirrorErrors = 0;
+  readInt(p, mirror, ok, mirrorErrors);
+  if (mirrorErrors || (mirror != 0 && mirror != 1)) return LineWarning(Msg<5345>().c_str());
   char libName[32];
   std::snprintf(libName, sizeof libName, "L %d", part);
   const int16_t lib = SymFind(libName);
