@@ -10,6 +10,7 @@
 #include "boarddb/files/boardfile.h"
 #include "boarddb/services/lang.h"
 #include "boarddb/stores/comp.h"
+#include "boarddb/stores/conn.h"
 #include "tests/boarddb/board_fixture.h"
 #include "tests/e2e/process.h"
 #include "tests/testutil.h"
@@ -71,6 +72,52 @@ TEST_F(CadstarMoved, MovedComponentShowsInTheCopyAndComesBack) {
   position(t / "b.vek", "U1", x, y);
   EXPECT_EQ(x, 750 * 60);
   EXPECT_EQ(y, 500 * 60);
+}
+
+// A connection routed on the board is written as a route and read back.
+TEST_F(CadstarMoved, NewRouteShowsInTheCopyAndComesBack) {
+  const std::string source = KORVEL_TEST_DATA "/cadstar/blinker.cdi";
+  ASSERT_EQ(extract(t, source, "a.vek").exit, 0);
+  ASSERT_EQ(DbLoad((t / "a.vek").c_str(), 1), 1);
+  Db h;
+  DbGet(&h);
+  // The unrouted connection of the VCC pins: U1 pin 3 to U2 pin 3.
+  static Conn c;
+  int16_t found = 0;
+  for (int16_t i = 1; i <= h.connCount && !found; ++i) {
+    ConnGet(i, &c);
+    if (c.pinA == 3 && c.pinB == 3 && c.corners == 2) found = i;
+  }
+  ASSERT_GT(found, 0);
+  const ConnCorner end = c.corner[1];
+  c.corners = 3;
+  c.corner[1] = {end.x, c.corner[0].y, c.corner[0].info};
+  c.corner[2] = end;
+  const uint32_t top = 1u << CORNER_LAYER_SHIFT;
+  c.corner[0].info = (c.corner[0].info & CORNER_WIDTH_MASK) | top;
+  c.corner[1].info = (c.corner[1].info & CORNER_WIDTH_MASK) | top;
+  ConnPut(found, &c);
+  ASSERT_EQ(DbSave((t / "a.vek").c_str(), 1), 1);
+  closeAllBoards();
+
+  e2e::Result r =
+      e2e::run(kBin + "/cadstarback", {"-b", "a.vek", source, "copy.cdi"}, t.path, e2e::baseEnv());
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string copy = testutil::readFile(t / "copy.cdi");
+  EXPECT_TRUE(e2e::has(copy, "\r\n/U1 VCC U2 VCC\r\n0.800 0.500 L 1\r\n1.000 0.500 L 1\r\n"
+                             "1.000 0.800\r\n"))
+      << copy;
+
+  ASSERT_EQ(extract(t, t / "copy.cdi", "b.vek").exit, 0);
+  ASSERT_EQ(DbLoad((t / "b.vek").c_str(), 1), 1);
+  DbGet(&h);
+  int routed = 0;
+  for (int16_t i = 1; i <= h.connCount; ++i) {
+    ConnGet(i, &c);
+    if (c.pinA == 3 && c.pinB == 3 && c.corners == 3) ++routed;
+  }
+  EXPECT_EQ(routed, 1);
+  closeAllBoards();
 }
 
 } // namespace

@@ -191,7 +191,9 @@ TEST(Cadstar, FailedRunsSayWhyAndLeaveNoFile) {
   for (auto &c : cases) {
     TempDir t;
     auto env = baseEnv();
-    if (c.backAnnotate) ASSERT_EQ(extract(t, kData + "blinker.cdi").exit, 0);
+    if (c.backAnnotate) {
+      ASSERT_EQ(extract(t, kData + "blinker.cdi").exit, 0);
+    }
     env.insert(c.env.begin(), c.env.end());
     Result r = c.backAnnotate ? back(t, kData + "blinker.cdi", "out.rou", env)
                               : extract(t, kData + "blinker.cdi", "out.vek", env);
