@@ -127,8 +127,11 @@ TEST(Cadstar, BadRecordsAreReportedAndNothingIsMadeOfThem) {
         "Component U9 is not on the board: no connection made",
         "A pin of U1 names no pad of its footprint: no connection made",
         "CON: the track code must lie in 0 to 9", "ROU: the layer must lie in 1 to 32",
-        "ROU: the layer pair must lie in 0 to 15", "TEX: the text code must lie in 0 to 7",
-        "TEX: the layer must lie in 0 to 32", "COP: the layer must lie in 0 to 32"})
+        "ROU: the layer pair must lie in 0 to 15",
+        "ROU: the board has no via padstack for this layer pair",
+        "ROU: the route matches no connection: it is dropped",
+        "TEX: the text code must lie in 0 to 7", "TEX: the layer must lie in 0 to 32",
+        "COP: the layer must lie in 0 to 32"})
     EXPECT_TRUE(has(log, said)) << said << "\n" << log;
   const std::string dump = vekdump(t / "out.vek");
   // U1 and U3 only; one connection, U1 pin 2 to U3 pin 2, which the

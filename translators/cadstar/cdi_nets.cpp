@@ -518,6 +518,13 @@ void readCorner(RouteState &s, const char *p, const std::map<Ends, std::vector<i
     else
       via = int16_t(b + 1);
   }
+  // A via the board has no padstack for would be refused with the route.
+  Db h;
+  DbGet(&h);
+  if (via > h.viaCount) {
+    LineWarning(Msg<5761>().c_str());
+    via = 0;
+  }
   c.info =
       (s.width & CORNER_WIDTH_MASK) | (uint32_t(via & 0xff) << CORNER_VIA_SHIFT) | layerBits(layer);
   s.first = false;
