@@ -79,17 +79,23 @@ bool IsDrillLayer(int16_t layer) {
 
 int buildLayerMap() {
   Import &im = TheImport();
-  const int16_t count = layerCount();
   im.layerMask[0] = 0;
-  for (int16_t n = 1; n <= kMapLayers && n <= count; ++n)
-    if (LevFlags(n) & LEV_FLAG_ETCH) im.layerMask[0] |= LayerBit26(n);
+  im.layerKey[0] = 0;
   frame::LayerMapOptions o;
   o.section = "CADSTARXMAPPING";
   o.lastMaskLayer = kMapLayers;
   o.keySlot = &keySlot;
   o.store = &store;
   o.entryDebugFormat = nullptr;
-  return frame::ReadLayerMap(o);
+  const int result = frame::ReadLayerMap(o);
+  // Without a key 0, layer 0 stands for the etch layers, those the map has
+  // just made routing layers among them.
+  if (!im.layerKey[0]) {
+    const int16_t count = layerCount();
+    for (int16_t n = 1; n <= kMapLayers && n <= count; ++n)
+      if (LevFlags(n) & LEV_FLAG_ETCH) im.layerMask[0] |= LayerBit26(n);
+  }
+  return result;
 }
 
 int16_t boardLayerOf(const char *word) {
