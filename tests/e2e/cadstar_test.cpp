@@ -155,7 +155,9 @@ TEST(Cadstar, LongRouteIsCutToTheRecordAndStillEnds) {
       ".CON\n.COD 0\nA1 1 B1 1\n.ROU\n.COD 0\n0.000 0.000 L 1\n";
   for (int k = 1; k < 1500; ++k)
     text += "0.001 " + std::to_string(k % 2) + ".000 L 1\n";
-  text += "2.000 0.000\n";
+  text += "2.000 0.000\n.BOA\n/0 0\n";
+  for (int k = 1; k < 1100; ++k)
+    text += "0.00" + std::to_string(k % 2) + " 1.000\n";
   writeFile(t / "long.cdi", text);
   Result r = extract(t, t / "long.cdi");
   ASSERT_EQ(r.exit, 0) << r.err;
@@ -170,6 +172,9 @@ TEST(Cadstar, LongRouteIsCutToTheRecordAndStillEnds) {
   EXPECT_EQ(field("corner[999]={x=") - field("corner[0]={x="), 120000L);
   EXPECT_EQ(field("corner[999]={x=" + std::to_string(field("corner[999]={x=")) + " y="),
             field("corner[0]={x=" + std::to_string(field("corner[0]={x=")) + " y="));
+  // An outline of more corners than an obstacle holds is said and left out.
+  EXPECT_TRUE(has(readFile(t / "korvel.log"), "More than 1000 corners: the shape is dropped"));
+  EXPECT_FALSE(has(dump, "corners=1100 "));
   // Said once for the route, not once per corner past the limit.
   const std::string log = readFile(t / "korvel.log");
   EXPECT_EQ(log.find("at most 1000 corners"), log.rfind("at most 1000 corners"));
