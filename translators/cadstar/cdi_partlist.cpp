@@ -70,6 +70,8 @@ void readPins(int entry, void (*echo)(const std::string &), bool back) {
     p = skipWhite(p);
     std::string name = alnumRun(p);
     g_parts.lists[entry].pins[number] = NameCreate(name.c_str());
+    g_parts.lists[entry].indexed = false;
+    g_parts.lists[entry].numberOf.clear();
   }
 }
 
@@ -120,10 +122,14 @@ int PinLookUp(uint32_t pinName, uint32_t component) {
     if (DebugMode) OutStr("PINLOOKUP FAILURE");
     return 0;
   }
-  const std::vector<uint32_t> &pins = g_parts.lists[it->second].pins;
-  for (int n = 1; n <= 1999; ++n)
-    if (pins[n] == pinName) return n;
-  return 0;
+  PinList &list = g_parts.lists[it->second];
+  if (!list.indexed) {
+    for (int n = 1999; n >= 1; --n)
+      if (list.pins[n]) list.numberOf[list.pins[n]] = n;
+    list.indexed = true;
+  }
+  auto pin = list.numberOf.find(pinName);
+  return pin == list.numberOf.end() ? 0 : pin->second;
 }
 
 void updatePinName(int16_t footprint, uint32_t component) {

@@ -18,6 +18,9 @@ inline constexpr int kPinMax = 2000;
 struct PinList {
   uint32_t name = 0;
   std::vector<uint32_t> pins = std::vector<uint32_t>(kPinMax + 1, 0); // by pin number
+  // Built when first asked: the lowest pin number 1 to 1999 of each name.
+  std::unordered_map<uint32_t, int> numberOf;
+  bool indexed = false;
 };
 
 struct PartList {
