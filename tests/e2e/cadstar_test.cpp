@@ -261,4 +261,62 @@ TEST(Cadstar, CopiedSectionsKeepTheirLinesAndFollowDroppedOnes) {
   EXPECT_FALSE(has(out, ".ROU\r\n.COD 0")) << out;
 }
 
+// The template's components go; its nets and footprints stay.
+TEST(Cadstar, TemplateComponentsAreDeleted) {
+  TempDir t;
+  ASSERT_EQ(extract(t, kData + "blinker.cdi", "blinker.vek").exit, 0);
+  Result r = run(kImp, {"-b", kData + "old11.cdi", "out.vek", "blinker.vek"}, t.path, baseEnv());
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string dump = vekdump(t / "out.vek");
+  EXPECT_TRUE(has(dump, "compCount=2 ")) << dump.substr(0, 1500);
+  EXPECT_TRUE(has(dump, "\ncomp 1: name=\"C1\"")) << dump;
+  EXPECT_TRUE(has(dump, "\ncomp 2: name=\"C2\"")) << dump;
+  EXPECT_TRUE(has(dump, "name=\"GND\"")) << dump;
+  EXPECT_TRUE(has(dump, "name=\"L 2-M\"")) << dump;
+}
+
+TEST(Cadstar, UnknownSectionsAreWarnedAboutAndSkipped) {
+  TempDir t;
+  writeFile(t / "s.cdi", ".CSP 12 S\n.PCB\n.REM DEBUGCOM\nignored\n.XYZ\nskipped\n.PCB\n"
+                         "skipped too\n.TEX\n.COD 0\nKEPT\n1 0 0 0 0.1 0.1\n");
+  Result r = extract(t, t / "s.cdi");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string log = readFile(t / "korvel.log");
+  EXPECT_TRUE(has(log, "This section is not known; it is skipped (line 5).")) << log;
+  EXPECT_EQ(log.find("not known"), log.rfind("not known")) << log;
+  const std::string dump = vekdump(t / "out.vek");
+  EXPECT_TRUE(has(dump, "string=\"KEPT\"")) << dump;
+}
+
+// The back-annotator's layer map names one board layer per CadStar layer,
+// numbered 1 to 32; anything else ends the run before an output is made.
+TEST(Cadstar, BadBackLayerMapIsFatal) {
+  struct Case {
+    const char *name, *line, *said;
+  } cases[] = {
+      {"two board layers", "LAYER 1 = TOP BOTTOM", "more than one board layer"},
+      {"a layer past 32", "LAYER 40 = TOP", "the layers end at 32"},
+  };
+  for (const auto &c : cases) {
+    TempDir t;
+    ASSERT_EQ(extract(t, kData + "blinker.cdi").exit, 0);
+    writeFile(t / "korvel.ini", std::string("[CADSTARBMAPPING]\n") + c.line + "\n");
+    Result r = back(t, kData + "blinker.cdi");
+    EXPECT_EQ(r.exit, 6) << c.name << "\n" << r.err;
+    EXPECT_TRUE(has(r.err, c.said)) << c.name << "\n" << r.err;
+    EXPECT_FALSE(std::filesystem::exists(t / "out.rou")) << c.name;
+  }
+}
+
+// Lines before the board section other than the version and the part list
+// are not copied.
+TEST(Cadstar, OnlyVersionAndPartListPrecedeTheBoardSection) {
+  TempDir t;
+  writeFile(t / "p.cdi", "HEADER TEXT\n.CSP 12 P\n.XYZ\n.PCB\n");
+  ASSERT_EQ(extract(t, t / "p.cdi").exit, 0);
+  Result r = back(t, t / "p.cdi");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(readFile(t / "out.rou"), ".CSP 12 P\r\n.PCB\r\n");
+}
+
 } // namespace
