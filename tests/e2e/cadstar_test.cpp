@@ -78,7 +78,7 @@ TEST(Cadstar, FilesBecomeTheirGoldenBoards) {
 // Extract, carry back unchanged: the copy is the source, byte for byte,
 // and its checksum agrees with the board's.
 TEST(Cadstar, UnchangedBoardGivesTheSourceBack) {
-  for (const char *input : {"blinker.cdi", "old11.cdi"}) {
+  for (const char *input : {"blinker.cdi", "old11.cdi", "older10.cdi"}) {
     TempDir t;
     ASSERT_EQ(extract(t, kData + input).exit, 0) << input;
     Result r = back(t, kData + input);
