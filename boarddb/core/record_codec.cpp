@@ -2,6 +2,7 @@
 #include "boarddb/core/record_codec.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -15,46 +16,57 @@
 namespace kv {
 namespace {
 
-// Moves fields from a struct into bytes, in call order.
+// Moves fields from a struct into bytes, in call order. It holds no bounds
+// of its own: EncodeRecord sizes the whole record before the walk starts,
+// and every field list moves exactly the bytes its size counts, so each
+// field is a plain store.
 struct Writer {
-  codec::ByteWriter w;
-  void operator()(const uint8_t &v) { w.U8(v); }
-  void operator()(const uint16_t &v) { w.U16(v); }
-  void operator()(const int16_t &v) { w.I16(v); }
-  void operator()(const uint32_t &v) { w.U32(v); }
-  void operator()(const int32_t &v) { w.I32(v); }
-  void operator()(const double &v) { w.F64(v); }
-  void bytes(const void *p, size_t n) { w.Bytes(p, n); }
-  template <class T, size_t N> void operator()(const T (&a)[N]) {
+  uint8_t *p;
+  [[gnu::always_inline]] void operator()(const uint8_t &v) { codec::PutU8(p, v), p += 1; }
+  [[gnu::always_inline]] void operator()(const uint16_t &v) { codec::PutU16(p, v), p += 2; }
+  [[gnu::always_inline]] void operator()(const int16_t &v) { codec::PutI16(p, v), p += 2; }
+  [[gnu::always_inline]] void operator()(const uint32_t &v) { codec::PutU32(p, v), p += 4; }
+  [[gnu::always_inline]] void operator()(const int32_t &v) { codec::PutI32(p, v), p += 4; }
+  [[gnu::always_inline]] void operator()(const double &v) { codec::PutF64(p, v), p += 8; }
+  [[gnu::always_inline]] void bytes(const void *src, size_t n) {
+    std::memcpy(p, src, n);
+    p += n;
+  }
+  template <class T, size_t N> [[gnu::always_inline]] void operator()(const T (&a)[N]) {
     for (const T &v : a)
       (*this)(v);
   }
-  template <size_t N> void operator()(const char (&a)[N]) { bytes(a, N); }
-  template <class T> void operator()(const char *, const T &v) { (*this)(v); }
-  void name(const char *, const uint32_t &v) { w.U32(v); }
+  template <size_t N> [[gnu::always_inline]] void operator()(const char (&a)[N]) { bytes(a, N); }
+  template <class T> [[gnu::always_inline]] void operator()(const char *, const T &v) {
+    (*this)(v);
+  }
+  [[gnu::always_inline]] void name(const char *, const uint32_t &v) { (*this)(v); }
   void begin(const char *, int, bool) {}
   void end() {}
 };
 
-// Moves fields from bytes into a struct, in call order.
+// Moves fields from bytes into a struct, in call order. Like the writer it
+// holds no bounds: DecodeRecord checks once, before the walk, that the
+// bytes hold every field the walk reads.
 struct Reader {
-  codec::ByteReader r;
-  void operator()(uint8_t &v) { v = r.U8(); }
-  void operator()(uint16_t &v) { v = r.U16(); }
-  void operator()(int16_t &v) { v = r.I16(); }
-  void operator()(uint32_t &v) { v = r.U32(); }
-  void operator()(int32_t &v) { v = r.I32(); }
-  void operator()(double &v) { v = r.F64(); }
-  void bytes(void *p, size_t n) {
-    if (const uint8_t *s = r.Take(n)) std::memcpy(p, s, n);
+  const uint8_t *p;
+  [[gnu::always_inline]] void operator()(uint8_t &v) { v = codec::GetU8(p), p += 1; }
+  [[gnu::always_inline]] void operator()(uint16_t &v) { v = codec::GetU16(p), p += 2; }
+  [[gnu::always_inline]] void operator()(int16_t &v) { v = codec::GetI16(p), p += 2; }
+  [[gnu::always_inline]] void operator()(uint32_t &v) { v = codec::GetU32(p), p += 4; }
+  [[gnu::always_inline]] void operator()(int32_t &v) { v = codec::GetI32(p), p += 4; }
+  [[gnu::always_inline]] void operator()(double &v) { v = codec::GetF64(p), p += 8; }
+  [[gnu::always_inline]] void bytes(void *dst, size_t n) {
+    std::memcpy(dst, p, n);
+    p += n;
   }
-  template <class T, size_t N> void operator()(T (&a)[N]) {
+  template <class T, size_t N> [[gnu::always_inline]] void operator()(T (&a)[N]) {
     for (T &v : a)
       (*this)(v);
   }
-  template <size_t N> void operator()(char (&a)[N]) { bytes(a, N); }
-  template <class T> void operator()(const char *, T &v) { (*this)(v); }
-  void name(const char *, uint32_t &v) { v = r.U32(); }
+  template <size_t N> [[gnu::always_inline]] void operator()(char (&a)[N]) { bytes(a, N); }
+  template <class T> [[gnu::always_inline]] void operator()(const char *, T &v) { (*this)(v); }
+  [[gnu::always_inline]] void name(const char *, uint32_t &v) { (*this)(v); }
   void begin(const char *, int, bool) {}
   void end() {}
 };
@@ -863,9 +875,12 @@ size_t EncodeRecord(int16_t kind, const void *rec, uint8_t *out) {
     out[size - 1] = 0;
     return size;
   }
-  Writer io{codec::ByteWriter{out, size}};
+  // The count written is the count the size was taken from: DbWrite refuses
+  // a count outside 0..max, and a negative one moves the head alone.
+  Writer io{out};
   int n = clampCount(RecordItemCount(kind, rec), maxCount(kind));
   walk(io, kind, rec, n);
+  assert(size_t(io.p - out) <= size);
   return size;
 }
 
@@ -881,14 +896,15 @@ bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec) {
   RecordItems items;
   int n = 0;
   if (RecordItemsOf(kind, items)) {
-    // The count sits in the head; read the head first to learn it.
-    Reader head{codec::ByteReader{in, fixed}};
-    walk(head, kind, rec, -1);
-    int avail = int((len - fixed) / items.itemSize);
-    n = std::min(clampCount(RecordItemCount(kind, rec), items.max), avail);
+    // The count sits in the head, within the fixed part just bounded; the
+    // items read are those that both the count and len reach.
+    const int avail = int((len - fixed) / items.itemSize);
+    n = std::min(clampCount(codec::GetI16(in + items.countAt), items.max), avail);
   }
-  Reader io{codec::ByteReader{in, len}};
+  // The walk reads fixed + n items, all within len.
+  Reader io{in};
   walk(io, kind, rec, n);
+  assert(size_t(io.p - in) == fixed + (n > 0 ? size_t(n) * items.itemSize : 0));
   return true;
 }
 
