@@ -104,6 +104,47 @@ char *quote(char *out, std::string_view text) {
   return out;
 }
 
+// The decimal digits of v at p, with a minus sign before a negative one:
+// the end of what is written. Every field of the dump is at most 32 bits
+// wide, so the digits are made two at a time in 32-bit arithmetic; a dump
+// is mostly numbers.
+template <class T> [[gnu::always_inline]] inline char *decimal(char *p, T v) {
+  static_assert(sizeof(T) <= 4);
+  static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                                   "25262728293031323334353637383940414243444546474849"
+                                   "50515253545556575859606162636465666768697071727374"
+                                   "75767778798081828384858687888990919293949596979899";
+  uint32_t u = uint32_t(v);
+  if constexpr (std::is_signed_v<T>) {
+    if (v < 0) {
+      *p++ = '-';
+      u = 0u - u;
+    }
+  }
+  if (u < 10) {
+    *p = char('0' + u);
+    return p + 1;
+  }
+  // Made at the end of the first ten and moved as ten bytes, which the
+  // caller's room holds: no copy of a length of its own.
+  char digits[20] = {};
+  char *const end = digits + 10;
+  char *q = end;
+  while (u >= 100) {
+    q -= 2;
+    std::memcpy(q, kPairs + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    q -= 2;
+    std::memcpy(q, kPairs + 2 * u, 2);
+  } else {
+    *--q = char('0' + u);
+  }
+  std::memcpy(p, q, 10);
+  return p + (end - q);
+}
+
 // The text of a record is made in a scratch buffer of the thread's own
 // and handed to the caller's string in one piece: a dump is mostly short
 // keys and numbers, each of which would otherwise be an append of its own.
@@ -169,16 +210,14 @@ struct Printer {
     pos += blank + size + 1;
   }
   template <class T> void value(T v) {
-    // to_chars writes what printf's %.17g and %lld write in the C locale.
+    // to_chars writes what printf's %.17g writes in the C locale, decimal
+    // what %lld writes.
     char *p = room(40);
-    std::to_chars_result r;
     if constexpr (std::is_floating_point_v<T>)
-      r = std::to_chars(p, p + 40, double(v), std::chars_format::general, 17);
-    else if constexpr (std::is_signed_v<T>)
-      r = std::to_chars(p, p + 40, (long long)v);
+      p = std::to_chars(p, p + 40, double(v), std::chars_format::general, 17).ptr;
     else
-      r = std::to_chars(p, p + 40, (unsigned long long)v);
-    pos = size_t(r.ptr - buf);
+      p = decimal(p, v);
+    pos = size_t(p - buf);
     if (v != T(0)) nonzero = true;
   }
   void quoted(std::string_view text) {

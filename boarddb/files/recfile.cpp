@@ -140,6 +140,17 @@ bool flush(WriteChannel &c) {
   return n == 0 || std::fwrite(c.buffer.get(), 1, n, c.out.Stream()) == n;
 }
 
+// Room for the longest frame at the end of the written block, handing the
+// block to the file first when it has less: null when the file refused it
+// (and the channel's error count grows).
+uint8_t *frameRoom(WriteChannel &c) {
+  if (kWriteBlock - c.used < 4 + RECORD_MAX_SIZE && !flush(c)) {
+    ++c.errors;
+    return nullptr;
+  }
+  return c.buffer.get() + c.used;
+}
+
 // Checks that a count of kind fits the record DbWrite is given.
 void checkWritable(int16_t kind, const void *rec) {
   auto text = static_cast<const char *>(rec);
@@ -220,6 +231,19 @@ int32_t DbRead(int16_t *kind, void *buf) {
   decodeFixed(rk, data, len, buf);
   *kind = rk;
   return int32_t(RecordFixedSize(rk));
+}
+
+int16_t DbWriteName(std::string_view text) {
+  if (!g_write.open) ComErrVoid(21182);
+  if (text.size() >= NAME_MAX_SIZE) ComErrInt(21195, int16_t(std::min<size_t>(text.size(), 32000)));
+  uint8_t *frame = frameRoom(g_write);
+  if (!frame) return 0;
+  codec::PutU16(frame, uint16_t(KIND_NAME));
+  codec::PutU16(frame + 2, uint16_t(text.size() + 1));
+  if (!text.empty()) std::memcpy(frame + 4, text.data(), text.size());
+  frame[4 + text.size()] = 0;
+  g_write.used += 5 + text.size();
+  return 1;
 }
 
 uint16_t DbFileVersion() { return g_subVersion; }
@@ -343,13 +367,10 @@ int16_t DbWrite(int16_t kind, void *rec) {
   if (!g_write.open) ComErrVoid(21182);
   checkWritable(kind, rec);
   if (kind == KIND_HEADER || kind == KIND_EOF) fillFileHeader(*static_cast<Header *>(rec));
-  WriteChannel &c = g_write;
-  if (kWriteBlock - c.used < 4 + RECORD_MAX_SIZE && !flush(c)) {
-    ++c.errors;
-    return 0;
-  }
-  uint8_t *frame = c.buffer.get() + c.used;
+  uint8_t *frame = frameRoom(g_write);
+  if (!frame) return 0;
   const size_t size = EncodeRecord(kind, rec, frame + 4);
+  WriteChannel &c = g_write;
   codec::PutU16(frame, uint16_t(kind));
   codec::PutU16(frame + 2, uint16_t(size));
   c.used += 4 + size;
