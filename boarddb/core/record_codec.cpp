@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -163,7 +164,10 @@ struct Printer {
     bool skipZero;
     bool outerNonzero;
   };
-  std::vector<Open> open;
+  // The items open, innermost last: the field lists nest items at most
+  // two deep, so a record's text needs no allocation for them.
+  Open open[4];
+  int depth = 0;
   bool nonzero = false; // some field of the innermost open item is not zero
 
   explicit Printer(const char *(*names)(uint32_t)) : nameOf(names) {
@@ -209,7 +213,7 @@ struct Printer {
     p[blank + size] = '=';
     pos += blank + size + 1;
   }
-  template <class T> void value(T v) {
+  template <class T> [[gnu::always_inline]] void value(T v) {
     // to_chars writes what printf's %.17g writes in the C locale, decimal
     // what %lld writes.
     char *p = room(40);
@@ -279,7 +283,8 @@ struct Printer {
     if (h) nonzero = true;
   }
   void begin(const char *n, int index, bool skipZero) {
-    open.push_back({pos, skipZero, nonzero});
+    assert(depth < int(std::size(open)));
+    open[depth++] = {pos, skipZero, nonzero};
     nonzero = false;
     if (pos > 0) put(' ');
     put(n, std::strlen(n));
@@ -290,8 +295,7 @@ struct Printer {
     pos = size_t(p + 3 - buf);
   }
   void end() {
-    Open o = open.back();
-    open.pop_back();
+    const Open o = open[--depth];
     put('}');
     if (o.skipZero && !nonzero) pos = o.start;
     nonzero = nonzero || o.outerNonzero;
