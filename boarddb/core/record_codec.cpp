@@ -282,7 +282,7 @@ struct Printer {
       value(h);
     if (h) nonzero = true;
   }
-  void begin(const char *n, int index, bool skipZero) {
+  [[gnu::always_inline]] void begin(const char *n, int index, bool skipZero) {
     assert(depth < int(std::size(open)));
     open[depth++] = {pos, skipZero, nonzero};
     nonzero = false;
@@ -290,7 +290,7 @@ struct Printer {
     put(n, std::strlen(n));
     char *p = room(16);
     *p++ = '[';
-    p = std::to_chars(p, p + 12, index).ptr;
+    p = decimal(p, index);
     std::memcpy(p, "]={", 3);
     pos = size_t(p + 3 - buf);
   }
