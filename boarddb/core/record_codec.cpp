@@ -204,25 +204,36 @@ struct Printer {
 
   // The blank, the name and the sign go in one piece: a dump is mostly keys.
   // Inline, the length of a key that is a literal is known when compiled.
-  [[gnu::always_inline]] void key(const char *n) {
-    const size_t size = std::strlen(n);
+  // The In forms write into room already made for them: a key of size
+  // characters needs size + 2, a number kNumberRoom.
+  static constexpr size_t kNumberRoom = 40;
+  [[gnu::always_inline]] void keyIn(const char *n, size_t size) {
     const size_t blank = pos > 0 && buf[pos - 1] != '{' ? 1 : 0;
-    char *p = room(size + 2);
+    char *p = buf + pos;
     p[0] = ' ';
     std::memcpy(p + blank, n, size);
     p[blank + size] = '=';
     pos += blank + size + 1;
   }
-  template <class T> [[gnu::always_inline]] void value(T v) {
+  template <class T> [[gnu::always_inline]] void valueIn(T v) {
     // to_chars writes what printf's %.17g writes in the C locale, decimal
     // what %lld writes.
-    char *p = room(40);
+    char *p = buf + pos;
     if constexpr (std::is_floating_point_v<T>)
-      p = std::to_chars(p, p + 40, double(v), std::chars_format::general, 17).ptr;
+      p = std::to_chars(p, p + kNumberRoom, double(v), std::chars_format::general, 17).ptr;
     else
       p = decimal(p, v);
     pos = size_t(p - buf);
     if (v != T(0)) nonzero = true;
+  }
+  [[gnu::always_inline]] void key(const char *n) {
+    const size_t size = std::strlen(n);
+    room(size + 2);
+    keyIn(n, size);
+  }
+  template <class T> [[gnu::always_inline]] void value(T v) {
+    room(kNumberRoom);
+    valueIn(v);
   }
   void quoted(std::string_view text) {
     // At most four characters for each of the text's and the two quotes.
@@ -231,8 +242,11 @@ struct Printer {
   template <class T>
   [[gnu::always_inline]] std::enable_if_t<std::is_arithmetic_v<T>> operator()(const char *n,
                                                                               const T &v) {
-    key(n);
-    value(v);
+    // A key and its number: one look at the room for both.
+    const size_t size = std::strlen(n);
+    room(size + 2 + kNumberRoom);
+    keyIn(n, size);
+    valueIn(v);
   }
   template <size_t N> void operator()(const char *n, const char (&a)[N]) {
     key(n);
