@@ -250,7 +250,13 @@ struct Printer {
   }
   template <size_t N> void operator()(const char *n, const char (&a)[N]) {
     key(n);
+    // The trailing NULs go, eight at a time while they last: a character
+    // field is mostly a short text in a long field.
     size_t len = N;
+    for (uint64_t word = 0; len >= 8; len -= 8) {
+      std::memcpy(&word, a + len - 8, 8);
+      if (word != 0) break;
+    }
     while (len > 0 && a[len - 1] == 0)
       --len;
     quoted(std::string_view(a, len));

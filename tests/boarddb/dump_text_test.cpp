@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -32,6 +33,42 @@ TEST(DumpText, TextsAreQuotedByteForByte) {
     std::string out = "x=";
     kv::AppendQuoted(out, c.text);
     EXPECT_EQ(out, "x=" + c.quoted) << c.quoted;
+  }
+}
+
+// A character field shows up to its last byte that is not NUL: NULs
+// within the text stay, and show as \x00.
+TEST(DumpText, CharacterFieldsEndAtTheirLastText) {
+  constexpr size_t size = sizeof(Text::string);
+  struct Case {
+    const char *what;
+    std::string bytes; // from the start of the field, the rest NUL
+    std::string shown;
+  } cases[] = {
+      {"empty", "", "\"\""},
+      {"one character", "a", "\"a\""},
+      {"eight", "abcdefgh", "\"abcdefgh\""},
+      {"nine", "abcdefghi", "\"abcdefghi\""},
+      {"a NUL inside", std::string("ab\0\0\0\0\0\0\0\0cd", 12),
+       "\"ab\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00cd\""},
+      {"the last byte only", std::string(size - 1, '\0') + "z",
+       "\"" +
+           [] {
+             std::string s;
+             for (size_t i = 0; i + 1 < size; ++i)
+               s += "\\x00";
+             return s;
+           }() +
+           "z\""},
+      {"full", std::string(size, 'x'), "\"" + std::string(size, 'x') + "\""},
+  };
+  for (const Case &c : cases) {
+    Text t = {};
+    std::memcpy(t.string, c.bytes.data(), c.bytes.size());
+    const std::string text = kv::RecordFieldsText(KIND_TEXT, &t, nullptr);
+    const size_t at = text.find(" string=");
+    ASSERT_NE(at, std::string::npos) << c.what;
+    EXPECT_EQ(text.substr(at + 8), c.shown) << c.what; // the last field
   }
 }
 
