@@ -4,7 +4,7 @@
 # ViewLogic sheets (data/blinker-vl.1, .2) become netlist files in build/demo; it says where they went and what they hold.
 # The first is then merged into the inch template by ecomerge, and the
 # blinker's board as a VKX interchange file (data/blinker.vkx) is read into
-# a board by xchgimp.
+# a board by xchgimp, and a small Protel board by protelimp.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build/bin}" && pwd)
@@ -40,7 +40,7 @@ echo "  $(grep -c '^comp ' <<<"$dump") components, $(grep -c '^net ' <<<"$dump")
   >"$out/korvel.ini"
 cp "$root/data/blinker.prt" "$out/user.prt"
 cp "$bin/inch.tpl" "$out/inch.tpl"
-if "$bin/ecomerge" -b "$out/inch.tpl" "$out/blinker-eco" "$out/blinker.vkn" 2>/dev/null; then
+if "$bin/ecomerge" -b "$out/inch.tpl" "$out/blinker-eco" "$out/blinker.vkn" </dev/null 2>/dev/null; then
   echo "ecomerge: $out/blinker.vkn into inch.tpl -> board $out/blinker-eco.vek"
 else
   echo "ecomerge: $out/blinker.vkn into inch.tpl: the change was not completed, nothing saved"
@@ -57,6 +57,19 @@ if "$bin/xchgimp" -b "$root/data/blinker.vkx" "$out/blinker-vkx.vek" 2>/dev/null
     "$(grep -c '^conn ' <<<"$dump") connections; see them with: $bin/vekdump $out/blinker-vkx.vek"
 else
   echo "xchgimp: data/blinker.vkx: the board was not saved"
+fi
+
+# A Protel PCB file of version 4 (data/resistors.pcb: two resistors, their
+# tracks and a net) extracted onto the inch template.
+if "$bin/protelimp" -b "$root/data/resistors.pcb" "$out/resistors.vek" "$out/inch.tpl" \
+  </dev/null 2>/dev/null; then
+  dump=$("$bin/vekdump" "$out/resistors.vek")
+  echo "protelimp: data/resistors.pcb -> board $out/resistors.vek"
+  echo "  $(grep -c '^comp ' <<<"$dump") components, $(grep -c '^net ' <<<"$dump") nets," \
+    "$(grep -c '^conn ' <<<"$dump") connections, notes:" \
+    "$(grep '^note ' <<<"$dump" | sed 's/.*text="\(.*\)"/\1/' | paste -sd, -)"
+else
+  echo "protelimp: data/resistors.pcb: the board was not saved"
 fi
 
 # The merged board written back out as VKX interchange text.

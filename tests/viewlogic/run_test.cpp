@@ -217,8 +217,12 @@ TEST_F(ViewLogic, SheetsAndRecordsAreReadAsTheyStand) {
     testutil::StdinGuard noAnswers("");
     ASSERT_EQ(runDesign(c.files, c.args), c.result);
     if (c.result < 0) continue;
-    if (c.result == 1) EXPECT_EQ(nltest::join(output()), nltest::join(c.records));
-    if (c.result == 0) EXPECT_EQ(testutil::readFile(dir / "DES.2"), sheet(kInvU1));
+    if (c.result == 1) {
+      EXPECT_EQ(nltest::join(output()), nltest::join(c.records));
+    }
+    if (c.result == 0) {
+      EXPECT_EQ(testutil::readFile(dir / "DES.2"), sheet(kInvU1));
+    }
     const std::string said = report();
     for (const auto &s : c.said)
       EXPECT_TRUE(has(said, s)) << said;
