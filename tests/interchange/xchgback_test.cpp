@@ -97,6 +97,31 @@ TEST_F(Xchgback, AnObstacleOwnedByAComponentKeepsItsCornersAndNamesItsOwner) {
   EXPECT_NE(write(xchgback::kObstacles, n).find("(Comp \"U5\")"), std::string::npos);
 }
 
+// A text stands where its owner puts it: the positions of texts that a
+// footprint or a component owns go out as stored, a free text's relative to
+// the reference point, so that a board read back has its texts in place.
+TEST_F(Xchgback, AnOwnedTextKeepsItsPositionAndAFreeTextIsRelative) {
+  setReference(100, 200);
+  int16_t s = footprint({{0, 0}}, "DIP");
+  component(s, 0, 0, 0, "U1");
+  struct Case {
+    const char *what;
+    int16_t owner;
+    const char *written;
+  } cases[] = {{"free", 0, "(1900 3800) (Aspect 100)"},
+               {"a footprint's", s, "(2000 4000) (Sym 1)"},
+               {"a component's", -1, "(2000 4000) (Comp 1)"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Text t = textRecord("T", c.owner);
+    t.x = 2000, t.y = 4000;
+    storeText(t);
+    std::string text = write(xchgback::kTexts);
+    EXPECT_NE(text.find(c.written), std::string::npos) << text;
+    kv::TextDelete(1);
+  }
+}
+
 TEST_F(Xchgback, ShiftedCoordinatesAreHeldAt32BitsAndUnsetValuesStay) {
   setReference(-2000000000, 2000000000);
   auto free = obsRecord(1, {{2000000000, -2000000000}, {xchg::kUnset, 5}});
