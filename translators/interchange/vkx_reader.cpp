@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "boarddb/alternates/alt.h"
 #include "boarddb/core/database.h"
@@ -79,7 +80,19 @@ struct RunState {
   int nextLevel = 0;      // the slot of the next unnumbered L record
   int segs = 0;
   Db hdr{};
+  int16_t current = 0; // the layer slot or component being read
 };
+
+// A reference by name that may point forward, to a record later in the
+// file: the mirror of a layer, the cluster and package of a component, as
+// the writer names them under switch n. Kept until the body is read.
+enum class Ref { Mirror, Cluster, Package };
+struct NamedRef {
+  Ref kind;
+  int16_t index; // the layer slot or component that refers
+  std::string name;
+};
+std::vector<NamedRef> g_refs;
 
 RunState g;
 
@@ -228,6 +241,8 @@ bool levelCustom(Custom which, Lev &rec) {
       rec.mirror = uint8_t(Lex.value);
     else if (Lex.kind == LEX_INT)
       LexWarnMsg(43004);
+    else if (Lex.kind == LEX_WORD)
+      g_refs.push_back({Ref::Mirror, g.current, Lex.string});
   }
   return true;
 }
@@ -251,6 +266,7 @@ void parseLevel() {
   Lev rec;
   LevGet(int16_t(slot), &rec);
   rec.mirror = 0;
+  g.current = int16_t(slot);
   if (g.version <= 4601) rec.nickname = rec.libName = 0;
   if (numberName) rec.name = numberName;
   nameSlots(&rec.name, &rec.nickname, &rec.libName);
@@ -1031,10 +1047,16 @@ bool compCustom(Custom which, Comp &rec) {
     }
     break;
   case Custom::CompCluster:
-    if (LexRange(0, COMP_MAX)) rec.Cluster = int16_t(Lex.value);
+    if (Lex.kind == LEX_WORD)
+      g_refs.push_back({Ref::Cluster, g.current, Lex.string});
+    else if (LexRange(0, COMP_MAX))
+      rec.Cluster = int16_t(Lex.value);
     break;
   case Custom::CompPackage:
-    if (LexRange(0, g.hdr.packCount)) rec.package = int16_t(Lex.value);
+    if (Lex.kind == LEX_WORD)
+      g_refs.push_back({Ref::Package, g.current, Lex.string});
+    else if (LexRange(0, g.hdr.packCount))
+      rec.package = int16_t(Lex.value);
     break;
   default:
     break;
@@ -1053,6 +1075,7 @@ void parseComp() {
   }
   Comp rec;
   CompGet(int16_t(n), &rec);
+  g.current = int16_t(n);
   nameSlots(&rec.name, &rec.partName);
   leadingName();
   readElements<Comp>(rec, &compCustom);
@@ -1616,6 +1639,43 @@ void parseBody() {
   LexNext();
 }
 
+// The record a named reference names: 0 for the empty name (no record),
+// -1 with a warning when the board has none of that name.
+template <uint16_t NotFound>
+int16_t resolved(const std::string &name, int16_t (*find)(const char *)) {
+  if (name.empty()) return 0;
+  int16_t found = find(name.c_str());
+  if (found > 0) return found;
+  char text[256];
+  kv::MsgFormat<NotFound>(text, sizeof text, name.c_str());
+  LexWarn(text);
+  return -1;
+}
+
+// Gives the named references their records, now that every record of the
+// file is on the board; a name the board lacks leaves the field as read.
+void resolveNamedRefs() {
+  for (const NamedRef &r : g_refs) {
+    if (r.kind == Ref::Mirror) {
+      int16_t mirror = resolved<43203>(r.name, &LevFind);
+      if (mirror < 0) continue;
+      Lev lev;
+      LevGet(r.index, &lev);
+      lev.mirror = uint8_t(mirror);
+      LevPut(r.index, &lev);
+      continue;
+    }
+    int16_t found = r.kind == Ref::Cluster ? resolved<43204>(r.name, &CompFind)
+                                           : resolved<43205>(r.name, &PackFind);
+    if (found < 0) continue;
+    Comp comp;
+    CompGet(r.index, &comp);
+    (r.kind == Ref::Cluster ? comp.Cluster : comp.package) = found;
+    CompPut(r.index, &comp);
+  }
+  g_refs.clear();
+}
+
 // False when the user interrupted: the board then lacks the routes of the
 // nets not yet rebuilt, and is not saved.
 bool ReconnectAll() {
@@ -1672,6 +1732,7 @@ bool startBoard(bool fromTemplate, const char *templ, const char *board) {
 
 int RunInterchangeImport() {
   g = RunState{};
+  g_refs.clear();
   static const tr::FileAsk source{43186, "Interchange|*.vkx|", ".vkx", ".vkx", "*.vkx"};
   static const tr::FileAsk board{
       43187, "Board|*.vek|Strategy|*.sf|Template|*.tpl;*.tch|Post Process|*.ppf", ".vek", ".vek",
@@ -1707,6 +1768,7 @@ int RunInterchangeImport() {
     return 0;
   }
   parseBody();
+  resolveNamedRefs();
   if (g.reconnect && !ReconnectAll()) {
     LexClose();
     fail(LangStr(43200));

@@ -460,8 +460,13 @@ template <class IO, class S> void elements(IO &io, S &h, Db *) {
   io.nums(K(ORIGIN, "Origin"), always(true), num(h.Origin[0], kNonNeg, Rel::X),
           num(h.Origin[1], kNonNeg, Rel::Y));
   io.real(K(INCHFACTOR, "InchFactor"), always(true), h.InchFactor, 43112);
-  io.nums(K(VIEW, "View"), vOrSet(h.View[3] > 0, true), num(h.View[0], kAny, Rel::X),
-          num(h.View[1], kAny, Rel::Y), num(h.View[2], kNonNeg), num(h.View[3], kNonNeg));
+  // A board without a view (height 0) has no view position, and nothing
+  // moves it with the board: written as stored, it reads back the same.
+  const bool viewSet = h.View[3] > 0;
+  io.nums(K(VIEW, "View"), vOrSet(viewSet, true),
+          num(h.View[0], kAny, viewSet ? Rel::X : Rel::None),
+          num(h.View[1], kAny, viewSet ? Rel::Y : Rel::None), num(h.View[2], kNonNeg),
+          num(h.View[3], kNonNeg));
   io.nums(K(RESUME, "Resume"), vOrSet(h.Resume[0] != kUnset, true), num(h.resumePass, range(0, 8)),
           num(h.Resume[0], kAny, Rel::X), num(h.Resume[1], kAny, Rel::Y), num(h.Resume[2]),
           num(h.Resume[3]));
