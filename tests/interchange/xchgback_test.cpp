@@ -11,6 +11,7 @@
 #include "../boarddb/objects_fixture.h"
 #include "boarddb/core/db.h"
 #include "boarddb/interchange/emit.h"
+#include "boarddb/stores/attr.h"
 #include "boarddb/stores/pinmap.h"
 #include "tests/interchange/vkx_fixture.h"
 #include "tests/testutil.h"
@@ -120,6 +121,23 @@ TEST_F(Xchgback, AnOwnedTextKeepsItsPositionAndAFreeTextIsRelative) {
     EXPECT_NE(text.find(c.written), std::string::npos) << text;
     kv::TextDelete(1);
   }
+}
+
+// The reader adds attributes in file order, each as the newest: written
+// oldest first, they come back in the order the board had them.
+TEST_F(Xchgback, AttributesAreWrittenOldestFirst) {
+  int16_t s = footprint({{0, 0}}, "DIP");
+  component(s, 0, 0, 0, "U1");
+  for (const char *text : {"older", "newer"}) {
+    Attr a;
+    AttrGet(ATTR_USER, KIND_COMP, 1, text[0] == 'o' ? 1 : 2, &a);
+    a.string = NameCreate(text);
+    a.value = 1;
+    AttrPut(&a);
+  }
+  std::string text = write(xchgback::kNotes);
+  ASSERT_NE(text.find("\"newer\""), std::string::npos) << text;
+  EXPECT_LT(text.find("\"older\""), text.find("\"newer\"")) << text;
 }
 
 TEST_F(Xchgback, ShiftedCoordinatesAreHeldAt32BitsAndUnsetValuesStay) {

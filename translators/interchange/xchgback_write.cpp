@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "boarddb/alternates/alt.h"
 #include "boarddb/core/db.h"
@@ -740,11 +741,16 @@ void writeAttr(const Attr &a) {
   EmitLong(a.Uid);
   EmitClose(1);
 }
+// Oldest first: the reader adds them in file order, each as the newest,
+// so the board it builds lists them in this board's order. The store's
+// search gives them newest first.
 void writeAttrs() {
+  std::vector<Attr> all;
   AttrSearch(0, 0, 0, 0);
-  Attr a;
-  while (AttrNext(&a))
-    writeAttr(a);
+  for (Attr a; AttrNext(&a);)
+    all.push_back(a);
+  for (auto a = all.rbegin(); a != all.rend(); ++a)
+    writeAttr(*a);
 }
 
 void writeErrors() {
