@@ -206,6 +206,33 @@ int addressRecord(int count, int limit, uint16_t fullWarning) {
   return -1;
 }
 
+// How the records of a kind are addressed: their count in the header, the
+// most the board takes and the warning when it is full, the store's Create,
+// and the status line that shows the count after a create (0: none).
+struct Addressing {
+  int16_t Db::*count;
+  int limit;
+  uint16_t fullWarning;
+  int16_t (*create)();
+  int statusLine;
+};
+
+// The record that the record being read addresses, created (and the new
+// count shown with message CountMsg) when it is a new one; 0 when the
+// record is to be skipped. created, when given, says whether it was made.
+template <uint16_t CountMsg = 0>
+int16_t addressOrCreate(const Addressing &a, bool *created = nullptr) {
+  refresh();
+  int n = addressRecord(g.hdr.*a.count, a.limit, a.fullWarning);
+  if (n == 0) return 0;
+  if (created) *created = n < 0;
+  if (n > 0) return int16_t(n);
+  const int16_t made = a.create();
+  refresh();
+  if constexpr (CountMsg != 0) statusMsg<CountMsg>(a.statusLine, int(g.hdr.*a.count));
+  return made;
+}
+
 // ---- header, layers ----
 
 void parseHeader() {
@@ -314,14 +341,8 @@ bool netCustom(Custom which, Net &rec) {
 }
 
 void parseNet() {
-  refresh();
-  int n = addressRecord(g.hdr.netCount, kMaxNets, 43140);
+  const int16_t n = addressOrCreate<43144>({&Db::netCount, kMaxNets, 43140, &NetCreate, 12});
   if (n == 0) return;
-  if (n < 0) {
-    n = NetCreate();
-    refresh();
-    statusMsg<43144>(12, int(g.hdr.netCount));
-  }
   Net rec;
   NetGet(int16_t(n), &rec);
   nameSlots(&rec.name);
@@ -702,15 +723,10 @@ bool obsStorable(const Obs &o) {
 }
 
 void parseObs() {
-  refresh();
-  int n = addressRecord(g.hdr.obsCount, kMaxObs, 43141);
+  bool created = false;
+  const int16_t n =
+      addressOrCreate<43163>({&Db::obsCount, kMaxObs, 43141, &ObsCreate, 14}, &created);
   if (n == 0) return;
-  const bool created = n < 0;
-  if (n < 0) {
-    n = ObsCreate();
-    refresh();
-    statusMsg<43163>(14, int(g.hdr.obsCount));
-  }
   auto rec = std::make_unique<Obs>();
   ObsGet(int16_t(n), rec.get());
   nameSlots(&rec->name);
@@ -804,14 +820,8 @@ bool readSymPad(SymPad &pad) {
 }
 
 void parseSym() {
-  refresh();
-  int n = addressRecord(g.hdr.symCount, kMaxSyms, 43424);
+  const int16_t n = addressOrCreate<43425>({&Db::symCount, kMaxSyms, 43424, &SymCreate, 10});
   if (n == 0) return;
-  if (n < 0) {
-    n = SymCreate();
-    refresh();
-    statusMsg<43425>(10, int(g.hdr.symCount));
-  }
   auto rec = std::make_unique<Sym>();
   SymGet(int16_t(n), rec.get());
   nameSlots(&rec->hdr.name);
@@ -882,13 +892,8 @@ bool readPackPin(PackPin &pin) {
 }
 
 void parsePack() {
-  refresh();
-  int n = addressRecord(g.hdr.packCount, kMaxPacks, 43474);
+  const int16_t n = addressOrCreate({&Db::packCount, kMaxPacks, 43474, &PackCreate, 0});
   if (n == 0) return;
-  if (n < 0) {
-    n = PackCreate();
-    refresh();
-  }
   auto rec = std::make_unique<Pack>();
   PackGet(int16_t(n), rec.get());
   nameSlots(&rec->hdr.name);
@@ -928,14 +933,8 @@ bool textStorable(const Text &t) {
 }
 
 void parseText() {
-  refresh();
-  int n = addressRecord(g.hdr.textCount, kMaxTexts, 43142);
+  const int16_t n = addressOrCreate<43165>({&Db::textCount, kMaxTexts, 43142, &TextCreate, 15});
   if (n == 0) return;
-  if (n < 0) {
-    n = TextCreate();
-    refresh();
-    statusMsg<43165>(15, int(g.hdr.textCount));
-  }
   Text rec;
   TextGet(int16_t(n), &rec);
   const uint32_t before = rec.name;
@@ -1065,14 +1064,8 @@ bool compCustom(Custom which, Comp &rec) {
 }
 
 void parseComp() {
-  refresh();
-  int n = addressRecord(g.hdr.compCount, kMaxComps, 43433);
+  const int16_t n = addressOrCreate<43436>({&Db::compCount, kMaxComps, 43433, &CompCreate, 11});
   if (n == 0) return;
-  if (n < 0) {
-    n = CompCreate();
-    refresh();
-    statusMsg<43436>(11, int(g.hdr.compCount));
-  }
   Comp rec;
   CompGet(int16_t(n), &rec);
   g.current = int16_t(n);
