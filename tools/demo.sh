@@ -60,3 +60,11 @@ if [ -f "$out/blinker-eco.vek" ]; then
     echo "xchgback: $out/blinker-eco.vek could not be written as VKX"
   fi
 fi
+
+# That VKX file read back into a board, which holds what the merged one did.
+objects() { "$bin/vekdump" "$1" | grep -cE '^(comp|net|conn|obs|text) '; }
+if [ -f "$out/blinker-eco.vkx" ] &&
+  "$bin/xchgimp" -b "$out/blinker-eco.vkx" "$out/blinker-back.vek" 2>/dev/null; then
+  echo "xchgimp: $out/blinker-eco.vkx -> board $out/blinker-back.vek" \
+    "($(objects "$out/blinker-back.vek") objects; the merged board holds $(objects "$out/blinker-eco.vek"))"
+fi
