@@ -30,8 +30,6 @@ struct Switches {
 const Switches kNone{"none", {}}, kN{"n", {"-n"}}, kT{"t", {"-t"}}, kV{"v", {"-v"}},
     kNT{"n+t", {"-n", "-t"}};
 const Switches kEverySet[] = {kNone, kN, kT, kV, kNT};
-// Without t: the routes go out as connections, exactly as stored.
-const Switches kConnectionSets[] = {kNone, kN, kV};
 
 // The first line where two texts differ, both versions; empty when equal.
 std::string firstDifference(const std::string &a, const std::string &b) {
@@ -119,7 +117,7 @@ TEST_F(VkxRoundTrip, TheMergedDemoBoardKeepsItsObjects) {
   ASSERT_EQ(r.exit, 0) << r.err;
   const std::string merged = dump("merged.vek");
   ASSERT_GT(objects(merged), 0);
-  for (const Switches &s : kConnectionSets) {
+  for (const Switches &s : kEverySet) {
     expectAtRest(dir / "merged.vek", s);
     EXPECT_EQ(objects(dump("first.vek")), objects(merged)) << s.name;
   }
@@ -138,23 +136,24 @@ TEST_F(VkxRoundTrip, AWrittenFileReadsBackToTheSameBoard) {
 }
 
 // Hand-written files: every record kind (the blinker), connection ends by
-// place, a file without a Header. Under t the routes go out as pieces and
-// the reader rebuilds the nets from them; where pins stand on one point or
-// pieces meet end to end, the rebuilt connections may pair or run the
-// other way, so routed boards are held to the sets without t.
+// place, a file without a Header. Under t the reader rebuilds the nets from
+// the pieces, and the first rebuild settles the routes (a via between two
+// tracks of one layer is not kept, a track runs the way the rebuild walks
+// it); from then on the board is at rest too.
 TEST_F(VkxRoundTrip, AHandWrittenFileIsAtRestOnceRead) {
-  struct Case {
-    std::string file;
-    bool routed;
-  } cases[] = {{KORVEL_SOURCE_DIR "/data/blinker.vkx", true},
-               {KORVEL_TEST_DATA "/vkx/reader_ends.vkx", true},
-               {KORVEL_TEST_DATA "/vkx/reader_noheader.vkx", false}};
-  for (const Case &c : cases) {
-    Result r = run(kBin + "/xchgimp", {"-b", c.file, "start.vek"}, dir.path, baseEnv());
-    ASSERT_EQ(r.exit, 0) << c.file << "\n" << r.err;
+  for (const std::string file :
+       {KORVEL_SOURCE_DIR "/data/blinker.vkx", KORVEL_TEST_DATA "/vkx/reader_ends.vkx",
+        KORVEL_TEST_DATA "/vkx/reader_noheader.vkx"}) {
+    Result r = run(kBin + "/xchgimp", {"-b", file, "start.vek"}, dir.path, baseEnv());
+    ASSERT_EQ(r.exit, 0) << file << "\n" << r.err;
     for (const Switches &s : kEverySet) {
-      if (c.routed && !s.args.empty() && s.args.back() == "-t") continue;
-      expectAtRest(dir / "start.vek", s);
+      std::string start = dir / "start.vek";
+      if (!s.args.empty() && s.args.back() == "-t") {
+        back(start, "settling.vkx", s);
+        read("settling.vkx", "settled.vek");
+        start = dir / "settled.vek";
+      }
+      expectAtRest(start, s);
     }
   }
 }

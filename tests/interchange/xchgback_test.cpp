@@ -171,6 +171,27 @@ TEST_F(Xchgback, SwitchTWritesThePiecesOfEachNetInNetOrderAndNoCRecords) {
   EXPECT_EQ(cs.find("(SEG"), std::string::npos);
 }
 
+// The reader rebuilds a net from its pieces in the order they come, and
+// pins that stand on one point pair as they come: the pieces go out in an
+// order of their own, not in the order of the board's connections, so that
+// the board read back writes them again as they were.
+TEST_F(Xchgback, UnderTANetsPiecesGoOutPinsFirstInTheirOrder) {
+  int16_t s = footprint({{0, 0}}, "TP");
+  int16_t a = component(s, 0, 0, 0, "TP1"), b = component(s, 0, 0, 0, "TP2"),
+          c = component(s, 0, 0, 0, "TP3");
+  int16_t n = net("N1");
+  link(n, a, 1, b, 1);
+  link(n, b, 1, c, 1);
+  Options t;
+  t.t = true;
+  std::string segs = write(xchgback::kRoutes, t);
+  const size_t p1 = segs.find("(SEG (Net 1) (P 1 1))"), p2 = segs.find("(SEG (Net 1) (P 2 1))"),
+               p3 = segs.find("(SEG (Net 1) (P 3 1))");
+  ASSERT_NE(p3, std::string::npos) << segs;
+  EXPECT_LT(p1, p2) << segs;
+  EXPECT_LT(p2, p3) << segs;
+}
+
 TEST_F(Xchgback, StrategyZeroHasFivePassesTheOthersFour) {
   std::string text = write(xchgback::kStrat);
   size_t s0 = text.find("(Strat 0"), s1 = text.find("(Strat 1"), s2 = text.find("(Strat 2");
