@@ -932,19 +932,33 @@ bool textStorable(const Text &t) {
          !(t.owner < 0 && -t.owner > g.hdr.compCount) && t.owner <= g.hdr.symCount;
 }
 
+// A new text is created only once it has been read and found storable: the
+// store has no delete, so a refused text would stay on the board as a blank.
 void parseText() {
-  const int16_t n = addressOrCreate<43165>({&Db::textCount, kMaxTexts, 43142, &TextCreate, 15});
+  refresh();
+  int n = addressRecord(g.hdr.textCount, kMaxTexts, 43142);
   if (n == 0) return;
   Text rec;
-  TextGet(int16_t(n), &rec);
+  if (n > 0)
+    TextGet(int16_t(n), &rec);
+  else
+    DbDefault(KIND_TEXT, &rec, int16_t(g.hdr.textCount + 1));
   const uint32_t before = rec.name;
   nameSlots(&rec.name);
   leadingName();
   readElements<Text>(rec, &textCustom);
   if (rec.name != before) lstrCpy(rec.string, kTextStringMax + 1, NameStr(rec.name));
   refresh();
+  if (!textStorable(rec)) {
+    statusMsg<43166>(15, int(g.hdr.textCount));
+    return (void)LexWarnMsg(43202);
+  }
+  if (n < 0) {
+    n = TextCreate();
+    refresh();
+    statusMsg<43165>(15, int(g.hdr.textCount));
+  }
   statusMsg<43166>(15, int(g.hdr.textCount));
-  if (!textStorable(rec)) return (void)LexWarnMsg(43202);
   TextPut(int16_t(n), &rec);
 }
 
