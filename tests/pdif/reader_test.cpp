@@ -56,7 +56,7 @@ TEST_F(Pdif, NumbersFollowTheVersion) {
       {"12.05", 6, 72300, 0},
       {"1.234", 6, 7380, 1},
       {"7x", 5, 420, 1},
-      {"99999999999999", 6, 2147483647, 0},
+      {"99999999999999", 6, 536870911, 1},
   };
   for (const auto &c : cases) {
     pdif::ResetReader();
@@ -95,6 +95,21 @@ TEST_F(Pdif, ABraceInQuotesEndsASkipEarly) {
   open("{A {S \"}\" \"x\"} {K}}\n");
   ASSERT_EQ(pdif::FindKeyword("A"), 1);
   EXPECT_EQ(pdif::FindKeyword("K"), 0);
+}
+
+TEST_F(Pdif, ValueListsStepOverBlocksAndBrackets) {
+  // Each value read moves on: a block among values is skipped, a bracket
+  // applied, so no loop over a block's values can stand still.
+  open("{LYRSTR A 1 {X 2} [WD 3] B 4 [[ ]] C}\n{E}\n");
+  ASSERT_EQ(pdif::FindKeyword("LYRSTR"), 1);
+  std::string seen;
+  while (pdif::MoreInBlock()) {
+    pdif::NextToken();
+    seen += TheReader().token + ",";
+  }
+  EXPECT_EQ(seen, "A,1,B,4,C,");
+  EXPECT_EQ(TheReader().errors, 1u) << "the second ] has no [";
+  EXPECT_EQ(TheReader().attr.width, 18000);
 }
 
 TEST_F(Pdif, AStrayBracketIsALineError) {

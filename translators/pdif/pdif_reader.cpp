@@ -90,6 +90,9 @@ void skipToBracketEnd(Reader &r) {
 // An attribute bracket, the cursor after its "[". Inside a skipped block
 // only the width is taken.
 void attributeBracket(Reader &r, bool all) {
+  // The bracket's own tokens are read plainly: a bracket in a bracket is
+  // not opened, so no text nests the reader deeper than one level.
+  ++r.bracketDepth;
   SkipBlanks();
   NextToken();
   const std::string key = r.token;
@@ -108,6 +111,29 @@ void attributeBracket(Reader &r, bool all) {
     r.attr.textMirror = r.token == "Y";
   }
   skipToBracketEnd(r);
+  --r.bracketDepth;
+}
+
+// Where a value is read, a nested block is skipped and an attribute bracket
+// applied, so that a reader of values always moves on.
+void passStructure(Reader &r) {
+  while (r.bracketDepth == 0 && !atEnd(r)) {
+    const char c = here(r);
+    if (c == '{') {
+      ++r.cursor;
+      SkipBlock();
+    } else if (c == '[') {
+      ++r.cursor;
+      attributeBracket(r, true);
+      SkipBlanks();
+    } else if (c == ']') {
+      ++r.cursor;
+      PdifLineErrorMsg(45902);
+      SkipBlanks();
+    } else {
+      return;
+    }
+  }
 }
 
 bool inList(const std::string &word, const char *list, int &index) {
@@ -191,6 +217,7 @@ void SkipBlanks() {
 
 void NextToken() {
   Reader &r = g_reader;
+  passStructure(r);
   r.token.clear();
   if (!atEnd(r)) {
     if (here(r) == '"')
@@ -257,8 +284,10 @@ int32_t ReadCoord() {
   int64_t value = whole;
   if (r.version >= 6) value = whole * 100 + (fractionDigits == 1 ? fraction * 10 : fraction);
   value = value * sign * r.scale;
-  if (value > INT32_MAX) value = INT32_MAX;
-  if (value < -INT32_MAX) value = -INT32_MAX;
+  if (value > kCoordMax || value < -kCoordMax) {
+    PdifLineErrorMsg(45965);
+    value = value > 0 ? kCoordMax : -kCoordMax;
+  }
   return int32_t(value);
 }
 

@@ -50,7 +50,11 @@ struct Reader {
   int version = 0;    // PDIF version: 6 and later give hundredths
   int32_t scale = 60; // database units per PDIF unit (or hundredth)
   uint16_t checksum = tr::kChecksumStart;
+  int bracketDepth = 0; // inside an attribute bracket
 };
+
+// The largest coordinate read: a few of them added up stay within 32 bits.
+inline constexpr int32_t kCoordMax = (1 << 29) - 1;
 
 // The one reader of the program.
 Reader &TheReader();
