@@ -17,7 +17,6 @@
 
 namespace {
 
-
 class Design : public pdiftest::Pdif {
 protected:
   void SetUp() override {
@@ -167,6 +166,46 @@ TEST_F(Design, AnSmdAttributeLimitsThePadTypeToItsLayers) {
   EXPECT_TRUE(pdif::Run().padTypes[40].smd);
   // The pad lies on the bottom copper only.
   EXPECT_EQ(pdif::Run().padMasks[40], frame::LayerBit(2));
+}
+
+// The types of the board's obstacles, layer by layer, as "layer:type".
+std::string obstacles() {
+  std::string all;
+  Db h;
+  DbGet(&h);
+  for (int16_t i = 1; i <= h.obsCount; ++i) {
+    Obs o;
+    ObsGet(i, &o);
+    all += std::to_string(o.layer) + ":" + std::to_string(o.type) + " ";
+  }
+  return all;
+}
+
+TEST_F(Design, AnnotationsBecomeBoardObstaclesAndTexts) {
+  struct Case {
+    const char *name, *items, *obstacles;
+    int texts;
+  } cases[] = {
+      // Routing layers 1, 2 and 5 to 16; then ASYTOP, ASYBOT, DRLDWG.
+      {"a closed board outline: keep-ins and the drawing layers' outlines",
+       "[LY BRDOUT] {L 0 0 100 0 100 100 0 0}",
+       "1:4 2:4 5:4 6:4 7:4 8:4 9:4 10:4 11:4 12:4 13:4 14:4 15:4 16:4 23:4 24:4 25:4 ", 0},
+      {"an open one: outlines", "[LY BRDOUT] {L 0 0 100 0}",
+       "1:0 2:0 5:0 6:0 7:0 8:0 9:0 10:0 11:0 12:0 13:0 14:0 15:0 16:0 23:0 24:0 25:0 ", 0},
+      {"a filled rectangle on a mapped layer is a keep-out, an outlined one an outline",
+       "[LY SOLDER] {FR 0 0 10 10} {R 0 0 10 10}", "2:1 2:0 ", 0},
+      {"a closed line on BARC1 is a keep-out of the top copper", "[LY BARC1] {L 0 0 9 0 9 9 0 0}",
+       "1:1 ", 0},
+      {"an empty text makes nothing, a text one per layer", "[LY COMP] {T \"\" 0 0} {T HI 0 0}", "",
+       1},
+      {"a layer of no board layer holds nothing", "[LY NOSUCH] {FR 0 0 10 10}", "", 0},
+  };
+  for (const auto &c : cases) {
+    SetUp();
+    read(std::string("{ANNOTATE ") + c.items + "}");
+    EXPECT_EQ(obstacles(), c.obstacles) << c.name;
+    EXPECT_EQ(header().textCount, c.texts) << c.name;
+  }
 }
 
 } // namespace

@@ -28,7 +28,7 @@ bool isSilk(const std::string &l) { return l == "SLKSCR" || l == "SLKBOT" || l =
 
 void zeroObs(Obs &o) { std::memset(&o, 0, sizeof o); }
 
-void putCopy(const Obs &shape, int layer, uint8_t type) {
+void putCopy(const Obs &shape, int layer, uint8_t type, int32_t width, bool annotate = false) {
   const int16_t index = ObsCreate();
   Obs o;
   DbDefault(KIND_OBS, &o, index);
@@ -39,10 +39,13 @@ void putCopy(const Obs &shape, int layer, uint8_t type) {
   o.flags = shape.flags;
   o.type = type;
   o.layer = uint8_t(layer);
-  o.width = std::max(CurrentWidth(), 0);
+  o.width = std::max(width, 0);
   ObsPut(index, &o);
   char text[256];
-  kv::MsgFormat<45616>(text, sizeof text, int(index));
+  if (annotate)
+    kv::MsgFormat<45401>(text, sizeof text, int(index));
+  else
+    kv::MsgFormat<45616>(text, sizeof text, int(index));
   tr::Status(7, text);
 }
 
@@ -60,11 +63,39 @@ int32_t CurrentWidth() {
 
 void CreateObstacle(int32_t mask, const Obs &shape) {
   if (shape.corners < 1) return;
+  const int32_t width = CurrentWidth();
   for (int layer : MaskLayers(mask))
-    putCopy(shape, layer, shape.type);
+    putCopy(shape, layer, shape.type, width);
   if (shape.type == 1 && mask == kRoutingLayers)
     for (int layer : MaskLayers(kAllLayers))
-      putCopy(shape, layer, 9);
+      putCopy(shape, layer, 9, width);
+}
+
+void CreateShapeObstacle(const Obs &shape) {
+  if (shape.corners < 1 || shape.type == 20) return;
+  const Reader &r = TheReader();
+  const std::string &l = r.attr.layerName;
+  int32_t mask = l == "BARINT" ? PdifLayerBits(l) : r.attr.layerMask;
+  if (mask != 0) {
+    for (int layer : MaskLayers(mask))
+      putCopy(shape, layer, shape.type, shape.width, true);
+    return;
+  }
+  if (l == "BRDOUT" || l == "BARALL" || l == "BARVIA" || l == "BARPLC")
+    for (int layer : MaskLayers(kRoutingLayers))
+      putCopy(shape, layer, shape.type, shape.width, true);
+  if (l == "BARALL")
+    for (int layer : MaskLayers(kRoutingLayers))
+      putCopy(shape, layer, 9, shape.width, true);
+  if (l == "BRDOUT")
+    for (const char *role : {"AST", "ASB", "DRD"})
+      if (int layer = LayerForRole(role)) putCopy(shape, layer, shape.type, shape.width, true);
+  if (l.size() <= 6 && (l.compare(0, 4, "BARC") == 0 || l.compare(0, 4, "BARS") == 0)) {
+    Obs plain;
+    DbDefault(KIND_OBS, &plain, 0);
+    if (int layer = LayerForRole(l[3] == 'C' ? "TOP" : "BOT"))
+      putCopy(shape, layer, shape.type, plain.width, true);
+  }
 }
 
 void TextOnLayers(int32_t mask, const Text &text) {
@@ -155,6 +186,16 @@ void ReadLineCorners(Obs &obs) {
   SkipBlock();
 }
 
+void ReadPolyPoints(Obs &obs) {
+  const int first = obs.corners;
+  readPoints(obs);
+  // Closed by its first point, which takes the last place of a full list.
+  if (obs.corners > first) {
+    if (obs.corners >= kCornerMax) obs.corners = kCornerMax - 1;
+    AddCorner(obs, obs.corner[first].x, obs.corner[first].y);
+  }
+}
+
 void ReadPolyCorners(Obs &obs) {
   obs.corners = 0;
   int32_t width = 0;
@@ -163,13 +204,7 @@ void ReadPolyCorners(Obs &obs) {
     if (k == 0) break;
     if (k == 1) {
       ReadInt();
-      const int first = obs.corners;
-      readPoints(obs);
-      // Closed by its first point, which takes the last place of a full list.
-      if (obs.corners > first) {
-        if (obs.corners >= kCornerMax) obs.corners = kCornerMax - 1;
-        AddCorner(obs, obs.corner[first].x, obs.corner[first].y);
-      }
+      ReadPolyPoints(obs);
     } else if (k == 4) {
       width = ReadCoord();
     }

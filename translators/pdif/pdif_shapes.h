@@ -21,6 +21,10 @@ int32_t CurrentMask();
 int32_t CurrentWidth();
 
 void CreateObstacle(int32_t mask, const Obs &shape);
+// One copy per board layer of the current PDIF layer, with its own width;
+// the board-level names (BRDOUT, BARALL, BARVIA, BARPLC, BARCn, BARSn) that
+// the map does not give stand for their layers.
+void CreateShapeObstacle(const Obs &shape);
 // 1 when a text was made; 0 when its string was empty.
 int CreateText(int16_t owner, uint32_t name, int32_t dx, int32_t dy);
 void TextOnLayers(int32_t mask, const Text &text);
@@ -28,6 +32,8 @@ void TextOnLayers(int32_t mask, const Text &text);
 void ReadRectCorners(Obs &obs);
 void ReadLineCorners(Obs &obs);
 void ReadPolyCorners(Obs &obs);
+// The rest of an OL block's point pairs, appended and closed by the first.
+void ReadPolyPoints(Obs &obs);
 // Appends a corner; false (the point reported and dropped) when the list is
 // full.
 bool AddCorner(Obs &obs, int32_t x, int32_t y);

@@ -11,6 +11,7 @@
 #include "boarddb/services/lang.h"
 #include "boarddb/services/log.h"
 #include "frame/status.h"
+#include "translators/pdif/pdif_annotate.h"
 #include "translators/pdif/pdif_compdef.h"
 #include "translators/pdif/pdif_layers.h"
 #include "translators/pdif/pdif_padstack.h"
@@ -227,6 +228,8 @@ void parseDetail() {
       ChangeThruName();
       CopyInnerPadDefs();
       FillSmtPadDefs();
+    } else if (k == 1 && !run.netlist) {
+      parseAnnotate();
     } else if (k == 4) {
       ParseSubcomp();
     } else {
