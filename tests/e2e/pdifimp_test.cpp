@@ -42,6 +42,8 @@ TEST(Pdifimp, DesignsBecomeTheirGoldenBoards) {
       {"version 6 in hundredths: vias, pad types, a polygon flash, footprints, a picture pad",
        "board6.pdf", "pdif/board6.dump"},
       {"version 5 in mils: fractions dropped", "board5.pdf", "pdif/board5.dump"},
+      {"placed and mirrored components, routed nets, a board outline, outlines and texts",
+       "placed.pdf", "pdif/placed.dump"},
   };
   for (const auto &c : cases) {
     TempDir t;

@@ -322,6 +322,7 @@ void finish(CompDef &c) {
   for (int i = 1; i <= c.k; ++i)
     if (!pack.pin[i].name) pack.pin[i].name = c.sym->pad[i].name;
   PackPut(c.package, &pack);
+  run.packageOf[c.name] = c.package;
   char text[256];
   kv::MsgFormat<45622>(text, sizeof text, ++run.packages);
   tr::Status(11, text);

@@ -20,6 +20,8 @@
 #include "translators/common/run_names.h"
 #include "translators/common/status_lines.h"
 #include "translators/pdif/pdif_layers.h"
+#include "translators/pdif/pdif_nets.h"
+#include "translators/pdif/pdif_outlines.h"
 #include "translators/pdif/pdif_reader.h"
 #include "translators/pdif/pdif_state.h"
 #include "translators/pdif/pdif_structure.h"
@@ -137,6 +139,10 @@ int RunPdifImport() {
   PdifClose();
   debugExtent();
   CheckPadType();
+  if (frame::AskInterrupt()) return 0;
+  if (!MinTree()) return 0;
+  CompCreateOutlines();
+  CompCreateRefText();
   if (frame::AskInterrupt()) return 0;
   statusName<45223>(15, n.board);
   if (DbSave(n.board.c_str(), 1) != 1) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pdif {
@@ -49,6 +50,13 @@ struct RunState {
   int32_t polygonAperture = 0;
   int32_t defaultWidth = 0;
   int compDefs = 0, footprints = 0, packages = 0;
+  int components = 0, nets = 0;
+  // The package each COMP_DEF made, by its name: the package of its
+  // instances, whatever the template held.
+  std::unordered_map<std::string, int16_t> packageOf;
+  // Mirrored copies of padstacks that belong to no pad type (via
+  // substitutes, padstack 1 of a pin without a pad type).
+  std::unordered_map<int16_t, int16_t> mirroredOther;
 };
 
 RunState &Run();

@@ -13,7 +13,9 @@
 #include "frame/status.h"
 #include "translators/pdif/pdif_annotate.h"
 #include "translators/pdif/pdif_compdef.h"
+#include "translators/pdif/pdif_instance.h"
 #include "translators/pdif/pdif_layers.h"
+#include "translators/pdif/pdif_nets.h"
 #include "translators/pdif/pdif_padstack.h"
 #include "translators/pdif/pdif_reader.h"
 #include "translators/pdif/pdif_state.h"
@@ -228,6 +230,8 @@ void parseDetail() {
       ChangeThruName();
       CopyInnerPadDefs();
       FillSmtPadDefs();
+    } else if (k == 2 && !run.netlist) {
+      ParseNetDef();
     } else if (k == 1 && !run.netlist) {
       parseAnnotate();
     } else if (k == 4) {
@@ -249,7 +253,10 @@ void ParseSubcomp() {
       ParseComp();
     } else {
       section("DETAIL/SUBCOMP/I");
-      SkipBlock();
+      if (Run().netlist)
+        SkipBlock();
+      else
+        ParseInstance();
     }
   }
 }

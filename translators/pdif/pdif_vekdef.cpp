@@ -132,7 +132,93 @@ void finishOtherType(int t, const Thru &d, const PadShape &last) {
   tr::Status(6, text);
 }
 
+// The pad of layer i moves to the layer on the other side.
+int PartnerLayerOf(int i) {
+  static const char *const pairs[][2] = {{"MSKGTP", "MSKGBT"},
+                                         {"PSTGTP", "PSTGBT"},
+                                         {"SLKTOP", "SLKBOT"},
+                                         {"COMP", "SOLDER"},
+                                         {"PADCOM", "PADSLD"}};
+  const LayerState &ls = Layers();
+  for (size_t e = 0; e < ls.map.size(); ++e) {
+    if (!(ls.map[e].mask & frame::LayerBit(i))) continue;
+    for (const auto &pair : pairs)
+      for (int side = 0; side < 2; ++side)
+        if (ls.keys[e] == pair[side]) {
+          const uint32_t m = uint32_t(Ext2IntLev(pair[1 - side]));
+          for (int l = 1; l <= 30; ++l)
+            if (m & frame::LayerBit(l)) return l;
+          return 0;
+        }
+    return 0;
+  }
+  return 0;
+}
+
+void updateMirroredSmd(int t, int16_t m, const Thru &d) {
+  Thru rec;
+  ThruGet(m, &rec);
+  const uint32_t mask = Run().padMasks[size_t(t)];
+  for (int i = 1; i <= 30; ++i) {
+    if (!(mask & frame::LayerBit(i))) continue;
+    const int j = PartnerLayerOf(i);
+    if (!j) continue;
+    if (EmptyPad(rec.pad[j])) CopyPad(rec.pad[j], d.pad[i]);
+    rec.pad[i] = PadShape{};
+  }
+  PutThru(m, rec);
+}
+
+void updateMirroredBottom(int16_t m, const Thru &d) {
+  Thru rec;
+  ThruGet(m, &rec);
+  const uint32_t bottom = Layers().bottomMask;
+  const int16_t layers = header().layers;
+  for (int i = 1; i <= layers; ++i) {
+    if (bottom & frame::LayerBit(i)) {
+      if (EmptyPad(rec.pad[i])) CopyPad(rec.pad[i], d.pad[i]);
+    } else {
+      rec.pad[i] = PadShape{};
+    }
+  }
+  PutThru(m, rec);
+}
+
+// A mirrored padstack of the pad type made before the file was read is
+// brought up to date with the pads the file gave.
+void updateMirrored(int t, const Thru &d) {
+  const RunState &run = Run();
+  const int16_t m = run.mirroredThru[size_t(t)], p = run.padTypes[size_t(t)].thru;
+  if (!m || !p) return;
+  if (run.padMasks[size_t(t)] != 0) {
+    updateMirroredSmd(t, m, d);
+  } else {
+    Thru mirror;
+    ThruGet(m, &mirror);
+    const std::string name = ThruName(mirror);
+    if (name.find("-B") != std::string::npos) updateMirroredBottom(m, d);
+    if (name.find("-M") != std::string::npos) {
+      Thru rec;
+      ThruGet(p, &rec);
+      const int16_t(&pairs)[31] = Layers().mirror;
+      for (int i = 1; i <= 30; ++i)
+        if (pairs[i] > 0 && pairs[i] <= 30) std::swap(rec.pad[i], rec.pad[pairs[i]]);
+      for (PadShape &pad : rec.pad)
+        std::swap(pad.extent[0], pad.extent[2]);
+      rec.pad[0] = mirror.pad[0];
+      rec.name = mirror.name;
+      rec.id = mirror.id;
+      PutThru(m, rec);
+    }
+  }
+  char text[256];
+  kv::MsgFormat<45701>(text, sizeof text, int(m));
+  tr::Status(6, text);
+}
+
 } // namespace
+
+int PartnerLayer(int layer) { return PartnerLayerOf(layer); }
 
 void ParseVekDef() {
   Reader &r = TheReader();
@@ -188,6 +274,7 @@ void parsePt() {
     finishViaType(int(t), d);
   else
     finishOtherType(int(t), d, last);
+  updateMirrored(int(t), d);
 }
 
 void CheckPadType() {

@@ -11,5 +11,8 @@ namespace pdif {
 void ParseVekDef();
 void parsePt();
 void CheckPadType();
+// The board layer on the other side of layer, through the layer map's
+// pairs (COMP and SOLDER, MSKGTP and MSKGBT, ...); 0 when it has none.
+int PartnerLayer(int layer);
 
 } // namespace pdif

@@ -1,0 +1,14 @@
+// I blocks: the instances of a COMP_DEF placed as board components, with
+// their pins' nets, position, angle, side and reference text.
+#pragma once
+
+#include <cstdint>
+
+namespace pdif {
+
+void ParseInstance();
+void InstanceRefText(int16_t owner, uint32_t name, int32_t rotation);
+// The name handle of a footprint.
+uint32_t SymHeaderName(int16_t sym);
+
+} // namespace pdif
