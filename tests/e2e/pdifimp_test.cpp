@@ -3,6 +3,7 @@
 // of the log, and the ways a run fails.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,42 @@ TEST(Pdifimp, ACancelledTemplateWritesNothing) {
   Result r = extract(t, kData + "board6.pdf", "cancel\n");
   EXPECT_EQ(r.exit, 1) << r.err;
   EXPECT_FALSE(testutil::fileExists(t / "out.vek"));
+}
+
+TEST(Pdifimp, SwitchNWritesANetlistFile) {
+  TempDir t;
+  Result r = run(kPdifimp, {"-n", "-b", kData + "sch.pdf", "out.vkn"}, t.path, baseEnv());
+  ASSERT_EQ(r.exit, 0) << r.err;
+  // No template and no pad definitions are asked for.
+  EXPECT_FALSE(has(r.err, "template")) << r.err;
+  golden::expectText(vekdump(t / "out.vkn"), "pdif/sch.dump");
+  EXPECT_TRUE(has(r.err, "The net is not defined")) << r.err;
+  EXPECT_TRUE(has(r.err, "A net for a pin the footprint lacks")) << r.err;
+}
+
+TEST(Pdifimp, AnInterruptedRunLeavesNoOutput) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string output, input;
+  } cases[] = {
+      {"netlist mode", {"-n", "-b", kData + "sch.pdf", "out.vkn"}, "out.vkn", ""},
+      {"board mode",
+       {"-b", kData + "placed.pdf", kData + "pads.vkd", "out.vek"},
+       "out.vek",
+       kTemplate},
+  };
+  for (const auto &c : cases) {
+    TempDir t;
+    auto env = baseEnv();
+    env["KORVEL_INTERRUPT_AFTER"] = "1";
+    Result r = run(kPdifimp, c.args, t.path, env, c.input);
+    EXPECT_EQ(r.exit, 1) << c.name << "\n" << r.err;
+    EXPECT_FALSE(testutil::fileExists(t / c.output)) << c.name;
+    for (const auto &entry : std::filesystem::directory_iterator(t.path))
+      EXPECT_EQ(entry.path().filename().string().find(".vk"), std::string::npos)
+          << c.name << ": " << entry.path();
+  }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "translators/pdif/pdif_compdef.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "boarddb/stores/pack.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/thru.h"
+#include "translators/common/netlist_file.h"
 #include "translators/common/status_lines.h"
 #include "translators/pdif/pdif_layers.h"
 #include "translators/pdif/pdif_padstack.h"
@@ -75,6 +77,26 @@ int16_t padstackOfPadType(int t) {
   return p;
 }
 
+// A pin of a netlist package: its name, its direction and its value.
+void readNetlistPin(CompDef &c, int k) {
+  Reader &r = TheReader();
+  PackPin &pin = c.pack->pin[k];
+  pin.name = NameCreate(r.token.c_str());
+  c.pack->hdr.pins = int16_t(k);
+  for (;;) {
+    const int kw = FindKeyword("PT,LQ");
+    if (kw == 0) break;
+    if (kw == 1) {
+      NextToken();
+      if (r.token == "OUTPUT") pin.pinClass |= 1;
+      if (r.token == "INPUT") pin.pinClass |= 2;
+    } else {
+      pin.value = int16_t(ReadInt());
+    }
+    SkipBlock();
+  }
+}
+
 void readPin(CompDef &c) {
   Reader &r = TheReader();
   noteLayer(c);
@@ -85,6 +107,10 @@ void readPin(CompDef &c) {
   }
   const int k = ++c.k;
   NextToken();
+  if (Run().netlist) {
+    readNetlistPin(c, k);
+    return;
+  }
   SymPad &pad = c.sym->pad[k];
   pad = SymPad{};
   pad.name = NameCreate(r.token.empty() ? std::to_string(k).c_str() : r.token.c_str());
@@ -120,7 +146,7 @@ void readPin(CompDef &c) {
 
 void readPinDef(CompDef &c) {
   section("DETAIL/SUBCOMP/COMP_DEF/PIN_DEF");
-  if (!c.footprint) {
+  if (!c.footprint && !Run().netlist) {
     c.footprint = SymCreate();
     SymGet(c.footprint, c.sym.get());
   }
@@ -288,6 +314,7 @@ void readPkg(CompDef &c) {
     if (kw == 0) return;
     if (kw == 1) {
       NextToken();
+      Run().packageId = r.token;
       SkipBlock();
       continue;
     }
@@ -296,6 +323,8 @@ void readPkg(CompDef &c) {
       g = 0;
     }
     NextToken();
+    const uint32_t gate = NameCreate(r.token.c_str());
+    const bool netlist = Run().netlist;
     while (MoreInBlock()) {
       NextToken();
       if (c.sdPins >= kPinMax) {
@@ -306,16 +335,56 @@ void readPkg(CompDef &c) {
       // Only the pins that PIN_DEF made have a pad to name.
       if (n > c.k) {
         PdifLineErrorMsg(45678);
-        continue;
+        if (!netlist) continue;
       }
       c.sym->pad[n].name = NameCreate(r.token.c_str());
+      if (netlist) {
+        c.pack->pin[n].gate = gate;
+        c.pack->pin[n].gateNum = uint8_t(g);
+      }
     }
     SkipBlock();
   }
 }
 
+const char *nameText(uint32_t h) {
+  const char *s = h ? NameStr(h) : nullptr;
+  return s ? s : "";
+}
+
+// The package and the footprint as records of the netlist file, each after
+// the names it holds; the footprint is kept for the instances.
+void finishNetlist(CompDef &c) {
+  RunState &run = Run();
+  Pack &pack = *c.pack;
+  tr::WriteName(c.name.c_str());
+  for (int i = 1; i <= pack.hdr.pins; ++i) {
+    tr::WriteName(nameText(pack.pin[i].gate));
+    tr::WriteName(nameText(pack.pin[i].name));
+  }
+  tr::WriteRecord(KIND_PACK, &pack);
+  char text[256];
+  kv::MsgFormat<45622>(text, sizeof text, ++run.packages);
+  tr::Status(11, text);
+  Sym &sym = *c.sym;
+  sym.hdr.name = c.nameHandle;
+  sym.hdr.reserved10 = int16_t(sym.hdr.reserved10 | 0x10);
+  sym.hdr.pads = int16_t(c.sdPins);
+  tr::WriteName(c.name.c_str());
+  for (int i = 1; i <= sym.hdr.pads; ++i)
+    tr::WriteName(nameText(sym.pad[i].name));
+  tr::WriteRecord(KIND_SYM, &sym);
+  *run.footprintCopy = sym;
+  kv::MsgFormat<45623>(text, sizeof text, run.footprints);
+  tr::Status(10, text);
+}
+
 void finish(CompDef &c) {
   RunState &run = Run();
+  if (run.netlist) {
+    finishNetlist(c);
+    return;
+  }
   Pack &pack = *c.pack;
   pack.hdr.pins = int16_t(c.k);
   // A package pin needs a name: one that no SP named takes its pad's.
@@ -366,10 +435,15 @@ void ParseComp() {
   NextToken();
   c.name = r.token;
   DbDefault(KIND_SYM, c.sym.get(), 0);
-  DbDefault(KIND_PACK, c.pack.get(), 0);
   c.nameHandle = NameCreate(c.name.c_str());
-  c.package = PackCreate();
-  PackGet(c.package, c.pack.get());
+  if (Run().netlist) {
+    std::memset(c.pack.get(), 0, sizeof(Pack));
+    Run().packageId.clear();
+  } else {
+    DbDefault(KIND_PACK, c.pack.get(), 0);
+    c.package = PackCreate();
+    PackGet(c.package, c.pack.get());
+  }
   c.pack->hdr.name = c.nameHandle;
   ++Run().compDefs;
   for (;;) {
@@ -381,10 +455,16 @@ void ParseComp() {
       readPinDef(c);
       break;
     case 2:
-      readSpkg(c);
+      if (Run().netlist)
+        SkipBlock(); // the netlist keeps no gates of SPKG
+      else
+        readSpkg(c);
       break;
     case 3:
-      readPic(c);
+      if (Run().netlist)
+        SkipBlock();
+      else
+        readPic(c);
       break;
     case 4:
       readAtr(c);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
@@ -12,6 +13,7 @@
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/sym.h"
+#include "translators/common/netlist_file.h"
 #include "translators/common/status_lines.h"
 #include "translators/pdif/pdif_layers.h"
 #include "translators/pdif/pdif_mirror.h"
@@ -117,9 +119,116 @@ uint32_t SymHeaderName(int16_t sym) {
   return h.name;
 }
 
+// Netlist mode: the component of a name, written on its first use.
+int NetlistComp(uint32_t name) {
+  RunState &run = Run();
+  auto found = run.componentNumber.find(name);
+  if (found != run.componentNumber.end()) return found->second;
+  if (int(run.componentNames.size()) >= tr::kNumberMax) return 0;
+  run.componentNames.push_back(name);
+  const int n = int(run.componentNames.size());
+  run.componentNumber.emplace(name, n);
+  const char *text = NameStr(name);
+  tr::WriteName(text ? text : "");
+  tr::WriteName(run.packageId.c_str());
+  const char *fp = NameStr(run.footprintCopy->hdr.name);
+  tr::WriteName(fp ? fp : "");
+  Comp comp;
+  DbDefault(KIND_COMP, &comp, int16_t(n));
+  comp.package = int16_t(run.packages);
+  comp.footprint = 0;
+  comp.flags = 0x2000;
+  tr::WriteRecord(KIND_COMP, &comp);
+  char line[256];
+  kv::MsgFormat<45610>(line, sizeof line, n);
+  tr::Status(12, line);
+  return n;
+}
+
+namespace {
+
+void netlistPins(std::vector<int> &pinNets) {
+  Reader &r = TheReader();
+  RunState &run = Run();
+  char text[256];
+  while (MoreInBlock()) {
+    NextToken();
+    int net = 0;
+    if (r.token != "?") {
+      auto found = run.netNumber.find(r.token);
+      if (found == run.netNumber.end())
+        PdifLineErrorMsg(45612);
+      else
+        net = found->second;
+      kv::MsgFormat<45670>(text, sizeof text, ++run.connections);
+      tr::Status(13, text);
+    }
+    pinNets.push_back(net);
+  }
+  SkipBlock();
+}
+
+void netlistAssignment(int &component) {
+  Reader &r = TheReader();
+  for (;;) {
+    const int k = FindKeyword("RD,PN");
+    if (k == 0) return;
+    NextToken();
+    if (k == 1) component = NetlistComp(NameCreate(r.token.c_str()));
+    SkipBlock();
+  }
+}
+
+// Netlist mode: an instance as a component (merged by its reference
+// designator) and the pin references of its connected pins.
+void netlistInstance() {
+  Reader &r = TheReader();
+  RunState &run = Run();
+  NextToken(); // the footprint: the latest COMP_DEF's stands for it
+  NextToken();
+  const uint32_t name = NameCreate(r.token.c_str());
+  std::vector<int> pinNets;
+  int component = 0;
+  for (;;) {
+    const int k = FindKeyword("CN,IPT,ATR,ASG");
+    if (k == 0) break;
+    if (k == 1)
+      netlistPins(pinNets);
+    else if (k == 4)
+      netlistAssignment(component);
+    else
+      SkipBlock();
+  }
+  if (!component) {
+    component = NetlistComp(name);
+    char text[256];
+    kv::MsgFormat<45610>(text, sizeof text, int(run.componentNames.size()));
+    tr::Status(12, text);
+  }
+  if (!component) return;
+  const Sym &fp = *run.footprintCopy;
+  for (size_t i = 1; i <= pinNets.size(); ++i) {
+    if (pinNets[i - 1] == 0) continue;
+    // A pin the footprint lacks has no name to refer to it by.
+    if (int(i) > fp.hdr.pads) {
+      PdifLineErrorMsg(45613);
+      continue;
+    }
+    const char *pad = fp.pad[i].name ? NameStr(fp.pad[i].name) : nullptr;
+    tr::WriteName(pad ? pad : "");
+    tr::WritePinRef(component, pinNets[i - 1]);
+  }
+}
+
+} // namespace
+
 void ParseInstance() {
   Reader &r = TheReader();
   RunState &run = Run();
+  if (run.netlist) {
+    netlistInstance();
+    return;
+  }
   char text[256];
   kv::MsgFormat<45610>(text, sizeof text, ++run.components);
   tr::Status(12, text);

@@ -15,6 +15,7 @@
 #include "boarddb/services/msgfmt.h"
 #include "boarddb/stores/net.h"
 #include "frame/status.h"
+#include "translators/common/netlist_file.h"
 #include "translators/common/status_lines.h"
 #include "translators/pdif/pdif_layers.h"
 #include "translators/pdif/pdif_reader.h"
@@ -158,6 +159,35 @@ int16_t newNet(const std::string &name) {
   return net;
 }
 
+// Netlist mode: the net's name and net records; its number is kept for
+// the instances.
+void netlistNet(const std::string &name) {
+  RunState &run = Run();
+  if (name.empty()) {
+    PdifLineErrorMsg(45504);
+    SkipBlock();
+    return;
+  }
+  std::string upper = name;
+  for (char &ch : upper)
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+  if (run.nets >= tr::kNumberMax) {
+    PdifLineErrorMsg(45966);
+    SkipBlock();
+    return;
+  }
+  char text[256];
+  kv::MsgFormat<45501>(text, sizeof text, ++run.nets);
+  tr::Status(9, text);
+  tr::WriteName(upper.c_str());
+  Net rec;
+  DbDefault(KIND_NET, &rec, int16_t(run.nets));
+  rec.W = 10;
+  tr::WriteRecord(KIND_NET, &rec);
+  run.netNumber.emplace(upper, run.nets);
+  SkipBlock();
+}
+
 } // namespace
 
 void ParseNetArc(int16_t net, Conn &piece) {
@@ -185,6 +215,10 @@ void ParseNetDef() {
     r.section = "DETAIL/NET_DEF";
     if (FindKeyword("N") != 1) return;
     NextToken();
+    if (Run().netlist) {
+      netlistNet(r.token);
+      continue;
+    }
     const int16_t net = newNet(r.token);
     if (!net) continue;
     while (FindKeyword("DG") == 1) {

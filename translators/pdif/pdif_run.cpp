@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
 #include "boarddb/files/boardfile.h"
 #include "boarddb/services/args.h"
@@ -17,6 +18,7 @@
 #include "frame/dialogs.h"
 #include "frame/status.h"
 #include "platform/files.h"
+#include "translators/common/netlist_file.h"
 #include "translators/common/run_names.h"
 #include "translators/common/status_lines.h"
 #include "translators/pdif/pdif_layers.h"
@@ -108,10 +110,45 @@ void debugExtent() {
 
 } // namespace
 
+namespace {
+
+const tr::FileAsk kNetlist{45275, "Netlist|*.vkn|Board|*.vek", ".vkn", ".vkn", nullptr};
+
+// Switch n: the design's components, nets and pin references, with the
+// packages and footprints of its COMP_DEFs, written as a netlist file. The
+// file appears only when the whole design was read: an interrupted or
+// failed run leaves none and says it was not done.
+int runNetlist() {
+  Run().netlist = true;
+  if (tr::TakeName(LoadFilename, kDesign, true) != tr::NameTaken::Taken) return 0;
+  const std::string design = LoadFilename;
+  if (tr::TakeName(SaveFilename, kNetlist, false) != tr::NameTaken::Taken) return 0;
+  const std::string output = SaveFilename;
+  const tr::HeldInput held(design);
+  if (tr::OutputIsInput(output)) return 0;
+  // The names of the records live in a board of the run's own.
+  CreateDatabase("pdifimp");
+  DbInit();
+  if (!tr::BeginNetlist(output.c_str())) return 0;
+  if (!PdifOpen(design.c_str())) fatalName<45208>(design);
+  statusName<45201>(2, design);
+  const int read = ParsePdif();
+  PdifClose();
+  if (!read || frame::AskInterrupt()) return 0;
+  statusName<45223>(15, output);
+  if (!tr::EndNetlist(output.c_str())) return 0;
+  tr::Status(16, LangStr(45205));
+  if (TheReader().errors != 0) statusName<45206>(17, "KORVEL.LOG");
+  return 1;
+}
+
+} // namespace
+
 int RunPdifImport() {
   ResetReader();
   ResetLayers();
   ResetRun();
+  if (Flags && Flags['n' - 'a']) return runNetlist();
   Names n;
   if (!takeNames(n)) return 0;
   const tr::HeldInput design(n.design), definitions(n.definitions), templ(n.templ);

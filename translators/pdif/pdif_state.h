@@ -7,9 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "boarddb/core/records.h"
 
 namespace pdif {
 
@@ -57,6 +60,15 @@ struct RunState {
   // Mirrored copies of padstacks that belong to no pad type (via
   // substitutes, padstack 1 of a pin without a pad type).
   std::unordered_map<int16_t, int16_t> mirroredOther;
+
+  // Netlist mode: what the instances take from the latest COMP_DEF, the
+  // components written (by name, numbered from 1) and the nets read.
+  std::shared_ptr<Sym> footprintCopy = std::make_shared<Sym>();
+  std::string packageId;
+  std::vector<uint32_t> componentNames;
+  std::unordered_map<uint32_t, int> componentNumber;
+  std::unordered_map<std::string, int> netNumber;
+  int connections = 0;
 };
 
 RunState &Run();

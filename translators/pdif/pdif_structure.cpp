@@ -230,7 +230,7 @@ void parseDetail() {
       ChangeThruName();
       CopyInnerPadDefs();
       FillSmtPadDefs();
-    } else if (k == 2 && !run.netlist) {
+    } else if (k == 2) {
       ParseNetDef();
     } else if (k == 1 && !run.netlist) {
       parseAnnotate();
@@ -253,10 +253,7 @@ void ParseSubcomp() {
       ParseComp();
     } else {
       section("DETAIL/SUBCOMP/I");
-      if (Run().netlist)
-        SkipBlock();
-      else
-        ParseInstance();
+      ParseInstance();
     }
   }
 }
