@@ -102,6 +102,13 @@ void attributes(Instance &in) {
   SkipBlock();
 }
 
+uint32_t SymHeaderName(int16_t sym) {
+  SymHeader h;
+  SymGetHeader(sym, &h);
+  return h.name;
+}
+
+// The footprint "NAME-M" of mirrored instances, made on its first use.
 int16_t mirroredFootprint(int16_t footprint, int side) {
   const char *name = NameStr(SymHeaderName(footprint));
   const std::string mirrored = std::string(name ? name : "") + "-M";
@@ -112,12 +119,6 @@ int16_t mirroredFootprint(int16_t footprint, int side) {
 }
 
 } // namespace
-
-uint32_t SymHeaderName(int16_t sym) {
-  SymHeader h;
-  SymGetHeader(sym, &h);
-  return h.name;
-}
 
 // Netlist mode: the component of a name, written on its first use.
 int NetlistComp(uint32_t name) {

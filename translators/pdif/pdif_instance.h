@@ -11,7 +11,5 @@ void InstanceRefText(int16_t owner, uint32_t name, int32_t rotation);
 // Netlist mode: the number of the component of that name, its records
 // written on its first use.
 int NetlistComp(uint32_t name);
-// The name handle of a footprint.
-uint32_t SymHeaderName(int16_t sym);
 
 } // namespace pdif
