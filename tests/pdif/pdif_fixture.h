@@ -22,13 +22,18 @@ class Pdif : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { ASSERT_EQ(LangInit(KORVEL_BIN_DIR "/korvel.ctl"), 1); }
   void SetUp() override {
+    if (!capturing) testing::internal::CaptureStderr();
+    capturing = true;
     frame::ResetStatus();
     pdif::ResetReader();
     pdif::ResetLayers();
     pdif::ResetRun();
     ASSERT_EQ(DbLoad(KORVEL_BIN_DIR "/inch.tpl", 1), 1);
   }
-  void TearDown() override { pdif::PdifClose(); }
+  void TearDown() override {
+    pdif::PdifClose();
+    testing::internal::GetCapturedStderr();
+  }
   // Opens text in the reader as a PDIF file of the version.
   void open(const std::string &text, int version = 6) {
     testutil::writeFile(dir / "in.pdf", text);
@@ -40,6 +45,7 @@ protected:
   testutil::TempDir dir;
   testutil::ChdirGuard cwd{dir.path};
   testutil::SinkGuard sink;
+  bool capturing = false; // SetUp runs again for each case of a table
 };
 
 } // namespace pdiftest
