@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs the demo job with the programs in $1: the bundled FutureNet and Plimo
-# netlists of one circuit (data/blinker.net, data/blinker-plimo.net) become
-# netlist files in build/demo; it says where they went and what they hold.
+# netlists of one circuit (data/blinker.net, data/blinker-plimo.net) and its
+# ViewLogic sheets (data/blinker-vl.1, .2) become netlist files in build/demo; it says where they went and what they hold.
 # The first is then merged into the inch template by ecomerge, and the
 # blinker's board as a VKX interchange file (data/blinker.vkx) is read into
-# a board by xchgimp, and its parts as a PDIF design (data/blinker.pdf, with
-# the pad definitions data/blinker.vkd) by pdifimp.
+# a board by xchgimp, a small Protel board by protelimp, and the blinker's
+# parts as a PDIF design (data/blinker.pdf, with the pad definitions
+# data/blinker.vkd) by pdifimp.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build/bin}" && pwd)
@@ -25,6 +26,15 @@ extract() {
 extract futurenetimp blinker.net blinker.vkn
 extract plimoimp blinker-plimo.net blinker-plimo.vkn
 
+# The blinker drawn as two ViewLogic sheets: copied into the demo folder,
+# so that the report lands beside them there.
+cp "$root/data/blinker-vl.1" "$root/data/blinker-vl.2" "$out/"
+"$bin/viewlogicimp" -b "$out/blinker-vl.1" "$out/blinker-vl.vkn" >/dev/null 2>&1
+dump=$("$bin/vekdump" "$out/blinker-vl.vkn")
+echo "viewlogicimp: data/blinker-vl.1, .2 -> $out/blinker-vl.vkn (report $out/blinker-vl.lis)"
+echo "  $(grep -c '^comp ' <<<"$dump") components, $(grep -c '^net ' <<<"$dump") nets," \
+  "$(grep -c '^conn ' <<<"$dump") pin references; see them with: $bin/vekdump $out/blinker-vl.vkn"
+
 # The engineering change: the FutureNet netlist merged into the inch
 # template, with the bundled footprint library and a part file for the
 # blinker's parts, both found from the demo folder.
@@ -32,7 +42,7 @@ extract plimoimp blinker-plimo.net blinker-plimo.vkn
   >"$out/korvel.ini"
 cp "$root/data/blinker.prt" "$out/user.prt"
 cp "$bin/inch.tpl" "$out/inch.tpl"
-if "$bin/ecomerge" -b "$out/inch.tpl" "$out/blinker-eco" "$out/blinker.vkn" 2>/dev/null; then
+if "$bin/ecomerge" -b "$out/inch.tpl" "$out/blinker-eco" "$out/blinker.vkn" </dev/null 2>/dev/null; then
   echo "ecomerge: $out/blinker.vkn into inch.tpl -> board $out/blinker-eco.vek"
 else
   echo "ecomerge: $out/blinker.vkn into inch.tpl: the change was not completed, nothing saved"
@@ -63,6 +73,19 @@ else
   echo "pdifimp: data/blinker.pdf: the board was not saved"
 fi
 
+# A Protel PCB file of version 4 (data/resistors.pcb: two resistors, their
+# tracks and a net) extracted onto the inch template.
+if "$bin/protelimp" -b "$root/data/resistors.pcb" "$out/resistors.vek" "$out/inch.tpl" \
+  </dev/null 2>/dev/null; then
+  dump=$("$bin/vekdump" "$out/resistors.vek")
+  echo "protelimp: data/resistors.pcb -> board $out/resistors.vek"
+  echo "  $(grep -c '^comp ' <<<"$dump") components, $(grep -c '^net ' <<<"$dump") nets," \
+    "$(grep -c '^conn ' <<<"$dump") connections, notes:" \
+    "$(grep '^note ' <<<"$dump" | sed 's/.*text="\(.*\)"/\1/' | paste -sd, -)"
+else
+  echo "protelimp: data/resistors.pcb: the board was not saved"
+fi
+
 # The merged board written back out as VKX interchange text.
 if [ -f "$out/blinker-eco.vek" ]; then
   if "$bin/xchgback" -b "$out/blinker-eco.vek" "$out/blinker-eco.vkx" 2>/dev/null; then
@@ -72,4 +95,19 @@ if [ -f "$out/blinker-eco.vek" ]; then
   else
     echo "xchgback: $out/blinker-eco.vek could not be written as VKX"
   fi
+fi
+
+# The CadStar design file into a board on the inch template, and the board
+# carried back into a copy of the design file: unchanged, the copy is the file.
+if "$bin/cadstarimp" -b "$root/data/blinker.cdi" "$out/blinker-cdi.vek" "$bin/inch.tpl" 2>/dev/null; then
+  echo "cadstarimp: data/blinker.cdi -> board $out/blinker-cdi.vek"
+  if "$bin/cadstarback" -b "$out/blinker-cdi.vek" "$root/data/blinker.cdi" "$out/blinker-cdi.rou" \
+    2>/dev/null; then
+    if cmp -s "$root/data/blinker.cdi" "$out/blinker-cdi.rou"; then same="the same as"; else same="changed from"; fi
+    echo "cadstarback: $out/blinker-cdi.vek -> $out/blinker-cdi.rou ($same data/blinker.cdi)"
+  else
+    echo "cadstarback: $out/blinker-cdi.vek could not be carried back"
+  fi
+else
+  echo "cadstarimp: data/blinker.cdi: the board was not saved"
 fi
