@@ -119,4 +119,15 @@ TEST_F(Placed, TooManyGateNamesStartTheListAgain) {
   EXPECT_NE(log().find("More than 2000 gate names"), std::string::npos);
 }
 
+TEST_F(Placed, NamesTooLongForTheBoardAreRefusedOrReplaced) {
+  const std::string name(300, 'N');
+  read("{NET_DEF {N " + name + "} {N OK}}\n{SUBCOMP {COMP_DEF A {PIN_DEF {P 1 {PT 3}}}} {I A " +
+       name + "}}");
+  EXPECT_EQ(header().netCount, 1) << "the long net is skipped, the next one read";
+  EXPECT_NE(log().find("A net name longer than 255 characters"), std::string::npos) << log();
+  Comp c;
+  CompGet(1, &c);
+  EXPECT_STREQ(NameStr(c.name), "MR  1");
+}
+
 } // namespace

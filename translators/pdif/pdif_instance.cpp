@@ -1,6 +1,7 @@
 // I: CN, IPT, ATR and ASG, board mode.
 #include "translators/pdif/pdif_instance.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -250,8 +251,10 @@ void ParseInstance() {
   in.index = CompCreate();
   CompGet(in.index, &in.comp);
   NextToken();
-  in.comp.name = NameCreate(r.token.empty() ? ("MR" + std::to_string(run.components)).c_str()
-                                            : r.token.c_str());
+  // A name too long for a name of the board gives way to a numbered one.
+  char numbered[16];
+  std::snprintf(numbered, sizeof numbered, "MR%3d", run.components);
+  in.comp.name = NameCreate(r.token.empty() || r.tokenCut ? numbered : r.token.c_str());
   auto pack = run.packageOf.find(footprintName);
   in.comp.package = pack != run.packageOf.end() ? pack->second : int16_t(run.compDefs);
   for (;;) {

@@ -215,6 +215,11 @@ void ParseNetDef() {
     r.section = "DETAIL/NET_DEF";
     if (FindKeyword("N") != 1) return;
     NextToken();
+    if (r.tokenCut) {
+      PdifLineErrorMsg(45505);
+      SkipBlock();
+      continue;
+    }
     if (Run().netlist) {
       netlistNet(r.token);
       continue;

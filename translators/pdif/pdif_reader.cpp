@@ -22,7 +22,10 @@ bool atEnd(const Reader &r) { return r.cursor >= r.line.size(); }
 char here(const Reader &r) { return r.line[r.cursor]; }
 
 void appendToken(Reader &r, char c) {
-  if (r.token.size() < kTokenMax) r.token += c;
+  if (r.token.size() < kTokenMax)
+    r.token += c;
+  else
+    r.tokenCut = true;
 }
 
 // A quoted token: the cursor is on its opening quote. A line end inside the
@@ -219,6 +222,7 @@ void NextToken() {
   Reader &r = g_reader;
   passStructure(r);
   r.token.clear();
+  r.tokenCut = false;
   if (!atEnd(r)) {
     if (here(r) == '"')
       quotedToken(r);

@@ -42,7 +42,8 @@ struct Reader {
   std::string previous; // the line before it
   size_t cursor = 0;
   std::string token;
-  std::string section; // what is being parsed, for messages
+  bool tokenCut = false; // the last token was longer than it holds
+  std::string section;   // what is being parsed, for messages
   uint32_t lineNumber = 0;
   uint32_t errors = 0; // line errors of the run
   int statusLine = 17; // the next status line a report takes

@@ -112,6 +112,7 @@ int ParseLyrstr() {
     NextToken();
     if (r.token.empty() || r.token[0] != '$') {
       if (list.size() >= 151) fatal(45218);
+      if (r.tokenCut) PdifLineErrorMsg(45216);
       list.push_back({r.token, false});
     }
     if (!MoreInBlock()) break;
