@@ -40,7 +40,7 @@ echo "  $(grep -c '^comp ' <<<"$dump") components, $(grep -c '^net ' <<<"$dump")
   >"$out/korvel.ini"
 cp "$root/data/blinker.prt" "$out/user.prt"
 cp "$bin/inch.tpl" "$out/inch.tpl"
-if "$bin/ecomerge" -b "$out/inch.tpl" "$out/blinker-eco" "$out/blinker.vkn" 2>/dev/null; then
+if "$bin/ecomerge" -b "$out/inch.tpl" "$out/blinker-eco" "$out/blinker.vkn" </dev/null 2>/dev/null; then
   echo "ecomerge: $out/blinker.vkn into inch.tpl -> board $out/blinker-eco.vek"
 else
   echo "ecomerge: $out/blinker.vkn into inch.tpl: the change was not completed, nothing saved"

@@ -131,8 +131,8 @@ void createTextNames(const CompRecord &c) {
   State &s = St();
   Text t = baseText(c.designatorText, c.designator);
   t.type = 1;
-  t.x -= s.originX;
-  t.y -= s.originY;
+  t.x = Minus(t.x, s.originX);
+  t.y = Minus(t.y, s.originY);
   t.owner = int16_t(-s.curComp);
   if (s.version >= 6) {
     t.W = 10 * s.userDiv;
@@ -147,8 +147,8 @@ void createCompText(const CompRecord &c) {
   State &s = St();
   Text t = baseText(c.commentText, c.comment);
   t.type = 5;
-  t.x -= s.originX;
-  t.y -= s.originY;
+  t.x = Minus(t.x, s.originX);
+  t.y = Minus(t.y, s.originY);
   t.owner = s.curSym;
   applyCode(t, c.commentText.code, false);
   storeTexts(t, c.commentText.layer, 58027);
@@ -244,8 +244,8 @@ void ParseStringRecord() {
   Text t = baseText(v, string);
   if (isComponent) {
     t.type = 5;
-    t.x -= s.originX;
-    t.y -= s.originY;
+    t.x = Minus(t.x, s.originX);
+    t.y = Minus(t.y, s.originY);
     t.owner = int16_t(-s.curComp);
   } else {
     t.type = 0;

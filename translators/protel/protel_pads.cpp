@@ -236,10 +236,10 @@ void BuildPadstack(Thru &t, const PadRecord &p) {
   putOn(t, PlaneLayers(), shapeOf(PAD_ROUND, ring, ring));
   const PadShape thermal = shapeOf(PAD_THERMAL, ring, ring);
   if (s.version >= 6) {
-    const int n = (p.plane + 2) / 3;
+    const int64_t n = (int64_t(p.plane) + 2) / 3;
     if (n >= 1 && n <= 4) {
       const bool clear = p.plane == 2 || p.plane == 5 || p.plane == 8 || p.plane == 11;
-      putOn(t, LayerMask(22 + n), clear ? PadShape{} : thermal);
+      putOn(t, LayerMask(int(22 + n)), clear ? PadShape{} : thermal);
     }
   } else if (p.plane > 1) {
     uint32_t mask = 0;
@@ -436,7 +436,7 @@ void ProcessPad(bool isComponent, const PadRecord &p) {
     SymHeader hdr;
     SymGetHeader(s.curSym, &hdr);
     SymPutHeader(s.curSym, &hdr);
-    appendPad(s.curSym, p.name, x - s.originX, y - s.originY, thru);
+    appendPad(s.curSym, p.name, Minus(x, s.originX), Minus(y, s.originY), thru);
     return;
   }
   if (isPlaneConnection(p)) {

@@ -61,7 +61,8 @@ void ProcessFill(bool isComponent, int32_t x1, int32_t y1, int32_t x2, int32_t y
   } else {
     built->net = kNoNet;
   }
-  SetRectCorners(*built, ToDb(x1) - dx, ToDb(y1) - dy, ToDb(x2) - dx, ToDb(y2) - dy);
+  SetRectCorners(*built, Minus(ToDb(x1), dx), Minus(ToDb(y1), dy), Minus(ToDb(x2), dx),
+                 Minus(ToDb(y2), dy));
   built->width = 10 * s.userDiv;
   built->type = 1;
   auto show = [](int16_t index) {
@@ -79,9 +80,15 @@ struct Point {
   int32_t x, y;
 };
 
+int32_t clampCoord(double v) {
+  if (!(v == v)) return 0; // not a number
+  return v > 2147483647.0 ? INT32_MAX : v < -2147483647.0 ? -INT32_MAX : int32_t(v);
+}
+
 Point onCircle(int32_t cx, int32_t cy, int32_t r, int degrees) {
   const double a = degrees * kPi / 180.0;
-  return {int32_t(std::lround(cx + r * std::cos(a))), int32_t(std::lround(cy + r * std::sin(a)))};
+  return {clampCoord(std::round(cx + double(r) * std::cos(a))),
+          clampCoord(std::round(cy + double(r) * std::sin(a)))};
 }
 
 void ArcQuadrantEnds(int32_t cx, int32_t cy, int32_t r, int32_t bits, Point &start, Point &end) {
@@ -121,7 +128,7 @@ Obs arcBase(bool isComponent, const ArcRecord &a, bool v6) {
   Obs o;
   DbDefault(KIND_OBS, &o, 0);
   o.flags = 0x2;
-  o.width = ToDb(a.width);
+  o.width = WidthDb(a.width);
   o.net = kNoNet;
   if (isComponent) {
     o.type = 7;
@@ -144,8 +151,8 @@ void ProcessArcQuad(bool isComponent, const ArcRecord &a) {
   auto o = std::make_unique<Obs>(arcBase(isComponent, a, false));
   int32_t cx = ToDb(a.cx), cy = ToDb(a.cy);
   if (isComponent) {
-    cx -= s.originX;
-    cy -= s.originY;
+    cx = Minus(cx, s.originX);
+    cy = Minus(cy, s.originY);
   }
   Point start, end;
   ArcQuadrantEnds(cx, cy, ToDb(a.radius), a.bits, start, end);
@@ -160,11 +167,8 @@ Point angleEnd(const ArcRecord &a, float degrees) {
   const double r = double(degrees) * kPi / 180.0;
   const double f = St().unitFactor;
   const double radius = double(a.radius) * f;
-  auto clampTo = [](double v) {
-    return v > 2147483647.0 ? INT32_MAX : v < -2147483647.0 ? -INT32_MAX : int32_t(v);
-  };
-  return {clampTo(double(ToDb(a.cx)) + std::trunc(std::cos(r) * radius)),
-          clampTo(double(ToDb(a.cy)) + std::trunc(std::sin(r) * radius))};
+  return {clampCoord(double(ToDb(a.cx)) + std::trunc(std::cos(r) * radius)),
+          clampCoord(double(ToDb(a.cy)) + std::trunc(std::sin(r) * radius))};
 }
 
 void ProcessArc(bool isComponent, const ArcRecord &a) {
@@ -178,9 +182,9 @@ void ProcessArc(bool isComponent, const ArcRecord &a) {
     dy = s.originY;
   }
   o->corners = 3;
-  o->corner[0] = {start.x - dx, start.y - dy, 0, 0};
-  o->corner[1] = {ToDb(a.cx) - dx, ToDb(a.cy) - dy, 2, 0};
-  o->corner[2] = {end.x - dx, end.y - dy, 0, 0};
+  o->corner[0] = {Minus(start.x, dx), Minus(start.y, dy), 0, 0};
+  o->corner[1] = {Minus(ToDb(a.cx), dx), Minus(ToDb(a.cy), dy), 2, 0};
+  o->corner[2] = {Minus(end.x, dx), Minus(end.y, dy), 0, 0};
   storeArc(*o, a.layer, true);
 }
 
@@ -280,7 +284,7 @@ void ParsePolygonRecord() {
   p.layer = int16_t(layer >= 0 && layer < kProtelLayers ? layer : -1);
   p.net = int16_t(net);
   o.net = NetByNumber(net);
-  o.width = ToDb(width);
+  o.width = WidthDb(width);
   o.type = 18;
   o.gridSteps = uint16_t(width / 1000);
   o.fill = 4;

@@ -91,6 +91,14 @@ inline int32_t ToDb(int64_t v) {
   const int64_t r = v * St().unitFactor;
   return r > INT32_MAX ? INT32_MAX : r < -INT32_MAX ? -INT32_MAX : int32_t(r);
 }
+// A line width in database units: a negative width of the file draws as
+// none.
+inline int32_t WidthDb(int64_t v) { return v < 0 ? 0 : ToDb(v); }
+// a - b within the coordinate range.
+inline int32_t Minus(int32_t a, int32_t b) {
+  const int64_t r = int64_t(a) - b;
+  return r > INT32_MAX ? INT32_MAX : r < -INT32_MAX ? -INT32_MAX : int32_t(r);
+}
 // A value in database units halved, as pad extents are.
 inline int32_t HalfDb(int64_t v) { return ToDb(v) / 2; }
 // An angle in degrees as sixtieths of a degree in 0 to 21599.

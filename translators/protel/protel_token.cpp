@@ -1,6 +1,7 @@
 // The Protel extractor's token reader.
 #include "translators/protel/protel_token.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -17,7 +18,11 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 float scaleByExponent(float v, int32_t e) {
   if (e == 0) return v;
   const double p = std::pow(10.0, double(std::abs(e) > 400 ? 400 : std::abs(e)));
-  return float(e > 0 ? double(v) * p : double(v) / p);
+  const double r = e > 0 ? double(v) * p : double(v) / p;
+  // Past the float's range the value is the float's infinity.
+  if (r > FLT_MAX) return INFINITY;
+  if (r < -FLT_MAX) return -INFINITY;
+  return float(r);
 }
 
 void readNumber(const std::string &s, size_t &pos, Token &t) {

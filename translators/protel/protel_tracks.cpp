@@ -49,7 +49,7 @@ void AddLineObstacle(uint8_t type, int32_t width, uint32_t mask, int32_t x1, int
   built->corners = 2;
   built->corner[0] = {x1, y1, 0, 0};
   built->corner[1] = {x2, y2, 0, 0};
-  built->width = ToDb(width);
+  built->width = WidthDb(width);
   built->type = type;
   built->flags = 0x1;
   built->owner = s.curSym;
@@ -99,7 +99,7 @@ void ProcessTrack(bool isComponent, const TrackRecord &t) {
   if (isComponent) {
     ++s.traceCount;
     if (s.switchR) {
-      const int32_t w = ToDb(t.width);
+      const int32_t w = WidthDb(t.width);
       if (keepout)
         ObsSegAdd(ToDb(t.x1), ToDb(t.y1), ToDb(t.x2), ToDb(t.y2), w, 7, 0);
       else
@@ -113,9 +113,9 @@ void ProcessTrack(bool isComponent, const TrackRecord &t) {
       auto rec = std::make_unique<Obs>();
       ObsGet(index, rec.get());
       rec->corners = 2;
-      rec->corner[0] = {ToDb(t.x1) - s.originX, ToDb(t.y1) - s.originY, 0, 0};
-      rec->corner[1] = {ToDb(t.x2) - s.originX, ToDb(t.y2) - s.originY, 0, 0};
-      rec->width = ToDb(t.width);
+      rec->corner[0] = {Minus(ToDb(t.x1), s.originX), Minus(ToDb(t.y1), s.originY), 0, 0};
+      rec->corner[1] = {Minus(ToDb(t.x2), s.originX), Minus(ToDb(t.y2), s.originY), 0, 0};
+      rec->width = WidthDb(t.width);
       rec->layer = layer;
       rec->owner = s.curSym;
       rec->type = 7;
@@ -253,7 +253,7 @@ int16_t FindOrCreateVia2(int32_t half, const ViaRecord &v) {
 void componentVia(const ViaRecord &v, int32_t half) {
   State &s = St();
   if (s.curSym == 0) return;
-  const int32_t x = ToDb(v.x) - s.originX, y = ToDb(v.y) - s.originY;
+  const int32_t x = Minus(ToDb(v.x), s.originX), y = Minus(ToDb(v.y), s.originY);
   auto sym = std::make_unique<Sym>();
   SymGet(s.curSym, sym.get());
   for (int16_t i = 1; i <= sym->hdr.pads; ++i) {
