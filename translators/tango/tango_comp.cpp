@@ -187,6 +187,43 @@ void componentPad(const PadRecord &p, const Thru &work) {
   appendPad(info.footprint, p.name, p.x, p.y, thru);
 }
 
+// Ties one pad of a placed component to its net: the first pad of the
+// footprint at the record's place with the record's name (any name when it
+// has none).
+void connectPin(const CompInfo &info, const CompInfo::Pin &p) {
+  State &s = St();
+  auto sym = std::make_unique<Sym>();
+  SymGet(info.footprint, sym.get());
+  int16_t pin = 0;
+  for (int16_t i = 1; i <= sym->hdr.pads && pin == 0; ++i) {
+    const SymPad &pad = sym->pad[i];
+    if (int64_t(pad.x) + info.x != p.x || int64_t(pad.y) + info.y != p.y) continue;
+    if (!p.name.empty() && std::strcmp(NameStr(pad.name), p.name.c_str()) != 0) continue;
+    pin = i;
+  }
+  if (pin == 0) {
+    const int32_t line = s.reader.lineNumber;
+    s.reader.lineNumber = p.line;
+    tr::LogLineError(s.reader, "%s", LangStr(49727));
+    s.reader.lineNumber = line;
+    return;
+  }
+  if (p.net == 0) return;
+  const int16_t net = NetOfNumber(p.net);
+  if (net == 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "pad net:%d not found ", int(p.net));
+    tr::Status(21, text);
+    return;
+  }
+  auto conn = std::make_unique<Conn>();
+  *conn = Conn{};
+  conn->compA = info.comp;
+  conn->pinA = pin;
+  conn->net = net;
+  SegAdd(conn.get());
+}
+
 } // namespace
 
 int PlaneKind(const std::string &word) {
@@ -351,7 +388,11 @@ void parseCompName() {
       sym->pad[p].x = Minus(sym->pad[p].x, x);
       sym->pad[p].y = Minus(sym->pad[p].y, y);
     }
+    sym->hdr.name = NameCreate(info.footprintName.c_str());
     SymPut(info.footprint, sym.get());
+    for (const CompInfo::Pin &pin : info.pendingPins)
+      connectPin(info, pin);
+    info.pendingPins.clear();
 
     auto o = std::make_unique<Obs>();
     const int16_t obs = ObsCreate();
@@ -392,42 +433,16 @@ void ParseCompPads() {
 
 void AddPadNet() {
   State &s = St();
-  auto sym = std::make_unique<Sym>();
   do {
     const PadRecord p = readPad(false);
-    const CompInfo *info = p.number > 0 ? CompOfNumber(p.number) : nullptr;
-    if (!info) {
-      NextRecord();
-      continue;
-    }
-    SymHeader hdr;
-    SymGetHeader(info->footprint, &hdr);
-    hdr.name = NameCreate(info->footprintName.c_str());
-    SymPutHeader(info->footprint, &hdr);
-    SymGet(info->footprint, sym.get());
-    int16_t pin = 0;
-    for (int16_t i = 1; i <= sym->hdr.pads && pin == 0; ++i) {
-      const SymPad &pad = sym->pad[i];
-      if (int64_t(pad.x) + info->x != p.x || int64_t(pad.y) + info->y != p.y) continue;
-      if (!p.name.empty() && std::strcmp(NameStr(pad.name), p.name.c_str()) != 0) continue;
-      pin = i;
-    }
-    if (pin == 0) {
-      tr::LogLineError(s.reader, "%s", LangStr(49727));
-    } else if (p.net != 0) {
-      const int16_t net = NetOfNumber(p.net);
-      if (net == 0) {
-        char text[64];
-        std::snprintf(text, sizeof text, "pad net:%d not found ", int(p.net));
-        tr::Status(21, text);
-      } else {
-        auto conn = std::make_unique<Conn>();
-        *conn = Conn{};
-        conn->compA = info->comp;
-        conn->pinA = pin;
-        conn->net = net;
-        SegAdd(conn.get());
-      }
+    auto it = p.number > 0 ? s.comps.find(p.number) : s.comps.end();
+    if (it != s.comps.end() && it->second.footprint != 0) {
+      CompInfo &info = it->second;
+      const CompInfo::Pin pin{p.name, p.x, p.y, p.net, s.reader.lineNumber};
+      if (info.comp != 0)
+        connectPin(info, pin);
+      else if (!info.named)
+        info.pendingPins.push_back(pin);
     }
     NextRecord();
   } while (SameKeyword());

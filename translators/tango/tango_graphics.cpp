@@ -20,6 +20,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kLineWidth = 10 * kUnit;
+constexpr int32_t kPolyCorners = OBS_MAX_CORNERS - 1;
 
 void showObstacle(int16_t index) {
   char text[64];
@@ -149,13 +150,13 @@ void ParsePoly() {
   o->width = kLineWidth;
   // The corners are those the PNT lines give: a polygon whose corners end
   // early keeps the ones read, and one of more corners than an obstacle
-  // holds keeps as many as it can.
+  // holds keeps as many as leave room for the corner that closes it.
   int32_t read = 0;
   bool cut = false;
   NextRecord();
   for (int32_t i = 0; i < count && s.reader.tokenText == "PNT" && !s.reader.endOfInput; ++i) {
     const int32_t x = Db60(ReadInt()), y = Db60(ReadInt());
-    if (read <= OBS_MAX_CORNERS)
+    if (read < kPolyCorners)
       o->corner[read++] = {x, y, 0, 0};
     else
       cut = true;

@@ -180,15 +180,16 @@ void parseOneVia() {
   const int kind = PlaneKind(ReadWord());
   const int32_t x = Db60(ReadInt()), y = Db60(ReadInt());
   const int32_t tangoNet = ReadInt();
-  auto work = std::make_unique<Thru>();
-  *work = Thru{};
-  PadThruLayers(*work, shape, half, half, LayerWordMask("AL"), kind, hd, "AL");
-  const int16_t via = FindViaCode(*work, kind);
+  // A via of no known net is dropped before it takes a via padstack.
   const int16_t net = tangoNet == 0 ? 0 : NetOfNumber(tangoNet);
   if (tangoNet != 0 && net == 0) {
     tr::LogLineError(s.reader, "%d %d", int(tangoNet), int(s.netRecords));
     tr::LogLineError(s.reader, "%s", LangStr(49464));
   } else {
+    auto work = std::make_unique<Thru>();
+    *work = Thru{};
+    PadThruLayers(*work, shape, half, half, LayerWordMask("AL"), kind, hd, "AL");
+    const int16_t via = FindViaCode(*work, kind);
     auto conn = std::make_unique<Conn>();
     *conn = Conn{};
     conn->net = net;

@@ -37,6 +37,14 @@ struct CompInfo {
   int16_t comp = 0;      // created from its COMP record in pass 2
   int32_t x = 0, y = 0;  // the component's position, database units
   bool named = false;    // its COMP record was read in pass 2
+  // PAD records of pass 2 read before the COMP record: tied to their nets
+  // once the component exists.
+  struct Pin {
+    std::string name;
+    int32_t x, y, net;
+    int32_t line;
+  };
+  std::vector<Pin> pendingPins;
 };
 
 struct State {
