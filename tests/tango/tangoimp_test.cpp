@@ -12,10 +12,14 @@
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
 #include "boarddb/files/boardfile.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/lang.h"
+#include "frame/status.h"
 #include "tests/e2e/process.h"
 #include "tests/golden.h"
 #include "tests/testutil.h"
+#include "translators/tango/tango_run.h"
+#include "translators/tango/tango_state.h"
 
 namespace {
 
@@ -300,6 +304,32 @@ TEST(Tangoimp, LargeCountsFitTheTables) {
   EXPECT_TRUE(has(r.err, "A polygon of more than 999 corners")) << r.err;
   EXPECT_EQ(countLines(d, "obs ", {" type=1 ", " corners=1000 "}), 2)
       << "999 and the closing one, per layer";
+}
+
+std::string g_vanishing;
+
+// A file read once is gone when the second pass opens it again: the run
+// stops, says why, and writes no board.
+TEST(Tangoimp, ASecondPassThatCannotOpenTheFileSavesNothing) {
+  Folder t;
+  const std::string in = t / "in.pcb";
+  testutil::writeFile(in, testutil::readFile(kData + "comment_head.pcb"));
+  g_vanishing = in;
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(t.path);
+  tango::SetBetweenPasses([] { std::filesystem::remove(g_vanishing); });
+  ParseArgs(("-b " + in + " out.vek vias.tpl").c_str());
+  frame::ResetStatus();
+  const int saved = tango::RunTangoImport();
+  tango::SetBetweenPasses(nullptr);
+  tango::ResetState();
+  ParseClose();
+  while (kv::CurrentDb())
+    kv::DbClose();
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(saved, 0);
+  EXPECT_FALSE(testutil::fileExists(t / "out.vek"));
+  EXPECT_TRUE(has(testutil::readFile(t / "korvel.log"), "cannot be opened again"));
 }
 
 } // namespace

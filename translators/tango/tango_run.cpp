@@ -79,6 +79,7 @@ const Keyword *findKeyword(const std::string &word) {
 }
 
 State g_state;
+void (*g_betweenPasses)() = nullptr;
 
 void SetUpTangoHeader() {
   State &s = St();
@@ -160,6 +161,7 @@ int ParseTangoFile(const std::string &name) {
   kv::MsgFormat<49040>(text, sizeof text, int(int16_t(tr::PtChecksum(s.reader))));
   NoteCreate(text);
 
+  if (g_betweenPasses) g_betweenPasses();
   s.pass = 2;
   s.reader.lineNumber = 0;
   // The file was read once: one that cannot be read again (gone, or no
@@ -243,6 +245,8 @@ void SkipRecord() {
     NextRecord();
   while (SameKeyword());
 }
+
+void SetBetweenPasses(void (*hook)()) { g_betweenPasses = hook; }
 
 int RunTangoImport() {
   RunResult result;
