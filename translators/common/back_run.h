@@ -50,11 +50,15 @@ struct BackFormat {
   int (*prepare)(const BackNames &names, void *context);
   void (*copy)(TextSource &source, FILE *output, void *context);
   void *context;
+  // Whether the copy was made whole, asked after it when set: a copy that
+  // was broken off (having said why) leaves no output, and the run is not
+  // done.
+  bool (*copied)(void *context) = nullptr;
 };
 
 // The run: 1 when the output was written (a changed source has been said);
 // 0 when a dialog was cancelled, the board did not load, the format's
-// preparation stopped or the output would replace the board or the source
+// preparation stopped, its copy was broken off or the output would replace the board or the source
 // (said on status line 7, nothing written). A source or output that cannot be opened, and an
 // output that cannot be written whole, are fatal.
 int RunBackAnnotation(const BackSetup &setup, const BackFormat &format);
