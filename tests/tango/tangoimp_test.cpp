@@ -246,6 +246,13 @@ TEST(Tangoimp, VersionVariantBoard) {
       << d;
   EXPECT_TRUE(has(r.err, "The polygon declares 4 corners but gives 3")) << r.err;
   EXPECT_TRUE(has(r.err, "Line #21 --> LINE 10 9 600 600 700 700 0 0 0")) << r.err;
+  // The layer map's key is upper-cased and is no Tango layer: reported
+  // with the file's first line.
+  EXPECT_TRUE(has(r.err, "The Tango layer MID_9 of the layer map is not known.\nLine #1 --> "
+                         "VERSION 1.0"))
+      << r.err;
+  const std::string file = testutil::readFile(kData + "version_head.pcb");
+  EXPECT_TRUE(has(d, "note 1: text=\"CheckSum " + std::to_string(fileChecksum(file)) + "\"")) << d;
   for (const char *said : {"Unknown record keyword.", "Line #23 --> WIDGET 1 2 3",
                            "This line names a net number that no NET record gave",
                            "This via names a net number that no NET record gave",
