@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs the demo job with the programs in $1: the bundled FutureNet and Plimo
 # netlists of one circuit (data/blinker.net, data/blinker-plimo.net) and its
-# ViewLogic sheets (data/blinker-vl.1, .2) become netlist files in build/demo; it says where they went and what they hold.
+# ViewLogic sheets (data/blinker-vl.1, .2) become netlist files in
+# build/demo; it says where they went and what they hold.
 # The first is then merged into the inch template by ecomerge, and the
 # blinker's board as a VKX interchange file (data/blinker.vkx) is read into
-# a board by xchgimp, a small Protel board by protelimp, and the blinker's
-# parts as a PDIF design (data/blinker.pdf, with the pad definitions
-# data/blinker.vkd) by pdifimp.
+# a board by xchgimp, a small Protel board by protelimp, a small Tango
+# board by tangoimp, and the blinker's parts as a PDIF design
+# (data/blinker.pdf, with the pad definitions data/blinker.vkd) by pdifimp.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build/bin}" && pwd)
@@ -84,6 +85,19 @@ if "$bin/protelimp" -b "$root/data/resistors.pcb" "$out/resistors.vek" "$out/inc
     "$(grep '^note ' <<<"$dump" | sed 's/.*text="\(.*\)"/\1/' | paste -sd, -)"
 else
   echo "protelimp: data/resistors.pcb: the board was not saved"
+fi
+
+# A Tango PCB file (data/resistors-tango.pcb: two resistors in series, their
+# nets and the line between them) extracted onto the inch template.
+if "$bin/tangoimp" -b "$root/data/resistors-tango.pcb" "$out/resistors-tango.vek" \
+  "$out/inch.tpl" </dev/null 2>/dev/null; then
+  dump=$("$bin/vekdump" "$out/resistors-tango.vek")
+  echo "tangoimp: data/resistors-tango.pcb -> board $out/resistors-tango.vek"
+  echo "  $(grep -c '^comp ' <<<"$dump") components, $(grep -c '^net ' <<<"$dump") nets," \
+    "$(grep -c '^conn ' <<<"$dump") connections, notes:" \
+    "$(grep '^note ' <<<"$dump" | sed 's/.*text="\(.*\)"/\1/' | paste -sd, -)"
+else
+  echo "tangoimp: data/resistors-tango.pcb: the board was not saved"
 fi
 
 # The merged board written back out as VKX interchange text.
