@@ -437,6 +437,13 @@ int16_t partFootprint(const PartLine &p, std::string &typeName) {
   return g.partTypes[type->second].decal[p.decal];
 }
 
+// A part that cannot be placed stops the run: said in a box, and on the
+// error lines with the line, which a run under switch b shows too.
+void partRefused(uint16_t id) {
+  frame::ShowMessage(LangStr(id));
+  pads::LogLineError("%s", LangStr(id));
+}
+
 } // namespace
 
 int ParsePart() {
@@ -450,7 +457,7 @@ int ParsePart() {
     if (r != 0 || !rd.open) break;
     const PartLine p = readPartLine(rd.current);
     if (p.values < 6) {
-      frame::ShowMessage(LangStr(41510));
+      partRefused(41510);
       return -1;
     }
     int16_t rotation = g.basicUnits ? AngleFromText(p.rotation.c_str())
@@ -458,7 +465,7 @@ int ParsePart() {
     std::string typeName;
     int16_t footprint = partFootprint(p, typeName);
     if (footprint <= 0) {
-      frame::ShowMessage(LangStr(41540));
+      partRefused(41540);
       return -1;
     }
     const bool mirror = p.mirror == 'M';
