@@ -173,7 +173,7 @@ bool readPiece(int16_t footprint) {
   Run &g = R();
   pads::Reader &rd = pads::TheReader();
   Obs &piece = pieceRecord();
-  pads::LineIn();
+  if (pads::LineIn() != 0 || !rd.open) return fail(41223), false;
   LineWords w(rd.current, 2);
   int corners = 0, level = 0, pin = 0, width = 0;
   int n = g.basicUnits || g.linesVersion3
@@ -191,7 +191,7 @@ bool readPiece(int16_t footprint) {
   const int64_t cf = g.coordinateFactor;
   piece.corners = 0;
   for (int i = 0; i < corners; ++i) {
-    if (pads::LineIn() != 0) return fail(41223), false;
+    if (pads::LineIn() != 0 || !rd.open) return fail(41223), false;
     if (!known) continue;
     CornerLine c = ReadCornerLine(rd.current);
     if (piece.corners >= OBS_MAX_CORNERS - 1) return fail(41224), false;
@@ -227,7 +227,7 @@ bool readPadStack(const std::string &decal, Sym &s, int terminals) {
   Run &g = R();
   pads::Reader &rd = pads::TheReader();
   Thru buffer{};
-  pads::LineIn();
+  if (pads::LineIn() != 0 || !rd.open) return fail(41229), false;
   int pin = 0, lines = 0;
   LineWords w(rd.current, 1);
   if (std::sscanf(rd.current.c_str(), "%*s %d %d %s", &pin, &lines, w[0]) != 2)
@@ -235,7 +235,7 @@ bool readPadStack(const std::string &decal, Sym &s, int terminals) {
   const int64_t k = g.basicUnits ? 38100 : g.coordinateFactor;
   int32_t drill = 0;
   for (int i = 0; i < lines; ++i) {
-    if (pads::LineIn() != 0) return fail(41231), false;
+    if (pads::LineIn() != 0 || !rd.open) return fail(41231), false;
     LineWords sw(rd.current, 1);
     int level = 0, size = 0, fourth = 0, length = 0, offset = 0, d = 0;
     int n = std::sscanf(rd.current.c_str(), "%d %d %s %d %d %d %d", &level, &size, sw[0], &fourth,
@@ -404,7 +404,7 @@ bool readTerminalsAndStacks(const DecalLine &d, Sym &s) {
     s.pad[t].name = uint32_t(30001 + t);
   }
   for (int t = 1; t <= d.terminals; ++t) {
-    pads::LineIn();
+    if (pads::LineIn() != 0 || !rd.open) return fail(41227), false;
     int x = 0, y = 0;
     if (std::sscanf(rd.current.c_str(), "T%d %d", &x, &y) < 2) return fail(41227), false;
     s.pad[t].x = Clamp32(int64_t(x) * g.coordinateFactor);
@@ -498,8 +498,8 @@ int ParseDec() {
     for (int p = 0; p < d.pieces; ++p)
       if (!readPiece(footprint)) return -1;
     for (int l = 0; l < d.labels; ++l) {
-      if (pads::LineIn() != 0) break;
-      if (pads::LineIn() != 0) return fail(41225);
+      if (pads::LineIn() != 0 || !rd.open) return fail(41225);
+      if (pads::LineIn() != 0 || !rd.open) return fail(41225);
     }
     if (!readTerminalsAndStacks(d, s)) return -1;
     if (d.terminals == 0) {

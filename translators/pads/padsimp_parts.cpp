@@ -119,12 +119,12 @@ bool skipLines(int count) {
 bool readGates(int gates, Pack *pack) {
   pads::Reader &rd = pads::TheReader();
   for (int gi = 0; gi < gates; ++gi) {
-    if (pads::LineIn() != 0) return false;
+    if (pads::LineIn() != 0 || !rd.open) return false;
     int value = 0, pins = 0;
     std::sscanf(rd.current.c_str(), "%*c %d %d", &value, &pins);
     if (pins < 0 || pins > PACK_MAX_PINS) return false;
     for (int l = 0; l < (pins + 5) / 6; ++l) {
-      if (pads::LineIn() != 0) return false;
+      if (pads::LineIn() != 0 || !rd.open) return false;
       const auto words = wordsOf(rd.current);
       for (size_t k = 0; k < words.size() && k < 6; ++k) {
         const std::string &w = words[k];

@@ -191,7 +191,7 @@ int addCrnInArc(Conn &conn, int h, int sweep, int start) {
     return -1;
   }
   const ConnCorner c = conn.corner[h - 1], s = conn.corner[h - 2];
-  const int32_t r = int32_t(std::hypot(double(s.x) - c.x, double(s.y) - c.y));
+  const int32_t r = Clamp32(int64_t(std::hypot(double(s.x) - c.x, double(s.y) - c.y)));
   int a = int16_t(start + sweep / 2);
   if (a < 0) a += 21600;
   OutFormat("angle %d startAngle %d", sweep, start);
