@@ -2,6 +2,7 @@
 // layers each PADS layer number stands for, and the lookups by PADS layer
 // and by role word that the sections place their items with.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "boarddb/core/db.h"
@@ -101,8 +102,11 @@ int BuildLayermap() {
       ++count;
       OutFormat("Nick %d %s", count, word.c_str());
       int16_t lev = 0, lo = 0, hi = 0;
-      if (frame::checkLayerNickNames(handle, &lev, &lo, &hi, &lookupLayer) != 1)
-        LogStrStr("nickName %s not matched", word.c_str());
+      if (frame::checkLayerNickNames(handle, &lev, &lo, &hi, &lookupLayer) != 1) {
+        char text[300];
+        std::snprintf(text, sizeof text, "nickName %.255s not matched", word.c_str());
+        LogStr(text);
+      }
       if (lo > hi) std::swap(lo, hi);
       if (lev) mask |= frame::LayerBit(lev);
       if (lo) mask |= frame::LayerRangeBits(lo, hi);
