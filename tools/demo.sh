@@ -60,3 +60,14 @@ if [ -f "$out/blinker-eco.vek" ]; then
     echo "xchgback: $out/blinker-eco.vek could not be written as VKX"
   fi
 fi
+
+# The blinker as a PADS-PCB ASCII design, read onto the inch template.
+if "$bin/padsimp" -b "$root/data/blinker-pads.asc" "$out/blinker-pads.vek" "$bin/inch.tpl" \
+  2>/dev/null; then
+  dump=$("$bin/vekdump" "$out/blinker-pads.vek")
+  echo "padsimp: data/blinker-pads.asc -> board $out/blinker-pads.vek"
+  echo "  $(grep -c '^comp ' <<<"$dump") components, $(grep -c '^net ' <<<"$dump") nets," \
+    "$(grep -c '^conn ' <<<"$dump") connections; see them with: $bin/vekdump $out/blinker-pads.vek"
+else
+  echo "padsimp: data/blinker-pads.asc: the board was not saved"
+fi
