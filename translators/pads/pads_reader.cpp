@@ -49,21 +49,28 @@ void trimEnd(std::string &line) {
 Reader &TheReader() { return g_reader; }
 
 void ResetReader(uint16_t endMessage) {
-  if (g_reader.open) tr::CloseSource(g_reader.src);
+  if (g_reader.open && g_reader.src == &g_reader.own) tr::CloseSource(g_reader.own);
   g_reader = Reader{};
-  g_reader.src.sum = &tr::kSumLineEndTrimmed;
+  g_reader.src = &g_reader.own;
+  g_reader.own.sum = &tr::kSumLineEndTrimmed;
   g_reader.endMessage = endMessage;
 }
 
 bool OpenInput(const char *name) {
   Reader &r = g_reader;
-  r.src.sum = &tr::kSumLineEndTrimmed;
-  r.open = tr::OpenSource(r.src, name);
+  r.src = &r.own;
+  r.own.sum = &tr::kSumLineEndTrimmed;
+  r.open = tr::OpenSource(r.own, name);
   return r.open;
 }
 
+void AttachInput(tr::TextSource &source) {
+  g_reader.src = &source;
+  g_reader.open = source.file != nullptr;
+}
+
 void CloseInput() {
-  if (g_reader.open) tr::CloseSource(g_reader.src);
+  if (g_reader.open) tr::CloseSource(*g_reader.src);
   g_reader.open = false;
 }
 
@@ -72,7 +79,7 @@ int LineIn() {
   std::string line;
   for (;;) {
     if (!r.open) return 0;
-    if (!tr::ReadLine(r.src, line)) {
+    if (!tr::ReadLine(*r.src, line)) {
       CloseInput();
       frame::StatusLine(0, LangStr(r.endMessage));
       return 0;

@@ -49,7 +49,8 @@ bool SlotIsSkipped(int slot);
 extern const int kFillOrder[kSlots];
 
 struct Reader {
-  tr::TextSource src;
+  tr::TextSource own;         // the source the reader opened itself
+  tr::TextSource *src = &own; // the source read: its own, or one lent to it
   bool open = false;
   std::string current;     // the last line LineIn returned
   uint32_t lineNumber = 0; // physical lines read
@@ -70,12 +71,15 @@ Reader &TheReader();
 void ResetReader(uint16_t endMessage);
 
 bool OpenInput(const char *name);
+// Reads source, opened by the caller, from where it stands; the running
+// checksum is the source's own.
+void AttachInput(tr::TextSource &source);
 void CloseInput();
 // The next non-empty line into the reader's current line: 0 for an
 // ordinary line and at the end of the file, else the slot of its keyword.
 int LineIn();
 // The running checksum, as the "CheckSum" note stores it.
-inline int16_t Checksum() { return int16_t(TheReader().src.checksum); }
+inline int16_t Checksum() { return int16_t(TheReader().src->checksum); }
 
 // Reports a problem: the message, then the line number and the current
 // line, each on the next error status line and in the log.

@@ -226,9 +226,13 @@ struct CornerRead {
   std::string word;
 };
 
-CornerRead readCorner(const std::string &line) {
+// A corner line that stops short keeps the PADS layer of the line before
+// it (its width is the running width); an arc's direction is the last word
+// of its line, after any width and arc values.
+CornerRead readCorner(const std::string &line, int previousLayer) {
   Run &g = R();
   CornerRead c;
+  c.layer = previousLayer;
   LineWords w(line, 1);
   if (g.newRouteFormat) {
     c.values =
@@ -243,6 +247,14 @@ CornerRead readCorner(const std::string &line) {
         std::sscanf(line.c_str(), "%d %d %c %d %d", &c.x, &c.y, &c.letter, &c.layer, &c.width);
   }
   c.word = w[0];
+  const size_t end = line.find_last_not_of(" \t");
+  const size_t start = line.find_last_of(" \t", end);
+  const std::string last =
+      end == std::string::npos
+          ? ""
+          : line.substr(start == std::string::npos ? 0 : start + 1,
+                        end - (start == std::string::npos ? 0 : start + 1) + 1);
+  if (last == "CW" || last == "CCW") c.word = last;
   return c;
 }
 
@@ -275,13 +287,14 @@ bool readCorners(Conn &conn, int32_t &width) {
   const int64_t cf = g.basicUnits ? 1 : g.coordinateFactor;
   int h = 0, prevArcEnd = -10, centre = -1;
   bool clockwise = false;
-  int start = 0;
+  int start = 0, padsLayer = 0;
   for (;;) {
     if (pads::LineIn() != 0 || !rd.open) {
       pads::LogLineError("%s", LangCache(41133));
       return false;
     }
-    const CornerRead c = readCorner(rd.current);
+    const CornerRead c = readCorner(rd.current, padsLayer);
+    padsLayer = c.layer;
     int lev = 0;
     if (c.layer != 0 && c.layer != 31) {
       lev = PadsLayerLev(c.layer);
