@@ -71,3 +71,14 @@ if "$bin/padsimp" -b "$root/data/blinker-pads.asc" "$out/blinker-pads.vek" "$bin
 else
   echo "padsimp: data/blinker-pads.asc: the board was not saved"
 fi
+
+# That board carried back into a copy of its PADS file.
+if [ -f "$out/blinker-pads.vek" ]; then
+  if "$bin/padsback" -b "$out/blinker-pads.vek" "$root/data/blinker-pads.asc" \
+    "$out/blinker-pads.rou" 2>/dev/null; then
+    echo "padsback: $out/blinker-pads.vek -> $out/blinker-pads.rou" \
+      "($(grep -c '^\*SIGNAL\*' "$out/blinker-pads.rou") signals routed)"
+  else
+    echo "padsback: $out/blinker-pads.vek could not be carried back"
+  fi
+fi
