@@ -100,8 +100,9 @@ int dbArrayInit() {
   DbGet(&h);
   h.UserDiv = g.basicUnits ? 38100 : g.coordinateFactor;
   h.DisplayGrid = g.basicUnits ? 38100 : g.displayGrid;
-  // A grid the board cannot hold is the display grid.
-  const int32_t grid = g.grid > 0 ? g.grid : h.DisplayGrid;
+  // A grid finer than a thousandth would vanish when a BASIC board is
+  // scaled; the board's grid is at least its user unit.
+  const int32_t grid = g.grid >= h.UserDiv ? g.grid : h.UserDiv;
   h.Grid = h.ViaGrid = grid;
   h.PlaceGrid[0] = h.PlaceGrid[1] = h.DetailGrid[0] = h.DetailGrid[1] = grid;
   h.InchFactor = 0.001 / h.UserDiv;

@@ -107,6 +107,8 @@ int EndSection();
 int16_t NewPadThru(const Thru &buffer);
 int16_t CompMir(int16_t footprint);
 int16_t NetByName(const char *name);
+int16_t ViaForLayers(int l1, int l2);
+int16_t ViaByName(const char *name);
 int16_t AngleFromText(const char *text);
 void ScaleBasicBoard(int32_t mul, int32_t div);
 
