@@ -42,14 +42,16 @@ Result back(const TempDir &t, const std::string &board, const std::string &input
   return run(kBin + "/padsback", args, t.path, baseEnv());
 }
 
-// The lines of a section, from its keyword line to the next keyword line.
+// The lines of a section, from its keyword line to the next section's
+// keyword line (its *SIGNAL* and *REMARK* lines included).
 std::vector<std::string> section(const std::string &text, const std::string &keyword) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   std::string line;
   bool inside = false;
   while (std::getline(in, line)) {
-    if (!line.empty() && (line[0] == '*') && line.rfind("*REMARK*", 0) != 0)
+    if (!line.empty() && line[0] == '*' && line.rfind("*REMARK*", 0) != 0 &&
+        line.rfind("*SIGNAL*", 0) != 0)
       inside = line.rfind(keyword, 0) == 0;
     else if (inside && !line.empty())
       lines.push_back(line);
@@ -158,6 +160,54 @@ TEST(Padsback, TheCopyIsNotWrittenOverItsSourceOrItsBoard) {
   }
   EXPECT_EQ(readFile(t / "in.asc"), readFile(kData + "mils_short.asc"));
   EXPECT_EQ(readFile(t / "b.vek"), board);
+}
+
+// A design in thousandths of count two-pin parts in a row, all on one net
+// chained from part to part, with one route of corners corners.
+std::string chainDesign(int count, int corners) {
+  std::string text = "*PADS-PCB*\n*PCB*\nUSERGRID 25\nMAXIMUMLAYER 2\nPADTOPAD 12\n"
+                     "PADTOTRACK 10\nTRACKTOTRACK 8\n*MISC*\n" +
+                     std::string(200, 'm') +
+                     "\n*PARTDECAL*\n"
+                     "VIA U 0 0 0 0 0 1 1 0\nT0 0\nPAD 0 1\n-2 40 R 20\n"
+                     "VIAB U 0 0 0 0 0 1 1 0\nT0 0\nPAD 0 1\n-2 40 R 20\n"
+                     "R0805 U 0 0 0 0 0 2 1 0\nT-40 0\nT40 0\nPAD 0 1\n-2 40 R 0\n"
+                     "*PARTTYPE*\nRES R0805 I 0 0 0 0\n*PART*\n";
+  for (int p = 1; p <= count; ++p)
+    text += "R" + std::to_string(p) + " RES " + std::to_string(100 * p) + " 100 0 U N 0 0 0 0\n";
+  text += "*ROUTE*\n*SIGNAL* CHAIN 10 0 0 8 0\n";
+  for (int p = 1; p < count; ++p) {
+    text += "R" + std::to_string(p) + ".2 R" + std::to_string(p + 1) + ".1\n";
+    const int n = p == 1 ? corners : 2;
+    for (int k = 0; k < n; ++k)
+      text += std::to_string(100 * p + 40 + k) + " " + std::to_string(k % 2 ? 120 : 100) +
+              (k == n - 1 ? " T 31 10\n" : " T 1 10\n");
+  }
+  return text + "*END*\n";
+}
+
+TEST(Padsback, EveryConnectionAndCornerAndWholeLineIsWritten) {
+  // 3,200 parts on one net reach far past 3,000 pins; the first route has
+  // 120 corners; *MISC* holds a line of 200 characters.
+  TempDir t;
+  writeFile(t / "chain.asc", chainDesign(3200, 120));
+  ASSERT_EQ(extract(t, t / "chain.asc", "b.vek").exit, 0);
+  Result r = back(t, "b.vek", "chain.asc", "out.rou");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string out = readFile(t / "out.rou");
+  const auto routes = section(out, "*ROUTE*");
+  int pairs = 0, corners = 0;
+  for (const std::string &line : routes) {
+    if (line.rfind("*SIGNAL*", 0) == 0) continue;
+    if (line.find('.') != std::string::npos)
+      ++pairs;
+    else
+      ++corners;
+  }
+  EXPECT_EQ(pairs, 3199);
+  EXPECT_EQ(corners, 120 + 2 * 3198);
+  EXPECT_TRUE(has(out, "\n" + std::string(200, 'm') + "\n"));
+  EXPECT_FALSE(has(out, "connections lost"));
 }
 
 } // namespace
