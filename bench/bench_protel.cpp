@@ -1,0 +1,123 @@
+// protelimp on a version 4 board of 2,000 components and 20,000 copper
+// tracks: each component's second pad is joined to the next component's
+// first by a run of ten tracks, so that every run becomes a net of its own.
+// Beside it, the time of reading the same file line by line, the least any
+// extraction of it can take. Lookups by point and by pads keep the run
+// within a second; a scan of every track or padstack per record would not.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench.h"
+
+extern char **environ;
+
+namespace {
+
+constexpr int kComponents = 2000, kTracksPerRun = 10;
+constexpr double kLimitMs = 1000;
+
+std::string binDir() { return std::filesystem::canonical("/proc/self/exe").parent_path(); }
+
+int run(const std::string &program, std::vector<std::string> args, const std::string &dir) {
+  std::vector<char *> argv;
+  argv.push_back(const_cast<char *>(program.c_str()));
+  for (std::string &a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Components on a grid of 50 columns, 400 mils apart; pads at x and x + 100.
+void writeBoard(const std::string &path) {
+  std::ofstream out(path);
+  out << "PCB FILE 4\n";
+  auto at = [](int c, int &x, int &y) {
+    x = 1000 + (c % 50) * 400;
+    y = 1000 + (c / 50) * 400;
+  };
+  for (int c = 0; c < kComponents; ++c) {
+    int x, y;
+    at(c, x, y);
+    out << "COMP\nR" << c + 1 << "\nRES100\nR\n";
+    out << x << " " << y + 50 << " 40 0 5 7\n" << x << " " << y + 80 << " 40 0 5 7\n";
+    out << x << " " << y << " 0 0 0\n";
+    for (int p = 0; p < 2; ++p)
+      out << "CP\n" << x + 100 * p << " " << y << " 60 60 1 30 1 13\n" << p + 1 << "\n";
+    out << "ENDCOMP\n";
+  }
+  // From pad 2 of component c to pad 1 of component c + 1 (on the next row
+  // for the last of a row), in ten steps along a detour above the row.
+  for (int c = 0; c + 1 < kComponents + 1; ++c) {
+    int x1, y1, x2, y2;
+    at(c, x1, y1);
+    at((c + 1) % kComponents, x2, y2);
+    x1 += 100;
+    const int lift = 150 + (c % 7) * 10;
+    std::vector<std::pair<int, int>> pts = {{x1, y1}};
+    for (int k = 1; k < kTracksPerRun; ++k) {
+      const int px = x1 + (x2 - x1) * k / kTracksPerRun;
+      const int py = y1 + (y2 - y1) * k / kTracksPerRun + lift;
+      pts.push_back({px, py});
+    }
+    pts.push_back({x2, y2});
+    for (size_t k = 0; k + 1 < pts.size(); ++k)
+      out << "FT\n"
+          << pts[k].first << " " << pts[k].second << " " << pts[k + 1].first << " "
+          << pts[k + 1].second << " 12 " << (k % 2 ? 1 : 6) << "\n";
+  }
+  out << "ENDPCB\n";
+}
+
+double timeReading(const std::string &path) {
+  bench::Clock::time_point t = bench::Clock::now();
+  std::ifstream in(path);
+  size_t lines = 0;
+  for (std::string line; std::getline(in, line);)
+    ++lines;
+  const double ms = bench::msSince(t);
+  std::printf("reading the file: %zu lines, %.1f ms\n", lines, ms);
+  return ms;
+}
+
+} // namespace
+
+int main() {
+  const std::string bin = binDir();
+  char tmpl[] = "/tmp/korvel-bench-protel-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  const std::string dir = tmpl;
+  writeBoard(dir + "/board.pcb");
+  std::filesystem::copy_file(bin + "/inch.tpl", dir + "/inch.tpl");
+  timeReading(dir + "/board.pcb");
+  bench::Clock::time_point t = bench::Clock::now();
+  const int status = run(bin + "/protelimp", {"-b", "board.pcb", "out.vek", "inch.tpl"}, dir);
+  const double ms = bench::msSince(t);
+  std::printf("protelimp, %d components and %d tracks: %.1f ms (target at most %.0f ms), exit %d\n",
+              kComponents, kComponents * kTracksPerRun, ms, kLimitMs, status);
+  if (std::getenv("KORVEL_BENCH_KEEP"))
+    std::printf("kept in %s\n", dir.c_str());
+  else
+    std::filesystem::remove_all(dir);
+  return status == 0 && ms < kLimitMs ? 0 : 1;
+}

@@ -1,0 +1,144 @@
+// protelimp end to end: Protel files of both versions read into boards whose
+// dumps are compared with reviewed golden texts, the real board written by
+// another tool, and the inputs a run refuses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "boarddb/core/database.h"
+#include "boarddb/core/db.h"
+#include "boarddb/files/boardfile.h"
+#include "boarddb/services/lang.h"
+#include "tests/e2e/process.h"
+#include "tests/golden.h"
+#include "tests/protel/protel_fixture.h"
+#include "tests/testutil.h"
+
+namespace {
+
+using e2e::has;
+using e2e::Result;
+using protel_test::countLines;
+using protel_test::Folder;
+
+TEST(Protelimp, FilesBecomeTheirGoldenBoards) {
+  struct Case {
+    const char *file, *templ, *golden;
+  } cases[] = {
+      {"v4_small.pcb", "inch.tpl", "protel/v4_small.dump"},
+      {"v6_sub150.pcb", "vias.tpl", "protel/v6_sub150.dump"},
+      {"v6_sub210.pcb", "vias.tpl", "protel/v6_sub210.dump"},
+      {"v6_sub270.pcb", "vias.tpl", "protel/v6_sub270.dump"},
+  };
+  for (const auto &c : cases) {
+    Folder t;
+    Result r = t.extract(std::string(KORVEL_TEST_DATA "/protel/") + c.file, c.templ);
+    ASSERT_EQ(r.exit, 0) << c.file << "\n" << r.err;
+    EXPECT_TRUE(has(r.err, "Protel extraction finished.")) << r.err;
+    golden::expectText(t.dump(), c.golden);
+  }
+}
+
+// What a golden board shows of the faults a naive reading makes.
+TEST(Protelimp, SoundBoardsWhereTheFileInvitesFaults) {
+  Folder t;
+  Result r = t.extract(KORVEL_TEST_DATA "/protel/v6_sub210.pcb", "vias.tpl");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string d = t.dump();
+  // The component fill on KEEPOUT lies on every layer: it names no net.
+  EXPECT_EQ(countLines(d, "obs ", {" layer=0 type=1 ", " net=-32767 owner=1 "}), 1) << d;
+  EXPECT_TRUE(has(r.err, "This pad number is not a pad of the component.")) << r.err;
+  EXPECT_TRUE(has(r.err, "Line #")) << r.err;
+
+  Folder w;
+  r = w.extract(KORVEL_TEST_DATA "/protel/v6_sub150.pcb", "vias.tpl");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  // So does the polygon without a net on KEEPOUT.
+  EXPECT_EQ(countLines(w.dump(), "obs ", {" layer=0 type=18 ", " net=-32767 "}), 1);
+
+  Folder u;
+  r = u.extract(KORVEL_TEST_DATA "/protel/v6_sub270.pcb", "vias.tpl");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string d2 = u.dump();
+  // The track on the polygon's layer and net, not marked as pour, is copper.
+  EXPECT_EQ(countLines(d2, "conn ", {" net=1 "}), 1) << d2;
+}
+
+TEST(Protelimp, RunsThatSaveNothing) {
+  struct Case {
+    const char *name;
+    std::string content; // empty: the file does not exist
+    const char *said;
+  } cases[] = {
+      {"a file that cannot be opened stops the run", "", "cannot be opened"},
+      {"not a Protel file", "hello world\nCOMP\n", "This is not a Protel PCB file"},
+      {"another word than FILE", "PCB BOARD 4\n", "The second word of the header is not FILE."},
+      {"a version other than 4 or 6", "PCB FILE 5\n", "The version must be 4 or 6."},
+      {"an empty file", "\n", "This is not a Protel PCB file"},
+  };
+  for (const auto &c : cases) {
+    Folder t;
+    const std::string in = t / "in.pcb";
+    if (!c.content.empty()) testutil::writeFile(in, c.content);
+    Result r = t.extract(in, "inch.tpl");
+    EXPECT_EQ(r.exit, 1) << c.name << "\n" << r.err;
+    EXPECT_TRUE(has(r.err, c.said)) << c.name << "\n" << r.err;
+    EXPECT_FALSE(testutil::fileExists(t / "out.vek")) << c.name;
+  }
+}
+
+TEST(Protelimp, LargeCountsGrowTheTablesAndLongOutlinesAreCut) {
+  Folder t;
+  std::string f = "PCB FILE 6 VERSION 1.50\n";
+  for (int i = 1; i <= 260; ++i) {
+    f += "COMP\nP\n0 0 " + std::to_string(i * 100) + " 0 0 0 0 0 0 0 0\nCS\n";
+    f += "0 0 0 0 50 0 0 0 17 0 0 0 0\nC" + std::to_string(i) + "\n";
+    for (int pad = 0; pad < 2; ++pad)
+      f += "CP\n0 0 " + std::to_string(i * 100 + pad * 50) + " 0 30 30 1 20 0 34 0 0\n" +
+           std::to_string(pad + 1) + "\n";
+    f += "ENDCOMP\n";
+  }
+  f += "PG\n1\n0\n0\n0 10\n1200\n";
+  for (int i = 0; i < 1200; ++i)
+    f += std::to_string(i) + " " + std::to_string(i % 2) + "\n";
+  // The first flag, then one per vertex.
+  for (int i = 0; i <= 1200; ++i)
+    f += i < 1200 ? "0 " : "0\n";
+  for (int i = 1; i <= 260; ++i)
+    f += "NETDEF\nN" + std::to_string(i) + "\n(\n" + std::to_string(i) + " 1\n" +
+         std::to_string(i % 260 + 1) + " 2\n)\n";
+  testutil::writeFile(t / "big.pcb", f);
+  Result r = t.extract(t / "big.pcb", "vias.tpl");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "A polygon of more than 999 vertices")) << r.err;
+  const std::string d = t.dump();
+  EXPECT_EQ(countLines(d, "comp "), 260);
+  EXPECT_EQ(countLines(d, "net "), 260);
+  EXPECT_EQ(countLines(d, "obs ", {" type=18 ", " corners=1000 "}), 1) << "cut at 999 and closed";
+  // Net i joins pad 1 of the i-th component with pad 2 of the next.
+  EXPECT_EQ(countLines(d, "conn "), 260);
+}
+
+// The real version 4 board that another tool wrote.
+TEST(Protelimp, TheSampleBoardOfAnotherTool) {
+  const std::string sample = protel_test::sampleFile("protel-v4-PRJ2.PCB");
+  if (sample.empty()) GTEST_SKIP() << "the shared samples are not beside the source";
+  Folder t;
+  Result r = t.extract(sample, "inch.tpl");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string d = t.dump();
+  EXPECT_EQ(countLines(d, "comp "), 10);
+  EXPECT_EQ(protel_test::padsOfComponents(d), 224);
+  for (const char *note : {"note 1: text=\"CheckSum ", "note 2: text=\"Version 4\"",
+                           "note 3: text=\"SubVersion \"", "note 4: text=\"TraceCount 50\""})
+    EXPECT_TRUE(has(d, note)) << note;
+  EXPECT_EQ(countLines(d, "thru ", {"name=\"VIA 1\""}), 1) << "the vias' padstack";
+  // Its copper names no net: tracks that end on pads become the nets of
+  // those pads, with every one of its six vias.
+  EXPECT_EQ(protel_test::viaCorners(d), 6);
+  EXPECT_GT(countLines(d, "conn "), 60);
+}
+
+} // namespace
