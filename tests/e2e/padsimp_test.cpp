@@ -154,4 +154,29 @@ TEST(Padsimp, WarningsLeaveTheBoardMade) {
   EXPECT_TRUE(has(dump, "name=\"P1\"")) << dump;
 }
 
+TEST(Padsimp, TheLayerMapNamesInnerLayersInTurnAndNoLayerAbove30) {
+  // With four layers, DEFAULT on PADS layers 1 to 4 stands for TOP, IN1,
+  // IN2 and BOT; the route's middle corner on PADS layer 3 lands on IN2.
+  std::string design = testutil::readFile(kData + "mils_short.asc");
+  design.replace(design.find("MAXIMUMLAYER 2"), 14, "MAXIMUMLAYER 4");
+  design.replace(design.find("700 750 T 2 10"), 14, "700 750 T 3 10");
+  TempDir t;
+  testutil::writeFile(t / "in.asc", design);
+  testutil::writeFile(t / "korvel.ini", "[PADSXMAPPING]\nLAYER 1 = DEFAULT ETCH\n"
+                                        "LAYER 2 = DEFAULT ETCH\nLAYER 3 = DEFAULT ETCH\n"
+                                        "LAYER 4 = DEFAULT ETCH\nLAYER 22 = SST\n");
+  Result r = extract(t, t / "in.asc");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string dump = vekdump(t / "out.vek");
+  // INNER2 (board layer 6) is a routing layer now, and carries the corner.
+  EXPECT_TRUE(has(dumpLine(dump, "lev 6:"), "flags=1 ")) << dump;
+  const uint32_t onInner2 = (6u << 27) | (1u << 16) | 10u; // layer 6, via 1, width 10
+  EXPECT_TRUE(has(dumpLine(dump, "conn 2:"), "info=" + std::to_string(onInner2))) << dump;
+
+  testutil::writeFile(t / "korvel.ini", "[PADSXMAPPING]\nLAYER 31 = TOP\n");
+  r = extract(t, t / "in.asc");
+  EXPECT_EQ(r.exit, 6) << r.err;
+  EXPECT_TRUE(has(r.err, "names a PADS layer above 30")) << r.err;
+}
+
 } // namespace
