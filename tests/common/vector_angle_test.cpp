@@ -9,7 +9,7 @@ namespace {
 TEST(VectorAngle, AxesAndDiagonalsAreExactOthersTruncated) {
   struct Case {
     const char *name;
-    int32_t dx, dy;
+    int64_t dx, dy;
     int16_t angle;
   } cases[] = {
       {"+x", 5, 0, 0},
@@ -23,7 +23,7 @@ TEST(VectorAngle, AxesAndDiagonalsAreExactOthersTruncated) {
       {"second diagonal", -1, 1, 8100},
       {"30 degrees and a little, truncated", 866, 500, 1800},
       {"below the x axis off the diagonal: negative", 2, -1, -1593},
-      {"large coordinates do not overflow the diagonal test", 2000000000, -2000000000, 18900},
+      {"differences of coordinates far apart", 4000000000LL, -4000000000LL, 18900},
   };
   for (const auto &c : cases)
     EXPECT_EQ(tr::VectorAngle(c.dx, c.dy), c.angle) << c.name;

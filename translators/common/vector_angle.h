@@ -10,7 +10,8 @@ namespace tr {
 
 // 0 along +x, 5400 along +y, 10800 along -x, 16200 along -y; the diagonals
 // 2700, 8100, 13500 and 18900; any other direction atan2 in -10800 to
-// 10800, truncated toward zero. The zero vector gives 0.
-int16_t VectorAngle(int32_t dx, int32_t dy);
+// 10800, truncated toward zero. The zero vector gives 0. The differences
+// of two 32-bit points fit.
+int16_t VectorAngle(int64_t dx, int64_t dy);
 
 } // namespace tr

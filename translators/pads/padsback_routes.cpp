@@ -224,8 +224,8 @@ void convertConn(Writer &w, Conn &conn) {
     }
     if (i > 0 && !last && (k.info & CORNER_ARC)) {
       const ConnCorner &p = conn.corner[i - 1], &q = conn.corner[i + 1];
-      int a = tr::VectorAngle(p.x - k.x, p.y - k.y);
-      int b = tr::VectorAngle(q.x - k.x, q.y - k.y);
+      int a = tr::VectorAngle(int64_t(p.x) - k.x, int64_t(p.y) - k.y);
+      int b = tr::VectorAngle(int64_t(q.x) - k.x, int64_t(q.y) - k.y);
       if (b == 0) b = 21600;
       if (a < 0) a += 21600;
       if (b < 0) b += 21600;

@@ -317,7 +317,7 @@ bool readCorners(Conn &conn, int32_t &width) {
         conn.corner[h].info = (conn.corner[h].info & ~CORNER_ARC) | CORNER_LOCKED | CORNER_LATCHED;
         ++h;
       }
-      start = tr::VectorAngle(conn.corner[h - 1].x - x, conn.corner[h - 1].y - y);
+      start = tr::VectorAngle(int64_t(conn.corner[h - 1].x) - x, int64_t(conn.corner[h - 1].y) - y);
       const uint32_t prev = conn.corner[h - 1].info;
       conn.corner[h] = {x, y,
                         info(layerOf(prev), 0, prev) | CORNER_LOCKED | CORNER_LATCHED | CORNER_ARC};
@@ -330,7 +330,7 @@ bool readCorners(Conn &conn, int32_t &width) {
     int via = 0;
     if (centre >= 0) {
       const ConnCorner ctr = conn.corner[centre];
-      int end = tr::VectorAngle(x - ctr.x, y - ctr.y);
+      int end = tr::VectorAngle(int64_t(x) - ctr.x, int64_t(y) - ctr.y);
       if (end == 0) end = 21600;
       if (start < 0) start += 21600;
       if (end < 0) end += 21600;
