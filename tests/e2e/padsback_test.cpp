@@ -123,7 +123,7 @@ TEST(Padsback, RunsSayWhatIsWrong) {
        "cannot be written back in them", false},
       {"a *SIGNAL* line where a section should begin", mils,
        std::string(mils).insert(mils.find("*END*"), "*MISC*\n*SIGNAL* X 1 0 0 0 0\n"), 1,
-       "cannot be copied", true},
+       "cannot be copied", false},
   };
   for (const auto &c : cases) {
     TempDir t;

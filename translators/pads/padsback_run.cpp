@@ -283,7 +283,7 @@ void copy(tr::TextSource &source, FILE *output, void *) {
   pads::TheReader().echo = nullptr;
 }
 
-bool failed(void *) { return R().failed; }
+bool copied(void *) { return !R().failed; }
 
 const tr::BackSetup kSetup = {
     .board = {.title = 42620,
@@ -385,7 +385,7 @@ int RunPadsBack() {
   g_run = Run{};
   pads::ResetReader(42079);
   const tr::BackFormat format{
-      .prepare = &prepare, .copy = &copy, .context = nullptr, .failed = &failed};
+      .prepare = &prepare, .copy = &copy, .context = nullptr, .copied = &copied};
   const int done = tr::RunBackAnnotation(kSetup, format);
   pads::ResetReader(42079);
   if (done == 1) frame::StatusLine(10, LangStr(42616));
