@@ -29,13 +29,12 @@ protected:
   // The slots LineIn returns for the text, and the lines it delivers.
   std::vector<std::pair<int, std::string>> readAll(const std::string &text) {
     writeFile(dir / "in.asc", text);
-    EXPECT_TRUE(pads::OpenInput((dir / "in.asc").c_str()));
+    // Opening reads the first line.
+    int first = -1;
+    EXPECT_TRUE(pads::OpenInput((dir / "in.asc").c_str(), &first));
     std::vector<std::pair<int, std::string>> out;
-    for (;;) {
-      const int slot = pads::LineIn();
-      if (!pads::TheReader().open) break;
+    for (int slot = first; pads::TheReader().open; slot = pads::LineIn())
       out.emplace_back(slot, pads::TheReader().current);
-    }
     return out;
   }
 

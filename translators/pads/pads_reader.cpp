@@ -6,6 +6,7 @@
 #include "boarddb/services/lang.h"
 #include "boarddb/services/log.h"
 #include "frame/status.h"
+#include "translators/common/source_file.h"
 #include "translators/common/status_lines.h"
 
 namespace pads {
@@ -56,12 +57,15 @@ void ResetReader(uint16_t endMessage) {
   g_reader.endMessage = endMessage;
 }
 
-bool OpenInput(const char *name) {
+bool OpenInput(const char *name, int *firstSlot) {
   Reader &r = g_reader;
   r.src = &r.own;
   r.own.sum = &tr::kSumLineEndTrimmed;
-  r.open = tr::OpenSource(r.own, name);
-  return r.open;
+  *firstSlot = 0;
+  return tr::OpenSourceFile(r.own, name, [&] {
+    r.open = true;
+    *firstSlot = LineIn();
+  });
 }
 
 void AttachInput(tr::TextSource &source) {
@@ -70,7 +74,7 @@ void AttachInput(tr::TextSource &source) {
 }
 
 void CloseInput() {
-  if (g_reader.open) tr::CloseSource(*g_reader.src);
+  tr::CloseInput(*g_reader.src);
   g_reader.open = false;
 }
 
@@ -80,6 +84,7 @@ int LineIn() {
   for (;;) {
     if (!r.open) return 0;
     if (!tr::ReadLine(*r.src, line)) {
+      // Closed at its end; the run's close later finds nothing open.
       CloseInput();
       frame::StatusLine(0, LangStr(r.endMessage));
       return 0;

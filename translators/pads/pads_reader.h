@@ -70,7 +70,9 @@ Reader &TheReader();
 // start, the table empty.
 void ResetReader(uint16_t endMessage);
 
-bool OpenInput(const char *name);
+// Opens name and reads its first line: its slot in firstSlot. False, with
+// nothing open, when the file cannot be opened.
+bool OpenInput(const char *name, int *firstSlot);
 // Reads source, opened by the caller, from where it stands; the running
 // checksum is the source's own.
 void AttachInput(tr::TextSource &source);

@@ -238,8 +238,7 @@ void ScanRemainderAttrs() {
 std::string firstLine(const std::string &name, int &slot) {
   pads::ResetReader(42079);
   slot = 0;
-  if (!pads::OpenInput(name.c_str())) return "";
-  slot = pads::LineIn();
+  if (!pads::OpenInput(name.c_str(), &slot)) return "";
   std::string line = pads::TheReader().current;
   pads::ResetReader(42079);
   return line;

@@ -53,8 +53,10 @@ const pads::SectionHandler kHandlers[pads::kSlots] = {
     ParsePart,    ParseConnection, ParseRoute,   EndSection,  SkipSection, SkipSection,
     ParsePour,    SkipSection,     ParseVia,     SkipSection, SkipSection};
 
-int InitSections(const std::string &name) {
-  if (!pads::OpenInput(name.c_str())) {
+// Opens the file, which reads its first line, and fills the table; the
+// first line's slot in firstSlot.
+int InitSections(const std::string &name, int *firstSlot) {
+  if (!pads::OpenInput(name.c_str(), firstSlot)) {
     pads::LogLineError(LangStr(41335), name.c_str());
     return 0;
   }
@@ -100,8 +102,8 @@ int checkUnits(int slot, const std::string &line) {
 int PadsHeader(const std::string &name) {
   Run &g = R();
   pads::Reader &rd = pads::TheReader();
-  if (!InitSections(name)) return 0;
-  const int i = pads::LineIn();
+  int i = 0;
+  if (!InitSections(name, &i)) return 0;
   OutFormat("PadsHeader: section %d", i);
   if (!checkUnits(i, rd.current)) return 0;
   if (rd.handler[i]() != pads::kPcb) {
