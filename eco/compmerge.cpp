@@ -25,6 +25,7 @@
 #include "boarddb/transform/mirror.h"
 #include "eco/fileb.h"
 #include "eco/fpindex.h"
+#include "eco/fpresolve.h"
 #include "eco/libmerge.h"
 #include "eco/match.h"
 #include "eco/run.h"
@@ -274,28 +275,39 @@ int32_t EcoToFileAY(int32_t y) {
 int EcoFindCompFootprint(Comp &rec) {
   std::string part = str(rec.partName);
   if (part.empty()) return 0;
-  for (char &ch : part)
-    ch = char(toupper(static_cast<unsigned char>(ch)));
-  rec.partName = NameCreate(part.c_str());
   // Names made later may move the table: keep the text.
   const std::string compName = str(rec.name);
   const char *comp = compName.c_str();
-  bool loaded = false;
-  int16_t sym = FpFindOrLoad(part.c_str(), loaded);
-  if (sym && !loaded)
-    ListLine("Found existing footprint with same name as part %s, comp %s\n", part.c_str(), comp);
-  else if (sym)
-    ListLine("Found library footprint with same name as part %s, comp %s\n", part.c_str(), comp);
-  std::string mapped;
-  if (!sym && kv::PrtFindFootprint(part.c_str(), mapped) == 1 && !mapped.empty()) {
-    sym = FpFindOrLoad(mapped.c_str(), loaded);
-    if (sym && loaded)
-      ListLine("Found footprint %s from PRT file for part %s, comp %s\n", mapped.c_str(),
-               part.c_str(), comp);
+  bool chosen = false;
+  for (;;) {
+    for (char &ch : part)
+      ch = char(toupper(static_cast<unsigned char>(ch)));
+    rec.partName = NameCreate(part.c_str());
+    bool loaded = false;
+    int16_t sym = FpFindOrLoad(part.c_str(), loaded);
+    if (sym && !loaded)
+      ListLine("Found existing footprint with same name as part %s, comp %s\n", part.c_str(), comp);
+    else if (sym)
+      ListLine("Found library footprint with same name as part %s, comp %s\n", part.c_str(), comp);
+    std::string mapped;
+    if (!sym && kv::PrtFindFootprint(part.c_str(), mapped) == 1 && !mapped.empty()) {
+      sym = FpFindOrLoad(mapped.c_str(), loaded);
+      if (sym && loaded)
+        ListLine("Found footprint %s from PRT file for part %s, comp %s\n", mapped.c_str(),
+                 part.c_str(), comp);
+    }
+    rec.footprint = sym;
+    if (chosen || FpDeferred()) return sym != 0;
+    bool defer = FpDeferred(), asked = false;
+    std::string name;
+    int r = FpResolve(comp, part.c_str(), defer, ResolveMode::ByPartName, asked, rec.package, name);
+    if (r == 1 && !asked) {
+      part = name;
+      chosen = true;
+      continue;
+    }
+    return r == 1;
   }
-  rec.footprint = sym;
-  // No footprint dialog in this run: the choice counts as deferred.
-  return sym != 0;
 }
 
 int EcoMergeComps() {

@@ -25,8 +25,6 @@ using frame::StatusPrintf;
 using frame::WaitCursor;
 namespace {
 
-constexpr size_t kLibrariesMax = 101;
-
 struct IndexEntry {
   std::string key; // the name upper-cased (a to z), the order of the index
   int16_t library;
@@ -75,8 +73,9 @@ void FpIndexLoad() {
   FpIndexForget();
   kv::IniTable table;
   kv::ComIniLoadSection("LIBRARY", table);
+  // Every library the section lists is indexed: a fixed table would leave
+  // the later ones unsearched without a word.
   for (const kv::IniEntry &entry : table.entries) {
-    if (g_index.libraries.size() >= kLibrariesMax) break;
     char path[4096];
     if (!SwFindFile(entry.value.c_str(), path, sizeof path)) continue;
     indexLibrary(path);

@@ -13,6 +13,7 @@
 #include "boarddb/stores/sym.h"
 #include "eco/fileb.h"
 #include "eco/fpindex.h"
+#include "eco/fpresolve.h"
 #include "eco/run.h"
 #include "frame/status.h"
 
@@ -167,7 +168,9 @@ void EcoMergeMultiPart() {
 
 namespace {
 
-int16_t resolveOne(int16_t c, const std::string &name) {
+// The footprint of one lookup: in file A or the libraries, else through
+// the part files. 0 when neither has it.
+int16_t lookUp(int16_t c, const std::string &name) {
   FileBStore &b = FileB();
   bool loaded = false;
   int16_t sym = FpFindOrLoad(name.c_str(), loaded);
@@ -179,13 +182,43 @@ int16_t resolveOne(int16_t c, const std::string &name) {
     if (sym && loaded)
       ListLine("Found footprint %s from PRT file for original FP %s, comp %s\n", mapped.c_str(),
                name.c_str(), NameStr(b.comp[c]->name));
-    if (sym) return sym;
   }
-  // No dialog in this run: the choice is deferred, and the component
-  // merge tries the part name instead.
-  ListLine("Warning: Unable to find footprint %s for comp %s.  Will try part name.\n", name.c_str(),
-           NameStr(b.comp[c]->name));
-  return 0;
+  return sym;
+}
+
+// The footprint for component c, asking the user once when it is not found
+// or does not agree with the package; pinCheck tells whether the package
+// may be reordered by it.
+int16_t resolveOne(int16_t c, std::string name, bool &pinCheck) {
+  FileBStore &b = FileB();
+  pinCheck = true;
+  bool called = false;
+  for (;;) {
+    int16_t sym = lookUp(c, name);
+    if (!sym && (called || FpDeferred())) {
+      ListLine("Warning: Unable to find footprint %s for comp %s.  Will try part name.\n",
+               name.c_str(), NameStr(b.comp[c]->name));
+      return 0;
+    }
+    if (sym && (called || FpDeferred())) return sym;
+    called = true;
+    bool defer = FpDeferred(), asked = false;
+    std::string chosen;
+    const std::string comp = NameStr(b.comp[c]->name);
+    int r = FpResolve(comp.c_str(), name.c_str(), defer, ResolveMode::ByFootprint, asked,
+                      b.comp[c]->package, chosen);
+    if (r == 1 && !asked) {
+      name = chosen;
+      continue;
+    }
+    if (sym && r == 0) pinCheck = false;
+    if (!sym && r == 1) sym = lookUp(c, chosen);
+    // Neither found nor chosen: the component merge tries the part name.
+    if (!sym)
+      ListLine("Warning: Unable to find footprint %s for comp %s.  Will try part name.\n",
+               name.c_str(), NameStr(b.comp[c]->name));
+    return sym;
+  }
 }
 
 } // namespace
@@ -196,14 +229,16 @@ int EcoResolveFootprints() {
     if (!b.comp[c] || b.compFootprintName[c] == 0) continue;
     spin(6, 39284);
     std::string name = NameStr(b.compFootprintName[c]);
-    int16_t sym = resolveOne(c, name);
+    bool pinCheck = true;
+    int16_t sym = resolveOne(c, name, pinCheck);
     Comp &comp = *b.comp[c];
     comp.footprint = int16_t(-sym);
-    if (sym && (comp.flags & COMP_FLAG_PIN_ORDER)) {
+    if (sym && pinCheck && (comp.flags & COMP_FLAG_PIN_ORDER)) {
       FpPinCheck(comp.package, sym);
       comp.flags &= uint16_t(~COMP_FLAG_PIN_ORDER);
     }
   }
+  FpResolveDone();
   return 1;
 }
 

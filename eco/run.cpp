@@ -3,6 +3,10 @@
 // under a new name, or nothing of the merge kept.
 #include "eco/run.h"
 
+#include "eco/browser.h"
+#include "eco/fpresolve.h"
+#include "frame/dialog_builder.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -298,6 +302,7 @@ RunState &Run() { return *g_run; }
 
 void ResetRun() {
   releaseHeaps();
+  FpResolveReset();
   delete g_run;
   g_run = new RunState;
 }
@@ -453,6 +458,8 @@ void EcoSpinner(char *text) {
 int EcoRun() {
   RunState &run = Run();
   WaitCursor();
+  // The browser, while it is open, owns the dialogs built from it.
+  frame::UDSetOwnerWindowSource(&BrowseWindow);
   run.fileBHeap = HeapAssign(39190);
   run.workHeap = HeapAssign(39421);
   run.sw = {.x = kv::Switch('x'),

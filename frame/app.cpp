@@ -38,6 +38,7 @@ const ProgramInfo kPrograms[] = {
     {"cadstarback", "Cadstar Back Annotator", kTranslatorClass, false},
     {"futurenetimp", "futurenetimp", kTranslatorClass, false},
     {"plimoimp", "plimoimp", kTranslatorClass, false},
+    {"viewlogicimp", "ViewLogic Extractor", kTranslatorClass, false, "tolvinar.ctl"},
     {"ecomerge", "Trevalo", "Static_Plimo_Korvel_Tool", true},
 };
 
@@ -129,9 +130,13 @@ int AppInit(uint16_t version, void *instance, void *ownerWindow, KvErrorCallback
             const char *caption) {
   g.route.caption = caption ? caption : "";
   if (version != kv::kInterfaceVersion) FatalError(32903, "Incompatible version of Library");
+  const char *ctl = g.program ? g.program->controlFile : "korvel.ctl";
+  std::string shown = ctl;
+  for (char &c : shown)
+    c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
   char path[kv::kPathBufSize];
-  if (!SwFindFile("korvel.ctl", path, sizeof path)) FatalError(32908, "Cannot find KORVEL.CTL");
-  if (!LangInit(path)) FatalError(32909, "Cannot read KORVEL.CTL");
+  if (!SwFindFile(ctl, path, sizeof path)) FatalError(32908, ("Cannot find " + shown).c_str());
+  if (!LangInit(path)) FatalError(32909, ("Cannot read " + shown).c_str());
   // A program that links the library starts its heaps here too; DllInit
   // does both and hands the library the caption and the callback.
   if (DllInit(version, instance, ownerWindow, callback, caption) == 1) {

@@ -9,12 +9,11 @@
 //
 // ProgramMain parses the command line into the library's switches and file
 // names, stands up the main window (on this platform: the caption of the
-// console's boxes), starts the library (the control file "korvel.ctl" must be
-// found), chooses the debug output from switches d, a and f in debug mode,
-// runs the job, shows "Processing completed" (not under switch b, nor when
-// switch k closed the window first, nor when the job reports it was not
-// done), and closes: the debug output ends, switch s starts the maker's main
-// program, the argument buffers are released.
+// console's boxes), starts the library (the program's control file,
+// "korvel.ctl" or its own, must be found), chooses the debug output from switches d, a and f in
+// debug mode, runs the job, shows "Processing completed" (not under switch b, nor when switch k
+// closed the window first, nor when the job reports it was not done), and closes: the debug output
+// ends, switch s starts the maker's main program, the argument buffers are released.
 //
 // Exit status: 0 when the job was done; 1 when the run function returns 0
 // (its reason has been shown); 4 when the library could not start; 6 on a
@@ -39,6 +38,9 @@ struct ProgramInfo {
   const char *windowClass; // main window class
   bool linksLibrary;       // links the library instead of binding it: on a
                            // failed start it shows message 32950 first
+  // The message catalogue it reads at start: the ViewLogic extractor keeps
+  // a control file of its own beside the programs.
+  const char *controlFile = "korvel.ctl";
 };
 
 // The entry of the table for a program name; null when there is none.

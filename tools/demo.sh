@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the demo job with the programs in $1: the bundled FutureNet and Plimo
-# netlists of one circuit (data/blinker.net, data/blinker-plimo.net) become
-# netlist files in build/demo; it says where they went and what they hold.
+# netlists of one circuit (data/blinker.net, data/blinker-plimo.net) and its
+# ViewLogic sheets (data/blinker-vl.1, .2) become netlist files in build/demo; it says where they went and what they hold.
 # The first is then merged into the inch template by ecomerge, and the
 # blinker's board as a VKX interchange file (data/blinker.vkx) is read into
 # a board by xchgimp, and a small Protel board by protelimp.
@@ -24,6 +24,15 @@ extract() {
 extract futurenetimp blinker.net blinker.vkn
 extract plimoimp blinker-plimo.net blinker-plimo.vkn
 
+# The blinker drawn as two ViewLogic sheets: copied into the demo folder,
+# so that the report lands beside them there.
+cp "$root/data/blinker-vl.1" "$root/data/blinker-vl.2" "$out/"
+"$bin/viewlogicimp" -b "$out/blinker-vl.1" "$out/blinker-vl.vkn" >/dev/null 2>&1
+dump=$("$bin/vekdump" "$out/blinker-vl.vkn")
+echo "viewlogicimp: data/blinker-vl.1, .2 -> $out/blinker-vl.vkn (report $out/blinker-vl.lis)"
+echo "  $(grep -c '^comp ' <<<"$dump") components, $(grep -c '^net ' <<<"$dump") nets," \
+  "$(grep -c '^conn ' <<<"$dump") pin references; see them with: $bin/vekdump $out/blinker-vl.vkn"
+
 # The engineering change: the FutureNet netlist merged into the inch
 # template, with the bundled footprint library and a part file for the
 # blinker's parts, both found from the demo folder.
@@ -31,7 +40,7 @@ extract plimoimp blinker-plimo.net blinker-plimo.vkn
   >"$out/korvel.ini"
 cp "$root/data/blinker.prt" "$out/user.prt"
 cp "$bin/inch.tpl" "$out/inch.tpl"
-if "$bin/ecomerge" -b "$out/inch.tpl" "$out/blinker-eco" "$out/blinker.vkn" 2>/dev/null; then
+if "$bin/ecomerge" -b "$out/inch.tpl" "$out/blinker-eco" "$out/blinker.vkn" </dev/null 2>/dev/null; then
   echo "ecomerge: $out/blinker.vkn into inch.tpl -> board $out/blinker-eco.vek"
 else
   echo "ecomerge: $out/blinker.vkn into inch.tpl: the change was not completed, nothing saved"

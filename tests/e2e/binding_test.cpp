@@ -32,7 +32,7 @@ TEST(Binding, AMissingImportStopsTheProgramBeforeItStarts) {
 
 // The programs of the suite are linked so: each resolves its imports at start.
 TEST(Binding, TheProgramsResolveTheirImportsAtStart) {
-  for (const char *program : {"korvel_testhost", "plimoimp", "futurenetimp"}) {
+  for (const char *program : {"korvel_testhost", "plimoimp", "futurenetimp", "viewlogicimp"}) {
     std::string cmd = "readelf -d " + kBin + "/" + program;
     FILE *p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);

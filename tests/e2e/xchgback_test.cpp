@@ -14,8 +14,9 @@ namespace {
 
 using e2e::Result;
 
-Result xchgback(const std::vector<std::string> &args, const std::string &cwd) {
-  return e2e::run(KORVEL_BIN_DIR "/xchgback", args, cwd, e2e::baseEnv());
+Result xchgback(const std::vector<std::string> &args, const std::string &cwd,
+                const std::string &answers = "") {
+  return e2e::run(KORVEL_BIN_DIR "/xchgback", args, cwd, e2e::baseEnv(), answers);
 }
 
 TEST(Xchgback, WritesTheInchTemplateAsGoldenText) {
@@ -69,6 +70,27 @@ TEST(Xchgback, AnOutputThatNamesTheBoardIsRefused) {
   EXPECT_EQ(r.exit, 1);
   EXPECT_TRUE(e2e::has(r.err, "would replace the board")) << r.err;
   EXPECT_EQ(testutil::readFile(dir / "b.vek"), board);
+}
+
+// The section dialog answered from standard input: All unchecked and Nets
+// checked writes the prefix without L and V and the Net records only.
+TEST(Xchgback, TheSectionDialogChoosesWhatIsWritten) {
+  testutil::TempDir dir;
+  Result r = xchgback({"-b", KORVEL_BIN_DIR "/inch.tpl", "out"}, dir.path, "All=0\nNets=1\nOK\n");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(e2e::has(r.err, "Dialog: Sections to write")) << r.err;
+  const std::string text = testutil::readFile(dir / "out.vkx");
+  EXPECT_FALSE(e2e::has(text, "(L ")) << text;
+  EXPECT_FALSE(e2e::has(text, "(Header")) << text;
+  EXPECT_TRUE(e2e::has(text, "(Begin\r\n(End)))\r\n") || e2e::has(text, "(Net ")) << text;
+  EXPECT_FALSE(e2e::has(text, "(THRU")) << text;
+}
+
+TEST(Xchgback, CancellingTheSectionDialogWritesNothing) {
+  testutil::TempDir dir;
+  Result r = xchgback({"-b", KORVEL_BIN_DIR "/inch.tpl", "out"}, dir.path, "Cancel\n");
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.vkx"));
 }
 
 } // namespace

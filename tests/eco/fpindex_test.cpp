@@ -17,8 +17,10 @@
 #include "boarddb/stores/sym.h"
 #include "eco/fileb.h"
 #include "eco/fpindex.h"
+#include "eco/fpresolve.h"
 #include "eco/run.h"
 #include "frame/status.h"
+#include "platform/answer.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -246,6 +248,107 @@ TEST_F(EcoLibraries, SchGlobalGivesTheDefaultDivisorUntilALineIsWrong) {
     EXPECT_EQ(eco::EcoReadSchGlobal(), 1) << c.name;
     EXPECT_EQ(eco::Run().defaultUserDiv, c.divisor) << c.name;
   }
+}
+
+// A footprint with fewer pads than its component's package has pins fails
+// the check: the error report says so, and the dialog that follows opens
+// with the discrepancy; without an answer it is cancelled.
+TEST_F(EcoLibraries, APinDisagreementGoesToTheErrorReportAndTheDialogSaysSo) {
+  CreateDatabase("a");
+  DbInit();
+  footprint("SOT", {"1", "2"});
+  ASSERT_TRUE(eco::Run().errors.file.Open(dir / "r.ERR"));
+  eco::Run().errors.open = true;
+  eco::EcoSizeTables();
+  eco::FileBStore &b = eco::FileB();
+  eco::PackB pack;
+  pack.hdr.name = NameCreate("TR");
+  eco::SymB pins;
+  pins.hdr.reserved10 = 0x1000;
+  for (const char *name : {"1", "2", "3"}) {
+    SymPad pad{};
+    pad.name = NameCreate(name);
+    pins.pads.push_back(pad);
+  }
+  b.pack.push_back(pack);
+  b.sym.push_back(pins);
+  testutil::StdinGuard in("");
+  bool defer = false, asked = false;
+  std::string name;
+  EXPECT_EQ(eco::FpResolve("U1", "sot", defer, eco::ResolveMode::ByFootprint, asked, 1, name), 0);
+  EXPECT_TRUE(asked) << "cancelled";
+  EXPECT_EQ(name, "SOT");
+  eco::Run().errors.file.Commit();
+  EXPECT_EQ(testutil::readFile(dir / "r.ERR"),
+            "ERROR: Electrical package TR for comp U1 has 3 pins,                \r\n but "
+            "footprint SOT has only 2 pins. \t\t\t\t\r\nPlease assign a footprint with at "
+            "least 3 pins.\r\n");
+}
+
+// "Defer all edits" closes the dialog as OK; from then on no dialog is
+// shown in the run, so no further answer is read.
+TEST_F(EcoLibraries, DeferringAllEditsShowsNoFurtherDialog) {
+  CreateDatabase("a");
+  DbInit();
+  eco::EcoSizeTables();
+  testutil::StdinGuard in("Defer all edits\nleft for later\n");
+  bool defer = false, asked = false;
+  std::string name;
+  EXPECT_EQ(eco::FpResolve("U1", "NOWHERE", defer, eco::ResolveMode::ByFootprint, asked, 0, name),
+            1);
+  EXPECT_TRUE(defer);
+  EXPECT_FALSE(asked) << "closed with OK: the name is looked up again";
+  EXPECT_EQ(eco::FpResolve("U2", "ELSEWHERE", defer, eco::ResolveMode::ByPartName, asked, 0, name),
+            0);
+  EXPECT_TRUE(eco::FpDeferred());
+  std::string next;
+  ASSERT_TRUE(platform::ReadAnswer("", next));
+  EXPECT_EQ(next, "left for later");
+}
+
+// A footprint that agrees with the package passes without a dialog.
+TEST_F(EcoLibraries, AFootprintThatAgreesWithItsPackageNeedsNoDialog) {
+  CreateDatabase("a");
+  DbInit();
+  footprint("SOT", {"2", "1"});
+  eco::EcoSizeTables();
+  eco::FileBStore &b = eco::FileB();
+  eco::PackB pack;
+  pack.hdr.name = NameCreate("TR");
+  eco::SymB pins;
+  pins.hdr.reserved10 = 0x1000;
+  for (const char *name : {"1", "2"}) {
+    SymPad pad{};
+    pad.name = NameCreate(name);
+    pins.pads.push_back(pad);
+  }
+  b.pack.push_back(pack);
+  b.sym.push_back(pins);
+  testutil::StdinGuard in("unread\n");
+  bool defer = false, asked = false;
+  std::string name;
+  EXPECT_EQ(eco::FpResolve("U1", "SOT", defer, eco::ResolveMode::ByFootprint, asked, 1, name), 1);
+  EXPECT_TRUE(asked);
+  std::string next;
+  ASSERT_TRUE(platform::ReadAnswer("", next));
+  EXPECT_EQ(next, "unread");
+}
+
+TEST_F(EcoLibraries, EveryListedLibraryIsIndexedBeyondAHundredAndOne) {
+  std::string ini = "[LIBRARY]\n";
+  for (int i = 1; i <= 103; ++i) {
+    std::string file = "lib" + std::to_string(i) + ".llb";
+    library(file, ("FP" + std::to_string(i)).c_str(), {"1"});
+    ini += "L" + std::to_string(i) + " = " + (dir / file) + "\n";
+  }
+  writeFile(dir / "korvel.ini", ini);
+  CreateDatabase("a");
+  DbInit();
+  eco::FpIndexLoad();
+  EXPECT_EQ(eco::FpIndexLibraries(), 103);
+  std::string path;
+  eco::FpIndexFind("fp103", path);
+  EXPECT_EQ(path, dir / "lib103.llb");
 }
 
 } // namespace

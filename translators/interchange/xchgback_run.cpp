@@ -12,6 +12,7 @@
 #include "boarddb/services/lang.h"
 #include "boarddb/services/str.h"
 #include "frame/app.h"
+#include "frame/dialog_builder.h"
 #include "frame/dialogs.h"
 #include "frame/status.h"
 #include "platform/files.h"
@@ -34,14 +35,34 @@ constexpr SectionBox kBoxes[] = {
 };
 constexpr int kAllBox = 43570;
 
-// The dialog's initial state: the All box alone is checked.
-bool initialState(int id, void *) { return id == kAllBox; }
+// The mask the section dialog gave when it was closed with OK.
+uint16_t g_mask = 0;
 
-// The sections to write. The interactive choice comes with the dialog
-// builder; until then the dialog is answered as switch b answers it, with
-// its initial state, and it is never cancelled.
+bool checkedNow(int id, void *) { return frame::UDIsButtonChecked(uint16_t(id)) != 0; }
+
+// OK always closes the dialog, with the mask of the boxes then checked.
+int SelectSectionsProc(int event) {
+  if (event != frame::kUdOkCode) return 0;
+  g_mask = SectionMask(checkedNow, nullptr);
+  return 1;
+}
+
+// The sections to write, chosen in a dialog of check boxes in two columns
+// with the All box alone on the last row. 1 when it was closed with OK.
 bool SelectSections(uint16_t &mask) {
-  mask = SectionMask(initialState, nullptr);
+  if (!frame::UDBeginDialog(&SelectSectionsProc, 43501, nullptr)) return false;
+  frame::UDBeginGroup(0, frame::kUdNewRow, 1);
+  bool firstColumn = true;
+  for (const SectionBox &b : kBoxes) {
+    frame::UDAddButton(frame::kUdCheck, uint16_t(b.id),
+                       firstColumn ? frame::kUdNewRow : frame::kUdSameRow, 0, 1);
+    firstColumn = !firstColumn;
+  }
+  frame::UDAddButton(frame::kUdCheck, kAllBox, frame::kUdNewRow, 1, 1);
+  frame::UDAddSpace(frame::kUdNewRow);
+  frame::UDEndGroup();
+  if (frame::UDRunDialog() != 1) return false;
+  mask = g_mask;
   return true;
 }
 
