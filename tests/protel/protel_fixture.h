@@ -88,6 +88,20 @@ inline int padsOfComponents(const std::string &dump, const char *only = nullptr)
   return total;
 }
 
+// The corners of the connections that carry a via.
+inline int viaCorners(const std::string &dump) {
+  const std::regex info("info=([0-9]+)");
+  std::istringstream in(dump);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("conn ", 0) != 0) continue;
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), info);
+         it != std::sregex_iterator(); ++it)
+      n += (std::stoul((*it)[1]) & CORNER_VIA_MASK) ? 1 : 0;
+  }
+  return n;
+}
+
 // A sample file of the shared folder that lies beside the checkout (or one
 // level further up, beside the folder of the work trees); empty when none.
 inline std::string sampleFile(const char *name) {

@@ -135,7 +135,10 @@ TEST(Protelimp, TheSampleBoardOfAnotherTool) {
                            "note 3: text=\"SubVersion \"", "note 4: text=\"TraceCount 50\""})
     EXPECT_TRUE(has(d, note)) << note;
   EXPECT_EQ(countLines(d, "thru ", {"name=\"VIA 1\""}), 1) << "the vias' padstack";
-  EXPECT_GT(countLines(d, "conn "), 0) << "copper between pads becomes connections";
+  // Its copper names no net: tracks that end on pads become the nets of
+  // those pads, with every one of its six vias.
+  EXPECT_EQ(protel_test::viaCorners(d), 6);
+  EXPECT_GT(countLines(d, "conn "), 60);
 }
 
 } // namespace

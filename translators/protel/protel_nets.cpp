@@ -3,6 +3,9 @@
 // that ends on it. And the nets that loose copper is given at the end.
 #include "translators/protel/protel_nets.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +25,7 @@
 #include "boarddb/stores/net.h"
 #include "boarddb/stores/obs.h"
 #include "boarddb/stores/sym.h"
+#include "boarddb/stores/thru.h"
 #include "translators/common/status_lines.h"
 #include "translators/protel/protel_state.h"
 
@@ -235,6 +239,62 @@ size_t findRoot(std::vector<size_t> &parent, size_t i) {
   return i;
 }
 
+// Whether (x, y) on board layer lies on the pad: round pads are circles,
+// every other shape the box of its extents. Layer 0 (a via) meets the pad
+// on any layer.
+bool onPad(int16_t thru, int32_t cx, int32_t cy, int layer, int16_t layers, int32_t x, int32_t y) {
+  const int64_t dx = int64_t(x) - cx, dy = int64_t(y) - cy;
+  for (int16_t n = 1; n <= layers; ++n) {
+    if (layer != 0 && n != layer) continue;
+    PadShape p;
+    ThruGetLev(thru, n, &p);
+    if (p.shape == PAD_UNDEF) continue;
+    if (p.shape == PAD_ROUND || p.shape == PAD_THERMAL || p.shape == PAD_ANNULAR) {
+      if (dx * dx + dy * dy <= int64_t(p.extent[0]) * p.extent[0]) return true;
+    } else if (dx >= -p.extent[0] && dx <= p.extent[2] && dy >= -p.extent[1] && dy <= p.extent[3]) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A piece with a corner on the pad (the groups of all such pieces are
+// joined), SIZE_MAX when none has.
+template <class CellOf>
+size_t
+padGroup(const std::vector<Piece> &pieces, std::vector<size_t> &parent,
+         const std::unordered_map<uint64_t, std::vector<std::pair<size_t, size_t>>> &cornersIn,
+         const SymPad &pad, int16_t layers, CellOf cellOf) {
+  int32_t reach = 0;
+  for (int16_t n = 1; n <= layers; ++n) {
+    PadShape p;
+    ThruGetLev(pad.thru, n, &p);
+    for (int32_t e : p.extent)
+      reach = std::max(reach, e);
+  }
+  reach = std::min(reach, int32_t(1) << 24);
+  constexpr int kCellShift = 12;
+  size_t found = SIZE_MAX;
+  for (int64_t cx = (int64_t(pad.x) - reach) >> kCellShift;
+       cx <= (int64_t(pad.x) + reach) >> kCellShift; ++cx)
+    for (int64_t cy = (int64_t(pad.y) - reach) >> kCellShift;
+         cy <= (int64_t(pad.y) + reach) >> kCellShift; ++cy) {
+      auto it = cornersIn.find(cellOf(int32_t(cx << kCellShift), int32_t(cy << kCellShift)));
+      if (it == cornersIn.end()) continue;
+      for (const auto &[i, k] : it->second) {
+        const ConnCorner &c = pieces[i].corners[k];
+        const int layer = int(c.info >> CORNER_LAYER_SHIFT);
+        if (!onPad(pad.thru, pad.x, pad.y, layer, layers, c.x, c.y)) continue;
+        const size_t root = findRoot(parent, i);
+        if (found == SIZE_MAX) found = root;
+        // A pad joins the groups that end on it.
+        else if (root != found)
+          parent[root] = found;
+      }
+    }
+  return found;
+}
+
 } // namespace
 
 void GiveNetsToLooseCopper() {
@@ -259,11 +319,25 @@ void GiveNetsToLooseCopper() {
       if (!added) parent[findRoot(parent, i)] = findRoot(parent, it->second);
     }
 
-  // The pads at the groups' corners.
+  // The pads the groups' corners lie on: a track may end anywhere on a
+  // pad's copper, not only at its centre.
+  constexpr int kCellShift = 12;
+  auto cellOf = [](int32_t x, int32_t y) {
+    return (uint64_t(uint32_t(x >> kCellShift)) << 32) | uint32_t(y >> kCellShift);
+  };
+  std::unordered_map<uint64_t, std::vector<std::pair<size_t, size_t>>> cornersIn;
+  for (size_t i = 0; i < pieces.size(); ++i)
+    for (size_t k = 0; k < pieces[i].corners.size(); ++k) {
+      const ConnCorner &c = pieces[i].corners[k];
+      if (!(c.info & CORNER_ARC)) cornersIn[cellOf(c.x, c.y)].push_back({i, k});
+    }
   Db h;
   DbGet(&h);
-  // Ordered by group, so that the nets are numbered alike in every run.
-  std::map<size_t, std::vector<std::pair<int16_t, int16_t>>> pins;
+  struct PadOn {
+    size_t piece;
+    int16_t comp, pin;
+  };
+  std::vector<PadOn> padsOn;
   for (int16_t comp = 1; comp <= h.compCount; ++comp) {
     Comp c;
     CompGet(comp, &c);
@@ -271,10 +345,15 @@ void GiveNetsToLooseCopper() {
     for (int16_t pin = 1; pin <= pads; ++pin) {
       SymPad pad;
       SymGetPad(&c, pin, &pad);
-      auto it = firstAt.find({pad.x, pad.y});
-      if (it != firstAt.end()) pins[findRoot(parent, it->second)].push_back({comp, pin});
+      if (const size_t piece = padGroup(pieces, parent, cornersIn, pad, h.layerCount, cellOf);
+          piece != SIZE_MAX)
+        padsOn.push_back({piece, comp, pin});
     }
   }
+  // Ordered by group, so that the nets are numbered alike in every run.
+  std::map<size_t, std::vector<std::pair<int16_t, int16_t>>> pins;
+  for (const PadOn &p : padsOn)
+    pins[findRoot(parent, p.piece)].push_back({p.comp, p.pin});
 
   std::unordered_map<size_t, int16_t> netOf;
   int made = 0;
