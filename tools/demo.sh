@@ -82,3 +82,25 @@ if [ -f "$out/blinker-eco.vek" ]; then
     echo "xchgback: $out/blinker-eco.vek could not be written as VKX"
   fi
 fi
+
+# The blinker as a PADS-PCB ASCII design, read onto the inch template.
+if "$bin/padsimp" -b "$root/data/blinker-pads.asc" "$out/blinker-pads.vek" "$bin/inch.tpl" \
+  2>/dev/null; then
+  dump=$("$bin/vekdump" "$out/blinker-pads.vek")
+  echo "padsimp: data/blinker-pads.asc -> board $out/blinker-pads.vek"
+  echo "  $(grep -c '^comp ' <<<"$dump") components, $(grep -c '^net ' <<<"$dump") nets," \
+    "$(grep -c '^conn ' <<<"$dump") connections; see them with: $bin/vekdump $out/blinker-pads.vek"
+else
+  echo "padsimp: data/blinker-pads.asc: the board was not saved"
+fi
+
+# That board carried back into a copy of its PADS file.
+if [ -f "$out/blinker-pads.vek" ]; then
+  if "$bin/padsback" -b "$out/blinker-pads.vek" "$root/data/blinker-pads.asc" \
+    "$out/blinker-pads.rou" 2>/dev/null; then
+    echo "padsback: $out/blinker-pads.vek -> $out/blinker-pads.rou" \
+      "($(grep -c '^\*SIGNAL\*' "$out/blinker-pads.rou") signals routed)"
+  else
+    echo "padsback: $out/blinker-pads.vek could not be carried back"
+  fi
+fi

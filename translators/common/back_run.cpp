@@ -97,7 +97,7 @@ int RunBackAnnotation(const BackSetup &setup, const BackFormat &format) {
     frame::ShowMessage(text);
   }
   if (!out.Commit()) fatal(setup.closeFailed, names.output);
-  return 1;
+  return format.failed && format.failed(format.context) ? 0 : 1;
 }
 
 } // namespace tr

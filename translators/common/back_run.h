@@ -45,18 +45,21 @@ struct BackNames {
 
 // The format's part of the run. prepare runs with the board loaded (notes,
 // layer map): 0 ends the run as not done, having said why. copy reads the
-// open source (its first line not yet read) and writes the output.
+// open source (its first line not yet read) and writes the output. failed,
+// when set, tells after the copy whether it met an error it has said: the
+// output is kept as written, and the run reports it not done.
 struct BackFormat {
   int (*prepare)(const BackNames &names, void *context);
   void (*copy)(TextSource &source, FILE *output, void *context);
   void *context;
+  bool (*failed)(void *context) = nullptr;
 };
 
 // The run: 1 when the output was written (a changed source has been said);
-// 0 when a dialog was cancelled, the board did not load, the format's
-// preparation stopped or the output would replace the board or the source
-// (said on status line 7, nothing written). A source or output that cannot be opened, and an
-// output that cannot be written whole, are fatal.
+// 0 when the copy failed (its output kept), when a dialog was cancelled, the board did not load,
+// the format's preparation stopped or the output would replace the board or the source (said on
+// status line 7, nothing written). A source or output that cannot be opened, and an output that
+// cannot be written whole, are fatal.
 int RunBackAnnotation(const BackSetup &setup, const BackFormat &format);
 
 // The source of the last run, read to where the copy stopped: its line
