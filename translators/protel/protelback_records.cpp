@@ -117,7 +117,9 @@ void writePad(const Values &r, bool component) {
     std::fprintf(out(), "%s\n", r.text.c_str());
     return;
   }
-  if (!Sub(2550)) {
+  // A pad is written in the form its sub-version reads: twelve values up
+  // to 2.555, where the long form begins.
+  if (!Sub(2555)) {
     std::fprintf(out(), " %d %d %ld %ld %ld %ld", D(r, P1), D(r, P2), L(r, PX), L(r, PY), L(r, MXS),
                  L(r, MYS));
     std::fprintf(out(), " %ld %ld %ld %ld %d %d\n", L(r, MSH), L(r, HOLE), L(r, PLANE),

@@ -176,7 +176,7 @@ void writeJunction(int16_t net, int16_t conn, const Conn &c, int corner, int lay
   const int node = PinNode(c, end);
   const long x = OutX(c.corner[corner].x), y = OutY(c.corner[corner].y);
   std::fprintf(out, "FP\n");
-  if (Sub(2550)) {
+  if (Sub(2555)) {
     std::fprintf(out, "%d %d %ld %ld %d %d %d", 0, 0, x, y, 0, 0, 6);
     std::fprintf(out, " %d %d %d %d %d %d", 0, 0, 6, 0, 0, 6);
     if (Sub(2700)) {
@@ -218,7 +218,7 @@ void writeVias6(int16_t ci, const Conn &c, int32_t protelNet) {
     ++g.freePad;
     const long s = v.size;
     std::fprintf(out, "FP\n");
-    if (Sub(2550)) {
+    if (Sub(2555)) {
       std::fprintf(out, "%d %d %ld %ld %ld %ld %d", 0, 0, x, y, s, s, v.shape);
       std::fprintf(out, " %ld %ld %d %ld %ld %d", s, s, v.shape, s, s, v.shape);
       if (Sub(2700)) {
