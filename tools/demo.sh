@@ -4,7 +4,8 @@
 # ViewLogic sheets (data/blinker-vl.1, .2) become netlist files in build/demo; it says where they went and what they hold.
 # The first is then merged into the inch template by ecomerge, and the
 # blinker's board as a VKX interchange file (data/blinker.vkx) is read into
-# a board by xchgimp, and a small Protel board by protelimp.
+# a board by xchgimp, and a small Protel board by protelimp and back into
+# its file by protelback.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build/bin}" && pwd)
@@ -71,6 +72,31 @@ if "$bin/protelimp" -b "$root/data/resistors.pcb" "$out/resistors.vek" "$out/inc
 else
   echo "protelimp: data/resistors.pcb: the board was not saved"
 fi
+
+# The Protel board carried back into its file by protelback; and the
+# version 4 sample board of the shared folder, when it is there, extracted
+# and carried back the same way.
+protel_back() {
+  local board=$1 source=$2 copy=$3
+  if "$bin/protelback" -b "$board" "$source" "$copy" </dev/null 2>/dev/null; then
+    echo "protelback: $board + $source -> $copy" \
+      "($(grep -cx 'COMP' "$copy") components, $(grep -cx 'FT' "$copy") tracks," \
+      "$(grep -cx 'FV' "$copy") vias, $(grep -cx 'NETDEF' "$copy") net definitions)"
+  else
+    echo "protelback: $board: nothing was written"
+  fi
+}
+[ -f "$out/resistors.vek" ] && protel_back "$out/resistors.vek" "$root/data/resistors.pcb" \
+  "$out/resistors.rou"
+for samples in "$root/../shared/samples" /work/shared/samples; do
+  sample=$samples/protel-v4-PRJ2.PCB
+  [ -f "$sample" ] || continue
+  if "$bin/protelimp" -b "$sample" "$out/prj2.vek" "$out/inch.tpl" </dev/null 2>/dev/null; then
+    echo "protelimp: $sample -> board $out/prj2.vek"
+    protel_back "$out/prj2.vek" "$sample" "$out/prj2.rou"
+  fi
+  break
+done
 
 # The merged board written back out as VKX interchange text.
 if [ -f "$out/blinker-eco.vek" ]; then
