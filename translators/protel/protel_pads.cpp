@@ -11,7 +11,9 @@
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
 #include "boarddb/reconnect/pieces.h"
+#include "boarddb/services/args.h"
 #include "boarddb/services/lang.h"
+#include "boarddb/services/log.h"
 #include "boarddb/services/msgfmt.h"
 #include "boarddb/stores/attr.h"
 #include "boarddb/stores/comp.h"
@@ -423,6 +425,19 @@ void nonCompPad(const PadRecord &p, int32_t x, int32_t y, int16_t thru) {
   if (appendPad(s.nonCompSym, p.name, x, y, thru)) ++s.nonCompPads;
 }
 
+// Pads are stored in board orientation: one turned otherwise than its
+// component is worth a line when debugging a file.
+void logRotation(const PadRecord &p) {
+  auto turn = [](float r) { return r >= 360.0f ? r - 360.0f : r; };
+  if (turn(St().rotation) == turn(p.rotation)) return;
+  Comp c;
+  CompGet(St().curComp, &c);
+  char text[600];
+  std::snprintf(text, sizeof text, "Comp %s rotation is not the same as Pad %s rotation",
+                NameStr(c.name), p.name.c_str());
+  LogStr(text);
+}
+
 void ProcessPad(bool isComponent, const PadRecord &p) {
   State &s = St();
   if (s.version >= 6 && p.mid.shape == 6) return;
@@ -431,6 +446,7 @@ void ProcessPad(bool isComponent, const PadRecord &p) {
   *built = Thru{};
   BuildPadstack(*built, p);
   if (isComponent && s.curComp != 0) {
+    if (DebugMode) logRotation(p);
     int16_t thru = FindPadstack(*built);
     if (thru == 0) thru = CreatePadstack(*built);
     SymHeader hdr;
