@@ -130,3 +130,18 @@ if [ -f "$out/blinker-pads.vek" ]; then
     echo "padsback: $out/blinker-pads.vek could not be carried back"
   fi
 fi
+
+# The CadStar design file into a board on the inch template, and the board
+# carried back into a copy of the design file: unchanged, the copy is the file.
+if "$bin/cadstarimp" -b "$root/data/blinker.cdi" "$out/blinker-cdi.vek" "$bin/inch.tpl" 2>/dev/null; then
+  echo "cadstarimp: data/blinker.cdi -> board $out/blinker-cdi.vek"
+  if "$bin/cadstarback" -b "$out/blinker-cdi.vek" "$root/data/blinker.cdi" "$out/blinker-cdi.rou" \
+    2>/dev/null; then
+    if cmp -s "$root/data/blinker.cdi" "$out/blinker-cdi.rou"; then same="the same as"; else same="changed from"; fi
+    echo "cadstarback: $out/blinker-cdi.vek -> $out/blinker-cdi.rou ($same data/blinker.cdi)"
+  else
+    echo "cadstarback: $out/blinker-cdi.vek could not be carried back"
+  fi
+else
+  echo "cadstarimp: data/blinker.cdi: the board was not saved"
+fi

@@ -125,9 +125,10 @@ size_t takeNames(LoadState &s, int16_t kind, void *rec) {
 void readName(LoadState &s, int32_t size) {
   if (size > int32_t(NAME_MAX_SIZE)) ComErrLong(21838, size);
   if (s.pendingCount() >= kPendingMax) ComErrLong(21837, int32_t(s.pendingCount()));
-  const char *text = static_cast<const char *>(s.get());
+  // The reader has checked that the text's one NUL ends the record.
+  const std::string_view text(static_cast<const char *>(s.get()), size_t(size - 1));
   if (initialised())
-    s.pending.push_back(NameCreate(text));
+    s.pending.push_back(NameCreateText(text));
   else
     s.early.emplace_back(text);
 }

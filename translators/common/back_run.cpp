@@ -91,6 +91,7 @@ int RunBackAnnotation(const BackSetup &setup, const BackFormat &format) {
   say(setup.outputStatus, 4, names.output);
   format.copy(g_source, out.Stream(), format.context);
   CloseSource(g_source);
+  if (format.copied && !format.copied(format.context)) return 0;
   if (sourceChanged(setup)) {
     char text[512];
     setup.changed(text, sizeof text, names.source.c_str());

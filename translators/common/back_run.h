@@ -53,13 +53,18 @@ struct BackFormat {
   void (*copy)(TextSource &source, FILE *output, void *context);
   void *context;
   bool (*failed)(void *context) = nullptr;
+  // Whether the copy was made whole, asked after it when set: a copy that
+  // was broken off (having said why) leaves no output, and the run is not
+  // done.
+  bool (*copied)(void *context) = nullptr;
 };
 
 // The run: 1 when the output was written (a changed source has been said);
-// 0 when the copy failed (its output kept), when a dialog was cancelled, the board did not load,
-// the format's preparation stopped or the output would replace the board or the source (said on
-// status line 7, nothing written). A source or output that cannot be opened, and an output that
-// cannot be written whole, are fatal.
+// 0 when the copy failed (its output kept), when a dialog was cancelled, the
+// board did not load, the format's preparation stopped, its copy was broken
+// off or the output would replace the board or the source (said on status
+// line 7, nothing written). A source or output that cannot be opened, and an
+// output that cannot be written whole, are fatal.
 int RunBackAnnotation(const BackSetup &setup, const BackFormat &format);
 
 // The source of the last run, read to where the copy stopped: its line

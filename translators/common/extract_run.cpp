@@ -30,8 +30,13 @@ bool askTemplate(const ExtractSetup &setup, ExtractNames &names) {
   std::string third = setup.templatePreselect ? StratFilename : "";
   lstrCpy(SaveFilename, kv::kNameBufSize, third.c_str());
   *LoadFilename = '\0';
-  const bool entered = ComPushDir("DATA") != 0;
-  if (!entered) ComErrExpect(setup.dataFolderCode);
+  // The dialog starts in the DATA folder when the installation has one;
+  // without it the current folder serves, and only a folder that is there
+  // but cannot be entered is a failed expectation.
+  std::string dataFolder;
+  const bool present = platform::FindExisting(platform::ProgramDir() + "/DATA", dataFolder);
+  const bool entered = present && ComPushDir("DATA") != 0;
+  if (present && !entered) ComErrExpect(setup.dataFolderCode);
   const bool chosen = frame::AskOpenFile(LangStr(setup.templ.title), setup.templ.filter,
                                          setup.templ.extension) == 1;
   // The dialog's answer names a file of the folder the dialog was in, as a
