@@ -5,8 +5,9 @@
 # build/demo; it says where they went and what they hold.
 # The first is then merged into the inch template by ecomerge, and the
 # blinker's board as a VKX interchange file (data/blinker.vkx) is read into
-# a board by xchgimp, a small Protel board by protelimp, a small Tango
-# board by tangoimp, and the blinker's parts as a PDIF design
+# a board by xchgimp, a small Protel board by protelimp and back into its
+# file by protelback, a small Tango board by tangoimp, and the blinker's
+# parts as a PDIF design
 # (data/blinker.pdf, with the pad definitions data/blinker.vkd) by pdifimp.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -99,6 +100,30 @@ if "$bin/tangoimp" -b "$root/data/resistors-tango.pcb" "$out/resistors-tango.vek
 else
   echo "tangoimp: data/resistors-tango.pcb: the board was not saved"
 fi
+# The Protel board carried back into its file by protelback; and the
+# version 4 sample board of the shared folder, when it is there, extracted
+# and carried back the same way.
+protel_back() {
+  local board=$1 source=$2 copy=$3
+  if "$bin/protelback" -b "$board" "$source" "$copy" </dev/null 2>/dev/null; then
+    echo "protelback: $board + $source -> $copy" \
+      "($(grep -cx 'COMP' "$copy") components, $(grep -cx 'FT' "$copy") tracks," \
+      "$(grep -cx 'FV' "$copy") vias, $(grep -cx 'NETDEF' "$copy") net definitions)"
+  else
+    echo "protelback: $board: nothing was written"
+  fi
+}
+[ -f "$out/resistors.vek" ] && protel_back "$out/resistors.vek" "$root/data/resistors.pcb" \
+  "$out/resistors.rou"
+for samples in "$root/../shared/samples" /work/shared/samples; do
+  sample=$samples/protel-v4-PRJ2.PCB
+  [ -f "$sample" ] || continue
+  if "$bin/protelimp" -b "$sample" "$out/prj2.vek" "$out/inch.tpl" </dev/null 2>/dev/null; then
+    echo "protelimp: $sample -> board $out/prj2.vek"
+    protel_back "$out/prj2.vek" "$sample" "$out/prj2.rou"
+  fi
+  break
+done
 
 # The merged board written back out as VKX interchange text.
 if [ -f "$out/blinker-eco.vek" ]; then
@@ -109,14 +134,6 @@ if [ -f "$out/blinker-eco.vek" ]; then
   else
     echo "xchgback: $out/blinker-eco.vek could not be written as VKX"
   fi
-fi
-
-# That VKX file read back into a board, which holds what the merged one did.
-objects() { "$bin/vekdump" "$1" | grep -cE '^(comp|net|conn|obs|text) '; }
-if [ -f "$out/blinker-eco.vkx" ] &&
-  "$bin/xchgimp" -b "$out/blinker-eco.vkx" "$out/blinker-back.vek" 2>/dev/null; then
-  echo "xchgimp: $out/blinker-eco.vkx -> board $out/blinker-back.vek" \
-    "($(objects "$out/blinker-back.vek") objects; the merged board holds $(objects "$out/blinker-eco.vek"))"
 fi
 
 # The blinker as a PADS-PCB ASCII design, read onto the inch template.
@@ -139,6 +156,14 @@ if [ -f "$out/blinker-pads.vek" ]; then
   else
     echo "padsback: $out/blinker-pads.vek could not be carried back"
   fi
+fi
+
+# That VKX file read back into a board, which holds what the merged one did.
+objects() { "$bin/vekdump" "$1" | grep -cE '^(comp|net|conn|obs|text) '; }
+if [ -f "$out/blinker-eco.vkx" ] &&
+  "$bin/xchgimp" -b "$out/blinker-eco.vkx" "$out/blinker-back.vek" 2>/dev/null; then
+  echo "xchgimp: $out/blinker-eco.vkx -> board $out/blinker-back.vek" \
+    "($(objects "$out/blinker-back.vek") objects; the merged board holds $(objects "$out/blinker-eco.vek"))"
 fi
 
 # The CadStar design file into a board on the inch template, and the board
