@@ -293,4 +293,17 @@ TEST_F(ViewLogic, ABlockOutsideTheDesignsFolderIsNotFoundUnlessTheUserShowsIt) {
   }
 }
 
+// The dialog for a missing block is no way around the cycle guard: a
+// design that the user shows is refused when it is already on the path.
+TEST_F(ViewLogic, ADesignShownForAMissingBlockIsRefusedWhenItIsOnThePath) {
+  const Files design = {{"DES.1", sheet(kInv + kInvU1 + "AS GONE LEVEL=1\nI $1I9 GONE A\nW 1\n")}};
+  testutil::StdinGuard shown("DES.1\nDES.1\nDES.1\n");
+  ASSERT_EQ(runDesign(design), 1);
+  EXPECT_EQ(nltest::join(output()),
+            nltest::join({"comp 1 U1,INV,DIP14", "net 1 A", "net 2 B", "pin 1 2 2", "pin 1 1 1"}));
+  const std::string said = report();
+  EXPECT_EQ(said.find("Sheet DES.1"), said.rfind("Sheet DES.1")) << said;
+  EXPECT_TRUE(has(said, "Block GONE is already on the path of designs")) << said;
+}
+
 } // namespace
