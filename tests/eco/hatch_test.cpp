@@ -84,6 +84,26 @@ TEST_F(Hatch, LineFillOfARectangleStartsOneSpacingAboveItsLowerSide) {
   }
 }
 
+// A spacing that is no distance would scan one line for ever, and one far
+// finer than the area would scan billions: neither may hang the preview.
+TEST_F(Hatch, NoSpacingDrawsNothingAndAFineOneIsBoundedByTheArea) {
+  Db hdr;
+  DbGet(&hdr);
+  hdr.Grid = 0;
+  DbPut(&hdr);
+  auto none = polygon({{0, 0}, {100, 0}, {100, 50}, {0, 50}, {0, 0}}, 1, 0);
+  EXPECT_TRUE(eco::HatchSpans(*none, {}).empty());
+  const int32_t big = 2000000000;
+  auto fine = polygon({{-big, -big}, {big, -big}, {big, big}, {-big, big}, {-big, -big}}, 1, 1);
+  std::vector<eco::HatchSpan> spans = eco::HatchSpans(*fine, {});
+  EXPECT_GT(spans.size(), 100u);
+  EXPECT_LE(spans.size(), size_t(eco::kHatchMaxLines));
+  for (const eco::HatchSpan &s : spans) {
+    EXPECT_EQ(s.x1, -big);
+    EXPECT_EQ(s.x2, big);
+  }
+}
+
 TEST_F(Hatch, CrossFillDrawsASecondSetAtRightAngles) {
   auto r = polygon({{0, 0}, {40, 0}, {40, 30}, {0, 30}, {0, 0}}, 2, 10);
   std::vector<eco::HatchSpan> spans = eco::HatchSpans(*r, {});
