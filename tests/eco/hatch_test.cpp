@@ -3,6 +3,8 @@
 // lookup with its nearest-colour fallback, and cells hidden by their value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 #include "boarddb/alternates/alt.h"
@@ -251,6 +253,33 @@ TEST_F(Hatch, APenRequestEqualToTheCurrentPenCreatesNothing) {
   eco::ViewSetPen(0, 3, 0xff, eco::kDrawNormal);
   EXPECT_EQ(eco::ViewObjectsCreated(), created + 1);
   eco::ViewReleaseGdi();
+}
+
+// An area as wide as the board's coordinates still maps into the box: its
+// far side lies right of its near side, and both ends land in the box.
+TEST_F(Hatch, TheWidestAreaStillMapsIntoThePreviewBox) {
+  struct Case {
+    const char *name;
+    int32_t cx, width;
+  };
+  const Case cases[] = {{"centred", 0, 2147483647},
+                        {"off centre", 1000000000, 2147483647},
+                        {"near the edge of the coordinates", 1570000000, 1425000000}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    eco::View view;
+    eco::View *before = eco::ViewMakeCurrent(&view);
+    eco::ViewSetArea(c.cx, c.cx, c.width, c.width, 155, 155);
+    EXPECT_GT(int64_t(view.x2), int64_t(view.x1));
+    EXPECT_GT(int64_t(view.y2), int64_t(view.y1));
+    const int64_t left = int64_t(c.cx) - c.width / 2, right = int64_t(c.cx) + c.width / 2;
+    for (int64_t x : {left, right}) {
+      const int32_t at = int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
+      EXPECT_GE(eco::ViewPixelX(at), -1);
+      EXPECT_LE(eco::ViewPixelX(at), 156);
+    }
+    eco::ViewMakeCurrent(before);
+  }
 }
 
 } // namespace
