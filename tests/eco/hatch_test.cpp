@@ -11,8 +11,10 @@
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
 #include "boarddb/stores/obs.h"
+#include "eco/draw.h"
 #include "eco/hatch.h"
 #include "eco/view.h"
+#include "platform/pen_canvas.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -280,6 +282,33 @@ TEST_F(Hatch, TheWidestAreaStillMapsIntoThePreviewBox) {
     }
     eco::ViewMakeCurrent(before);
   }
+}
+
+// A component keep-out's label is a free text in the keep-out's colour:
+// it shows, in that colour, whatever colour the board gives free texts.
+TEST_F(Hatch, AComponentKeepoutIsLabelledInItsOwnColourEvenWithFreeTextsHidden) {
+  platform::PenCanvas canvas;
+  eco::View view;
+  view.dc = &canvas;
+  eco::View *before = eco::ViewMakeCurrent(&view);
+  eco::ViewInitColors();
+  eco::ViewBuildPalette();
+  eco::ViewSetCell(view.obs[9][1], 0x00ff00);
+  eco::ViewSetCell(view.text[0][1], eco::kHiddenValue);
+  eco::ViewSetArea(0, 0, 40000, 40000, 155, 155);
+  auto keepout = polygon(
+      {{-15000, -6000}, {15000, -6000}, {15000, 6000}, {-15000, 6000}, {-15000, -6000}}, 0, 0);
+  keepout->type = 9;
+  eco::ViewDrawObstacle(*keepout, eco::kDrawNormal);
+  eco::ViewMakeCurrent(before);
+  const auto label =
+      std::find_if(canvas.ops.begin(), canvas.ops.end(),
+                   [](const platform::PenOp &op) { return op.shape == platform::PenShape::Text; });
+  ASSERT_NE(label, canvas.ops.end()) << platform::PenCanvasText(canvas);
+  EXPECT_EQ(label->text, "Comp keepout");
+  EXPECT_EQ(label->penColor, 0x00ff00u);
+  EXPECT_EQ(view.text[0][1].shown, 0) << "the free-text cell is put back";
+  eco::ViewReleaseGdi();
 }
 
 } // namespace
