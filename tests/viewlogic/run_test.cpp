@@ -306,4 +306,26 @@ TEST_F(ViewLogic, ADesignShownForAMissingBlockIsRefusedWhenItIsOnThePath) {
   EXPECT_TRUE(has(said, "Block GONE is already on the path of designs")) << said;
 }
 
+// Blocks that instance the next level twice double the sheets to read at
+// every level: the run takes a bounded number of block designs.
+TEST_F(ViewLogic, ARunTakesABoundedNumberOfBlockDesigns) {
+  Files files;
+  const int levels = 20;
+  for (int i = 0; i < levels; ++i) {
+    const std::string next = "B" + std::to_string(i + 1);
+    files.push_back({"B" + std::to_string(i) + ".1",
+                     i + 1 < levels ? sheet("AS " + next + " LEVEL=1\nI $1I1 " + next +
+                                            " A\nW 1\nI $1I2 " + next + " A\nW 1\n")
+                                    : sheet("")});
+  }
+  testutil::StdinGuard noAnswers("");
+  ASSERT_EQ(runDesign(files, "-b B0.1 out.vkn"), 1);
+  const std::string said = testutil::readFile(dir / "B0.lis");
+  EXPECT_TRUE(has(said, "more than 10000 block designs in one run")) << said.substr(0, 200);
+  size_t sheets = 0;
+  for (size_t at = said.find("Sheet "); at != std::string::npos; at = said.find("Sheet ", at + 1))
+    ++sheets;
+  EXPECT_LE(sheets, 10001u);
+}
+
 } // namespace

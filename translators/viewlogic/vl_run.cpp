@@ -32,7 +32,13 @@ struct Design {
   std::vector<std::string> path;
 };
 
+// The most block designs that one run takes: a design that instances a
+// block twice, whose design instances the next twice, and so on, would
+// otherwise have its sheets read twice as often at every level.
+constexpr int kBlockDesignsMax = 10000;
+
 struct RunState {
+  int blocks = 0;                // designs pushed for blocks in the run
   std::vector<Design> list;      // the last pushed is read first
   std::string folder;            // of the first design: blocks are looked for there
   std::vector<std::string> path; // of the design being read, itself included
@@ -144,6 +150,11 @@ int pushBlock(const char *symbol) {
     errorLine<10257>(static_cast<const char *>(SaveFilename));
     return 0;
   }
+  if (g.blocks == kBlockDesignsMax) {
+    errorLine<20178>(symbol);
+    return 0;
+  }
+  ++g.blocks;
   DesignListPush(design, g.path);
   return 1;
 }
