@@ -352,4 +352,30 @@ TEST_F(EcoLink, AddingALibraryWhosePathCannotBeWrittenIsRefused) {
   ASSERT_EQ(eco::BrowseLibraries().size(), 2u);
 }
 
+// A relative path that would open a comment or a section in the settings
+// file would not come back as a library: it is refused like a ";".
+TEST_F(EcoLink, AddingALibraryWhoseLineWouldReadAsACommentOrSectionIsRefused) {
+  struct Case {
+    const char *name;
+    const char *file;
+  };
+  const Case cases[] = {{"a comment", "#odd.llb"}, {"a section", "[odd.llb"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    library(c.file, {"SO8"});
+    writeFile(dir / "korvel.ini", "[LIBRARY]\n");
+    kv::ComIniReset();
+    CreateDatabase("board.vek");
+    DbInit();
+    testutil::ArgsGuard args("ecomerge");
+    testutil::StdinGuard in(std::string("add\n") + c.file + "\ncancel\n");
+    g_calls = 0;
+    eco::LibBrowse("", "Footprint", &accept);
+    EXPECT_EQ(readFile(dir / "korvel.ini"), "[LIBRARY]\n");
+    EXPECT_EQ(g_calls, 0) << "no change reported";
+    while (kv::CurrentDb())
+      kv::DbClose();
+  }
+}
+
 } // namespace
