@@ -83,12 +83,12 @@ void crossings(const std::vector<const Obs *> &polys, const Obs &box, int32_t m,
   for (bool dropped = true; dropped;) {
     dropped = false;
     for (size_t i = 0; i + 1 < out.size(); ++i) {
-      if (out[i].x != out[i + 1].x) continue;
       int32_t lo1, hi1, lo2, hi2;
       yRange(out[i], lo1, hi1);
       yRange(out[i + 1], lo2, hi2);
-      // Edges that meet only at their ends, one below and one above: the
-      // line passes through the vertex and crosses the outline once.
+      // Neighbours whose edges meet the line only at their ends, one from
+      // below and one from above: the outline passes the line once there,
+      // through a vertex or along a horizontal edge lying on the line.
       if (hi1 <= lo2 || hi2 <= lo1) {
         out.erase(out.begin() + long(i + 1));
         dropped = true;

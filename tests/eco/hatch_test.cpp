@@ -139,6 +139,18 @@ TEST_F(Hatch, AScanLineThroughAVertexCountsItOnceAndThroughAPeakTwice) {
   EXPECT_EQ(spans[1].x2, 40);
 }
 
+// A step of the outline: the scan line y = 10 runs along the lower part's
+// top edge and on through the upper part. The outline passes from below to
+// above along that edge, so the line is one span across both parts.
+TEST_F(Hatch, AScanLineAlongAHorizontalEdgeOfAStepIsOneSpan) {
+  auto step = polygon({{0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 10}, {0, 10}, {0, 0}}, 1, 10);
+  std::vector<eco::HatchSpan> spans = eco::HatchSpans(*step, {});
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_EQ(spans[0].y1, 10);
+  EXPECT_EQ(std::min(spans[0].x1, spans[0].x2), 0);
+  EXPECT_EQ(std::max(spans[0].x1, spans[0].x2), 40);
+}
+
 TEST_F(Hatch, AHoleLeavesItsInsideUnhatched) {
   auto r = polygon({{0, 0}, {100, 0}, {100, 40}, {0, 40}, {0, 0}}, 1, 20);
   auto hole = polygon({{40, 10}, {60, 10}, {60, 30}, {40, 30}, {40, 10}}, 0, 0);
