@@ -21,7 +21,6 @@
 namespace kv {
 namespace {
 
-
 // The box of pad turned by the angle of cosine c and sine s, placed at
 // (0, 0), before it is bounded to 32 bits.
 void turnedReach(const PadShape *pad, double c, double s, int64_t reach[4]);
