@@ -121,6 +121,45 @@ TEST(Protelimp, LargeCountsGrowTheTablesAndLongOutlinesAreCut) {
   EXPECT_EQ(countLines(d, "conn "), 260);
 }
 
+// Files that the board library would refuse as they are read: long names,
+// pad shapes the padstacks do not know, negative sizes. Each gives a board.
+TEST(Protelimp, RecordsTheBoardCannotHoldAsReadAreMadeToFit) {
+  const std::string longDesignator(300, 'R'), longPattern(300, 'P'), longPin(300, 'C'),
+      longNet(300, 'N');
+  const std::string f = "PCB FILE 4\nCOMP\n" + longDesignator + "\n" + longPattern +
+                        "\nX\n 0 0 0 0 0 0\n 0 0 0 0 0 0\n1000 1000 0 0 0\n"
+                        // shape 5 and 6: the format's other shapes
+                        "CP\n1000 1000 60 40 5 30 1 13\n" +
+                        longPin +
+                        "\nCP\n1100 1000 60 40 6 30 1 13\n2\n"
+                        // a negative size
+                        "CP\n1200 1000 -60 40 2 30 1 13\n3\n"
+                        "ENDCOMP\nNETDEF\n" +
+                        longNet + "\n0\n(\n" + longDesignator + "-2\n)\nNETDEF\n" + longNet +
+                        "X\n0\n(\n" + longDesignator + "-3\n)\nENDPCB\n";
+  Folder t;
+  testutil::writeFile(t / "in.pcb", f);
+  Result r = t.extract(t / "in.pcb", "inch.tpl");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "A name of more than 255 characters: the rest is left out.")) << r.err;
+  const std::string d = t.dump();
+  const std::string cut = std::string(255, 'R');
+  EXPECT_EQ(countLines(d, "comp ", {("name=\"" + cut + "\"").c_str()}), 1) << d;
+  // The footprint's index stays at the end of its cut name.
+  EXPECT_EQ(countLines(d, "sym 1: ", {("name=\"" + std::string(254, 'P') + "1\"").c_str()}), 1)
+      << d;
+  // Both long net names end alike once cut: one net, which the cut
+  // designator still finds, joining pins 2 and 3.
+  EXPECT_EQ(countLines(d, "net "), 1) << d;
+  EXPECT_EQ(countLines(d, "conn ", {" pinA=2 pinB=3 ", " net=1 "}), 1) << d;
+  EXPECT_EQ(countLines(d, "sym 1: ", {("pad[1]={name=\"" + std::string(255, 'C') + "\"").c_str()}),
+            1);
+  // The other shapes keep their copper as rectangles; the negative size
+  // leaves the pad without copper on its layers.
+  EXPECT_TRUE(has(d, "extent=[1800,1200,1800,1200] reserved16=0 shape=4")) << d;
+  EXPECT_FALSE(has(d, "shape=8")) << d;
+}
+
 // The real version 4 board that another tool wrote.
 TEST(Protelimp, TheSampleBoardOfAnotherTool) {
   const std::string sample = protel_test::sampleFile("protel-v4-PRJ2.PCB");

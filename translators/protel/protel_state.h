@@ -114,6 +114,11 @@ bool NextLine();
 // The next line read whole as one text.
 std::string NextTextLine();
 
+// A name of the file as the board can hold it: cut to the longest board
+// name, with a line error when report is set. Every lookup of a name of the
+// file goes through it too, so that the cut name finds what it named.
+std::string BoardNameText(const std::string &name, bool report);
+
 // A net number of the file as a board net: 0 outside the table.
 int16_t NetByNumber(int32_t number);
 

@@ -143,7 +143,7 @@ PadShape roundPad(int32_t half) {
   PadShape p{};
   p.shape = PAD_ROUND;
   for (auto &e : p.extent)
-    e = half;
+    e = half < 0 ? 0 : half;
   return p;
 }
 
