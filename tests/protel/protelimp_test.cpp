@@ -160,6 +160,29 @@ TEST(Protelimp, RecordsTheBoardCannotHoldAsReadAreMadeToFit) {
   EXPECT_FALSE(has(d, "shape=8")) << d;
 }
 
+// The grids of the defaults record; a negative one would make a board
+// that cannot be stored, and is taken as missing.
+TEST(Protelimp, DefaultsGridsAreNeverNegative) {
+  struct Case {
+    const char *words, *grids;
+  } cases[] = {
+      {"a b 100 100", "Grid=600 ViaGrid=600 "},
+      {"a b -100 -100", "Grid=1500 ViaGrid=0 "},
+      {"a b -100 250", "Grid=1500 ViaGrid=1500 "},
+  };
+  for (const auto &c : cases) {
+    Folder t;
+    testutil::writeFile(t / "in.pcb",
+                        std::string("PCB FILE 6 VERSION 1.50\nCOMP\nP\n0 0 0 0 0 0 0 0 "
+                                    "0 0 0\nCS\n0 0 0 0 50 0 0 0 17 0 0 0 0\nC1\n"
+                                    "ENDCOMP\nDEFAULTS\n1\n2\n3\n4\n") +
+                            c.words + "\nENDPCB\n");
+    Result r = t.extract(t / "in.pcb", "inch.tpl");
+    ASSERT_EQ(r.exit, 0) << c.words << "\n" << r.err;
+    EXPECT_TRUE(has(t.dump(), c.grids)) << c.words;
+  }
+}
+
 // The real version 4 board that another tool wrote.
 TEST(Protelimp, TheSampleBoardOfAnotherTool) {
   const std::string sample = protel_test::sampleFile("protel-v4-PRJ2.PCB");
