@@ -104,6 +104,26 @@ TEST_F(CadstarSections, CodeTablesAndGrid) {
   EXPECT_EQ(TheReader().errors, 1); // TRA 12
 }
 
+// Sizes below zero and a grid of no size would be refused by the board when
+// the things drawn with them are stored: each such record is warned about
+// and keeps what came before.
+TEST_F(CadstarSections, NegativeSizesAndEmptyGridsAreWarnedAbout) {
+  read(".ASS\nGRI 0.25\nGRI -0.025\nGRI 0\nTRA 3 1 0.012\nTRA 3 1 -0.012\nNKW 2 1 -0.004\n"
+       "TEX 0 0.05 0.006\nTEX 0 -0.05 0.006\nTEX 0 0.05 -0.006\nOUT 0 0.008\nOUT 0 -0.008\n"
+       "FIG 0 -0.005\n");
+  Db h;
+  DbGet(&h);
+  EXPECT_EQ(h.Grid, 6000);
+  EXPECT_EQ(trackWidth(3, LevFind("TOP")), 12);
+  EXPECT_EQ(neckWidth(2, LevFind("TOP")), -1);
+  int16_t width = 0;
+  EXPECT_EQ(textSize(0, &width), 50);
+  EXPECT_EQ(width, 6);
+  EXPECT_EQ(TheImport().outlineWidth[0], 8);
+  EXPECT_EQ(TheImport().figureWidth[0], 0);
+  EXPECT_EQ(TheReader().errors, 8);
+}
+
 TEST_F(CadstarSections, AutomaticNetsMergeAndCloseTheirNumbers) {
   read(".ASS\nPAD 1 - 0.05 1 0.03\nTRA 3 - 0.01\n.CMP\nL1 4\n0 0 0 0\n.PAD\n0 0 1\n0.1 0 1\n"
        "0.2 0 1\n0.3 0 1\n.COM\nU1 L 1 0 0 0.0 0.0 0 0\nU2 L 1 0 0 1.0 0.0 0 0\n"
