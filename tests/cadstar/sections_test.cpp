@@ -2,6 +2,7 @@
 // inch template with the default layer map: what each record makes.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "boarddb/core/database.h"
@@ -122,6 +123,25 @@ TEST_F(CadstarSections, NegativeSizesAndEmptyGridsAreWarnedAbout) {
   EXPECT_EQ(TheImport().outlineWidth[0], 8);
   EXPECT_EQ(TheImport().figureWidth[0], 0);
   EXPECT_EQ(TheReader().errors, 8);
+}
+
+TEST_F(CadstarSections, APartWithoutPadsGetsOneAtItsOrigin) {
+  read(".CMP\nL7 0\nL8 0\n.EOD\n");
+  for (const char *name : {"L 7", "L 8"}) {
+    const int16_t fp = SymFind(name);
+    ASSERT_GT(fp, 0) << name;
+    SymHeader h;
+    SymGetHeader(fp, &h);
+    EXPECT_EQ(h.pads, 1) << name;
+    auto s = std::make_unique<Sym>();
+    SymGet(fp, s.get());
+    EXPECT_EQ(s->pad[1].x, 0);
+    EXPECT_EQ(s->pad[1].y, 0);
+    EXPECT_NE(s->pad[1].name, 0u) << name;
+  }
+  EXPECT_EQ(kv::SymPadThru(SymFind("L 7"), 1), kv::SymPadThru(SymFind("L 8"), 1))
+      << "one shared padstack";
+  EXPECT_EQ(TheReader().errors, 0);
 }
 
 TEST_F(CadstarSections, AutomaticNetsMergeAndCloseTheirNumbers) {
