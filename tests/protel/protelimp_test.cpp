@@ -183,6 +183,23 @@ TEST(Protelimp, DefaultsGridsAreNeverNegative) {
   }
 }
 
+// A plane connection on a template of one via finds no plane padstack and
+// would stand on one past the template's vias, which the board refuses.
+TEST(Protelimp, ViasStayOnTheTemplatesViaPadstacks) {
+  Folder t;
+  testutil::writeFile(t / "in.pcb",
+                      "PCB FILE 6 VERSION 2.10\nCOMP\nSOT\n0 0 1000000 2000000 0 0 0 0 0 0 0\n"
+                      "CS\nCP\n0 0 1000000 2000000 50000 50000 2 0 0 1 1 0\nB\n"
+                      "CP\n0 0 1100000 2000000 6002001 20000 3 0 0 1 2 0\nENDCOMP\n"
+                      "FP\n0 0 1500000 2000000 60000 60000 1 30000 1 34 2 0\nGP2\n"
+                      "FT\n0 0 1100000 2000000 1500000 2000000 8000 1 0 2 0\n"
+                      "CP\n0 0 1100000 2000000 60000 20000 3 0 0 1 2 0\nX\nENDPCB\n");
+  Result r = t.extract(t / "in.pcb", "inch.tpl");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "The template holds too few via padstacks for this via")) << r.err;
+  EXPECT_TRUE(testutil::fileExists(t / "out.vek"));
+}
+
 // The real version 4 board that another tool wrote.
 TEST(Protelimp, TheSampleBoardOfAnotherTool) {
   const std::string sample = protel_test::sampleFile("protel-v4-PRJ2.PCB");

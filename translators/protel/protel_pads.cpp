@@ -461,13 +461,7 @@ void ProcessPad(bool isComponent, const PadRecord &p) {
     return;
   }
   if (isPlaneConnection(p)) {
-    const int16_t thru = CreatePlanePadstack(p, *built);
-    auto conn = std::make_unique<Conn>();
-    *conn = Conn{};
-    conn->corners = 1;
-    conn->corner[0] = {x, y, uint32_t(uint8_t(thru)) << CORNER_VIA_SHIFT};
-    conn->net = s.version >= 6 ? NetByNumber(p.net) : 0;
-    SegAdd(conn.get());
+    AddVia(x, y, CreatePlanePadstack(p, *built), s.version >= 6 ? NetByNumber(p.net) : 0);
     return;
   }
   int16_t thru = FindPadstack(*built);

@@ -158,6 +158,9 @@ void EndBoard();
 // is built anew when next used.
 void PadstackChanged(int16_t thru);
 
+// Hands a via on padstack thru at (x, y) to the library.
+void AddVia(int32_t x, int32_t y, int16_t thru, int16_t net);
+
 // Shared by pads and vias: the user attribute holding a padstack's hole.
 void SetHoleAttribute(int16_t thru, int32_t holeSize);
 // Whether two padstacks have equal pads on every board layer (shape and the
