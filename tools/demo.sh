@@ -4,7 +4,9 @@
 # ViewLogic sheets (data/blinker-vl.1, .2) become netlist files in build/demo; it says where they went and what they hold.
 # The first is then merged into the inch template by ecomerge, and the
 # blinker's board as a VKX interchange file (data/blinker.vkx) is read into
-# a board by xchgimp, and a small Protel board by protelimp.
+# a board by xchgimp, a small Protel board by protelimp, and the blinker's
+# parts as a PDIF design (data/blinker.pdf, with the pad definitions
+# data/blinker.vkd) by pdifimp.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build/bin}" && pwd)
@@ -59,6 +61,18 @@ else
   echo "xchgimp: data/blinker.vkx: the board was not saved"
 fi
 
+# The PDIF design into a board made from the inch template, which the
+# template dialog is answered with.
+if "$bin/pdifimp" -b "$root/data/blinker.pdf" "$root/data/blinker.vkd" "$out/blinker-pdif.vek" \
+  <<<"$bin/inch.tpl" 2>/dev/null; then
+  dump=$("$bin/vekdump" "$out/blinker-pdif.vek")
+  echo "pdifimp: data/blinker.pdf -> board $out/blinker-pdif.vek"
+  echo "  $(grep -c '^thru ' <<<"$dump") padstacks, $(grep -c '^sym ' <<<"$dump") footprints;" \
+    "see them with: $bin/vekdump $out/blinker-pdif.vek"
+else
+  echo "pdifimp: data/blinker.pdf: the board was not saved"
+fi
+
 # A Protel PCB file of version 4 (data/resistors.pcb: two resistors, their
 # tracks and a net) extracted onto the inch template.
 if "$bin/protelimp" -b "$root/data/resistors.pcb" "$out/resistors.vek" "$out/inch.tpl" \
@@ -81,6 +95,14 @@ if [ -f "$out/blinker-eco.vek" ]; then
   else
     echo "xchgback: $out/blinker-eco.vek could not be written as VKX"
   fi
+fi
+
+# That VKX file read back into a board, which holds what the merged one did.
+objects() { "$bin/vekdump" "$1" | grep -cE '^(comp|net|conn|obs|text) '; }
+if [ -f "$out/blinker-eco.vkx" ] &&
+  "$bin/xchgimp" -b "$out/blinker-eco.vkx" "$out/blinker-back.vek" 2>/dev/null; then
+  echo "xchgimp: $out/blinker-eco.vkx -> board $out/blinker-back.vek" \
+    "($(objects "$out/blinker-back.vek") objects; the merged board holds $(objects "$out/blinker-eco.vek"))"
 fi
 
 # The CadStar design file into a board on the inch template, and the board

@@ -165,7 +165,8 @@ void NameIncrement(char *buf, int16_t limit) {
 
 void NamePrefetch(std::string_view v) {
   const Database *db = CurrentDb();
-  if (!db || db->names.slots.empty() || v.empty()) return;
+  // A text of four characters or fewer is coded in its handle: no slot.
+  if (!db || db->names.slots.empty() || v.size() <= 4) return;
   const uint32_t h = uint32_t(HashText(v));
   __builtin_prefetch(&db->names.slots[h & (db->names.slots.size() - 1)]);
 }
@@ -184,6 +185,29 @@ uint32_t NameForRecord(uint32_t name, int32_t id, int16_t index, bool taken,
   return NameCreate(buf);
 }
 
+std::string_view NameText(uint32_t h, char (&coded)[16]) {
+  return handleText(RequireDb(5221305), h, coded);
+}
+
+uint32_t NameCreateText(std::string_view v) {
+  Database &db = RequireDb(5221303);
+  NameStore &names = db.names;
+  names.built = true;
+  if (v.empty()) return 0;
+  if (uint32_t h = codedHandle(v)) return h;
+  if (names.slots.empty()) growIndex(names, 64);
+  const uint32_t hash = uint32_t(HashText(v));
+  const size_t at = slotOf(names, v, hash);
+  if (names.slots[at].number != 0) return NAME_STORED_FIRST + names.slots[at].number - 1;
+  if (v.size() > NAME_MAX_CHARS) ComErrLong(5221045, int32_t(v.size()));
+  size_t n = names.strings.size();
+  if (NAME_STORED_FIRST + n >= NAME_STORED_END) {
+    ComErrRam(5221010);
+    ComErrLong(5221010, int32_t(n));
+  }
+  return store(names, v, hash, at);
+}
+
 } // namespace kv
 
 using namespace kv;
@@ -200,25 +224,7 @@ uint32_t NameFind(const char *s) {
   return n == 0 ? 0 : NAME_STORED_FIRST + n - 1;
 }
 
-uint32_t NameCreate(const char *s) {
-  Database &db = RequireDb(5221303);
-  NameStore &names = db.names;
-  names.built = true;
-  std::string_view v(s ? s : "");
-  if (v.empty()) return 0;
-  if (uint32_t h = codedHandle(v)) return h;
-  if (names.slots.empty()) growIndex(names, 64);
-  const uint32_t hash = uint32_t(HashText(v));
-  const size_t at = slotOf(names, v, hash);
-  if (names.slots[at].number != 0) return NAME_STORED_FIRST + names.slots[at].number - 1;
-  if (v.size() > NAME_MAX_CHARS) ComErrLong(5221045, int32_t(v.size()));
-  size_t n = names.strings.size();
-  if (NAME_STORED_FIRST + n >= NAME_STORED_END) {
-    ComErrRam(5221010);
-    ComErrLong(5221010, int32_t(n));
-  }
-  return store(names, v, hash, at);
-}
+uint32_t NameCreate(const char *s) { return NameCreateText(std::string_view(s ? s : "")); }
 
 void NameLoad(uint32_t h, int16_t limit, char *buf) {
   Database &db = RequireDb(5221305);

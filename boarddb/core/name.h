@@ -34,16 +34,25 @@ namespace kv {
 // R99 R100); the text stays within limit characters (limit at most 255).
 void NameIncrement(char *buf, int16_t limit);
 
-// The name of record index of a store whose records each have a name of
-// their own, as its Put gives it: a record without one (0xFFFFFFFF) is
-// named after its id; one whose name another record holds (taken) takes the
-// decimal text of twice its index, raised by NameIncrement (within 100
-// characters) until find knows no record of it; any other keeps its name.
 // Fetches the slot of the name table where text v is looked for into the
 // cache, for a NameCreate of it soon after. A hint only: it changes no
 // state and any text may be given.
 void NamePrefetch(std::string_view v);
 
+// NameCreate of a text whose length the caller knows (a name record just
+// read), which holds no NUL.
+uint32_t NameCreateText(std::string_view v);
+
+// The text of h: in coded for a handle that holds its text itself, else the
+// table's own NUL-terminated copy, valid while the table lives. Fatal
+// 5221052 for a stored handle the table does not hold.
+std::string_view NameText(uint32_t h, char (&coded)[16]);
+
+// The name of record index of a store whose records each have a name of
+// their own, as its Put gives it: a record without one (0xFFFFFFFF) is
+// named after its id; one whose name another record holds (taken) takes the
+// decimal text of twice its index, raised by NameIncrement (within 100
+// characters) until find knows no record of it; any other keeps its name.
 uint32_t NameForRecord(uint32_t name, int32_t id, int16_t index, bool taken,
                        int16_t (*find)(const char *));
 

@@ -2,9 +2,11 @@
 #include "boarddb/core/record_codec.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -15,46 +17,57 @@
 namespace kv {
 namespace {
 
-// Moves fields from a struct into bytes, in call order.
+// Moves fields from a struct into bytes, in call order. It holds no bounds
+// of its own: EncodeRecord sizes the whole record before the walk starts,
+// and every field list moves exactly the bytes its size counts, so each
+// field is a plain store.
 struct Writer {
-  codec::ByteWriter w;
-  void operator()(const uint8_t &v) { w.U8(v); }
-  void operator()(const uint16_t &v) { w.U16(v); }
-  void operator()(const int16_t &v) { w.I16(v); }
-  void operator()(const uint32_t &v) { w.U32(v); }
-  void operator()(const int32_t &v) { w.I32(v); }
-  void operator()(const double &v) { w.F64(v); }
-  void bytes(const void *p, size_t n) { w.Bytes(p, n); }
-  template <class T, size_t N> void operator()(const T (&a)[N]) {
+  uint8_t *p;
+  [[gnu::always_inline]] void operator()(const uint8_t &v) { codec::PutU8(p, v), p += 1; }
+  [[gnu::always_inline]] void operator()(const uint16_t &v) { codec::PutU16(p, v), p += 2; }
+  [[gnu::always_inline]] void operator()(const int16_t &v) { codec::PutI16(p, v), p += 2; }
+  [[gnu::always_inline]] void operator()(const uint32_t &v) { codec::PutU32(p, v), p += 4; }
+  [[gnu::always_inline]] void operator()(const int32_t &v) { codec::PutI32(p, v), p += 4; }
+  [[gnu::always_inline]] void operator()(const double &v) { codec::PutF64(p, v), p += 8; }
+  [[gnu::always_inline]] void bytes(const void *src, size_t n) {
+    std::memcpy(p, src, n);
+    p += n;
+  }
+  template <class T, size_t N> [[gnu::always_inline]] void operator()(const T (&a)[N]) {
     for (const T &v : a)
       (*this)(v);
   }
-  template <size_t N> void operator()(const char (&a)[N]) { bytes(a, N); }
-  template <class T> void operator()(const char *, const T &v) { (*this)(v); }
-  void name(const char *, const uint32_t &v) { w.U32(v); }
+  template <size_t N> [[gnu::always_inline]] void operator()(const char (&a)[N]) { bytes(a, N); }
+  template <class T> [[gnu::always_inline]] void operator()(const char *, const T &v) {
+    (*this)(v);
+  }
+  [[gnu::always_inline]] void name(const char *, const uint32_t &v) { (*this)(v); }
   void begin(const char *, int, bool) {}
   void end() {}
 };
 
-// Moves fields from bytes into a struct, in call order.
+// Moves fields from bytes into a struct, in call order. Like the writer it
+// holds no bounds: DecodeRecord checks once, before the walk, that the
+// bytes hold every field the walk reads.
 struct Reader {
-  codec::ByteReader r;
-  void operator()(uint8_t &v) { v = r.U8(); }
-  void operator()(uint16_t &v) { v = r.U16(); }
-  void operator()(int16_t &v) { v = r.I16(); }
-  void operator()(uint32_t &v) { v = r.U32(); }
-  void operator()(int32_t &v) { v = r.I32(); }
-  void operator()(double &v) { v = r.F64(); }
-  void bytes(void *p, size_t n) {
-    if (const uint8_t *s = r.Take(n)) std::memcpy(p, s, n);
+  const uint8_t *p;
+  [[gnu::always_inline]] void operator()(uint8_t &v) { v = codec::GetU8(p), p += 1; }
+  [[gnu::always_inline]] void operator()(uint16_t &v) { v = codec::GetU16(p), p += 2; }
+  [[gnu::always_inline]] void operator()(int16_t &v) { v = codec::GetI16(p), p += 2; }
+  [[gnu::always_inline]] void operator()(uint32_t &v) { v = codec::GetU32(p), p += 4; }
+  [[gnu::always_inline]] void operator()(int32_t &v) { v = codec::GetI32(p), p += 4; }
+  [[gnu::always_inline]] void operator()(double &v) { v = codec::GetF64(p), p += 8; }
+  [[gnu::always_inline]] void bytes(void *dst, size_t n) {
+    std::memcpy(dst, p, n);
+    p += n;
   }
-  template <class T, size_t N> void operator()(T (&a)[N]) {
+  template <class T, size_t N> [[gnu::always_inline]] void operator()(T (&a)[N]) {
     for (T &v : a)
       (*this)(v);
   }
-  template <size_t N> void operator()(char (&a)[N]) { bytes(a, N); }
-  template <class T> void operator()(const char *, T &v) { (*this)(v); }
-  void name(const char *, uint32_t &v) { v = r.U32(); }
+  template <size_t N> [[gnu::always_inline]] void operator()(char (&a)[N]) { bytes(a, N); }
+  template <class T> [[gnu::always_inline]] void operator()(const char *, T &v) { (*this)(v); }
+  [[gnu::always_inline]] void name(const char *, uint32_t &v) { (*this)(v); }
   void begin(const char *, int, bool) {}
   void end() {}
 };
@@ -92,6 +105,47 @@ char *quote(char *out, std::string_view text) {
   return out;
 }
 
+// The decimal digits of v at p, with a minus sign before a negative one:
+// the end of what is written. Every field of the dump is at most 32 bits
+// wide, so the digits are made two at a time in 32-bit arithmetic; a dump
+// is mostly numbers.
+template <class T> [[gnu::always_inline]] inline char *decimal(char *p, T v) {
+  static_assert(sizeof(T) <= 4);
+  static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                                   "25262728293031323334353637383940414243444546474849"
+                                   "50515253545556575859606162636465666768697071727374"
+                                   "75767778798081828384858687888990919293949596979899";
+  uint32_t u = uint32_t(v);
+  if constexpr (std::is_signed_v<T>) {
+    if (v < 0) {
+      *p++ = '-';
+      u = 0u - u;
+    }
+  }
+  if (u < 10) {
+    *p = char('0' + u);
+    return p + 1;
+  }
+  // Made at the end of the first ten and moved as ten bytes, which the
+  // caller's room holds: no copy of a length of its own.
+  char digits[20] = {};
+  char *const end = digits + 10;
+  char *q = end;
+  while (u >= 100) {
+    q -= 2;
+    std::memcpy(q, kPairs + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    q -= 2;
+    std::memcpy(q, kPairs + 2 * u, 2);
+  } else {
+    *--q = char('0' + u);
+  }
+  std::memcpy(p, q, 10);
+  return p + (end - q);
+}
+
 // The text of a record is made in a scratch buffer of the thread's own
 // and handed to the caller's string in one piece: a dump is mostly short
 // keys and numbers, each of which would otherwise be an append of its own.
@@ -110,7 +164,10 @@ struct Printer {
     bool skipZero;
     bool outerNonzero;
   };
-  std::vector<Open> open;
+  // The items open, innermost last: the field lists nest items at most
+  // two deep, so a record's text needs no allocation for them.
+  Open open[4];
+  int depth = 0;
   bool nonzero = false; // some field of the innermost open item is not zero
 
   explicit Printer(const char *(*names)(uint32_t)) : nameOf(names) {
@@ -147,27 +204,36 @@ struct Printer {
 
   // The blank, the name and the sign go in one piece: a dump is mostly keys.
   // Inline, the length of a key that is a literal is known when compiled.
-  [[gnu::always_inline]] void key(const char *n) {
-    const size_t size = std::strlen(n);
+  // The In forms write into room already made for them: a key of size
+  // characters needs size + 2, a number kNumberRoom.
+  static constexpr size_t kNumberRoom = 40;
+  [[gnu::always_inline]] void keyIn(const char *n, size_t size) {
     const size_t blank = pos > 0 && buf[pos - 1] != '{' ? 1 : 0;
-    char *p = room(size + 2);
+    char *p = buf + pos;
     p[0] = ' ';
     std::memcpy(p + blank, n, size);
     p[blank + size] = '=';
     pos += blank + size + 1;
   }
-  template <class T> void value(T v) {
-    // to_chars writes what printf's %.17g and %lld write in the C locale.
-    char *p = room(40);
-    std::to_chars_result r;
+  template <class T> [[gnu::always_inline]] void valueIn(T v) {
+    // to_chars writes what printf's %.17g writes in the C locale, decimal
+    // what %lld writes.
+    char *p = buf + pos;
     if constexpr (std::is_floating_point_v<T>)
-      r = std::to_chars(p, p + 40, double(v), std::chars_format::general, 17);
-    else if constexpr (std::is_signed_v<T>)
-      r = std::to_chars(p, p + 40, (long long)v);
+      p = std::to_chars(p, p + kNumberRoom, double(v), std::chars_format::general, 17).ptr;
     else
-      r = std::to_chars(p, p + 40, (unsigned long long)v);
-    pos = size_t(r.ptr - buf);
+      p = decimal(p, v);
+    pos = size_t(p - buf);
     if (v != T(0)) nonzero = true;
+  }
+  [[gnu::always_inline]] void key(const char *n) {
+    const size_t size = std::strlen(n);
+    room(size + 2);
+    keyIn(n, size);
+  }
+  template <class T> [[gnu::always_inline]] void value(T v) {
+    room(kNumberRoom);
+    valueIn(v);
   }
   void quoted(std::string_view text) {
     // At most four characters for each of the text's and the two quotes.
@@ -176,12 +242,21 @@ struct Printer {
   template <class T>
   [[gnu::always_inline]] std::enable_if_t<std::is_arithmetic_v<T>> operator()(const char *n,
                                                                               const T &v) {
-    key(n);
-    value(v);
+    // A key and its number: one look at the room for both.
+    const size_t size = std::strlen(n);
+    room(size + 2 + kNumberRoom);
+    keyIn(n, size);
+    valueIn(v);
   }
   template <size_t N> void operator()(const char *n, const char (&a)[N]) {
     key(n);
+    // The trailing NULs go, eight at a time while they last: a character
+    // field is mostly a short text in a long field.
     size_t len = N;
+    for (uint64_t word = 0; len >= 8; len -= 8) {
+      std::memcpy(&word, a + len - 8, 8);
+      if (word != 0) break;
+    }
     while (len > 0 && a[len - 1] == 0)
       --len;
     quoted(std::string_view(a, len));
@@ -227,20 +302,20 @@ struct Printer {
       value(h);
     if (h) nonzero = true;
   }
-  void begin(const char *n, int index, bool skipZero) {
-    open.push_back({pos, skipZero, nonzero});
+  [[gnu::always_inline]] void begin(const char *n, int index, bool skipZero) {
+    assert(depth < int(std::size(open)));
+    open[depth++] = {pos, skipZero, nonzero};
     nonzero = false;
     if (pos > 0) put(' ');
     put(n, std::strlen(n));
     char *p = room(16);
     *p++ = '[';
-    p = std::to_chars(p, p + 12, index).ptr;
+    p = decimal(p, index);
     std::memcpy(p, "]={", 3);
     pos = size_t(p + 3 - buf);
   }
   void end() {
-    Open o = open.back();
-    open.pop_back();
+    const Open o = open[--depth];
     put('}');
     if (o.skipZero && !nonzero) pos = o.start;
     nonzero = nonzero || o.outerNonzero;
@@ -863,9 +938,12 @@ size_t EncodeRecord(int16_t kind, const void *rec, uint8_t *out) {
     out[size - 1] = 0;
     return size;
   }
-  Writer io{codec::ByteWriter{out, size}};
+  // The count written is the count the size was taken from: DbWrite refuses
+  // a count outside 0..max, and a negative one moves the head alone.
+  Writer io{out};
   int n = clampCount(RecordItemCount(kind, rec), maxCount(kind));
   walk(io, kind, rec, n);
+  assert(size_t(io.p - out) <= size);
   return size;
 }
 
@@ -881,14 +959,15 @@ bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec) {
   RecordItems items;
   int n = 0;
   if (RecordItemsOf(kind, items)) {
-    // The count sits in the head; read the head first to learn it.
-    Reader head{codec::ByteReader{in, fixed}};
-    walk(head, kind, rec, -1);
-    int avail = int((len - fixed) / items.itemSize);
-    n = std::min(clampCount(RecordItemCount(kind, rec), items.max), avail);
+    // The count sits in the head, within the fixed part just bounded; the
+    // items read are those that both the count and len reach.
+    const int avail = int((len - fixed) / items.itemSize);
+    n = std::min(clampCount(codec::GetI16(in + items.countAt), items.max), avail);
   }
-  Reader io{codec::ByteReader{in, len}};
+  // The walk reads fixed + n items, all within len.
+  Reader io{in};
   walk(io, kind, rec, n);
+  assert(size_t(io.p - in) == fixed + (n > 0 ? size_t(n) * items.itemSize : 0));
   return true;
 }
 

@@ -42,9 +42,11 @@ struct SaveBuffers {
 void writeNamed(SaveBuffers &b, int16_t kind, void *rec) {
   int n = NameFields(kind, rec, b.fields);
   for (int i = 0; i < n; ++i) {
-    char text[NAME_MAX_SIZE];
-    NameLoad(*b.fields[i], 255, text);
-    DbWrite(KIND_NAME, text);
+    char coded[16];
+    const std::string_view text = NameText(*b.fields[i], coded);
+    // The table holds no longer text; a handle it does not hold is fatal.
+    if (text.size() > 255) ComErrLong(5221054, int32_t(text.size()));
+    DbWriteName(text);
     *b.fields[i] = 0;
   }
   DbWrite(kind, rec);

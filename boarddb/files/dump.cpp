@@ -2,6 +2,7 @@
 #include "boarddb/files/dump.h"
 
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,10 +52,19 @@ std::string KindTag(int16_t kind) {
 
 const char *DumpNameOf(uint32_t h) {
   const Database *db = CurrentDb();
-  if (h >= NAME_STORED_FIRST && h < NAME_STORED_END &&
-      (!db || h - NAME_STORED_FIRST >= db->names.strings.size()))
-    return nullptr;
-  return NameStr(h);
+  if (h >= NAME_STORED_FIRST && h < NAME_STORED_END) {
+    if (!db || h - NAME_STORED_FIRST >= db->names.strings.size()) return nullptr;
+    // The table keeps each text NUL-terminated where it never moves.
+    return db->names.strings[h - NAME_STORED_FIRST].data();
+  }
+  // A text coded in its handle is made here, for the one use the dump
+  // makes of it before it asks again.
+  thread_local char shown[17];
+  char coded[16];
+  const std::string_view text = NameText(h, coded);
+  if (!text.empty()) std::memcpy(shown, text.data(), text.size());
+  shown[text.size()] = 0;
+  return shown;
 }
 
 bool DumpRawFile(const char *path, std::string &out) {

@@ -32,7 +32,8 @@ struct ReadChannel {
   RecordFrame last;
   std::unique_ptr<uint8_t[]> buffer;
   size_t at = 0, end = 0;
-  size_t scan = 0; // the first frame at or after at not yet looked ahead at
+  size_t scan = 0;      // the first frame at or after at not yet looked ahead at
+  bool drained = false; // the file gave no more bytes: it is not asked again
 };
 
 // Frames written and not yet handed to the file lie at buffer[0, used).
@@ -93,19 +94,27 @@ void decodeFixed(int16_t kind, const uint8_t *data, size_t len, void *buf) {
   DecodeRecord(kind, g_data, size, buf);
 }
 
-// Makes up to n bytes of the file available at buffer + at: how many are.
-size_t readAhead(ReadChannel &c, size_t n) {
-  if (c.end - c.at >= n) return n;
+// Moves the bytes not yet taken to the start of the buffer and reads
+// behind them until n are there or the file has no more: how many of n are.
+size_t refill(ReadChannel &c, size_t n) {
+  // The end of the file is at hand: the frames left are taken in place.
+  if (c.drained) return std::min(n, c.end - c.at);
   std::memmove(c.buffer.get(), c.buffer.get() + c.at, c.end - c.at);
   c.scan = c.scan > c.at ? c.scan - c.at : 0;
   c.end -= c.at;
   c.at = 0;
-  while (c.end < n) {
+  while (c.end < n && !c.drained) {
     const size_t got = std::fread(c.buffer.get() + c.end, 1, kBlock - c.end, c.file);
-    if (got == 0) break;
+    if (got == 0) c.drained = true;
     c.end += got;
   }
   return std::min(n, c.end);
+}
+
+// Makes up to n bytes of the file available at buffer + at: how many are.
+[[gnu::always_inline]] inline size_t readAhead(ReadChannel &c, size_t n) {
+  if (c.end - c.at >= n) return n;
+  return refill(c, n);
 }
 
 // The names of the frames just ahead are looked for in the name table by
@@ -119,18 +128,11 @@ void lookAhead(ReadChannel &c) {
     const uint8_t *f = c.buffer.get() + c.scan;
     const size_t kind = codec::GetU16(f), len = codec::GetU16(f + 2);
     if (len < 1 || len > c.end - c.scan - 4) break;
+    // A hint only: a name that is not what it should be misleads no one.
     if (kind == size_t(KIND_NAME))
-      NamePrefetch(std::string_view(reinterpret_cast<const char *>(f + 4),
-                                    strnlen(reinterpret_cast<const char *>(f + 4), len)));
+      NamePrefetch(std::string_view(reinterpret_cast<const char *>(f + 4), len - 1));
     c.scan += 4 + len;
   }
-}
-
-// Takes up to n bytes of the file: how many there were.
-size_t take(ReadChannel &c, size_t n) {
-  const size_t have = readAhead(c, n);
-  c.at += have;
-  return have;
 }
 
 // Hands the frames written so far to the file.
@@ -138,6 +140,17 @@ bool flush(WriteChannel &c) {
   const size_t n = c.used;
   c.used = 0;
   return n == 0 || std::fwrite(c.buffer.get(), 1, n, c.out.Stream()) == n;
+}
+
+// Room for the longest frame at the end of the written block, handing the
+// block to the file first when it has less: null when the file refused it
+// (and the channel's error count grows).
+uint8_t *frameRoom(WriteChannel &c) {
+  if (kWriteBlock - c.used < 4 + RECORD_MAX_SIZE && !flush(c)) {
+    ++c.errors;
+    return nullptr;
+  }
+  return c.buffer.get() + c.used;
 }
 
 // Checks that a count of kind fits the record DbWrite is given.
@@ -176,18 +189,30 @@ int32_t DbRead(int16_t *kind, void *buf) {
   if (!g_read.file) ComErrVoid(21181);
   ReadChannel &c = g_read;
   c.last = RecordFrame{.offset = c.offset};
-  c.last.frameBytes = int(take(c, 4));
-  if (c.last.frameBytes != 4) return readFailed(kind, ERR_READ_NO_FRAME);
-  const uint8_t *frame = c.buffer.get() + c.at - 4;
+  // The longest frame is made available at once, so a frame is bounded by
+  // the bytes at hand and taken without a call of its own.
+  const size_t have = readAhead(c, 4 + FRAME_MAX_LENGTH);
+  const uint8_t *frame = c.buffer.get() + c.at;
+  if (have < 4) {
+    c.last.frameBytes = int(have);
+    c.at += have;
+    return readFailed(kind, ERR_READ_NO_FRAME);
+  }
+  c.last.frameBytes = 4;
+  c.at += 4;
   const uint16_t k = codec::GetU16(frame), len = codec::GetU16(frame + 2);
-  g_read.last.kind = k;
-  g_read.last.length = len;
-  g_read.offset += 4;
+  c.last.kind = k;
+  c.last.length = len;
+  c.offset += 4;
   if (len < 1 || len > FRAME_MAX_LENGTH || k == 0 || k > 32767)
     return readFailed(kind, ERR_READ_BAD_FRAME);
-  if (take(c, len) != len) return readFailed(kind, ERR_READ_NO_DATA);
-  const uint8_t *data = c.buffer.get() + c.at - len;
-  g_read.offset += len;
+  if (have - 4 < len) {
+    c.at += have - 4;
+    return readFailed(kind, ERR_READ_NO_DATA);
+  }
+  const uint8_t *data = frame + 4;
+  c.at += len;
+  c.offset += len;
   lookAhead(c);
 
   const int16_t rk = int16_t(k);
@@ -220,6 +245,19 @@ int32_t DbRead(int16_t *kind, void *buf) {
   decodeFixed(rk, data, len, buf);
   *kind = rk;
   return int32_t(RecordFixedSize(rk));
+}
+
+int16_t DbWriteName(std::string_view text) {
+  if (!g_write.open) ComErrVoid(21182);
+  if (text.size() >= NAME_MAX_SIZE) ComErrInt(21195, int16_t(std::min<size_t>(text.size(), 32000)));
+  uint8_t *frame = frameRoom(g_write);
+  if (!frame) return 0;
+  codec::PutU16(frame, uint16_t(KIND_NAME));
+  codec::PutU16(frame + 2, uint16_t(text.size() + 1));
+  if (!text.empty()) std::memcpy(frame + 4, text.data(), text.size());
+  frame[4 + text.size()] = 0;
+  g_write.used += 5 + text.size();
+  return 1;
 }
 
 uint16_t DbFileVersion() { return g_subVersion; }
@@ -321,6 +359,7 @@ int16_t DbOpenFile(const char *name, const char *mode) {
     }
     if (!g_read.buffer) g_read.buffer.reset(new uint8_t[kBlock]);
     g_read.at = g_read.end = g_read.scan = 0;
+    g_read.drained = false;
     g_read.file = f;
     return 1;
   }
@@ -343,13 +382,10 @@ int16_t DbWrite(int16_t kind, void *rec) {
   if (!g_write.open) ComErrVoid(21182);
   checkWritable(kind, rec);
   if (kind == KIND_HEADER || kind == KIND_EOF) fillFileHeader(*static_cast<Header *>(rec));
-  WriteChannel &c = g_write;
-  if (kWriteBlock - c.used < 4 + RECORD_MAX_SIZE && !flush(c)) {
-    ++c.errors;
-    return 0;
-  }
-  uint8_t *frame = c.buffer.get() + c.used;
+  uint8_t *frame = frameRoom(g_write);
+  if (!frame) return 0;
   const size_t size = EncodeRecord(kind, rec, frame + 4);
+  WriteChannel &c = g_write;
   codec::PutU16(frame, uint16_t(kind));
   codec::PutU16(frame + 2, uint16_t(size));
   c.used += 4 + size;

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "boarddb/api.h"
 #include "boarddb/core/records.h"
@@ -76,6 +77,11 @@ constexpr int32_t ERR_READ_PACK = 21151;       // package whose pins do not fit 
 constexpr int32_t ERR_READ_CONN = 21175;       // connection whose corners do not fit its length
 constexpr int32_t ERR_READ_OBS = 21180;        // obstacle whose corners do not fit its length
 constexpr int32_t ERR_READ_KIND = 21185;       // a kind that has no record
+
+// DbWrite of a name record of text, straight from where the text lies (a
+// name table's own copy): the same frame, the same refusal of a text of
+// more than 255 characters (fatal 21195). text holds no NUL.
+int16_t DbWriteName(std::string_view text);
 
 // Reads the next record of the read channel into buf, the record struct of
 // its kind (names and notes: their NUL-terminated text), which must hold a

@@ -1,7 +1,13 @@
 // The quoting of texts in dumps: printable ASCII stands as it is, a quote
-// and a backslash get a backslash, every other byte shows as \xHH.
+// and a backslash get a backslash, every other byte shows as \xHH. And the
+// numbers of a record's fields, each as printf writes it in decimal.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "boarddb/core/record_codec.h"
@@ -27,6 +33,83 @@ TEST(DumpText, TextsAreQuotedByteForByte) {
     std::string out = "x=";
     kv::AppendQuoted(out, c.text);
     EXPECT_EQ(out, "x=" + c.quoted) << c.quoted;
+  }
+}
+
+// A character field shows up to its last byte that is not NUL: NULs
+// within the text stay, and show as \x00.
+TEST(DumpText, CharacterFieldsEndAtTheirLastText) {
+  constexpr size_t size = sizeof(Text::string);
+  struct Case {
+    const char *what;
+    std::string bytes; // from the start of the field, the rest NUL
+    std::string shown;
+  } cases[] = {
+      {"empty", "", "\"\""},
+      {"one character", "a", "\"a\""},
+      {"eight", "abcdefgh", "\"abcdefgh\""},
+      {"nine", "abcdefghi", "\"abcdefghi\""},
+      {"a NUL inside", std::string("ab\0\0\0\0\0\0\0\0cd", 12),
+       "\"ab\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00cd\""},
+      {"the last byte only", std::string(size - 1, '\0') + "z",
+       "\"" +
+           [] {
+             std::string s;
+             for (size_t i = 0; i + 1 < size; ++i)
+               s += "\\x00";
+             return s;
+           }() +
+           "z\""},
+      {"full", std::string(size, 'x'), "\"" + std::string(size, 'x') + "\""},
+  };
+  for (const Case &c : cases) {
+    Text t = {};
+    std::memcpy(t.string, c.bytes.data(), c.bytes.size());
+    const std::string text = kv::RecordFieldsText(KIND_TEXT, &t, nullptr);
+    const size_t at = text.find(" string=");
+    ASSERT_NE(at, std::string::npos) << c.what;
+    EXPECT_EQ(text.substr(at + 8), c.shown) << c.what; // the last field
+  }
+}
+
+// Every width and sign of field, at the values where the digits change in
+// number and at the ends of its range.
+TEST(DumpText, NumbersAreTheirDecimalText) {
+  const int64_t values[] = {0,     1,          9,           10,          11,          99,
+                            100,   101,        999,         1000,        9999,        10000,
+                            32767, -1,         -9,          -10,         -32768,      65535,
+                            99999, 100000,     999999999,   1000000000,  2147483647,  -99,
+                            -100,  -999999999, -1000000000, -2147483647, -2147483648, 4294967295};
+  auto field = [](const std::string &text, const std::string &key) {
+    const size_t at = text.find(" " + key + "=");
+    if (at == std::string::npos) return std::string("(none)");
+    const size_t from = at + key.size() + 2;
+    return text.substr(from, text.find(' ', from) - from);
+  };
+  for (int64_t v : values) {
+    Comp c = {};
+    char want[32];
+    std::snprintf(want, sizeof want, "%" PRId64, v);
+    if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
+      c.x = int32_t(v);
+      EXPECT_EQ(field(kv::RecordFieldsText(KIND_COMP, &c, nullptr), "x"), want) << "int32";
+    }
+    if (v >= 0 && v <= std::numeric_limits<uint32_t>::max()) {
+      c = {};
+      c.partName = uint32_t(v);
+      EXPECT_EQ(field(kv::RecordFieldsText(KIND_COMP, &c, nullptr), "partName"), want)
+          << "uint32 handle without a name table";
+    }
+    if (v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max()) {
+      c = {};
+      c.rotation = int16_t(v);
+      EXPECT_EQ(field(kv::RecordFieldsText(KIND_COMP, &c, nullptr), "rotation"), want) << "int16";
+    }
+    if (v >= 0 && v <= std::numeric_limits<uint16_t>::max()) {
+      c = {};
+      c.flags = uint16_t(v);
+      EXPECT_EQ(field(kv::RecordFieldsText(KIND_COMP, &c, nullptr), "flags"), want) << "uint16";
+    }
   }
 }
 

@@ -365,6 +365,28 @@ TEST_F(RecordFile, NamesAndNotesOfAtMost255Characters) {
   EXPECT_EQ(testutil::readFile(path), File{}.frame(5, s255 + '\0').frame(15, s255 + '\0').b);
 }
 
+// The writer of the board file frames a name straight from the name
+// table's text: the same bytes as a name record given to DbWrite, the same
+// refusal of one too long, and a refusal that leaves nothing half written.
+TEST_F(RecordFile, NamesFramedFromTheirTextAreNameRecords) {
+  const std::string viaRecords = dir / "records.vek", viaText = dir / "texts.vek";
+  const std::string texts[] = {"", "R", "ABCD", "ABCDE", "N00001_SIGNAL", std::string(255, 'n')};
+  ASSERT_EQ(DbOpenFile(viaRecords.c_str(), "w"), 1);
+  Buf b;
+  for (const std::string &t : texts) {
+    std::strcpy(static_cast<char *>(b.get()), t.c_str());
+    ASSERT_EQ(DbWrite(KIND_NAME, b.get()), 1) << t;
+  }
+  ASSERT_EQ(DbCloseFile("w"), 1);
+  ASSERT_EQ(DbOpenFile(viaText.c_str(), "w"), 1);
+  for (const std::string &t : texts)
+    ASSERT_EQ(kv::DbWriteName(t), 1) << t;
+  EXPECT_EQ(fatalCode([&] { kv::DbWriteName(std::string(256, 'n')); }), 21195);
+  ASSERT_EQ(DbCloseFile("w"), 1);
+  EXPECT_EQ(testutil::readFile(viaText), testutil::readFile(viaRecords));
+  EXPECT_EQ(fatalCode([&] { kv::DbWriteName("R1"); }), 21182) << "no file open";
+}
+
 TEST_F(RecordFile, MisusesOfTheChannelsAreFatal) {
   const std::string path = put(File{}.header().eof());
   const std::string out = dir / "out.vek";
