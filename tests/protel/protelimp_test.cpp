@@ -134,6 +134,8 @@ TEST(Protelimp, RecordsTheBoardCannotHoldAsReadAreMadeToFit) {
                         "\nCP\n1100 1000 60 40 6 30 1 13\n2\n"
                         // a negative size
                         "CP\n1200 1000 -60 40 2 30 1 13\n3\n"
+                        // a text of negative height, one of negative width
+                        "CS\n1 1 -40 0 5 7\nX\nFS\n100 2000 50 0 -10 7\nTITLE\n"
                         "ENDCOMP\nNETDEF\n" +
                         longNet + "\n0\n(\n" + longDesignator + "-2\n)\nNETDEF\n" + longNet +
                         "X\n0\n(\n" + longDesignator + "-3\n)\nENDPCB\n";
@@ -157,6 +159,7 @@ TEST(Protelimp, RecordsTheBoardCannotHoldAsReadAreMadeToFit) {
   // The other shapes keep their copper as rectangles; the negative size
   // leaves the pad without copper on its layers.
   EXPECT_TRUE(has(d, "extent=[1800,1200,1800,1200] reserved16=0 shape=4")) << d;
+  EXPECT_FALSE(has(r.err, "Error code")) << r.err;
   EXPECT_FALSE(has(d, "shape=8")) << d;
 }
 

@@ -115,8 +115,9 @@ Text baseText(const TextValues &v, const std::string &string) {
   DbDefault(KIND_TEXT, &t, 0);
   t.x = ToDb(v.x);
   t.y = ToDb(v.y);
-  t.H = ToDb(v.height);
-  t.W = ToDb(v.width);
+  // A text has no negative size: the board refuses one.
+  t.H = WidthDb(v.height);
+  t.W = WidthDb(v.width);
   std::snprintf(t.string, sizeof t.string, "%s", string.c_str());
   return t;
 }
