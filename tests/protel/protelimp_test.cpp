@@ -203,6 +203,22 @@ TEST(Protelimp, ViasStayOnTheTemplatesViaPadstacks) {
   EXPECT_TRUE(testutil::fileExists(t / "out.vek"));
 }
 
+// Values far past any board: an arc whose centre lies at the end of the
+// 32-bit range once in database units would leave its bounds past that
+// range, and a board the library cannot bring into its own.
+TEST(Protelimp, ValuesPastTheBoardsRangeStopAtItsEdge) {
+  Folder t;
+  testutil::writeFile(t / "in.pcb",
+                      "PCB FILE 6 VERSION 2.70\nCOMP\nP\n0 0 500000 500000 0 0 0 0 0 0 0 "
+                      "90.0 0 0\nCS\n0 0 0 0 50 0 0 0 17 0 0 0 0 0 0\nC1\nENDCOMP\n"
+                      "FA\n0 0 1910065408 50000 180 360 10000 1 1 0 0 0 0\n"
+                      "FT\n0 0 0 0 -2000000000 0 10000 17 0 0 0 0 0 0\nENDPCB\n");
+  Result r = t.extract(t / "in.pcb", "vias.tpl");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "A value too far from the origin for a board")) << r.err;
+  EXPECT_EQ(countLines(r.err, "A value too far from the origin"), 2) << "once per line";
+}
+
 // The real version 4 board that another tool wrote.
 TEST(Protelimp, TheSampleBoardOfAnotherTool) {
   const std::string sample = protel_test::sampleFile("protel-v4-PRJ2.PCB");

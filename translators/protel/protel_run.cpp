@@ -286,6 +286,13 @@ std::string NextTextLine() {
   return St().tok.kind == kText ? St().tok.text : "";
 }
 
+void ReportOutOfRange() {
+  State &s = St();
+  if (s.reader.lineNumber == s.rangeReportedLine) return;
+  s.rangeReportedLine = s.reader.lineNumber;
+  tr::LogLineError(s.reader, "%s", LangStr(58445));
+}
+
 std::string BoardNameText(const std::string &name, bool report) {
   constexpr size_t kLongest = NAME_MAX_SIZE - 1;
   if (name.size() <= kLongest) return name;
