@@ -4,22 +4,20 @@
 // error (the throwing sink turns it into an exception); it must never
 // crash, hang or read outside a buffer, and a board it says it saved loads
 // back.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
-#include "boarddb/files/boardfile.h"
-#include "boarddb/services/args.h"
-#include "frame/status.h"
-#include "tests/fuzz/fuzz_folder.h"
+#include "tests/fuzz/fuzz_import.h"
 #include "translators/cadstar/cadstarimp.h"
 #include "translators/cadstar/cdi_reader.h"
 
 namespace {
 
 std::string g_in, g_out, g_args;
+
+// A fatal error leaves the input open: the program would end there.
+const fuzzfolder::ImportRun kRun = {.run = cadstar::RunCadstarImport,
+                                    .afterFatal = cadstar::CloseCadstarFile};
 
 } // namespace
 
@@ -28,22 +26,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   g_in = fuzzfolder::file("in.cdi");
   g_out = fuzzfolder::file("out.vek");
   g_args = "-b " + g_in + " " + g_out + " " + KORVEL_BIN_DIR "/inch.tpl";
-  if (FILE *quiet = std::fopen("/dev/null", "w")) stderr = quiet;
+  fuzzfolder::quietStderr();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzzfolder::writeInput(g_in, data, size);
-  unlink(g_out.c_str());
-  frame::ResetStatus();
-  ParseArgs(g_args.c_str());
-  int saved = 0;
-  // A fatal error leaves the input open: the program would end there.
-  if (!fuzzfolder::survives([&] { saved = cadstar::RunCadstarImport(); }))
-    cadstar::CloseCadstarFile();
-  fuzzfolder::closeAll();
-  ParseClose();
-  if (saved == 1 && DbLoad(g_out.c_str(), 1) != 1) abort();
-  fuzzfolder::afterInput();
+  fuzzfolder::runImport(kRun, g_args, g_in, g_out, data, size);
   return 0;
 }

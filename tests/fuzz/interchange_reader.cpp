@@ -3,16 +3,10 @@
 // into a new board. A run may end in a fatal error (the throwing sink turns
 // it into an exception); it must never crash, hang or read outside a
 // buffer, and a board it says it saved loads back.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
-#include "boarddb/files/boardfile.h"
-#include "boarddb/services/args.h"
-#include "frame/status.h"
-#include "tests/fuzz/fuzz_folder.h"
+#include "tests/fuzz/fuzz_import.h"
 #include "translators/interchange/vkx_lexer.h"
 #include "translators/interchange/vkx_reader.h"
 
@@ -20,33 +14,28 @@ namespace {
 
 std::string g_in, g_out, g_args;
 
+// A fatal error leaves the input open: the program would end there.
+void closeLexer() {
+  fuzzfolder::survives([] { xchg::LexClose(); });
+}
+
+const fuzzfolder::ImportRun kRun = {.run = xchgimp::RunInterchangeImport, .afterFatal = closeLexer};
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzzfolder::init();
   g_in = fuzzfolder::file("in.vkx");
   g_out = fuzzfolder::file("out.vek");
-  g_args = "-b " + g_in + " " + g_out;
   xchg::LexSetFatalRoutine(&kv::ThrowingFatalSink);
   // The run without a template only needs the strategy file to be there.
   if (FILE *sf = std::fopen(fuzzfolder::file("std.sf").c_str(), "w")) std::fclose(sf);
-  if (FILE *quiet = std::fopen("/dev/null", "w")) stderr = quiet;
+  g_args = "-b " + g_in + " " + g_out;
+  fuzzfolder::quietStderr();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzzfolder::writeInput(g_in, data, size);
-  unlink(g_out.c_str());
-  frame::ResetStatus();
-  ParseArgs(g_args.c_str());
-  int saved = 0;
-  // A fatal error leaves the input open: the program would end there.
-  if (!fuzzfolder::survives([&] { saved = xchgimp::RunInterchangeImport(); })) {
-    fuzzfolder::survives([] { xchg::LexClose(); });
-  }
-  fuzzfolder::closeAll();
-  ParseClose();
-  if (saved == 1 && DbLoad(g_out.c_str(), 1) != 1) abort();
-  fuzzfolder::afterInput();
+  fuzzfolder::runImport(kRun, g_args, g_in, g_out, data, size);
   return 0;
 }

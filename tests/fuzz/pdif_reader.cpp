@@ -9,7 +9,7 @@
 
 #include "boarddb/files/boardfile.h"
 #include "frame/status.h"
-#include "tests/fuzz/fuzz_folder.h"
+#include "tests/fuzz/fuzz_import.h"
 #include "translators/pdif/pdif_layers.h"
 #include "translators/pdif/pdif_reader.h"
 #include "translators/pdif/pdif_state.h"
@@ -24,14 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzzfolder::init();
   g_in = fuzzfolder::file("in.pdf");
   // The layer map is read from the settings file of the current folder.
-  std::FILE *from = std::fopen(KORVEL_SOURCE_DIR "/data/korvel.ini", "rb");
-  std::FILE *to = std::fopen(fuzzfolder::file("korvel.ini").c_str(), "wb");
-  if (!from || !to) abort();
-  for (int c; (c = std::fgetc(from)) != EOF;)
-    std::fputc(c, to);
-  std::fclose(from);
-  std::fclose(to);
-  if (FILE *quiet = std::fopen("/dev/null", "w")) stderr = quiet;
+  fuzzfolder::copyFile(KORVEL_SOURCE_DIR "/data/korvel.ini", fuzzfolder::file("korvel.ini"));
+  fuzzfolder::quietStderr();
   return 0;
 }
 

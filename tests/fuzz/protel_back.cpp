@@ -13,7 +13,7 @@
 #include "boarddb/obspieces/collect.h"
 #include "boarddb/services/args.h"
 #include "frame/status.h"
-#include "tests/fuzz/fuzz_folder.h"
+#include "tests/fuzz/fuzz_import.h"
 #include "translators/protel/protel_run.h"
 #include "translators/protel/protel_state.h"
 #include "translators/protel/protelback_state.h"
@@ -49,25 +49,13 @@ void makeBoard(int i) {
   g_args[i] = "-b " + vek + " " + g_in + " " + fuzzfolder::file("out.rou");
 }
 
-void copyTemplate(const std::string &to) {
-  FILE *in = std::fopen(KORVEL_BIN_DIR "/inch.tpl", "rb");
-  FILE *out = std::fopen(to.c_str(), "wb");
-  if (!in || !out) abort();
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
-    std::fwrite(buf, 1, n, out);
-  std::fclose(in);
-  std::fclose(out);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzzfolder::init();
   g_in = fuzzfolder::file("in.pcb");
-  copyTemplate(fuzzfolder::file("inch.tpl"));
-  // Status lines and messages would drown the fuzzer's own lines.
-  if (FILE *quiet = std::fopen("/dev/null", "w")) stderr = quiet;
+  fuzzfolder::copyFile(KORVEL_BIN_DIR "/inch.tpl", fuzzfolder::file("inch.tpl"));
+  fuzzfolder::quietStderr();
   makeBoard(0);
   makeBoard(1);
   return 0;
