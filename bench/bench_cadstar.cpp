@@ -4,11 +4,6 @@
 // connection and route once: both runs stay well within a second or two,
 // where a search that starts over at every route would grow with the square
 // of the count.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,36 +12,12 @@
 #include <vector>
 
 #include "bench/bench.h"
-
-extern char **environ;
+#include "bench/programs.h"
 
 namespace {
 
 constexpr int kParts = 4000;
 constexpr double kLimitMs = 2000;
-
-std::string binDir() { return std::filesystem::canonical("/proc/self/exe").parent_path(); }
-
-int run(const std::string &program, std::vector<std::string> args, const std::string &dir) {
-  std::vector<char *> argv;
-  argv.push_back(const_cast<char *>(program.c_str()));
-  for (std::string &a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // R1 ... R4000 at 0.2 inch steps in rows of 100; pin 2 of each joined to
 // pin 1 of the next by a route with one corner between.
@@ -80,7 +51,7 @@ void writeDesign(const std::string &path) {
 bool timeRun(const char *what, const std::string &program, const std::vector<std::string> &args,
              const std::string &dir) {
   bench::Clock::time_point t = bench::Clock::now();
-  int status = run(program, args, dir);
+  int status = bench::RunProgram(program, args, dir, bench::Stdin::kNull);
   double ms = bench::msSince(t);
   std::printf("%s: %.1f ms (target at most %.0f ms), exit %d\n", what, ms, kLimitMs, status);
   return status == 0 && ms < kLimitMs;
@@ -89,19 +60,15 @@ bool timeRun(const char *what, const std::string &program, const std::vector<std
 } // namespace
 
 int main() {
-  const std::string bin = binDir();
-  char tmpl[] = "/tmp/korvel-bench-cadstar-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string dir = tmpl;
+  const std::string bin = bench::BinDir();
+  const std::string dir = bench::MakeScratch("/tmp/korvel-bench-cadstar-XXXXXX");
+  if (dir.empty()) return 1;
   writeDesign(dir + "/design.cdi");
   bool ok = timeRun("cadstarimp, 4,000 parts and 3,999 routes", bin + "/cadstarimp",
                     {"-b", "design.cdi", "design.vek", bin + "/inch.tpl"}, dir);
   ok = timeRun("cadstarback, the same board carried back", bin + "/cadstarback",
                {"-b", "design.vek", "design.cdi", "design.rou"}, dir) &&
        ok;
-  if (std::getenv("KORVEL_BENCH_KEEP"))
-    std::printf("kept in %s\n", dir.c_str());
-  else
-    std::filesystem::remove_all(dir);
+  bench::DropScratch(dir);
   return ok ? 0 : 1;
 }

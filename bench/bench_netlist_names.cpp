@@ -3,11 +3,6 @@
 // C00000_SIGNAL... in a FutureNet netlist. A lookup keyed on the names'
 // tails alone would make both runs grow with the square of the count; with
 // whole-name lookups each is a fraction of a second.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,37 +11,12 @@
 #include <vector>
 
 #include "bench/bench.h"
-
-extern char **environ;
+#include "bench/programs.h"
 
 namespace {
 
 constexpr int kNames = 32000;
 constexpr double kLimitMs = 1000;
-
-std::string binDir() { return std::filesystem::canonical("/proc/self/exe").parent_path(); }
-
-// Runs program with args in folder dir, its output thrown away; the exit
-// status, or -1 when it could not be started.
-int run(const std::string &program, std::vector<std::string> args, const std::string &dir) {
-  std::vector<char *> argv;
-  argv.push_back(const_cast<char *>(program.c_str()));
-  for (std::string &a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // 16,000 two-pin components, each pin on a net of its own.
 void writePlimo(const std::string &path) {
@@ -82,7 +52,7 @@ void writeFutureNet(const std::string &path) {
 bool timeProgram(const char *what, const std::string &program, const std::string &dir,
                  const std::string &input) {
   bench::Clock::time_point t = bench::Clock::now();
-  int status = run(program, {"-b", input, "out.vkn"}, dir);
+  int status = bench::RunProgram(program, {"-b", input, "out.vkn"}, dir);
   double ms = bench::msSince(t);
   std::printf("%s: %.1f ms (limit %.0f ms), exit %d\n", what, ms, kLimitMs, status);
   return status == 0 && ms < kLimitMs;
@@ -91,10 +61,9 @@ bool timeProgram(const char *what, const std::string &program, const std::string
 } // namespace
 
 int main() {
-  const std::string bin = binDir();
-  char tmpl[] = "/tmp/korvel-bench-names-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string dir = tmpl;
+  const std::string bin = bench::BinDir();
+  const std::string dir = bench::MakeScratch("/tmp/korvel-bench-names-XXXXXX");
+  if (dir.empty()) return 1;
   writePlimo(dir + "/nets.net");
   writeFutureNet(dir + "/comps.net");
   bool ok =
@@ -102,9 +71,6 @@ int main() {
   ok = timeProgram("futurenetimp, 32,000 components sharing their tails", bin + "/futurenetimp",
                    dir, "comps.net") &&
        ok;
-  if (std::getenv("KORVEL_BENCH_KEEP"))
-    std::printf("kept in %s\n", dir.c_str());
-  else
-    std::filesystem::remove_all(dir);
+  bench::DropScratch(dir);
   return ok ? 0 : 1;
 }

@@ -2,11 +2,6 @@
 // corners each, in thousandths, read into the build's inch template. The
 // time of reading the same file line by line stands beside it, so that the
 // extractor's own share shows; the run must stay well under a second.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,36 +10,13 @@
 #include <vector>
 
 #include "bench/bench.h"
-
-extern char **environ;
+#include "bench/programs.h"
 
 namespace {
 
 constexpr int kParts = 2000;
 constexpr int kRoutes = 20000;
 constexpr double kLimitMs = 1000;
-
-std::string binDir() { return std::filesystem::canonical("/proc/self/exe").parent_path(); }
-
-int run(const std::string &program, std::vector<std::string> args, const std::string &dir) {
-  std::vector<char *> argv;
-  argv.push_back(const_cast<char *>(program.c_str()));
-  for (std::string &a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The design: the parts on a grid, 200 nets of 100 routes each, every route
 // from pin 2 of one part to pin 1 of the next, along a layer change.
@@ -98,23 +70,20 @@ double readLines(const std::string &path) {
 } // namespace
 
 int main() {
-  const std::string bin = binDir();
-  char tmpl[] = "/tmp/korvel-bench-pads-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string dir = tmpl;
+  const std::string bin = bench::BinDir();
+  const std::string dir = bench::MakeScratch("/tmp/korvel-bench-pads-XXXXXX");
+  if (dir.empty()) return 1;
   writeDesign(dir + "/big.asc");
   const double reading = readLines(dir + "/big.asc");
   bench::Clock::time_point t = bench::Clock::now();
-  const int status = run(bin + "/padsimp", {"-b", "big.asc", "big.vek", bin + "/inch.tpl"}, dir);
+  const int status =
+      bench::RunProgram(bin + "/padsimp", {"-b", "big.asc", "big.vek", bin + "/inch.tpl"}, dir);
   const double ms = bench::msSince(t);
   const bool ok = status == 0 && ms < kLimitMs;
   std::printf("bench_pads: %-34s %6.1f ms (target at most %.0f ms) %s\n",
               "padsimp, 2,000 parts, 20,000 routes", ms, kLimitMs, ok ? "ok" : "FAILED");
   std::printf("bench_pads: %-34s %6.1f ms, exit %d\n", "reading the same file's lines", reading,
               status);
-  if (std::getenv("KORVEL_BENCH_KEEP"))
-    std::printf("kept in %s\n", dir.c_str());
-  else
-    std::filesystem::remove_all(dir);
+  bench::DropScratch(dir);
   return ok ? 0 : 1;
 }

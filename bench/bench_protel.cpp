@@ -4,11 +4,6 @@
 // Beside it, the time of reading the same file line by line, the least any
 // extraction of it can take. Lookups by point and by pads keep the run
 // within a second; a scan of every track or padstack per record would not.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,36 +12,12 @@
 #include <vector>
 
 #include "bench/bench.h"
-
-extern char **environ;
+#include "bench/programs.h"
 
 namespace {
 
 constexpr int kComponents = 2000, kTracksPerRun = 10;
 constexpr double kLimitMs = 1000;
-
-std::string binDir() { return std::filesystem::canonical("/proc/self/exe").parent_path(); }
-
-int run(const std::string &program, std::vector<std::string> args, const std::string &dir) {
-  std::vector<char *> argv;
-  argv.push_back(const_cast<char *>(program.c_str()));
-  for (std::string &a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Components on a grid of 50 columns, 400 mils apart; pads at x and x + 100.
 void writeBoard(const std::string &path) {
@@ -103,21 +74,18 @@ double timeReading(const std::string &path) {
 } // namespace
 
 int main() {
-  const std::string bin = binDir();
-  char tmpl[] = "/tmp/korvel-bench-protel-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string dir = tmpl;
+  const std::string bin = bench::BinDir();
+  const std::string dir = bench::MakeScratch("/tmp/korvel-bench-protel-XXXXXX");
+  if (dir.empty()) return 1;
   writeBoard(dir + "/board.pcb");
   std::filesystem::copy_file(bin + "/inch.tpl", dir + "/inch.tpl");
   timeReading(dir + "/board.pcb");
   bench::Clock::time_point t = bench::Clock::now();
-  const int status = run(bin + "/protelimp", {"-b", "board.pcb", "out.vek", "inch.tpl"}, dir);
+  const int status = bench::RunProgram(
+      bin + "/protelimp", {"-b", "board.pcb", "out.vek", "inch.tpl"}, dir, bench::Stdin::kNull);
   const double ms = bench::msSince(t);
   std::printf("protelimp, %d components and %d tracks: %.1f ms (target at most %.0f ms), exit %d\n",
               kComponents, kComponents * kTracksPerRun, ms, kLimitMs, status);
-  if (std::getenv("KORVEL_BENCH_KEEP"))
-    std::printf("kept in %s\n", dir.c_str());
-  else
-    std::filesystem::remove_all(dir);
+  bench::DropScratch(dir);
   return status == 0 && ms < kLimitMs ? 0 : 1;
 }

@@ -4,11 +4,6 @@
 // the run stands the time of reading the same bytes and counting their
 // parentheses, the least any reader of the file spends; the import, with
 // its lookups by name and its save, stays well under a second.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,38 +12,13 @@
 #include <vector>
 
 #include "bench/bench.h"
-
-extern char **environ;
+#include "bench/programs.h"
 
 namespace {
 
 constexpr int kComps = 7500, kPins = 8, kNets = 10000;
 constexpr int kConns = 30000;
 constexpr double kLimitMs = 1000;
-
-std::string binDir() { return std::filesystem::canonical("/proc/self/exe").parent_path(); }
-
-// Runs program with args in folder dir, its output thrown away; the exit
-// status, or -1 when it could not be started.
-int run(const std::string &program, std::vector<std::string> args, const std::string &dir) {
-  std::vector<char *> argv;
-  argv.push_back(const_cast<char *>(program.c_str()));
-  for (std::string &a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Components and nets by name, connections naming their net, components
 // and pins, as the writer's switch n writes them: every reference is a
@@ -101,10 +71,9 @@ double readBytes(const std::string &path, long &parens) {
 } // namespace
 
 int main() {
-  const std::string bin = binDir();
-  char tmpl[] = "/tmp/korvel-bench-vkx-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string dir = tmpl;
+  const std::string bin = bench::BinDir();
+  const std::string dir = bench::MakeScratch("/tmp/korvel-bench-vkx-XXXXXX");
+  if (dir.empty()) return 1;
   const std::string input = dir + "/board.vkx";
   writeBoard(input);
   std::ofstream(dir + "/std.sf").close(); // a run without a template needs it found
@@ -112,7 +81,7 @@ int main() {
   long parens = 0;
   const double readMs = readBytes(input, parens);
   bench::Clock::time_point t = bench::Clock::now();
-  const int status = run(bin + "/xchgimp", {"-b", "board.vkx", "out.vek"}, dir);
+  const int status = bench::RunProgram(bin + "/xchgimp", {"-b", "board.vkx", "out.vek"}, dir);
   const double importMs = bench::msSince(t);
   const bool saved = std::filesystem::exists(dir + "/out.vek");
   std::printf("reading the %ld bytes of a %d-connection VKX file: %.1f ms (%ld elements)\n",
@@ -120,9 +89,6 @@ int main() {
   std::printf("xchgimp, %d connections named by their nets, components and pins: %.1f ms "
               "(target at most %.0f ms), exit %d%s\n",
               kConns, importMs, kLimitMs, status, saved ? "" : ", no board saved");
-  if (std::getenv("KORVEL_BENCH_KEEP"))
-    std::printf("kept in %s\n", dir.c_str());
-  else
-    std::filesystem::remove_all(dir);
+  bench::DropScratch(dir);
   return status == 0 && saved && importMs < kLimitMs ? 0 : 1;
 }
