@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/process.h"
+#include "tests/e2e/vekdump.h"
 #include "tests/golden.h"
 #include "tests/testutil.h"
 
@@ -18,6 +19,7 @@ using e2e::baseEnv;
 using e2e::has;
 using e2e::Result;
 using e2e::run;
+using e2e::vekdump;
 using testutil::readFile;
 using testutil::TempDir;
 using testutil::writeFile;
@@ -27,12 +29,6 @@ const std::string kImp = kBin + "/cadstarimp";
 const std::string kBack = kBin + "/cadstarback";
 const std::string kTemplate = kBin + "/inch.tpl";
 const std::string kData = KORVEL_TEST_DATA "/cadstar/";
-
-std::string vekdump(const std::string &path) {
-  Result r = run(kBin + "/vekdump", {path}, ".", baseEnv());
-  EXPECT_EQ(r.exit, 0) << r.out << r.err;
-  return r.out;
-}
 
 Result extract(const TempDir &t, const std::string &source, const std::string &board = "out.vek",
                std::map<std::string, std::string> env = baseEnv()) {

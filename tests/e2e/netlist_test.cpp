@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/process.h"
+#include "tests/e2e/vekdump.h"
 #include "tests/golden.h"
 #include "tests/testutil.h"
 
@@ -19,18 +20,13 @@ using e2e::baseEnv;
 using e2e::has;
 using e2e::Result;
 using e2e::run;
+using e2e::vekdump;
 using testutil::readFile;
 using testutil::TempDir;
 
 const std::string kBin = KORVEL_BIN_DIR;
 const std::string kFutureNet = kBin + "/futurenetimp";
 const std::string kPlimo = kBin + "/plimoimp";
-
-std::string vekdump(const std::string &path) {
-  Result r = run(kBin + "/vekdump", {path}, ".", baseEnv());
-  EXPECT_EQ(r.exit, 0) << r.out << r.err;
-  return r.out;
-}
 
 // The names in folder, sorted: what a run left behind.
 std::vector<std::string> filesIn(const std::string &folder) {

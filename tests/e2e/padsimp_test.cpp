@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/process.h"
+#include "tests/e2e/vekdump.h"
 #include "tests/golden.h"
 #include "tests/testutil.h"
 
@@ -18,18 +19,13 @@ using e2e::baseEnv;
 using e2e::has;
 using e2e::Result;
 using e2e::run;
+using e2e::vekdump;
 using testutil::TempDir;
 
 const std::string kBin = KORVEL_BIN_DIR;
 const std::string kPadsimp = kBin + "/padsimp";
 const std::string kTemplate = kBin + "/inch.tpl";
 const std::string kData = KORVEL_TEST_DATA "/pads/";
-
-std::string vekdump(const std::string &path) {
-  Result r = run(kBin + "/vekdump", {path}, ".", baseEnv());
-  EXPECT_EQ(r.exit, 0) << r.out << r.err;
-  return r.out;
-}
 
 Result extract(const TempDir &t, const std::string &input) {
   return run(kPadsimp, {"-b", input, "out.vek", kTemplate}, t.path, baseEnv());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/e2e/process.h"
+#include "tests/e2e/vekdump.h"
 #include "tests/golden.h"
 #include "tests/testutil.h"
 
@@ -17,6 +18,7 @@ using e2e::baseEnv;
 using e2e::has;
 using e2e::Result;
 using e2e::run;
+using e2e::vekdump;
 using testutil::TempDir;
 
 const std::string kBin = KORVEL_BIN_DIR;
@@ -24,12 +26,6 @@ const std::string kPdifimp = kBin + "/pdifimp";
 const std::string kData = KORVEL_TEST_DATA "/pdif/";
 // The template dialog's answer.
 const std::string kTemplate = kBin + "/inch.tpl\n";
-
-std::string vekdump(const std::string &path) {
-  Result r = run(kBin + "/vekdump", {path}, ".", baseEnv());
-  EXPECT_EQ(r.exit, 0) << r.out << r.err;
-  return r.out;
-}
 
 Result extract(const TempDir &t, const std::string &design, const std::string &input = kTemplate,
                const std::string &defs = kData + "pads.vkd") {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/e2e/process.h"
+#include "tests/e2e/vekdump.h"
 #include "tests/golden.h"
 #include "tests/testutil.h"
 
@@ -17,16 +18,11 @@ using e2e::baseEnv;
 using e2e::has;
 using e2e::Result;
 using e2e::run;
+using e2e::vekdump;
 using testutil::TempDir;
 
 const std::string kBin = KORVEL_BIN_DIR;
 const std::string kXchgimp = kBin + "/xchgimp";
-
-std::string vekdump(const std::string &path) {
-  Result r = run(kBin + "/vekdump", {path}, ".", baseEnv());
-  EXPECT_EQ(r.exit, 0) << r.out << r.err;
-  return r.out;
-}
 
 // A run folder with the strategy file that a run without a template must
 // find.
