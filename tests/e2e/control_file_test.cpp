@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/catalogue.h"
 #include "tests/e2e/process.h"
 #include "tests/testutil.h"
-#include "tools/ctlc/ctlc.h"
 
 namespace {
 
 using e2e::baseEnv;
+using e2e::catalogueWith;
 using e2e::has;
 using e2e::Result;
 using e2e::run;
@@ -21,23 +22,6 @@ using testutil::TempDir;
 
 const std::string kFutureNet = KORVEL_BIN_DIR "/futurenetimp";
 const std::string kInput = KORVEL_SOURCE_DIR "/data/blinker.net";
-
-// The suite's own catalogue with one text replaced (or added), written by
-// the compiler's writer, which takes the texts as given.
-std::string catalogueWith(uint16_t id, const std::string &text) {
-  std::vector<std::string> errors;
-  std::vector<ctlc::Message> messages =
-      ctlc::ParseSources(ctlc::SourcesIn(KORVEL_SOURCE_DIR "/data/messages"), errors);
-  EXPECT_TRUE(errors.empty());
-  bool replaced = false;
-  for (auto &m : messages)
-    if (m.id == id) m.text = text, replaced = true;
-  if (!replaced) messages.push_back({id, "", text, 0});
-  std::vector<uint8_t> bytes;
-  std::string why;
-  EXPECT_TRUE(ctlc::Build(messages, bytes, why)) << why;
-  return std::string(bytes.begin(), bytes.end());
-}
 
 TEST(ControlFile, HostileTextsInTheCurrentFolderAreFatalAtStartUp) {
   struct Case {

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/catalogue.h"
 #include "tests/e2e/process.h"
 #include "tests/golden.h"
 #include "tests/testutil.h"
-#include "tools/ctlc/ctlc.h"
 
 namespace {
 
 using e2e::baseEnv;
+using e2e::catalogueWith;
 using e2e::has;
 using e2e::Result;
 using e2e::run;
@@ -59,19 +60,6 @@ TEST(ViewLogicExtractor, ADesignWithoutItsFirstSheetIsFatalBeforeAnyQuestion) {
   EXPECT_TRUE(has(r.err, "Cannot open the first sheet NONE.1")) << r.err;
   EXPECT_FALSE(has(r.err, "Save netlist file")) << r.err;
   EXPECT_FALSE(std::filesystem::exists(t / "NONE.lis")) << "no report left";
-}
-
-// The suite's catalogue with the text of id replaced.
-std::string catalogueWith(uint16_t id, const std::string &text) {
-  std::vector<std::string> errors;
-  std::vector<ctlc::Message> messages =
-      ctlc::ParseSources(ctlc::SourcesIn(KORVEL_SOURCE_DIR "/data/messages"), errors);
-  for (auto &m : messages)
-    if (m.id == id) m.text = text;
-  std::vector<uint8_t> bytes;
-  std::string why;
-  EXPECT_TRUE(ctlc::Build(messages, bytes, why)) << why;
-  return std::string(bytes.begin(), bytes.end());
 }
 
 TEST(ViewLogicExtractor, ItsTextsComeFromItsOwnControlFile) {
