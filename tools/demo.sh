@@ -97,6 +97,14 @@ if [ -f "$out/blinker-eco.vek" ]; then
   fi
 fi
 
+# That VKX file read back into a board, which holds what the merged one did.
+objects() { "$bin/vekdump" "$1" | grep -cE '^(comp|net|conn|obs|text) '; }
+if [ -f "$out/blinker-eco.vkx" ] &&
+  "$bin/xchgimp" -b "$out/blinker-eco.vkx" "$out/blinker-back.vek" 2>/dev/null; then
+  echo "xchgimp: $out/blinker-eco.vkx -> board $out/blinker-back.vek" \
+    "($(objects "$out/blinker-back.vek") objects; the merged board holds $(objects "$out/blinker-eco.vek"))"
+fi
+
 # The CadStar design file into a board on the inch template, and the board
 # carried back into a copy of the design file: unchanged, the copy is the file.
 if "$bin/cadstarimp" -b "$root/data/blinker.cdi" "$out/blinker-cdi.vek" "$bin/inch.tpl" 2>/dev/null; then

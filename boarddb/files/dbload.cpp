@@ -552,9 +552,22 @@ template <class T> void ownedBy(T &item, int16_t comp) {
   item.name = 0xFFFFFFFFu;
 }
 
+// True for a footprint whose components take copies of what it owns: a
+// source footprint. A footprint copy was made by an earlier load for the
+// one component that uses it, which took its copies then; what the copy
+// owns (an outline the component repair gave it) stays with the copy, or
+// every load would add it to the component once more.
+bool sharesItsItems(int16_t sym) {
+  if (sym <= 0 || sym > CurrentDb()->hdr.symCount) return false;
+  SymHeader h;
+  SymGetHeader(sym, &h);
+  return h.Derived == 0;
+}
+
 // Obstacles of the older kinds Avoid and Null become detail drawing when
 // something owns them and outlines when the board does; each obstacle a
-// footprint owns is copied to every component that uses the footprint.
+// source footprint owns is copied to every component that uses the
+// footprint.
 void copyObstacles() {
   std::unique_ptr<Obs> o(new Obs);
   for (int i = 1; i <= CurrentDb()->hdr.obsCount; ++i) {
@@ -564,7 +577,7 @@ void copyObstacles() {
       ObsPut(i, o.get());
     }
     const int16_t sym = o->owner;
-    if (sym <= 0 || sym > CurrentDb()->hdr.symCount) continue;
+    if (!sharesItsItems(sym)) continue;
     for (int16_t c = CompSymNext(0, sym); c != 0; c = CompSymNext(c, sym)) {
       ObsGet(i, o.get());
       ownedBy(*o, c);
@@ -573,16 +586,16 @@ void copyObstacles() {
   }
 }
 
-// Texts a footprint owns, other than those that stand for the reference
-// designator, footprint name and package, are copied to every component
-// that uses the footprint.
+// Texts a source footprint owns, other than those that stand for the
+// reference designator, footprint name and package, are copied to every
+// component that uses the footprint.
 void copyTexts() {
   Text t;
   for (int i = 1; i <= CurrentDb()->hdr.textCount; ++i) {
     if (!TextRef(i)) continue;
     TextGet(i, &t);
     const int16_t sym = t.owner;
-    if (sym <= 0 || sym > CurrentDb()->hdr.symCount) continue;
+    if (!sharesItsItems(sym)) continue;
     if (t.type == TEXT_REFDES || t.type == TEXT_SYMNAME || t.type == TEXT_PACKAGE) continue;
     for (int16_t c = CompSymNext(0, sym); c != 0; c = CompSymNext(c, sym)) {
       TextGet(i, &t);

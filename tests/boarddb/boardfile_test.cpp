@@ -20,6 +20,7 @@
 #include "boarddb/files/dump.h"
 #include "boarddb/files/recfile.h"
 #include "boarddb/geometry/textstroke.h"
+#include "boarddb/repair/comp_repair.h"
 #include "boarddb/services/args.h"
 #include "boarddb/services/lang.h"
 #include "boarddb/stores/attr.h"
@@ -245,6 +246,51 @@ TEST_F(BoardFile, SaveLoadSaveGivesTheSameBytes) {
     expectSameFile("first.vek", "second.vek");
     closeAllBoards();
   }
+}
+
+// What a footprint copy owns (the outline the component repair gives a
+// component's own copy, a detail text drawn on it) stays with the copy:
+// no load copies it to the component again, so the board is at rest after
+// its first save.
+TEST_F(BoardFile, WhatAFootprintCopyOwnsIsNeverCopiedAgain) {
+  ASSERT_EQ(load(boardbytes::board()), 1);
+  kv::CompCreateOutlines();
+  Comp u1;
+  CompGet(1, &u1);
+  Text t;
+  DbDefault(KIND_TEXT, &t, 1);
+  t.name = 0;
+  std::snprintf(t.string, sizeof t.string, "%s", "Detail");
+  t.owner = u1.footprint;
+  t.type = kv::TEXT_COMPDETAIL;
+  t.layer = 1;
+  TextPut(TextCreate(), &t);
+  Db made;
+  DbGet(&made);
+  ASSERT_GT(made.obsCount, 0) << "the repair gave the copies outlines";
+  auto ownedByU1 = [] {
+    int n = 0;
+    for (int16_t o = ObsCompFirst(1); o != 0; o = ObsNext(o))
+      ++n;
+    for (int16_t t = TextCompFirst(1); t != 0; t = TextNext(t))
+      ++n;
+    return n;
+  };
+  const int seen = ownedByU1();
+  const char *files[] = {"first.vek", "second.vek", "third.vek"};
+  save(files[0]);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(files[round]);
+    closeAllBoards();
+    ASSERT_EQ(DbLoad((dir / files[round - 1]).c_str(), 1), 1);
+    Db h;
+    DbGet(&h);
+    EXPECT_EQ(h.obsCount, made.obsCount);
+    EXPECT_EQ(h.textCount, made.textCount);
+    EXPECT_EQ(ownedByU1(), seen) << "U1 sees what it saw before the save";
+    save(files[round]);
+  }
+  expectSameFile("second.vek", "third.vek");
 }
 
 // A kind whose count reaches the last 16-bit index still saves, loads and

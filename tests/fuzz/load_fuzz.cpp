@@ -13,10 +13,6 @@
 
 #include "boarddb/files/boardfile.h"
 #include "boarddb/services/mem.h"
-#include "boarddb/stores/comp.h"
-#include "boarddb/stores/obs.h"
-#include "boarddb/stores/sym.h"
-#include "boarddb/stores/text.h"
 #include "tests/fuzz/fuzz_folder.h"
 
 namespace {
@@ -35,22 +31,6 @@ std::string readFile(const std::string &path) {
     bytes.append(buf, n);
   std::fclose(f);
   return bytes;
-}
-
-// Every load copies the obstacles and texts of a component's footprint to
-// the component; a footprint that is no copy is then replaced by a copy of
-// its own, which owns nothing. A component whose footprint is already a
-// copy that owns obstacles or texts gains them once more on every load, so
-// its board never comes to rest.
-bool growsOnEveryLoad() {
-  for (int c = 1; c <= kv::CurrentDb()->hdr.compCount; ++c) {
-    const int16_t sym = kv::CompRef(int16_t(c)).footprint;
-    if (sym <= 0) continue;
-    SymHeader h;
-    SymGetHeader(sym, &h);
-    if (h.Derived != 0 && (ObsSymFirst(sym) != 0 || TextSymFirst(sym) != 0)) return true;
-  }
-  return false;
 }
 
 } // namespace
@@ -77,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                    int(kv::DbLoadError()));
       abort();
     }
-    if (!growsOnEveryLoad() && survives([&] { DbSave(g_again.c_str(), 1); })) {
+    if (survives([&] { DbSave(g_again.c_str(), 1); })) {
       closeAll();
       bool last = false;
       if (!survives([&] { last = DbLoad(g_again.c_str(), 1) == 1; }) || !last ||

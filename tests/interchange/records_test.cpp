@@ -152,6 +152,24 @@ TEST_F(VkxRecords, HeaderWithItsCoordinatesRelative) {
   pin("header.vkx", h, back, {.refX = 100, .refY = 200});
 }
 
+// A view of height 0 is no view: its position is not a board position and
+// goes out as stored, or every round would move it by the reference point.
+TEST_F(VkxRecords, OnlyASetViewIsRelative) {
+  struct Case {
+    const char *what;
+    int32_t view[4];
+    const char *written;
+  } cases[] = {{"a set view", {500, 600, 10, 20}, "(View 400 400 10 20)"},
+               {"no view", {500, 600, 0, 0}, "(View 500 600 0 0)"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Db h = zeroed<Db>();
+    std::memcpy(h.View, c.view, sizeof h.View);
+    WriteOptions opt{.v = true, .refX = 100, .refY = 200};
+    EXPECT_NE(written(h, opt).find(c.written), std::string::npos) << written(h, opt);
+  }
+}
+
 TEST_F(VkxRecords, NetsWithAndWithoutDefaults) {
   Net n = zeroed<Net>();
   n.id = -5;

@@ -11,6 +11,7 @@
 #include "../boarddb/objects_fixture.h"
 #include "boarddb/core/db.h"
 #include "boarddb/interchange/emit.h"
+#include "boarddb/stores/attr.h"
 #include "boarddb/stores/pinmap.h"
 #include "tests/interchange/vkx_fixture.h"
 #include "tests/testutil.h"
@@ -97,6 +98,48 @@ TEST_F(Xchgback, AnObstacleOwnedByAComponentKeepsItsCornersAndNamesItsOwner) {
   EXPECT_NE(write(xchgback::kObstacles, n).find("(Comp \"U5\")"), std::string::npos);
 }
 
+// A text stands where its owner puts it: the positions of texts that a
+// footprint or a component owns go out as stored, a free text's relative to
+// the reference point, so that a board read back has its texts in place.
+TEST_F(Xchgback, AnOwnedTextKeepsItsPositionAndAFreeTextIsRelative) {
+  setReference(100, 200);
+  int16_t s = footprint({{0, 0}}, "DIP");
+  component(s, 0, 0, 0, "U1");
+  struct Case {
+    const char *what;
+    int16_t owner;
+    const char *written;
+  } cases[] = {{"free", 0, "(1900 3800) (Aspect 100)"},
+               {"a footprint's", s, "(2000 4000) (Sym 1)"},
+               {"a component's", -1, "(2000 4000) (Comp 1)"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Text t = textRecord("T", c.owner);
+    t.x = 2000, t.y = 4000;
+    storeText(t);
+    std::string text = write(xchgback::kTexts);
+    EXPECT_NE(text.find(c.written), std::string::npos) << text;
+    kv::TextDelete(1);
+  }
+}
+
+// The reader adds attributes in file order, each as the newest: written
+// oldest first, they come back in the order the board had them.
+TEST_F(Xchgback, AttributesAreWrittenOldestFirst) {
+  int16_t s = footprint({{0, 0}}, "DIP");
+  component(s, 0, 0, 0, "U1");
+  for (const char *text : {"older", "newer"}) {
+    Attr a;
+    AttrGet(ATTR_USER, KIND_COMP, 1, text[0] == 'o' ? 1 : 2, &a);
+    a.string = NameCreate(text);
+    a.value = 1;
+    AttrPut(&a);
+  }
+  std::string text = write(xchgback::kNotes);
+  ASSERT_NE(text.find("\"newer\""), std::string::npos) << text;
+  EXPECT_LT(text.find("\"older\""), text.find("\"newer\"")) << text;
+}
+
 TEST_F(Xchgback, ShiftedCoordinatesAreHeldAt32BitsAndUnsetValuesStay) {
   setReference(-2000000000, 2000000000);
   auto free = obsRecord(1, {{2000000000, -2000000000}, {xchg::kUnset, 5}});
@@ -126,6 +169,27 @@ TEST_F(Xchgback, SwitchTWritesThePiecesOfEachNetInNetOrderAndNoCRecords) {
   std::string cs = write(xchgback::kRoutes);
   EXPECT_EQ(count(cs, "(C (Net "), 2u) << cs;
   EXPECT_EQ(cs.find("(SEG"), std::string::npos);
+}
+
+// The reader rebuilds a net from its pieces in the order they come, and
+// pins that stand on one point pair as they come: the pieces go out in an
+// order of their own, not in the order of the board's connections, so that
+// the board read back writes them again as they were.
+TEST_F(Xchgback, UnderTANetsPiecesGoOutPinsFirstInTheirOrder) {
+  int16_t s = footprint({{0, 0}}, "TP");
+  int16_t a = component(s, 0, 0, 0, "TP1"), b = component(s, 0, 0, 0, "TP2"),
+          c = component(s, 0, 0, 0, "TP3");
+  int16_t n = net("N1");
+  link(n, a, 1, b, 1);
+  link(n, b, 1, c, 1);
+  Options t;
+  t.t = true;
+  std::string segs = write(xchgback::kRoutes, t);
+  const size_t p1 = segs.find("(SEG (Net 1) (P 1 1))"), p2 = segs.find("(SEG (Net 1) (P 2 1))"),
+               p3 = segs.find("(SEG (Net 1) (P 3 1))");
+  ASSERT_NE(p3, std::string::npos) << segs;
+  EXPECT_LT(p1, p2) << segs;
+  EXPECT_LT(p2, p3) << segs;
 }
 
 TEST_F(Xchgback, StrategyZeroHasFivePassesTheOthersFour) {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "boarddb/alternates/alt.h"
 #include "boarddb/core/database.h"
@@ -79,7 +80,19 @@ struct RunState {
   int nextLevel = 0;      // the slot of the next unnumbered L record
   int segs = 0;
   Db hdr{};
+  int16_t current = 0; // the layer slot or component being read
 };
+
+// A reference by name that may point forward, to a record later in the
+// file: the mirror of a layer, the cluster and package of a component, as
+// the writer names them under switch n. Kept until the body is read.
+enum class Ref { Mirror, Cluster, Package };
+struct NamedRef {
+  Ref kind;
+  int16_t index; // the layer slot or component that refers
+  std::string name;
+};
+std::vector<NamedRef> g_refs;
 
 RunState g;
 
@@ -193,6 +206,33 @@ int addressRecord(int count, int limit, uint16_t fullWarning) {
   return -1;
 }
 
+// How the records of a kind are addressed: their count in the header, the
+// most the board takes and the warning when it is full, the store's Create,
+// and the status line that shows the count after a create (0: none).
+struct Addressing {
+  int16_t Db::*count;
+  int limit;
+  uint16_t fullWarning;
+  int16_t (*create)();
+  int statusLine;
+};
+
+// The record that the record being read addresses, created (and the new
+// count shown with message CountMsg) when it is a new one; 0 when the
+// record is to be skipped. created, when given, says whether it was made.
+template <uint16_t CountMsg = 0>
+int16_t addressOrCreate(const Addressing &a, bool *created = nullptr) {
+  refresh();
+  int n = addressRecord(g.hdr.*a.count, a.limit, a.fullWarning);
+  if (n == 0) return 0;
+  if (created) *created = n < 0;
+  if (n > 0) return int16_t(n);
+  const int16_t made = a.create();
+  refresh();
+  if constexpr (CountMsg != 0) statusMsg<CountMsg>(a.statusLine, int(g.hdr.*a.count));
+  return made;
+}
+
 // ---- header, layers ----
 
 void parseHeader() {
@@ -228,6 +268,8 @@ bool levelCustom(Custom which, Lev &rec) {
       rec.mirror = uint8_t(Lex.value);
     else if (Lex.kind == LEX_INT)
       LexWarnMsg(43004);
+    else if (Lex.kind == LEX_WORD)
+      g_refs.push_back({Ref::Mirror, g.current, Lex.string});
   }
   return true;
 }
@@ -251,6 +293,7 @@ void parseLevel() {
   Lev rec;
   LevGet(int16_t(slot), &rec);
   rec.mirror = 0;
+  g.current = int16_t(slot);
   if (g.version <= 4601) rec.nickname = rec.libName = 0;
   if (numberName) rec.name = numberName;
   nameSlots(&rec.name, &rec.nickname, &rec.libName);
@@ -298,14 +341,8 @@ bool netCustom(Custom which, Net &rec) {
 }
 
 void parseNet() {
-  refresh();
-  int n = addressRecord(g.hdr.netCount, kMaxNets, 43140);
+  const int16_t n = addressOrCreate<43144>({&Db::netCount, kMaxNets, 43140, &NetCreate, 12});
   if (n == 0) return;
-  if (n < 0) {
-    n = NetCreate();
-    refresh();
-    statusMsg<43144>(12, int(g.hdr.netCount));
-  }
   Net rec;
   NetGet(int16_t(n), &rec);
   nameSlots(&rec.name);
@@ -686,15 +723,10 @@ bool obsStorable(const Obs &o) {
 }
 
 void parseObs() {
-  refresh();
-  int n = addressRecord(g.hdr.obsCount, kMaxObs, 43141);
+  bool created = false;
+  const int16_t n =
+      addressOrCreate<43163>({&Db::obsCount, kMaxObs, 43141, &ObsCreate, 14}, &created);
   if (n == 0) return;
-  const bool created = n < 0;
-  if (n < 0) {
-    n = ObsCreate();
-    refresh();
-    statusMsg<43163>(14, int(g.hdr.obsCount));
-  }
   auto rec = std::make_unique<Obs>();
   ObsGet(int16_t(n), rec.get());
   nameSlots(&rec->name);
@@ -788,14 +820,8 @@ bool readSymPad(SymPad &pad) {
 }
 
 void parseSym() {
-  refresh();
-  int n = addressRecord(g.hdr.symCount, kMaxSyms, 43424);
+  const int16_t n = addressOrCreate<43425>({&Db::symCount, kMaxSyms, 43424, &SymCreate, 10});
   if (n == 0) return;
-  if (n < 0) {
-    n = SymCreate();
-    refresh();
-    statusMsg<43425>(10, int(g.hdr.symCount));
-  }
   auto rec = std::make_unique<Sym>();
   SymGet(int16_t(n), rec.get());
   nameSlots(&rec->hdr.name);
@@ -866,13 +892,8 @@ bool readPackPin(PackPin &pin) {
 }
 
 void parsePack() {
-  refresh();
-  int n = addressRecord(g.hdr.packCount, kMaxPacks, 43474);
+  const int16_t n = addressOrCreate({&Db::packCount, kMaxPacks, 43474, &PackCreate, 0});
   if (n == 0) return;
-  if (n < 0) {
-    n = PackCreate();
-    refresh();
-  }
   auto rec = std::make_unique<Pack>();
   PackGet(int16_t(n), rec.get());
   nameSlots(&rec->hdr.name);
@@ -911,25 +932,33 @@ bool textStorable(const Text &t) {
          !(t.owner < 0 && -t.owner > g.hdr.compCount) && t.owner <= g.hdr.symCount;
 }
 
+// A new text is created only once it has been read and found storable: the
+// store has no delete, so a refused text would stay on the board as a blank.
 void parseText() {
   refresh();
   int n = addressRecord(g.hdr.textCount, kMaxTexts, 43142);
   if (n == 0) return;
-  if (n < 0) {
-    n = TextCreate();
-    refresh();
-    statusMsg<43165>(15, int(g.hdr.textCount));
-  }
   Text rec;
-  TextGet(int16_t(n), &rec);
+  if (n > 0)
+    TextGet(int16_t(n), &rec);
+  else
+    DbDefault(KIND_TEXT, &rec, int16_t(g.hdr.textCount + 1));
   const uint32_t before = rec.name;
   nameSlots(&rec.name);
   leadingName();
   readElements<Text>(rec, &textCustom);
   if (rec.name != before) lstrCpy(rec.string, kTextStringMax + 1, NameStr(rec.name));
   refresh();
+  if (!textStorable(rec)) {
+    statusMsg<43166>(15, int(g.hdr.textCount));
+    return (void)LexWarnMsg(43202);
+  }
+  if (n < 0) {
+    n = TextCreate();
+    refresh();
+    statusMsg<43165>(15, int(g.hdr.textCount));
+  }
   statusMsg<43166>(15, int(g.hdr.textCount));
-  if (!textStorable(rec)) return (void)LexWarnMsg(43202);
   TextPut(int16_t(n), &rec);
 }
 
@@ -1031,10 +1060,16 @@ bool compCustom(Custom which, Comp &rec) {
     }
     break;
   case Custom::CompCluster:
-    if (LexRange(0, COMP_MAX)) rec.Cluster = int16_t(Lex.value);
+    if (Lex.kind == LEX_WORD)
+      g_refs.push_back({Ref::Cluster, g.current, Lex.string});
+    else if (LexRange(0, COMP_MAX))
+      rec.Cluster = int16_t(Lex.value);
     break;
   case Custom::CompPackage:
-    if (LexRange(0, g.hdr.packCount)) rec.package = int16_t(Lex.value);
+    if (Lex.kind == LEX_WORD)
+      g_refs.push_back({Ref::Package, g.current, Lex.string});
+    else if (LexRange(0, g.hdr.packCount))
+      rec.package = int16_t(Lex.value);
     break;
   default:
     break;
@@ -1043,16 +1078,11 @@ bool compCustom(Custom which, Comp &rec) {
 }
 
 void parseComp() {
-  refresh();
-  int n = addressRecord(g.hdr.compCount, kMaxComps, 43433);
+  const int16_t n = addressOrCreate<43436>({&Db::compCount, kMaxComps, 43433, &CompCreate, 11});
   if (n == 0) return;
-  if (n < 0) {
-    n = CompCreate();
-    refresh();
-    statusMsg<43436>(11, int(g.hdr.compCount));
-  }
   Comp rec;
   CompGet(int16_t(n), &rec);
+  g.current = int16_t(n);
   nameSlots(&rec.name, &rec.partName);
   leadingName();
   readElements<Comp>(rec, &compCustom);
@@ -1616,6 +1646,43 @@ void parseBody() {
   LexNext();
 }
 
+// The record a named reference names: 0 for the empty name (no record),
+// -1 with a warning when the board has none of that name.
+template <uint16_t NotFound>
+int16_t resolved(const std::string &name, int16_t (*find)(const char *)) {
+  if (name.empty()) return 0;
+  int16_t found = find(name.c_str());
+  if (found > 0) return found;
+  char text[256];
+  kv::MsgFormat<NotFound>(text, sizeof text, name.c_str());
+  LexWarn(text);
+  return -1;
+}
+
+// Gives the named references their records, now that every record of the
+// file is on the board; a name the board lacks leaves the field as read.
+void resolveNamedRefs() {
+  for (const NamedRef &r : g_refs) {
+    if (r.kind == Ref::Mirror) {
+      int16_t mirror = resolved<43203>(r.name, &LevFind);
+      if (mirror < 0) continue;
+      Lev lev;
+      LevGet(r.index, &lev);
+      lev.mirror = uint8_t(mirror);
+      LevPut(r.index, &lev);
+      continue;
+    }
+    int16_t found = r.kind == Ref::Cluster ? resolved<43204>(r.name, &CompFind)
+                                           : resolved<43205>(r.name, &PackFind);
+    if (found < 0) continue;
+    Comp comp;
+    CompGet(r.index, &comp);
+    (r.kind == Ref::Cluster ? comp.Cluster : comp.package) = found;
+    CompPut(r.index, &comp);
+  }
+  g_refs.clear();
+}
+
 // False when the user interrupted: the board then lacks the routes of the
 // nets not yet rebuilt, and is not saved.
 bool ReconnectAll() {
@@ -1672,6 +1739,7 @@ bool startBoard(bool fromTemplate, const char *templ, const char *board) {
 
 int RunInterchangeImport() {
   g = RunState{};
+  g_refs.clear();
   static const tr::FileAsk source{43186, "Interchange|*.vkx|", ".vkx", ".vkx", "*.vkx"};
   static const tr::FileAsk board{
       43187, "Board|*.vek|Strategy|*.sf|Template|*.tpl;*.tch|Post Process|*.ppf", ".vek", ".vek",
@@ -1707,6 +1775,7 @@ int RunInterchangeImport() {
     return 0;
   }
   parseBody();
+  resolveNamedRefs();
   if (g.reconnect && !ReconnectAll()) {
     LexClose();
     fail(LangStr(43200));

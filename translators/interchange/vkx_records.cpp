@@ -159,10 +159,10 @@ struct Writer {
     EmitQuote(NameStr(handle));
     close(w);
   }
-  template <class T> void pos(const T &x, const T &y) {
+  template <class T> void pos(const T &x, const T &y, bool board = true) {
     EmitOpen("");
-    value(Num<const T>{x, kAny, Rel::X});
-    value(Num<const T>{y, kAny, Rel::Y});
+    value(Num<const T>{x, kAny, board ? Rel::X : Rel::None});
+    value(Num<const T>{y, kAny, board ? Rel::Y : Rel::None});
     EmitClose(0);
   }
   template <class T, size_t N> const Choice *find(const T &field, const Choice (&list)[N]) {
@@ -314,7 +314,7 @@ struct Reader {
   }
   // A coordinate element: the first half came with the parenthesis, the
   // second must be an integer.
-  template <class T> void pos(T &x, T &y) {
+  template <class T> void pos(T &x, T &y, bool = true) {
     if (done || code != -1) return;
     done = true;
     int32_t first = Lex.kind == LEX_STARS ? kUnset : Lex.value;
@@ -411,7 +411,7 @@ struct Lister {
   template <class T> void boolField(Kw k, When, T &) { put(k.code, k.word); }
   void real(Kw k, When, double &, uint16_t) { put(k.code, k.word); }
   void name(Kw k, When, uint32_t &, uint16_t) { put(k.code, k.word); }
-  template <class T> void pos(T &, T &) { put(-1, ""); }
+  template <class T> void pos(T &, T &, bool = true) { put(-1, ""); }
   template <class T, size_t N> void choice(T &, const Choice (&list)[N], bool = false) {
     for (const Choice &c : list)
       put(c.code, c.word);
@@ -460,8 +460,13 @@ template <class IO, class S> void elements(IO &io, S &h, Db *) {
   io.nums(K(ORIGIN, "Origin"), always(true), num(h.Origin[0], kNonNeg, Rel::X),
           num(h.Origin[1], kNonNeg, Rel::Y));
   io.real(K(INCHFACTOR, "InchFactor"), always(true), h.InchFactor, 43112);
-  io.nums(K(VIEW, "View"), vOrSet(h.View[3] > 0, true), num(h.View[0], kAny, Rel::X),
-          num(h.View[1], kAny, Rel::Y), num(h.View[2], kNonNeg), num(h.View[3], kNonNeg));
+  // A board without a view (height 0) has no view position, and nothing
+  // moves it with the board: written as stored, it reads back the same.
+  const bool viewSet = h.View[3] > 0;
+  io.nums(K(VIEW, "View"), vOrSet(viewSet, true),
+          num(h.View[0], kAny, viewSet ? Rel::X : Rel::None),
+          num(h.View[1], kAny, viewSet ? Rel::Y : Rel::None), num(h.View[2], kNonNeg),
+          num(h.View[3], kNonNeg));
   io.nums(K(RESUME, "Resume"), vOrSet(h.Resume[0] != kUnset, true), num(h.resumePass, range(0, 8)),
           num(h.Resume[0], kAny, Rel::X), num(h.Resume[1], kAny, Rel::Y), num(h.Resume[2]),
           num(h.Resume[3]));
@@ -667,7 +672,8 @@ template <class IO, class S> void elements(IO &io, S &t, Text *) {
   io.nums(K(UID, "Uid"), always(), num(t.id));
   io.nums(K(W, "W"), always(), num(t.W, kNonNeg));
   io.nums(K(H, "H"), always(), num(t.H, kNonNeg));
-  io.pos(t.x, t.y);
+  // A text that a footprint or component owns stands in its owner's frame.
+  io.pos(t.x, t.y, t.owner == 0);
   io.nums(K(RAD, "Rad"), ifSet(t.Rad != 0), num(t.Rad, kNonNeg));
   io.nums(K(R, "R"), ifSet(t.rotation != 0), num(t.rotation));
   io.custom(Custom::Owner, t, int(KEY_SYM), int(KEY_COMP));

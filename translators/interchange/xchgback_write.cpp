@@ -7,9 +7,14 @@
 // Board coordinates go out minus the header's reference point, whichever
 // sections are chosen; the tables shift in 64 bits and never shift an
 // unset value.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "boarddb/alternates/alt.h"
 #include "boarddb/core/db.h"
@@ -616,6 +621,48 @@ void writeConnBody(const char *key, const Conn &c) {
   EmitClose(1);
 }
 
+// One piece of a net as the collection gives it: a pin (no corner), a via
+// (one corner), a track (two corners) or an arc (three).
+struct Piece {
+  int16_t comp = 0, pin = 0;
+  uint16_t flags = 0;
+  int16_t corners = 0;
+  ConnCorner corner[3]{};
+  // Pins first, by component and pin; then vias and tracks by their corners.
+  auto key() const {
+    return std::make_tuple(corners, comp, pin, corner[0].x, corner[0].y, corner[1].x, corner[1].y,
+                           corner[2].x, corner[2].y, corner[0].info, flags);
+  }
+};
+
+// A net's pieces in one order that depends on the pieces alone, each track
+// from its lower end: the order the collection gives them follows the
+// board's connections, and the net that the reader rebuilds from them pairs
+// pins that stand on one point, and runs its tracks, as the pieces come.
+// Written so, the board read back writes the same pieces in the same order.
+void writeNetPieces(int16_t net, Conn &conn) {
+  std::vector<Piece> pieces;
+  while (SegGet(net, &conn)) {
+    Piece p;
+    p.comp = conn.compA, p.pin = conn.pinA, p.flags = conn.flags;
+    p.corners = int16_t(std::clamp<int>(conn.corners, 0, 3));
+    std::copy(conn.corner, conn.corner + p.corners, p.corner);
+    if (p.corners == 2 &&
+        std::make_pair(p.corner[1].x, p.corner[1].y) < std::make_pair(p.corner[0].x, p.corner[0].y))
+      std::swap(p.corner[0].x, p.corner[1].x), std::swap(p.corner[0].y, p.corner[1].y);
+    pieces.push_back(p);
+  }
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const Piece &a, const Piece &b) { return a.key() < b.key(); });
+  for (const Piece &p : pieces) {
+    std::memset(static_cast<void *>(&conn), 0, offsetof(Conn, corner));
+    conn.net = net, conn.compA = p.comp, conn.pinA = p.pin, conn.flags = p.flags;
+    conn.corners = p.corners;
+    std::copy(p.corner, p.corner + p.corners, conn.corner);
+    writeConnBody("SEG", conn);
+  }
+}
+
 void writeRoutes() {
   Conn *conn = static_cast<Conn *>(MemAllocConn());
   if (S.o.t || (S.hdr.flags & DB_FLAG_RECONN)) {
@@ -624,8 +671,7 @@ void writeRoutes() {
       SegAdd(conn);
     }
     for (int net = 1; net <= S.hdr.netCount; ++net)
-      while (SegGet(int16_t(net), conn))
-        writeConnBody("SEG", *conn);
+      writeNetPieces(int16_t(net), *conn);
   } else {
     for (int i = 1; i <= S.hdr.connCount; ++i) {
       ConnGet(int16_t(i), conn);
@@ -740,11 +786,16 @@ void writeAttr(const Attr &a) {
   EmitLong(a.Uid);
   EmitClose(1);
 }
+// Oldest first: the reader adds them in file order, each as the newest,
+// so the board it builds lists them in this board's order. The store's
+// search gives them newest first.
 void writeAttrs() {
+  std::vector<Attr> all;
   AttrSearch(0, 0, 0, 0);
-  Attr a;
-  while (AttrNext(&a))
-    writeAttr(a);
+  for (Attr a; AttrNext(&a);)
+    all.push_back(a);
+  for (auto a = all.rbegin(); a != all.rend(); ++a)
+    writeAttr(*a);
 }
 
 void writeErrors() {
