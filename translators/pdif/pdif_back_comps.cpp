@@ -42,8 +42,11 @@ void writeRotation(const Comp &c) {
   if (r % 5400 != 0) Emit("{Pa " + std::to_string((r % 5400) / 60) + "}\n");
 }
 
-void writeSide(const Comp &c) {
-  if (c.flags & kMirrored) Emit("{Ps \"B\"}\n");
+// A mirrored component keeps the form its source gave the side: MR "Y"
+// and PS "B" are read as different mirrorings of the pads.
+void writeSide(const Comp &c, bool sourceMr) {
+  if (!(c.flags & kMirrored)) return;
+  Emit(sourceMr ? "{Mr Y}\n" : "{Ps \"B\"}\n");
 }
 
 // A text's offset and angle turned back by its component's rotation.
@@ -80,7 +83,9 @@ void rewriteRefText(int16_t comp, const Comp &c) {
     CopyBlock();
     return;
   }
-  t.y += t.H / 2;
+  // The extractor stores the offset as the file gives it, so it goes back
+  // as it is: a shift by half the height would move the text on every
+  // round trip.
   unrotateTextOffset(t, c);
   const std::string &ly = e.source.ly;
   const int side = (ly == "DVCTOP" || ly == "REFDTP" || ly == "COMP") ? 1 : 2;
@@ -123,15 +128,20 @@ void rewriteInstanceAttributes(const Comp &c, int16_t comp) {
   e.copy = false;
   writePlacement(c);
   writeRotation(c);
-  writeSide(c);
+  bool sourceMr = false;
   for (;;) {
     const int k = FindKeyword("PL,RO,MR,PS,NL");
     if (k == 0) break;
+    if (k == 3) {
+      NextToken();
+      sourceMr = e.token == "Y";
+    }
     if (k == 5)
       rewriteRefText(comp, c);
     else
       CopyBlock();
   }
+  writeSide(c, sourceMr);
   Emit("}\n");
   e.copy = true;
   SyncAttributes();
