@@ -274,3 +274,26 @@ TEST_F(PdifBack, ASourceCutShortIsFatalAndLeavesNoOutput) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PdifBack, ARouteUnroutedAtBothEndsKeepsItsMiddle) {
+  ASSERT_EQ(extract(t, kData + "placed.pdf", "out.vek").exit, 0);
+  ASSERT_EQ(DbLoad((t / "out.vek").c_str(), 1), 1);
+  auto conn = std::make_unique<Conn>();
+  ConnGet(1, conn.get());
+  // VCC's first segment is a ratsnest line already; its last one becomes
+  // one too, so that only the middle of the route is copper.
+  ASSERT_EQ(conn->corners, 7);
+  ASSERT_EQ(conn->corner[0].info >> 27, 0u);
+  conn->corner[5].info &= (1u << 27) - 1;
+  ConnPut(1, conn.get());
+  ASSERT_EQ(DbSave((t / "ends.vek").c_str(), 1), 1);
+  ASSERT_EQ(back(t, {"ends.vek", kData + "placed.pdf", "copy.rou"}).exit, 0);
+  const std::string copy = testutil::readFile(t / "copy.rou");
+  EXPECT_TRUE(has(copy, "{W 700 600 600 600}")) << copy;
+  EXPECT_TRUE(has(copy, "{W 600 600 600 500}")) << copy;
+  EXPECT_FALSE(has(copy, "{W 600 500 500 500}")) << copy;
+}
+
+} // namespace
