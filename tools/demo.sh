@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs the demo job with the programs in $1: the bundled FutureNet and Plimo
 # netlists of one circuit (data/blinker.net, data/blinker-plimo.net) and its
-# ViewLogic sheets (data/blinker-vl.1, .2) become netlist files in build/demo; it says where they went and what they hold.
+# ViewLogic sheets (data/blinker-vl.1, .2) become netlist files in
+# build/demo; it says where they went and what they hold.
 # The first is then merged into the inch template by ecomerge, and the
 # blinker's board as a VKX interchange file (data/blinker.vkx) is read into
-# a board by xchgimp, a small Protel board by protelimp, and the blinker's
-# parts as a PDIF design (data/blinker.pdf, with the pad definitions
-# data/blinker.vkd) by pdifimp.
+# a board by xchgimp, a small Protel board by protelimp and back into its
+# file by protelback, a small Tango board by tangoimp, and the blinker's
+# parts as a PDIF design
+# (data/blinker.pdf, with the pad definitions data/blinker.vkd) by pdifimp.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build/bin}" && pwd)
@@ -93,6 +95,43 @@ else
   echo "protelimp: data/resistors.pcb: the board was not saved"
 fi
 
+# A Tango PCB file (data/resistors-tango.pcb: two resistors in series, their
+# nets and the line between them) extracted onto the inch template.
+if "$bin/tangoimp" -b "$root/data/resistors-tango.pcb" "$out/resistors-tango.vek" \
+  "$out/inch.tpl" </dev/null 2>/dev/null; then
+  dump=$("$bin/vekdump" "$out/resistors-tango.vek")
+  echo "tangoimp: data/resistors-tango.pcb -> board $out/resistors-tango.vek"
+  echo "  $(grep -c '^comp ' <<<"$dump") components, $(grep -c '^net ' <<<"$dump") nets," \
+    "$(grep -c '^conn ' <<<"$dump") connections, notes:" \
+    "$(grep '^note ' <<<"$dump" | sed 's/.*text="\(.*\)"/\1/' | paste -sd, -)"
+else
+  echo "tangoimp: data/resistors-tango.pcb: the board was not saved"
+fi
+# The Protel board carried back into its file by protelback; and the
+# version 4 sample board of the shared folder, when it is there, extracted
+# and carried back the same way.
+protel_back() {
+  local board=$1 source=$2 copy=$3
+  if "$bin/protelback" -b "$board" "$source" "$copy" </dev/null 2>/dev/null; then
+    echo "protelback: $board + $source -> $copy" \
+      "($(grep -cx 'COMP' "$copy") components, $(grep -cx 'FT' "$copy") tracks," \
+      "$(grep -cx 'FV' "$copy") vias, $(grep -cx 'NETDEF' "$copy") net definitions)"
+  else
+    echo "protelback: $board: nothing was written"
+  fi
+}
+[ -f "$out/resistors.vek" ] && protel_back "$out/resistors.vek" "$root/data/resistors.pcb" \
+  "$out/resistors.rou"
+for samples in "$root/../shared/samples" /work/shared/samples; do
+  sample=$samples/protel-v4-PRJ2.PCB
+  [ -f "$sample" ] || continue
+  if "$bin/protelimp" -b "$sample" "$out/prj2.vek" "$out/inch.tpl" </dev/null 2>/dev/null; then
+    echo "protelimp: $sample -> board $out/prj2.vek"
+    protel_back "$out/prj2.vek" "$sample" "$out/prj2.rou"
+  fi
+  break
+done
+
 # The merged board written back out as VKX interchange text.
 if [ -f "$out/blinker-eco.vek" ]; then
   if "$bin/xchgback" -b "$out/blinker-eco.vek" "$out/blinker-eco.vkx" 2>/dev/null; then
@@ -101,6 +140,28 @@ if [ -f "$out/blinker-eco.vek" ]; then
       "$(grep -c '^(Net ' "$out/blinker-eco.vkx") nets)"
   else
     echo "xchgback: $out/blinker-eco.vek could not be written as VKX"
+  fi
+fi
+
+# The blinker as a PADS-PCB ASCII design, read onto the inch template.
+if "$bin/padsimp" -b "$root/data/blinker-pads.asc" "$out/blinker-pads.vek" "$bin/inch.tpl" \
+  2>/dev/null; then
+  dump=$("$bin/vekdump" "$out/blinker-pads.vek")
+  echo "padsimp: data/blinker-pads.asc -> board $out/blinker-pads.vek"
+  echo "  $(grep -c '^comp ' <<<"$dump") components, $(grep -c '^net ' <<<"$dump") nets," \
+    "$(grep -c '^conn ' <<<"$dump") connections; see them with: $bin/vekdump $out/blinker-pads.vek"
+else
+  echo "padsimp: data/blinker-pads.asc: the board was not saved"
+fi
+
+# That board carried back into a copy of its PADS file.
+if [ -f "$out/blinker-pads.vek" ]; then
+  if "$bin/padsback" -b "$out/blinker-pads.vek" "$root/data/blinker-pads.asc" \
+    "$out/blinker-pads.rou" 2>/dev/null; then
+    echo "padsback: $out/blinker-pads.vek -> $out/blinker-pads.rou" \
+      "($(grep -c '^\*SIGNAL\*' "$out/blinker-pads.rou") signals routed)"
+  else
+    echo "padsback: $out/blinker-pads.vek could not be carried back"
   fi
 fi
 

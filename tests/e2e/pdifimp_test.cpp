@@ -104,7 +104,9 @@ TEST(Pdifimp, BadInputEndsWithAMessageAndAStatus) {
     EXPECT_EQ(r.exit, c.exit) << c.name << "\n" << r.err;
     const std::string log = testutil::readFile(t / "korvel.log");
     EXPECT_TRUE(has(r.err, c.said) || has(log, c.said)) << c.name << "\n" << r.err << log;
-    if (c.exit != 0) EXPECT_FALSE(testutil::fileExists(t / "out.vek")) << c.name;
+    if (c.exit != 0) {
+      EXPECT_FALSE(testutil::fileExists(t / "out.vek")) << c.name;
+    }
   }
 }
 

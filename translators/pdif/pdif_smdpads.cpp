@@ -61,7 +61,7 @@ std::string variantName(int t) {
       break;
     }
   }
-  if (code.empty()) code = "A";
+  if (code.empty()) code.push_back('A');
   return prefix + code;
 }
 
