@@ -297,3 +297,21 @@ TEST_F(PdifBack, ARouteUnroutedAtBothEndsKeepsItsMiddle) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PdifBack, ABoardWithoutACheckSumNoteIsSaidAndNotCompared) {
+  // A board that no extractor made: the template itself, without notes.
+  ASSERT_EQ(DbLoad(KORVEL_BIN_DIR "/inch.tpl", 1), 1);
+  ASSERT_EQ(DbSave((t / "bare.vek").c_str(), 1), 1);
+  Result r = back(t, {"bare.vek", kData + "placed.pdf", "copy.rou"}, baseEnv(), false);
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "no CheckSum note")) << r.err;
+  EXPECT_FALSE(has(r.err, kChanged)) << r.err;
+  // Nets and components it does not know are copied as they stand.
+  const std::string copy = testutil::readFile(t / "copy.rou");
+  EXPECT_TRUE(has(copy, "{N VCC {DG [LY COMP] [WD 12] {W 500 500 600 500 600 600}")) << copy;
+  EXPECT_TRUE(has(copy, "{I DIP8 U1 {CN VCC GND ? ? ? ? ? ?} {ATR {IN {PL 500 500}")) << copy;
+}
+
+} // namespace

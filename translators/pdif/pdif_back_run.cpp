@@ -102,7 +102,7 @@ void copy(tr::TextSource &source, FILE *out, void *) {
 bool copied(void *) {
   const Echo &e = TheEcho();
   if (e.interrupted) frame::StatusPrintf(7, "%s", LangStr(45135));
-  if (e.outFailed) return false;
+  if (e.outFailed) SwError("%s", msg<45117>(g_names.output.c_str()).c_str());
   if (!e.interrupted) frame::StatusPrintf(7, "%s", LangStr(45118));
   return !e.interrupted;
 }
