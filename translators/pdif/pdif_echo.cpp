@@ -375,11 +375,12 @@ void SyncAttributes() {
     gap = " ";
     Emit(g);
   };
-  if (o.ly != s.ly) next(), EmitLayer(s.ly, "");
-  if (o.ls != s.ls) next(), EmitStyle(s.ls);
+  // A text the source never set cannot be restated.
+  if (o.ly != s.ly && !s.ly.empty()) next(), EmitLayer(s.ly, "");
+  if (o.ls != s.ls && !s.ls.empty()) next(), EmitStyle(s.ls);
   if (o.wd != s.wd) next(), EmitWidth(s.wd);
   if (o.ts != s.ts) next(), EmitTextSize(s.ts);
-  if (o.tj != s.tj) next(), EmitJustify(s.tj);
+  if (o.tj != s.tj && !s.tj.empty()) next(), EmitJustify(s.tj);
   if ((o.tr < 0 ? 0 : o.tr) != s.tr) next(), EmitRotation(s.tr);
   if ((o.tm < 0 ? 0 : o.tm) != s.tm) next(), EmitMirror(s.tm);
   if (*gap) Emit("\n");
