@@ -105,7 +105,12 @@ TEST_F(PdifBack, UnchangedBoardsComeBackAsTheirGoldenCopies) {
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_FALSE(has(r.err, kChanged)) << r.err;
     const std::string copy = testutil::readFile(t / "copy.rou");
-    golden::expectText(copy, c.golden);
+    // The copy names its source as given; the golden text names it from the
+    // fixture folder, wherever the checkout lies.
+    std::string shown = copy;
+    for (size_t at; (at = shown.find(kData)) != std::string::npos;)
+      shown.replace(at, kData.size(), "tests/data/pdif/");
+    golden::expectText(shown, c.golden);
     EXPECT_EQ(braceBalance(copy), 0);
     // Up to the first rewritten block and from the end of the last one on,
     // the copy is the source line for line.
