@@ -12,7 +12,7 @@
 #include "boarddb/services/args.h"
 #include "boarddb/stores/note.h"
 #include "frame/status.h"
-#include "tests/fuzz/fuzz_folder.h"
+#include "tests/fuzz/fuzz_import.h"
 #include "translators/pdif/pdif_back.h"
 #include "translators/pdif/pdif_layers.h"
 #include "translators/pdif/pdif_nets.h"
@@ -24,16 +24,6 @@
 namespace {
 
 std::string g_in, g_args;
-
-void copyFile(const char *from, const std::string &to) {
-  std::FILE *in = std::fopen(from, "rb");
-  std::FILE *out = std::fopen(to.c_str(), "wb");
-  if (!in || !out) abort();
-  for (int c; (c = std::fgetc(in)) != EOF;)
-    std::fputc(c, out);
-  std::fclose(in);
-  std::fclose(out);
-}
 
 void makeBoard(const std::string &board) {
   pdif::ResetReader();
@@ -62,8 +52,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzzfolder::init();
   g_in = fuzzfolder::file("in.pdf");
   // Both layer maps are read from the settings file of the current folder.
-  copyFile(KORVEL_SOURCE_DIR "/data/korvel.ini", fuzzfolder::file("korvel.ini"));
-  if (FILE *quiet = std::fopen("/dev/null", "w")) stderr = quiet;
+  fuzzfolder::copyFile(KORVEL_SOURCE_DIR "/data/korvel.ini", fuzzfolder::file("korvel.ini"));
+  fuzzfolder::quietStderr();
   const std::string board = fuzzfolder::file("board.vek");
   makeBoard(board);
   g_args = "-b " + board + " " + g_in + " " + fuzzfolder::file("out.rou");
