@@ -95,6 +95,13 @@ int LineIn() {
       if (r.echo && r.echoEmpty) std::fputc('\n', r.echo);
       continue;
     }
+    if (r.longestLine && line.size() > r.longestLine) {
+      r.current = std::move(line);
+      LogLineError(LangStr(r.tooLongMessage), int(r.longestLine));
+      r.lineTooLong = true;
+      CloseInput();
+      return 0;
+    }
     int slot = 0;
     if (line[0] == '*' || line[0] == '!') {
       slot = slotOf(keywordWord(line, !r.firstKeywordSeen));
