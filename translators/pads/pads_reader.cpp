@@ -112,7 +112,11 @@ int LineIn() {
       }
     }
     r.current = std::move(line);
-    OutFormat("LineIn: %s CheckSum %d", r.current.c_str(), int(Checksum()));
+    // The echoing reader of the back-annotator spells its debug line apart.
+    if (r.echo)
+      OutFormat("LineIn: %s checkSum %d", r.current.c_str(), int(Checksum()));
+    else
+      OutFormat("LineIn: %s CheckSum %d", r.current.c_str(), int(Checksum()));
     return slot;
   }
 }
