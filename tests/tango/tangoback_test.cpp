@@ -195,3 +195,147 @@ TEST(Tangoback, RoutesViasAndOutlinesComeFromTheBoard) {
 }
 
 } // namespace
+
+namespace {
+
+// Moves and turns component name of the board a.vek in folder t by (dx, dy)
+// Tango units and rotation (sixtieths of a degree).
+void placeComponent(Folder &t, const char *name, int32_t dx, int32_t dy, int16_t rotation) {
+  const std::string board = t / "a.vek";
+  ASSERT_EQ(DbLoad(board.c_str(), 1), 1);
+  const int16_t comp = CompFind(name);
+  ASSERT_GT(comp, 0) << name;
+  Comp c;
+  CompGet(comp, &c);
+  c.x += dx * 60;
+  c.y += dy * 60;
+  c.rotation = rotation;
+  CompPut(comp, &c);
+  ASSERT_EQ(DbSave(board.c_str(), 1), 1);
+  closeAllBoards();
+}
+
+} // namespace
+
+// A component placed anew carries its pads, texts, arcs, polygons and lines
+// into the copy; the other component's records stay as they were.
+TEST(Tangoback, PlacedComponentCarriesItsRecords) {
+  struct Case {
+    const char *name;
+    int32_t dx, dy;
+    int16_t rotation;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"moved by (100, -50)",
+       100,
+       -50,
+       0,
+       {"COMP \"U1\" \"7400\" \"x\" \"DIP\" \"y\" 600 450 500 350 900 650 1 0",
+        "PAD RR 60 60 32 AL PT \"1\" 600 450 3 1 0", "PAD SQ 60 60 32 AL GT \"2\" 700 450 1 1 0",
+        "PAD RR 60 60 32 AL XX \"\" 800 450 3 1 0", "LINE 8 8 550 400 850 400 0 1 0",
+        "POLY 8 3 0 1 0\nPNT 550 600\nPNT 850 600\nPNT 700 670",
+        "ARC 100 270 180 8 8 600 450 0 1 0",
+        "TEXT \".REFDES\" 40 0 6 8 600 670 560 670 640 710 1 0",
+        "TEXT \".type\" 40 4 6 8 600 330 560 330 640 370 1 0"}},
+      {"turned by 90 degrees",
+       0,
+       0,
+       5400,
+       {"COMP \"U1\" \"7400\" \"x\" \"DIP\" \"y\" 500 500 300 400 600 800 1 0",
+        "PAD RR 60 60 32 AL PT \"1\" 500 500 3 1 0", "PAD SQ 60 60 32 AL GT \"2\" 500 600 1 1 0",
+        "PAD RR 60 60 32 AL XX \"\" 500 700 3 1 0", "LINE 8 8 550 450 550 750 0 1 0",
+        "POLY 8 3 0 1 0\nPNT 350 450\nPNT 350 750\nPNT 280 600", "ARC 100 0 180 8 8 500 500 0 1 0",
+        "TEXT \".REFDES\" 40 1 6 8 280 500 240 460 280 540 1 0"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder t;
+    ASSERT_EQ(t.extract(kData + "comment_head.pcb").exit, 0);
+    placeComponent(t, "U1", c.dx, c.dy, c.rotation);
+    Result r = t.back(kData + "comment_head.pcb");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    std::string copy;
+    for (const auto &line : linesOf(testutil::readFile(t / "out.rou")))
+      copy += line + "\n";
+    for (const auto &line : c.lines)
+      EXPECT_TRUE(has(copy, line + "\n")) << line << "\n" << copy;
+    // R1 stays.
+    EXPECT_TRUE(
+        has(copy, "COMP \"R1\" \"10K\" \"\" \"RES\" \"\" 1200 500 1100 450 1500 550 2 0\n"));
+    EXPECT_TRUE(has(copy, "PAD RR 60 80 0 TL XX \"2\" 1400 500 2 2 0\n"));
+    EXPECT_TRUE(has(copy, "TEXT \"R value\" 30 1 5 8 1300 560 1300 560 1330 600 2 0\n"));
+  }
+}
+
+// Each polygon record of a component takes its own polygon, once; the
+// polygon of a component the board lacks is copied as read; a long type
+// text is kept whole.
+TEST(Tangoback, PolygonsAndLongStrings) {
+  Folder t;
+  ASSERT_EQ(t.extract(kData + "polys.pcb").exit, 0);
+  placeComponent(t, "U7", 10, 20, 0);
+  Result r = t.back(kData + "polys.pcb");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  std::string copy;
+  for (const auto &line : linesOf(testutil::readFile(t / "out.rou")))
+    copy += line + "\n";
+  EXPECT_TRUE(has(copy, "COMP \"U7\" \"A-TYPE-TEXT-OF-MORE-THAN-THIRTY-TWO-CHARACTERS\" \"\" "
+                        "\"SOIC\" \"\" 1010 1020 910 920 1110 1120 1 0\n"))
+      << copy;
+  EXPECT_TRUE(has(copy, "POLY 8 3 0 1 0\nPNT 910 920\nPNT 1010 920\nPNT 960 970\n"
+                        "POLY 8 4 0 1 0\nPNT 1110 1120\nPNT 1210 1120\nPNT 1210 1220\n"
+                        "PNT 1110 1220\n"
+                        "POLY 8 3 0 2 0\nPNT 150 150\nPNT 250 150\nPNT 200 250\n"))
+      << copy;
+  EXPECT_EQ(linesOf(copy).size(), 18u) << copy;
+}
+
+// Runs that leave no copy: an output that is the source (by another
+// spelling too), a file that is no Tango file, a run broken off with ESC.
+TEST(Tangoback, RunsThatWriteNothing) {
+  Folder t;
+  ASSERT_EQ(t.extract(kData + "comment_head.pcb").exit, 0);
+  const std::string source = testutil::readFile(kData + "comment_head.pcb");
+  testutil::writeFile(t / "board.pcb", source);
+  std::filesystem::create_symlink("board.pcb", t / "link.pcb");
+  for (const char *output : {"board.pcb", "./board.pcb", "link.pcb"}) {
+    Result r = t.back("board.pcb", output);
+    EXPECT_EQ(r.exit, 1) << output << "\n" << r.err;
+    EXPECT_TRUE(has(r.err, "is an input of this run")) << r.err;
+    EXPECT_EQ(testutil::readFile(t / "board.pcb"), source);
+  }
+
+  testutil::writeFile(t / "bad.pcb", "BOARD 0 0 10 10\nCOMP \"U1\"\n");
+  Result bad = t.back("bad.pcb", "bad.rou");
+  EXPECT_EQ(bad.exit, 1) << bad.err;
+  EXPECT_TRUE(has(bad.err, "This is not a Tango PCB file")) << bad.err;
+  EXPECT_FALSE(std::filesystem::exists(t / "bad.rou"));
+
+  auto env = e2e::baseEnv();
+  env["KORVEL_INTERRUPT_AFTER"] = "3";
+  Result esc = t.back("board.pcb", "esc.rou", env);
+  EXPECT_EQ(esc.exit, 1) << esc.err;
+  EXPECT_TRUE(has(esc.err, "The copy was broken off")) << esc.err;
+  EXPECT_FALSE(std::filesystem::exists(t / "esc.rou"));
+
+  // The same file read whole is copied.
+  Result good = t.back("board.pcb", "good.rou");
+  EXPECT_EQ(good.exit, 0) << good.err;
+  EXPECT_TRUE(std::filesystem::exists(t / "good.rou"));
+}
+
+// A file changed after the board was made from it is still copied, with a
+// warning. (The running checksum is led by the last characters of the file,
+// so the edit is made there.)
+TEST(Tangoback, ChangedSourceIsSaid) {
+  Folder t;
+  ASSERT_EQ(t.extract(kData + "comment_head.pcb").exit, 0);
+  testutil::writeFile(t / "edited.pcb",
+                      testutil::readFile(kData + "comment_head.pcb") + "; edited by hand\n");
+  // Without switch b, so that the message box is shown.
+  Result r =
+      e2e::run(kBin + "/tangoback", {"a.vek", "edited.pcb", "out.rou"}, t.path, e2e::baseEnv());
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "is not the one the board was made from")) << r.err;
+  EXPECT_TRUE(has(testutil::readFile(t / "out.rou"), "; edited by hand\n"));
+}
