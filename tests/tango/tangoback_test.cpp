@@ -200,7 +200,8 @@ namespace {
 
 // Moves and turns component name of the board a.vek in folder t by (dx, dy)
 // Tango units and rotation (sixtieths of a degree).
-void placeComponent(Folder &t, const char *name, int32_t dx, int32_t dy, int16_t rotation) {
+void placeComponent(Folder &t, const char *name, int32_t dx, int32_t dy, int16_t rotation,
+                    bool mirrored = false) {
   const std::string board = t / "a.vek";
   ASSERT_EQ(DbLoad(board.c_str(), 1), 1);
   const int16_t comp = CompFind(name);
@@ -210,6 +211,7 @@ void placeComponent(Folder &t, const char *name, int32_t dx, int32_t dy, int16_t
   c.x += dx * 60;
   c.y += dy * 60;
   c.rotation = rotation;
+  if (mirrored) c.flags |= COMP_FLAG_MIRRORED;
   CompPut(comp, &c);
   ASSERT_EQ(DbSave(board.c_str(), 1), 1);
   closeAllBoards();
@@ -225,6 +227,8 @@ TEST(Tangoback, PlacedComponentCarriesItsRecords) {
     int32_t dx, dy;
     int16_t rotation;
     std::vector<std::string> lines;
+    bool mirrored = false;
+    const char *comp = "U1";
   } cases[] = {
       {"moved by (100, -50)",
        100,
@@ -246,12 +250,34 @@ TEST(Tangoback, PlacedComponentCarriesItsRecords) {
         "PAD RR 60 60 32 AL XX \"\" 500 700 3 1 0", "LINE 8 8 550 450 550 750 0 1 0",
         "POLY 8 3 0 1 0\nPNT 350 450\nPNT 350 750\nPNT 280 600", "ARC 100 0 180 8 8 500 500 0 1 0",
         "TEXT \".REFDES\" 40 1 6 8 280 500 240 460 280 540 1 0"}},
+      // Its silk goes to the bottom; its line is drawn mirrored about the
+      // component's origin.
+      {"mirrored",
+       0,
+       0,
+       0,
+       {"COMP \"U1\" \"7400\" \"x\" \"DIP\" \"y\" 500 500 400 400 800 700 1 0",
+        "PAD RR 60 60 32 AL PT \"1\" 500 500 3 1 0", "LINE 8 9 550 450 250 450 0 1 0",
+        "POLY 9 3 0 1 0\nPNT 450 650\nPNT 750 650\nPNT 600 720",
+        "ARC 100 270 180 8 9 500 500 0 1 0",
+        "TEXT \".REFDES\" 40 0 6 9 500 720 460 720 540 760 1 0",
+        "TEXT \".type\" 40 0 6 9 500 380 460 380 540 420 1 0"},
+       true},
+      // The component the extractor made of a free pad: its PAD record has
+      // no component number and is found by the pad's place.
+      {"free pad moved",
+       -100,
+       100,
+       0,
+       {"PAD SQ 50 50 28 AL XX \"TP\" 900 1000 0 0 0", "PAD RR 50 50 28 AL GT \"\" 900 900 1 0 0"},
+       false,
+       "NONCOMP1"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     Folder t;
     ASSERT_EQ(t.extract(kData + "comment_head.pcb").exit, 0);
-    placeComponent(t, "U1", c.dx, c.dy, c.rotation);
+    placeComponent(t, c.comp, c.dx, c.dy, c.rotation, c.mirrored);
     Result r = t.back(kData + "comment_head.pcb");
     ASSERT_EQ(r.exit, 0) << r.err;
     std::string copy;

@@ -45,6 +45,10 @@ struct Back {
   // The board components of a Tango number, in index order.
   std::unordered_map<int32_t, std::vector<int16_t>> compsOfTango;
   std::vector<int32_t> tangoOfNet; // by board net, entry 0: no net
+  // The components no COMP record named, by the Tango position of pad 1.
+  std::unordered_map<uint64_t, int16_t> unnamedCompAt;
+  bool unnamedIndexed = false;
+  int32_t freePads = 0; // free PAD records off the planes read so far
 
   std::vector<std::pair<int32_t, int32_t>> planePads;
   std::unordered_set<uint64_t> planePadSet;

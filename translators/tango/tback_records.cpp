@@ -44,19 +44,32 @@ int16_t padOfName(int16_t comp, const Sym &sym, const std::string &name) {
   return 0;
 }
 
-// The component of a PAD record that names none: one without a COMP record
-// whose pad 1 lies where the record says.
-int16_t compOfFreePad(int32_t number, int32_t x, int32_t y) {
-  auto it = B().compsOfTango.find(number);
-  if (it == B().compsOfTango.end()) return 0;
-  Comp c;
-  SymPad pad;
-  for (int16_t comp : it->second) {
-    CompGet(comp, &c);
-    SymGetPad(&c, 1, &pad);
-    if (TangoX(pad.x) == x && TangoY(pad.y) == y) return comp;
+// The component of a PAD record that names none. The extractor made the
+// n-th free pad off the planes into the component "NONCOMP n"; failing
+// that, a component that no COMP record named whose pad 1 lies where the
+// record says (which finds it only where it has not moved).
+int16_t compOfFreePad(int32_t number, int32_t x, int32_t y, const std::string &type) {
+  Back &b = B();
+  if (number != 0) return 0;
+  if (!isPlaneWord(type)) {
+    char name[32];
+    std::snprintf(name, sizeof name, "NONCOMP%d", int(++b.freePads));
+    const int16_t comp = CompFind(name);
+    if (comp > 0 && comp < int16_t(b.hasTango.size()) && !b.hasTango[comp]) return comp;
   }
-  return 0;
+  if (!b.unnamedIndexed) {
+    b.unnamedIndexed = true;
+    Comp c;
+    SymPad pad;
+    for (int16_t comp = 1; comp <= b.hdr.compCount; ++comp) {
+      if (b.hasTango[comp]) continue;
+      CompGet(comp, &c);
+      SymGetPad(&c, 1, &pad);
+      b.unnamedCompAt.emplace(pointKey(TangoX(pad.x), TangoY(pad.y)), comp);
+    }
+  }
+  auto it = b.unnamedCompAt.find(pointKey(x, y));
+  return it == b.unnamedCompAt.end() ? 0 : it->second;
 }
 
 // The two plane nets of a variant 20 file, from the notes the extractor
@@ -193,7 +206,7 @@ void RewritePads() {
     if (isPlaneWord(type) && b.planePadSet.insert(pointKey(x, y)).second)
       b.planePads.emplace_back(x, y);
 
-    const int16_t comp = number > 0 ? CompOfTango(number) : compOfFreePad(number, x, y);
+    const int16_t comp = number > 0 ? CompOfTango(number) : compOfFreePad(number, x, y, type);
     if (comp > 0) {
       Comp c;
       CompGet(comp, &c);
@@ -201,7 +214,10 @@ void RewritePads() {
       SymGet(c.footprint, &sym);
       if (DebugMode) OutFormat("compView.symIndex=%d", int(c.footprint));
       const int16_t pad = number > 0 ? padOfName(comp, sym, name) : 1;
-      const bool moved = c.rotation != 0 || b.xShift[comp] != 0 || b.yShift[comp] != 0;
+      // A component that no COMP record named has no shift of its own: its
+      // pad is always where the board has it.
+      const bool moved =
+          c.rotation != 0 || b.xShift[comp] != 0 || b.yShift[comp] != 0 || !b.hasTango[comp];
       if (moved && pad > 0 && pad <= sym.hdr.pads) {
         SymPad at;
         SymGetPad(&c, pad, &at);
