@@ -49,6 +49,9 @@ struct BrowserState {
   // Grows with the section: a table of fixed size would drop libraries.
   std::vector<std::string> libraries;
   std::vector<bool> selected;
+  // Whether entry 0 is Local: it is not while no template was found, and a
+  // library added then takes entry 0.
+  bool local = false;
   int selectedLibrary = -1;
   std::vector<BrowseEntry> footprints;
   std::string name, title;
@@ -63,6 +66,10 @@ int g_window; // stands for the browser's window
 void box(const std::string &text) { frame::ShowMessage(text.c_str()); }
 
 std::string baseName(const std::string &path) { return kv::ComSplitPath(path).base; }
+
+bool isLocal(size_t i) { return g.local && i == 0; }
+size_t firstLibrary() { return g.local ? 1 : 0; }
+std::string listed(size_t i) { return isLocal(i) ? g.libraries[i] : baseName(g.libraries[i]); }
 
 bool findFile(const std::string &name, std::string &path) {
   char found[kv::kPathBufSize];
@@ -124,6 +131,7 @@ void fillLibraries() {
   kv::IniTable table;
   kv::ComIniLoadSection("LIBRARY", table);
   g.libraries.assign(1, "Local");
+  g.local = true;
   for (const kv::IniEntry &entry : table.entries) {
     std::string path;
     if (!findFile(entry.value, path)) continue;
@@ -161,7 +169,7 @@ void fillFootprints() {
   for (size_t i = 0; i < g.libraries.size(); ++i) {
     if (!g.selected[i]) continue;
     int16_t back = kv::CurrentDb() ? kv::DbCurrent() : 0;
-    if (i == 0) {
+    if (isLocal(i)) {
       if (g.caller) {
         kv::DbSelect(g.caller);
         addFootprintsOfCurrent(0);
@@ -178,7 +186,7 @@ void fillFootprints() {
 int16_t scratchFootprint(int library, const std::string &name) {
   int16_t back = kv::DbCurrent();
   int16_t result = 0;
-  if (library == 0) {
+  if (isLocal(size_t(library))) {
     kv::DbSelect(g.caller);
     int16_t sym = SymFind(name.c_str());
     if (sym) {
@@ -302,10 +310,11 @@ int removeKeysOf(const std::string &path) {
 }
 
 void removeLibraries() {
-  std::string remembered =
-      g.selectedLibrary > 0 ? g.libraries[size_t(g.selectedLibrary)] : std::string();
+  std::string remembered = g.selectedLibrary >= 0 && !isLocal(size_t(g.selectedLibrary))
+                               ? g.libraries[size_t(g.selectedLibrary)]
+                               : std::string();
   std::vector<std::string> doomed;
-  for (size_t i = 1; i < g.libraries.size(); ++i)
+  for (size_t i = firstLibrary(); i < g.libraries.size(); ++i)
     if (g.selected[i]) doomed.push_back(g.libraries[i]);
   if (doomed.empty()) {
     box("You must first select a library.");
@@ -321,7 +330,7 @@ void removeLibraries() {
   g.footprints.clear();
   fillLibraries();
   int was = g.selectedLibrary;
-  g.selectedLibrary = was == 0 ? 0 : -1;
+  g.selectedLibrary = was >= 0 && remembered.empty() ? 0 : -1;
   for (size_t i = 1; i < g.libraries.size() && !remembered.empty(); ++i)
     if (strcasecmp(g.libraries[i].c_str(), remembered.c_str()) == 0) g.selectedLibrary = int(i);
   selectIfAny(g.preview);
@@ -343,12 +352,13 @@ void release() {
 void finish(int button) {
   selectIfAny(g.caller);
   if (button == 1) {
-    if (g.selectedLibrary == -1) {
+    // Without a preview database nothing could be chosen to hand over.
+    if (g.selectedLibrary == -1 || !g.preview) {
       box("No footprint selected.");
       selectIfAny(g.preview);
       return;
     }
-    if (g.callback && g.callback(g.preview, g.selectedLibrary == 0, 1) == 0) {
+    if (g.callback && g.callback(g.preview, isLocal(size_t(g.selectedLibrary)), 1) == 0) {
       selectIfAny(g.preview);
       return;
     }
@@ -365,6 +375,8 @@ void open() {
   g.listHeap = HeapAssignAny(kListHeapOwner);
   g.selectedLibrary = -1;
   g.libraries.clear();
+  g.selected.clear();
+  g.local = false;
   g.footprints.clear();
   g.caller = kv::CurrentDb() ? kv::DbCurrent() : 0;
   std::string path;
@@ -393,7 +405,7 @@ void present() {
   std::string out = "Dialog: " + g.title + "\n  Libraries:\n";
   for (size_t i = 0; i < g.libraries.size(); ++i)
     out += std::string(g.selected[i] ? "  [x] " : "  [ ] ") + std::to_string(i + 1) + " " +
-           (i ? baseName(g.libraries[i]) : g.libraries[i]) + "\n";
+           listed(i) + "\n";
   out += "  Footprints:\n";
   for (size_t k = 0; k < g.footprints.size(); ++k)
     out += "    " + std::to_string(k + 1) + " " + g.footprints[k].name + "\n";
@@ -419,8 +431,7 @@ void selectLibraries(std::istringstream &words) {
     long n = std::strtol(w.c_str(), &end, 10);
     for (size_t i = 0; i < g.libraries.size(); ++i) {
       bool byNumber = *end == '\0' && size_t(n) == i + 1;
-      bool byName =
-          strcasecmp((i ? baseName(g.libraries[i]) : g.libraries[i]).c_str(), w.c_str()) == 0;
+      bool byName = strcasecmp(listed(i).c_str(), w.c_str()) == 0;
       if (byNumber || byName) g.selected[i] = true;
     }
   }

@@ -457,16 +457,18 @@ void ViewDrawObstacle(const Obs &o, int mode) {
   if (!v.obs[o.type][o.layer].shown) return;
   int t = o.type;
   if (t == 8 || t == 9 || t == 10 || t == 13 || t == 14) {
-    ColorCell kept = v.obs[0][o.layer];
-    v.obs[0][o.layer] = v.obs[t][o.layer];
-    v.obs[0][o.layer].shown = 1;
+    // The label is a free text: it takes the colour of the obstacle it
+    // names, whatever the board gives free texts on this layer.
+    ColorCell kept = v.text[0][o.layer];
+    v.text[0][o.layer] = v.obs[t][o.layer];
+    v.text[0][o.layer].shown = 1;
     auto copy = std::make_unique<Obs>();
     kv::ObsCopy(*copy, o);
     kv::ObsBox(*copy);
     copy->width = 1;
     ViewDrawObstacleShape(*copy, mode);
     if ((t == 8 || t == 9) && mode != 0) keepLabel(*copy, t == 8, o.width, mode);
-    v.obs[0][o.layer] = kept;
+    v.text[0][o.layer] = kept;
     return;
   }
   ViewDrawObstacleShape(o, mode);

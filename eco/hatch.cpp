@@ -83,12 +83,12 @@ void crossings(const std::vector<const Obs *> &polys, const Obs &box, int32_t m,
   for (bool dropped = true; dropped;) {
     dropped = false;
     for (size_t i = 0; i + 1 < out.size(); ++i) {
-      if (out[i].x != out[i + 1].x) continue;
       int32_t lo1, hi1, lo2, hi2;
       yRange(out[i], lo1, hi1);
       yRange(out[i + 1], lo2, hi2);
-      // Edges that meet only at their ends, one below and one above: the
-      // line passes through the vertex and crosses the outline once.
+      // Neighbours whose edges meet the line only at their ends, one from
+      // below and one from above: the outline passes the line once there,
+      // through a vertex or along a horizontal edge lying on the line.
       if (hi1 <= lo2 || hi2 <= lo1) {
         out.erase(out.begin() + long(i + 1));
         dropped = true;
@@ -99,7 +99,9 @@ void crossings(const std::vector<const Obs *> &polys, const Obs &box, int32_t m,
 }
 
 void scanLines(const Obs &box, const std::vector<const Obs *> &polys, int pass, int angle,
-               int32_t spacing, std::vector<HatchSpan> &spans) {
+               int64_t spacing, std::vector<HatchSpan> &spans) {
+  const int64_t extent = int64_t(box.ymax) - box.ymin;
+  if (extent / spacing > kHatchMaxLines) spacing = extent / kHatchMaxLines + 1;
   std::vector<Crossing> cross;
   for (int64_t m = int64_t(box.ymin) + spacing; m < box.ymax; m += spacing) {
     crossings(polys, box, int32_t(m), cross);
@@ -237,6 +239,11 @@ std::vector<HatchSpan> HatchSpans(const Obs &rec, const std::vector<const Obs *>
   }
   int32_t spacing = spacingOf(rec);
   std::vector<HatchSpan> spans;
+  // Without a distance between the lines there are no lines to draw.
+  if (spacing <= 0) {
+    HeapDeassign(heap);
+    return spans;
+  }
   scanLines(*work, polys, 1, angle, spacing, spans);
   if (rec.fill == 2) {
     ObsSwapXY(*work);

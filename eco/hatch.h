@@ -26,6 +26,10 @@ namespace eco {
 int SegIntersect(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g,
                  int32_t h, int32_t &x, int32_t &y);
 
+// The most scan lines of one pass: a spacing finer than the area over this
+// many lines is widened to it, far below what a preview box can show.
+inline constexpr int kHatchMaxLines = 10000;
+
 // One span of a scan line, in board coordinates after turning back.
 struct HatchSpan {
   int32_t x1, y1, x2, y2;

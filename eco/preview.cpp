@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -63,8 +64,8 @@ void PreviewDraw(int16_t comp, platform::PenCanvas &canvas) {
   footprintExtent(comp, rec, hdr.extent);
   // An eighth of the extent on every side, and never less than a unit.
   int64_t w = int64_t(hdr.extent[2]) - hdr.extent[0], h = int64_t(hdr.extent[3]) - hdr.extent[1];
-  int32_t width = int32_t(std::max<int64_t>(w + w / 4, 1));
-  int32_t height = int32_t(std::max<int64_t>(h + h / 4, 1));
+  int32_t width = int32_t(std::clamp<int64_t>(w + w / 4, 1, INT32_MAX));
+  int32_t height = int32_t(std::clamp<int64_t>(h + h / 4, 1, INT32_MAX));
   int32_t cx = int32_t((int64_t(hdr.extent[0]) + hdr.extent[2]) / 2);
   int32_t cy = int32_t((int64_t(hdr.extent[1]) + hdr.extent[3]) / 2);
   hdr.View[0] = cx;

@@ -2,6 +2,8 @@
 #include "eco/view.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "boarddb/core/db.h"
@@ -138,6 +140,12 @@ void selectBrush(int kind, uint32_t color) {
     dc->brush = platform::BrushKind(kind);
     dc->brushColor = ViewRgb(color);
   }
+}
+
+// An area about a footprint near the edge of the board's coordinates
+// reaches past them: its sides are held at the edge (truncated toward zero).
+int32_t inCoordinates(double v) {
+  return int32_t(std::clamp(std::trunc(v), double(INT32_MIN), double(INT32_MAX)));
 }
 
 } // namespace
@@ -306,12 +314,12 @@ void ViewSetArea(int32_t cx, int32_t cy, int32_t width, int32_t height, int clie
   if (scale < 1) scale = 1;
   v.scaleX = v.scaleY = scale;
   v.clientHeight = int16_t(clientH);
-  v.originX = int32_t(cx - scale * clientW * 0.5);
-  v.originY = int32_t(cy - scale * clientH * 0.5);
+  v.originX = inCoordinates(cx - double(scale) * clientW * 0.5);
+  v.originY = inCoordinates(cy - double(scale) * clientH * 0.5);
   v.x1 = v.originX;
-  v.x2 = v.originX + scale * clientW;
+  v.x2 = inCoordinates(double(v.originX) + double(scale) * clientW);
   v.y1 = v.originY;
-  v.y2 = v.originY + scale * clientH;
+  v.y2 = inCoordinates(double(v.originY) + double(scale) * clientH);
 }
 
 } // namespace eco

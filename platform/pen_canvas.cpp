@@ -48,6 +48,29 @@ std::string fill(const PenOp &op) {
   return "none";
 }
 
+// A board's text as XML character data: its bytes are taken as Latin-1, so
+// those of the upper half become character references; control characters,
+// which no XML document may hold, are left out.
+std::string xmlText(const std::string &text) {
+  std::string out;
+  for (unsigned char ch : text) {
+    if (ch == '<') {
+      out += "&lt;";
+    } else if (ch == '>') {
+      out += "&gt;";
+    } else if (ch == '&') {
+      out += "&amp;";
+    } else if (ch >= 0x80) {
+      char ref[8];
+      std::snprintf(ref, sizeof ref, "&#x%02X;", ch);
+      out += ref;
+    } else if (ch >= ' ' && ch != 0x7f) {
+      out += char(ch);
+    }
+  }
+  return out;
+}
+
 } // namespace
 
 std::string PenCanvasText(const PenCanvas &canvas) {
@@ -113,12 +136,7 @@ std::string PenCanvasSvg(const PenCanvas &canvas) {
              stroke + "/>\n";
       break;
     case PenShape::Text: {
-      std::string escaped;
-      for (char ch : op.text)
-        escaped += ch == '<'   ? "&lt;"
-                   : ch == '>' ? "&gt;"
-                   : ch == '&' ? "&amp;"
-                               : std::string(1, ch);
+      std::string escaped = xmlText(op.text);
       int height = std::abs(p[0].y - p[1].y);
       out += "<text x=\"" + std::to_string(p[0].x) + "\" y=\"" + std::to_string(p[0].y) +
              "\" font-family=\"monospace\" font-size=\"" + std::to_string(height < 1 ? 1 : height) +

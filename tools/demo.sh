@@ -5,8 +5,9 @@
 # build/demo; it says where they went and what they hold.
 # The first is then merged into the inch template by ecomerge, and the
 # blinker's board as a VKX interchange file (data/blinker.vkx) is read into
-# a board by xchgimp, a small Protel board by protelimp, a small Tango
-# board by tangoimp, and the blinker's parts as a PDIF design
+# a board by xchgimp, a small Protel board by protelimp and back into its
+# file by protelback, a small Tango board by tangoimp, and the blinker's
+# parts as a PDIF design
 # (data/blinker.pdf, with the pad definitions data/blinker.vkd) by pdifimp.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -99,6 +100,30 @@ if "$bin/tangoimp" -b "$root/data/resistors-tango.pcb" "$out/resistors-tango.vek
 else
   echo "tangoimp: data/resistors-tango.pcb: the board was not saved"
 fi
+# The Protel board carried back into its file by protelback; and the
+# version 4 sample board of the shared folder, when it is there, extracted
+# and carried back the same way.
+protel_back() {
+  local board=$1 source=$2 copy=$3
+  if "$bin/protelback" -b "$board" "$source" "$copy" </dev/null 2>/dev/null; then
+    echo "protelback: $board + $source -> $copy" \
+      "($(grep -cx 'COMP' "$copy") components, $(grep -cx 'FT' "$copy") tracks," \
+      "$(grep -cx 'FV' "$copy") vias, $(grep -cx 'NETDEF' "$copy") net definitions)"
+  else
+    echo "protelback: $board: nothing was written"
+  fi
+}
+[ -f "$out/resistors.vek" ] && protel_back "$out/resistors.vek" "$root/data/resistors.pcb" \
+  "$out/resistors.rou"
+for samples in "$root/../shared/samples" /work/shared/samples; do
+  sample=$samples/protel-v4-PRJ2.PCB
+  [ -f "$sample" ] || continue
+  if "$bin/protelimp" -b "$sample" "$out/prj2.vek" "$out/inch.tpl" </dev/null 2>/dev/null; then
+    echo "protelimp: $sample -> board $out/prj2.vek"
+    protel_back "$out/prj2.vek" "$sample" "$out/prj2.rou"
+  fi
+  break
+done
 
 # The Tango board copied back into its Tango file as a routes file.
 if [ -f "$out/resistors-tango.vek" ]; then
@@ -119,6 +144,28 @@ if [ -f "$out/blinker-eco.vek" ]; then
       "$(grep -c '^(Net ' "$out/blinker-eco.vkx") nets)"
   else
     echo "xchgback: $out/blinker-eco.vek could not be written as VKX"
+  fi
+fi
+
+# The blinker as a PADS-PCB ASCII design, read onto the inch template.
+if "$bin/padsimp" -b "$root/data/blinker-pads.asc" "$out/blinker-pads.vek" "$bin/inch.tpl" \
+  2>/dev/null; then
+  dump=$("$bin/vekdump" "$out/blinker-pads.vek")
+  echo "padsimp: data/blinker-pads.asc -> board $out/blinker-pads.vek"
+  echo "  $(grep -c '^comp ' <<<"$dump") components, $(grep -c '^net ' <<<"$dump") nets," \
+    "$(grep -c '^conn ' <<<"$dump") connections; see them with: $bin/vekdump $out/blinker-pads.vek"
+else
+  echo "padsimp: data/blinker-pads.asc: the board was not saved"
+fi
+
+# That board carried back into a copy of its PADS file.
+if [ -f "$out/blinker-pads.vek" ]; then
+  if "$bin/padsback" -b "$out/blinker-pads.vek" "$root/data/blinker-pads.asc" \
+    "$out/blinker-pads.rou" 2>/dev/null; then
+    echo "padsback: $out/blinker-pads.vek -> $out/blinker-pads.rou" \
+      "($(grep -c '^\*SIGNAL\*' "$out/blinker-pads.rou") signals routed)"
+  else
+    echo "padsback: $out/blinker-pads.vek could not be carried back"
   fi
 fi
 

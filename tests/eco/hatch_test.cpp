@@ -3,14 +3,18 @@
 // lookup with its nearest-colour fallback, and cells hidden by their value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 #include "boarddb/alternates/alt.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
 #include "boarddb/stores/obs.h"
+#include "eco/draw.h"
 #include "eco/hatch.h"
 #include "eco/view.h"
+#include "platform/pen_canvas.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -84,6 +88,26 @@ TEST_F(Hatch, LineFillOfARectangleStartsOneSpacingAboveItsLowerSide) {
   }
 }
 
+// A spacing that is no distance would scan one line for ever, and one far
+// finer than the area would scan billions: neither may hang the preview.
+TEST_F(Hatch, NoSpacingDrawsNothingAndAFineOneIsBoundedByTheArea) {
+  Db hdr;
+  DbGet(&hdr);
+  hdr.Grid = 0;
+  DbPut(&hdr);
+  auto none = polygon({{0, 0}, {100, 0}, {100, 50}, {0, 50}, {0, 0}}, 1, 0);
+  EXPECT_TRUE(eco::HatchSpans(*none, {}).empty());
+  const int32_t big = 2000000000;
+  auto fine = polygon({{-big, -big}, {big, -big}, {big, big}, {-big, big}, {-big, -big}}, 1, 1);
+  std::vector<eco::HatchSpan> spans = eco::HatchSpans(*fine, {});
+  EXPECT_GT(spans.size(), 100u);
+  EXPECT_LE(spans.size(), size_t(eco::kHatchMaxLines));
+  for (const eco::HatchSpan &s : spans) {
+    EXPECT_EQ(s.x1, -big);
+    EXPECT_EQ(s.x2, big);
+  }
+}
+
 TEST_F(Hatch, CrossFillDrawsASecondSetAtRightAngles) {
   auto r = polygon({{0, 0}, {40, 0}, {40, 30}, {0, 30}, {0, 0}}, 2, 10);
   std::vector<eco::HatchSpan> spans = eco::HatchSpans(*r, {});
@@ -113,6 +137,18 @@ TEST_F(Hatch, AScanLineThroughAVertexCountsItOnceAndThroughAPeakTwice) {
   EXPECT_EQ(spans[0].x2, 20);
   EXPECT_EQ(spans[1].x1, 20);
   EXPECT_EQ(spans[1].x2, 40);
+}
+
+// A step of the outline: the scan line y = 10 runs along the lower part's
+// top edge and on through the upper part. The outline passes from below to
+// above along that edge, so the line is one span across both parts.
+TEST_F(Hatch, AScanLineAlongAHorizontalEdgeOfAStepIsOneSpan) {
+  auto step = polygon({{0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 10}, {0, 10}, {0, 0}}, 1, 10);
+  std::vector<eco::HatchSpan> spans = eco::HatchSpans(*step, {});
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_EQ(spans[0].y1, 10);
+  EXPECT_EQ(std::min(spans[0].x1, spans[0].x2), 0);
+  EXPECT_EQ(std::max(spans[0].x1, spans[0].x2), 40);
 }
 
 TEST_F(Hatch, AHoleLeavesItsInsideUnhatched) {
@@ -230,6 +266,60 @@ TEST_F(Hatch, APenRequestEqualToTheCurrentPenCreatesNothing) {
   EXPECT_EQ(eco::ViewObjectsCreated(), created);
   eco::ViewSetPen(0, 3, 0xff, eco::kDrawNormal);
   EXPECT_EQ(eco::ViewObjectsCreated(), created + 1);
+  eco::ViewReleaseGdi();
+}
+
+// An area as wide as the board's coordinates still maps into the box: its
+// far side lies right of its near side, and both ends land in the box.
+TEST_F(Hatch, TheWidestAreaStillMapsIntoThePreviewBox) {
+  struct Case {
+    const char *name;
+    int32_t cx, width;
+  };
+  const Case cases[] = {{"centred", 0, 2147483647},
+                        {"off centre", 1000000000, 2147483647},
+                        {"near the edge of the coordinates", 1570000000, 1425000000}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    eco::View view;
+    eco::View *before = eco::ViewMakeCurrent(&view);
+    eco::ViewSetArea(c.cx, c.cx, c.width, c.width, 155, 155);
+    EXPECT_GT(int64_t(view.x2), int64_t(view.x1));
+    EXPECT_GT(int64_t(view.y2), int64_t(view.y1));
+    const int64_t left = int64_t(c.cx) - c.width / 2, right = int64_t(c.cx) + c.width / 2;
+    for (int64_t x : {left, right}) {
+      const int32_t at = int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
+      EXPECT_GE(eco::ViewPixelX(at), -1);
+      EXPECT_LE(eco::ViewPixelX(at), 156);
+    }
+    eco::ViewMakeCurrent(before);
+  }
+}
+
+// A component keep-out's label is a free text in the keep-out's colour:
+// it shows, in that colour, whatever colour the board gives free texts.
+TEST_F(Hatch, AComponentKeepoutIsLabelledInItsOwnColourEvenWithFreeTextsHidden) {
+  platform::PenCanvas canvas;
+  eco::View view;
+  view.dc = &canvas;
+  eco::View *before = eco::ViewMakeCurrent(&view);
+  eco::ViewInitColors();
+  eco::ViewBuildPalette();
+  eco::ViewSetCell(view.obs[9][1], 0x00ff00);
+  eco::ViewSetCell(view.text[0][1], eco::kHiddenValue);
+  eco::ViewSetArea(0, 0, 40000, 40000, 155, 155);
+  auto keepout = polygon(
+      {{-15000, -6000}, {15000, -6000}, {15000, 6000}, {-15000, 6000}, {-15000, -6000}}, 0, 0);
+  keepout->type = 9;
+  eco::ViewDrawObstacle(*keepout, eco::kDrawNormal);
+  eco::ViewMakeCurrent(before);
+  const auto label =
+      std::find_if(canvas.ops.begin(), canvas.ops.end(),
+                   [](const platform::PenOp &op) { return op.shape == platform::PenShape::Text; });
+  ASSERT_NE(label, canvas.ops.end()) << platform::PenCanvasText(canvas);
+  EXPECT_EQ(label->text, "Comp keepout");
+  EXPECT_EQ(label->penColor, 0x00ff00u);
+  EXPECT_EQ(view.text[0][1].shown, 0) << "the free-text cell is put back";
   eco::ViewReleaseGdi();
 }
 

@@ -283,6 +283,31 @@ TEST_F(EcoLink, WithoutATemplateTheBrowserNeverTouchesTheCallersBoard) {
   EXPECT_EQ(kv::DbFindByName("board.vek"), kv::DbCurrent());
 }
 
+// Without a preview database there is nothing to hand to the caller: a
+// library added then is no Local, and OK chooses nothing.
+TEST_F(EcoLink, WithoutATemplateOkHandsNoDatabaseToTheCaller) {
+  std::filesystem::remove(dir / "template.imp");
+  library("first.llb", {"SO8"});
+  writeFile(dir / "korvel.ini", "[LIBRARY]\n");
+  CreateDatabase("board.vek");
+  DbInit();
+  int16_t sym = SymCreate();
+  auto rec = std::make_unique<Sym>();
+  SymGet(sym, rec.get());
+  rec->hdr.name = NameCreate("KEEP");
+  SymPut(sym, rec.get());
+  testutil::ArgsGuard args("ecomerge");
+  testutil::StdinGuard in("add\n" + dir / "first.llb" + "\nlibrary 1\nfootprint 1\nok\ncancel\n");
+  g_calls = 0;
+  EXPECT_EQ(eco::LibBrowse("", "Footprint", &accept), 0);
+  EXPECT_EQ(g_calls, 1) << "only the change of the section is reported";
+  std::vector<std::string> names;
+  for (const eco::BrowseEntry &e : eco::BrowseFootprints())
+    names.push_back(e.name);
+  EXPECT_EQ(names, std::vector<std::string>{"SO8"}) << "the added library is listed as itself";
+  EXPECT_EQ(kv::DbFindByName("board.vek"), kv::DbCurrent());
+}
+
 // ecomerge as a process, beside its own DATA folder: file B names a
 // footprint that no library holds; the user browses, picks SO8 from the
 // standard library, and the choice is recorded.
@@ -325,6 +350,32 @@ TEST_F(EcoLink, AddingALibraryWhosePathCannotBeWrittenIsRefused) {
   EXPECT_NE(after.find("plain.llb"), std::string::npos) << after;
   EXPECT_EQ(g_calls, 1) << "one change reported";
   ASSERT_EQ(eco::BrowseLibraries().size(), 2u);
+}
+
+// A relative path that would open a comment or a section in the settings
+// file would not come back as a library: it is refused like a ";".
+TEST_F(EcoLink, AddingALibraryWhoseLineWouldReadAsACommentOrSectionIsRefused) {
+  struct Case {
+    const char *name;
+    const char *file;
+  };
+  const Case cases[] = {{"a comment", "#odd.llb"}, {"a section", "[odd.llb"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    library(c.file, {"SO8"});
+    writeFile(dir / "korvel.ini", "[LIBRARY]\n");
+    kv::ComIniReset();
+    CreateDatabase("board.vek");
+    DbInit();
+    testutil::ArgsGuard args("ecomerge");
+    testutil::StdinGuard in(std::string("add\n") + c.file + "\ncancel\n");
+    g_calls = 0;
+    eco::LibBrowse("", "Footprint", &accept);
+    EXPECT_EQ(readFile(dir / "korvel.ini"), "[LIBRARY]\n");
+    EXPECT_EQ(g_calls, 0) << "no change reported";
+    while (kv::CurrentDb())
+      kv::DbClose();
+  }
 }
 
 } // namespace

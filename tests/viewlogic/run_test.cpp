@@ -293,4 +293,39 @@ TEST_F(ViewLogic, ABlockOutsideTheDesignsFolderIsNotFoundUnlessTheUserShowsIt) {
   }
 }
 
+// The dialog for a missing block is no way around the cycle guard: a
+// design that the user shows is refused when it is already on the path.
+TEST_F(ViewLogic, ADesignShownForAMissingBlockIsRefusedWhenItIsOnThePath) {
+  const Files design = {{"DES.1", sheet(kInv + kInvU1 + "AS GONE LEVEL=1\nI $1I9 GONE A\nW 1\n")}};
+  testutil::StdinGuard shown("DES.1\nDES.1\nDES.1\n");
+  ASSERT_EQ(runDesign(design), 1);
+  EXPECT_EQ(nltest::join(output()),
+            nltest::join({"comp 1 U1,INV,DIP14", "net 1 A", "net 2 B", "pin 1 2 2", "pin 1 1 1"}));
+  const std::string said = report();
+  EXPECT_EQ(said.find("Sheet DES.1"), said.rfind("Sheet DES.1")) << said;
+  EXPECT_TRUE(has(said, "Block GONE is already on the path of designs")) << said;
+}
+
+// Blocks that instance the next level twice double the sheets to read at
+// every level: the run takes a bounded number of block designs.
+TEST_F(ViewLogic, ARunTakesABoundedNumberOfBlockDesigns) {
+  Files files;
+  const int levels = 20;
+  for (int i = 0; i < levels; ++i) {
+    const std::string next = "B" + std::to_string(i + 1);
+    files.push_back({"B" + std::to_string(i) + ".1",
+                     i + 1 < levels ? sheet("AS " + next + " LEVEL=1\nI $1I1 " + next +
+                                            " A\nW 1\nI $1I2 " + next + " A\nW 1\n")
+                                    : sheet("")});
+  }
+  testutil::StdinGuard noAnswers("");
+  ASSERT_EQ(runDesign(files, "-b B0.1 out.vkn"), 1);
+  const std::string said = testutil::readFile(dir / "B0.lis");
+  EXPECT_TRUE(has(said, "more than 10000 block designs in one run")) << said.substr(0, 200);
+  size_t sheets = 0;
+  for (size_t at = said.find("Sheet "); at != std::string::npos; at = said.find("Sheet ", at + 1))
+    ++sheets;
+  EXPECT_LE(sheets, 10001u);
+}
+
 } // namespace

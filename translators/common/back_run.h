@@ -57,9 +57,10 @@ struct BackFormat {
 };
 
 // The run: 1 when the output was written (a changed source has been said);
-// 0 when a dialog was cancelled, the board did not load, the format's
-// preparation stopped, its copy was broken off or the output would replace the board or the source
-// (said on status line 7, nothing written). A source or output that cannot be opened, and an
+// 0 when the copy failed (its output kept), when a dialog was cancelled, the
+// board did not load, the format's preparation stopped, its copy was broken
+// off or the output would replace the board or the source (said on status
+// line 7, nothing written). A source or output that cannot be opened, and an
 // output that cannot be written whole, are fatal.
 int RunBackAnnotation(const BackSetup &setup, const BackFormat &format);
 

@@ -32,7 +32,13 @@ struct Design {
   std::vector<std::string> path;
 };
 
+// The most block designs that one run takes: a design that instances a
+// block twice, whose design instances the next twice, and so on, would
+// otherwise have its sheets read twice as often at every level.
+constexpr int kBlockDesignsMax = 10000;
+
 struct RunState {
+  int blocks = 0;                // designs pushed for blocks in the run
   std::vector<Design> list;      // the last pushed is read first
   std::string folder;            // of the first design: blocks are looked for there
   std::vector<std::string> path; // of the design being read, itself included
@@ -98,10 +104,16 @@ bool askForDesign(std::string &design) {
 
 // A design onto the list. False when its first sheet is missing and the
 // user did not show it.
-bool DesignListPush(std::string design, std::vector<std::string> path) {
+bool DesignListPush(std::string &design, std::vector<std::string> path) {
   if (!sheetExists(design, 1) && !askForDesign(design)) return false;
   g.list.push_back(Design{.name = design, .path = std::move(path)});
   return true;
+}
+
+bool onPath(const std::string &name) {
+  for (const std::string &on : g.path)
+    if (on == upper(name)) return true;
+  return false;
 }
 
 bool DesignListPop(Design &design) {
@@ -119,20 +131,31 @@ int pushBlock(const char *symbol) {
     errorLine<20170>(symbol);
     return 0;
   }
-  for (const std::string &on : g.path)
-    if (on == upper(name)) {
-      errorLine<20173>(symbol);
-      return 0;
-    }
-  const std::string design = g.folder + name;
+  if (onPath(name)) {
+    errorLine<20173>(symbol);
+    return 0;
+  }
+  std::string design = g.folder + name;
+  if (!sheetExists(design, 1) && !askForDesign(design)) {
+    errorLine<20172>(symbol);
+    return 0;
+  }
+  // A design that the user showed in place of the block is guarded as the
+  // block's own name is: the dialog is no way around the cycle guard.
+  if (onPath(baseName(design))) {
+    errorLine<20173>(symbol);
+    return 0;
+  }
   if (netlistReplacesSheet(design)) {
     errorLine<10257>(static_cast<const char *>(SaveFilename));
     return 0;
   }
-  if (!DesignListPush(design, g.path)) {
-    errorLine<20172>(symbol);
+  if (g.blocks == kBlockDesignsMax) {
+    errorLine<20178>(symbol);
     return 0;
   }
+  ++g.blocks;
+  DesignListPush(design, g.path);
   return 1;
 }
 
@@ -281,7 +304,8 @@ int RunViewlogicImport() {
   CreateDatabase("viewlogicimp");
   VlTablesInit();
   VlSetBlockPush(&pushBlock);
-  DesignListPush(design, {});
+  std::string top = design;
+  DesignListPush(top, {});
   for (Design d; DesignListPop(d);)
     if (!readDesign(d)) break;
   writeNetlist();
