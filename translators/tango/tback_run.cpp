@@ -283,6 +283,8 @@ int BuildLayermap() {
 }
 
 int TangoLayerOfMask(uint32_t mask) {
+  // No board layer is no Tango layer, though unmapped entries hold 0.
+  if (mask == 0) return -1;
   for (int i = 0; i < kTangoLayers; ++i)
     if (B().layerMap[i] == mask) return i;
   return -1;
