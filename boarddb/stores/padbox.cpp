@@ -21,8 +21,6 @@
 namespace kv {
 namespace {
 
-int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // The box of pad turned by the angle of cosine c and sine s, placed at
 // (0, 0), before it is bounded to 32 bits.
 void turnedReach(const PadShape *pad, double c, double s, int64_t reach[4]);
