@@ -215,10 +215,11 @@ void checkConnections(Problems &p, const Database &db) {
       if (sym >= 1 && size_t(sym) < db.sym.recs.size())
         within(p, "conn", i, "pin", pin, 1, db.sym.recs[size_t(sym)].hdr.pads);
     }
-    if (c.corner.size() != size_t(c.head.corners))
-      p.add("conn %d: %d corners but %zu stored", i, c.head.corners, c.corner.size());
-    for (size_t k = 0; k + 1 < c.corner.size(); ++k) {
-      const uint32_t info = c.corner[k].info;
+    const std::span<const ConnCorner> corners = db.conn.corners.Of(c.corners);
+    if (corners.size() != size_t(c.head.corners))
+      p.add("conn %d: %d corners but %zu stored", i, c.head.corners, corners.size());
+    for (size_t k = 0; k + 1 < corners.size(); ++k) {
+      const uint32_t info = corners[k].info;
       within(p, "conn", i, "corner layer", long(info >> CORNER_LAYER_SHIFT), 0, db.hdr.layerCount);
       within(p, "conn", i, "corner via", long((info & CORNER_VIA_MASK) >> CORNER_VIA_SHIFT), 0,
              db.hdr.viaCount);

@@ -70,24 +70,31 @@ template <class K> struct FirstIndex {
 private:
   void insert(const K &key, uint32_t h, int16_t index) {
     highest = std::max(highest, index);
-    size_t at = find(key, h);
-    if (at == npos) {
-      if ((count + 1) * 4 > slots.size() * 3) grow(slots.size() * 2);
-      at = size_t(h) & (slots.size() - 1);
-      while (slots[at].used)
-        at = (at + 1) & (slots.size() - 1);
-      Entry &e = slots[at];
+    // Room for a new key first, so that one walk of the probe run finds
+    // the key or the empty slot it goes to.
+    if ((count + 1) * 4 > slots.size() * 3) grow(slots.size() * 2);
+    const size_t mask = slots.size() - 1;
+    size_t at = size_t(h) & mask;
+    while (slots[at].used && !(slots[at].hash == h && slots[at].key == key))
+      at = (at + 1) & mask;
+    Entry &e = slots[at];
+    if (!e.used) {
       e.key = key, e.hash = h, e.used = true, e.one = index;
       ++count;
       return;
     }
-    Entry &e = slots[at];
     if (e.many == 0) {
       if (e.one == index) return;
       const int16_t one = e.one;
       const uint32_t many = newList(); // lists may move, the slots do not
       e.many = many;
-      lists[many - 1] = {std::min(one, index), std::max(one, index)};
+      // Room for a few more from the start: the smallest block the heap
+      // hands out holds eight of them anyway.
+      std::vector<int16_t> &v = lists[many - 1];
+      v.clear();
+      v.reserve(8);
+      v.push_back(std::min(one, index));
+      v.push_back(std::max(one, index));
       return;
     }
     std::vector<int16_t> &v = lists[e.many - 1];

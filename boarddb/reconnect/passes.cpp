@@ -30,7 +30,7 @@ void clearReconNeeded(int16_t net) {
 }
 
 bool routed(const ConnSlot &s) {
-  for (const ConnCorner &k : s.corner)
+  for (const ConnCorner &k : ConnCornersOf(s))
     if (CornerLayer(k.info) != 0) return true;
   return false;
 }

@@ -2,6 +2,8 @@
 #include "boarddb/stores/comp.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
@@ -25,28 +27,48 @@ Comp &recordAt(Database &db, int16_t comp, int32_t indexCode) {
 void computeBox(Comp &c) {
   int32_t box[4] = {COORD_UNSET, COORD_UNSET, -COORD_UNSET, -COORD_UNSET};
   const int16_t pads = SymPads(c.footprint);
-  // The pads of one padstack are the same on every pin that uses it, and
-  // footprints mostly use one padstack for many pins in a row.
+  const std::span<const SymPad> stored = SymPadsOf(&c);
+  // The pads of one padstack, turned with the component, reach as far from
+  // every pin that uses it, and footprints mostly use a few padstacks for
+  // many pins: a padstack's reach is worked out on a pin and kept, in a
+  // few entries by padstack number, for this component's next pins.
+  struct Reach {
+    int16_t thru = 0; // 0: none yet
+    bool any = false; // whether the padstack has a pad on any layer
+    int64_t r[4] = {0, 0, 0, 0};
+  };
+  constexpr size_t kReaches = 8;
+  Reach reaches[kReaches];
   PadShape shapes[LEV_SLOTS];
-  int16_t shapesOf = 0;
-  int count = 0;
   PadTurn turn;
   const SymPlacer placer(c);
   for (int i = 1; i <= pads; ++i) {
-    SymPad pad;
-    SymGetPadWith(placer, &c, i, &pad);
-    if (pad.thru != shapesOf || i == 1) {
-      count = ThruDistinctPads(pad.thru, shapes);
-      shapesOf = pad.thru;
+    if (size_t(i) > stored.size()) ComErrInt(5226074, int16_t(i));
+    SymPad pad = stored[size_t(i - 1)];
+    placer.Place(pad.x, pad.y, &pad.x, &pad.y);
+    Reach &reach = reaches[uint16_t(pad.thru) % kReaches];
+    if (reach.thru != pad.thru || pad.thru == 0) {
+      const int count = ThruDistinctPads(pad.thru, shapes);
+      reach.thru = pad.thru;
+      reach.any = count > 0;
+      reach.r[0] = reach.r[1] = INT64_MAX;
+      reach.r[2] = reach.r[3] = INT64_MIN;
+      for (int j = 0; j < count; ++j) {
+        int64_t r[4];
+        PadBoxReach(shapes[j], c.rotation, r, &turn);
+        reach.r[0] = std::min(reach.r[0], r[0]);
+        reach.r[1] = std::min(reach.r[1], r[1]);
+        reach.r[2] = std::max(reach.r[2], r[2]);
+        reach.r[3] = std::max(reach.r[3], r[3]);
+      }
     }
-    for (int j = 0; j < count; ++j) {
-      int32_t b[4];
-      PadBoardBox(pad.x, pad.y, shapes[j], c.rotation, b, &turn);
-      box[0] = std::min(box[0], b[0]);
-      box[1] = std::min(box[1], b[1]);
-      box[2] = std::max(box[2], b[2]);
-      box[3] = std::max(box[3], b[3]);
-    }
+    if (!reach.any) continue;
+    int32_t b[4];
+    PadReachBox(pad.x, pad.y, reach.r, b);
+    box[0] = std::min(box[0], b[0]);
+    box[1] = std::min(box[1], b[1]);
+    box[2] = std::max(box[2], b[2]);
+    box[3] = std::max(box[3], b[3]);
   }
   if (box[2] < box[0]) {
     c.xmin = c.xmax = c.x;

@@ -234,10 +234,9 @@ void validateEnd(Database &db, Conn &c, int end) {
 // Corner `stored` of the stored connection lies where corner `given` of c
 // does; false when either has no such corner.
 bool sameCorner(const ConnSlot &s, int stored, const Conn &c, int given) {
-  if (stored < 0 || size_t(stored) >= s.corner.size() || given < 0 || given >= c.corners)
-    return false;
-  return s.corner[size_t(stored)].x == c.corner[given].x &&
-         s.corner[size_t(stored)].y == c.corner[given].y;
+  const std::span<const ConnCorner> have = ConnCornersOf(s);
+  if (stored < 0 || size_t(stored) >= have.size() || given < 0 || given >= c.corners) return false;
+  return have[size_t(stored)].x == c.corner[given].x && have[size_t(stored)].y == c.corner[given].y;
 }
 
 // The stored connections of comp, ascending.
@@ -270,6 +269,7 @@ void deleteBatch(Database &db, const std::vector<int16_t> &order) {
     map[size_t(origin[size_t(slot)])] = db.hdr.connCount;
     doomed[size_t(origin[size_t(slot)])] = 0;
     leave(slot);
+    s.corners.Release(s.slots[size_t(slot)].corners);
   };
   for (int16_t c : order) {
     if (!doomed[size_t(c)]) continue; // deleted already, as the last one
@@ -332,7 +332,12 @@ void ConnCopyOut(const ConnSlot &s, Conn &out) {
   out.reserved16 = h.reserved16;
   out.compA = h.compA, out.compB = h.compB, out.pinA = h.pinA, out.pinB = h.pinB;
   out.net = h.net, out.flags = h.flags, out.reserved32 = h.reserved32, out.corners = h.corners;
-  std::copy(s.corner.begin(), s.corner.end(), out.corner);
+  const std::span<const ConnCorner> corners = ConnCornersOf(s);
+  std::copy(corners.begin(), corners.end(), out.corner);
+}
+
+std::span<const ConnCorner> ConnCornersOf(const ConnSlot &slot) {
+  return RequireDb(5239237).conn.corners.Of(slot.corners);
 }
 
 void ConnStoreRaw(int16_t conn, Conn *rec) {
@@ -350,7 +355,11 @@ void ConnStoreRaw(int16_t conn, Conn *rec) {
                      s.head.compB != rec->compB || s.head.pinB != rec->pinB;
   if (s.stored && moved) indexEnds(db.conn, conn, s.head, false);
   headOf(*rec, s.head);
-  s.corner.assign(rec->corner, rec->corner + rec->corners);
+  ConnStore &st = db.conn;
+  st.corners.Assign(s.corners, rec->corner, rec->corners, [&](auto relay) {
+    for (ConnSlot &each : st.slots)
+      relay(each.corners);
+  });
   s.stored = true;
   if (moved) indexEnds(db.conn, conn, s.head, true);
   db.hdr.changed = 1;
@@ -473,7 +482,7 @@ void ConnPut(int16_t conn, Conn *rec) {
   const ConnSlot &s = db.conn.slots[size_t(conn)];
   const bool wasStored = s.stored;
   if (!db.bulk) {
-    const int last = rec->corners - 1, storedLast = int(s.corner.size()) - 1;
+    const int last = rec->corners - 1, storedLast = int(s.corners.used) - 1;
     if (!wasStored || rec->compA != s.head.compA || rec->pinA != s.head.pinA ||
         !sameCorner(s, 0, *rec, 0))
       validateEnd(db, *rec, 0);
@@ -499,6 +508,7 @@ void ConnDelete(int16_t conn) {
   // The last connection takes the gap, and its place in a chain if it had
   // one.
   const bool lastChained = s.slots[size_t(count)].chainNet != 0;
+  s.corners.Release(s.slots[size_t(conn)].corners);
   EraseSwapping(
       s.slots, conn, db.hdr.connCount,
       [&](int16_t i) {

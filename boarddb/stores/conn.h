@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "boarddb/api.h"
@@ -79,6 +80,9 @@ void ConnDeleteDescending(std::vector<int16_t> conns);
 
 // Copies the head and corners of a stored connection into out.
 void ConnCopyOut(const ConnSlot &slot, Conn &out);
+
+// The corners of a connection, valid until the next store or delete.
+std::span<const ConnCorner> ConnCornersOf(const ConnSlot &slot);
 
 } // namespace kv
 #endif // KORVEL_BOARDDB_INTERNAL

@@ -10,6 +10,7 @@
 
 #include "boarddb/core/first_index.h"
 #include "boarddb/core/records.h"
+#include "boarddb/stores/corner_pool.h"
 
 namespace kv {
 
@@ -34,15 +35,16 @@ struct ConnHead {
 struct ConnSlot {
   bool stored = false;
   ConnHead head;
-  std::vector<ConnCorner> corner; // exactly head.corners of them
-  int16_t next = 0, prev = 0;     // neighbours in the net's chain, 0 at the ends
-  int16_t chainNet = 0;           // the net whose chain holds it, 0 = none
+  CornerRun corners;          // in the store's pool, head.corners of them
+  int16_t next = 0, prev = 0; // neighbours in the net's chain, 0 at the ends
+  int16_t chainNet = 0;       // the net whose chain holds it, 0 = none
 };
 
 struct ConnStore {
-  std::vector<ConnSlot> slots; // slots[i] is connection i; slots[0] unused
-  int32_t capacity = 0;        // numbers the table holds before it grows
-  std::vector<int16_t> heads;  // heads[n]: the first connection of net n
+  std::vector<ConnSlot> slots;    // slots[i] is connection i; slots[0] unused
+  CornerPool<ConnCorner> corners; // the corners of every slot
+  int32_t capacity = 0;           // numbers the table holds before it grows
+  std::vector<int16_t> heads;     // heads[n]: the first connection of net n
   // Connections by the components at their ends, and by (component, pin).
   FirstIndex<int16_t> byComp;
   FirstIndex<uint32_t> byPin;

@@ -52,7 +52,8 @@ void copyOut(const ObsSlot &s, Obs &o) {
   o.flags = h.flags, o.flags2 = h.flags2;
   o.net = h.net, o.owner = h.owner, o.zero42 = h.zero42, o.gridSteps = h.gridSteps;
   o.corners = h.corners;
-  std::copy(s.corner.begin(), s.corner.end(), o.corner);
+  const std::span<const ObsCorner> corners = ObsCornersOf(s);
+  std::copy(corners.begin(), corners.end(), o.corner);
 }
 
 // The owner chains: an owner beyond the board, and a broken chain.
@@ -209,6 +210,10 @@ void ObsInit() {
 
 const ObsSlot &ObsGetRef(int16_t obs) { return slotAt(RequireDb(5245224), obs, 5245151); }
 
+std::span<const ObsCorner> ObsCornersOf(const ObsSlot &slot) {
+  return RequireDb(5245224).obs.corners.Of(slot.corners);
+}
+
 int32_t ObsIdOf(int16_t obs) {
   const ObsSlot &s = ObsGetRef(obs);
   return s.stored ? s.head.id : 0;
@@ -301,7 +306,11 @@ void ObsPut(int16_t obs, Obs *rec) {
     if (rekeyed) indexSlot(db.obs, obs, false);
   }
   headOf(*rec, s.head);
-  s.corner.assign(rec->corner, rec->corner + rec->corners);
+  ObsStore &st = db.obs;
+  st.corners.Assign(s.corners, rec->corner, rec->corners, [&](auto relay) {
+    for (ObsSlot &each : st.slots)
+      relay(each.corners);
+  });
   s.stored = true;
   if (rekeyed) indexSlot(db.obs, obs, true);
   link(db, obs);
@@ -313,6 +322,7 @@ void ObsDelete(int16_t obs) {
   ObsStore &st = db.obs;
   const int16_t count = db.hdr.obsCount;
   if (obs < 1 || obs > count) ComErrInt(5245050, obs);
+  st.corners.Release(st.slots[size_t(obs)].corners);
   EraseSwapping(
       st.slots, obs, db.hdr.obsCount,
       [&](int16_t i) {

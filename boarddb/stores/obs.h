@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "boarddb/api.h"
 #include "boarddb/core/records.h"
@@ -45,6 +46,8 @@ struct Database;
 // The stored obstacle, for reading inside the library; fatal 5245151 when
 // obs is out of range.
 const ObsSlot &ObsGetRef(int16_t obs);
+// The corners of an obstacle, valid until the next store or delete.
+std::span<const ObsCorner> ObsCornersOf(const ObsSlot &slot);
 
 // The lowest-numbered stored obstacle named name, or with id; 0 when none
 // (and for id 0).

@@ -10,6 +10,7 @@
 
 #include "boarddb/core/first_index.h"
 #include "boarddb/core/records.h"
+#include "boarddb/stores/corner_pool.h"
 
 namespace kv {
 
@@ -32,12 +33,13 @@ struct ObsHead {
 struct ObsSlot {
   bool stored = false;
   ObsHead head;
-  std::vector<ObsCorner> corner; // exactly head.corners of them
-  int16_t next = 0, prev = 0;    // neighbours in the chain, 0 at the ends
+  CornerRun corners;          // in the store's pool, head.corners of them
+  int16_t next = 0, prev = 0; // neighbours in the chain, 0 at the ends
 };
 
 struct ObsStore {
   std::vector<ObsSlot> slots;     // slots[i] is obstacle i; slots[0] unused
+  CornerPool<ObsCorner> corners;  // the corners of every slot
   std::vector<int16_t> symHeads;  // first obstacle of each footprint; [0] the board's own
   std::vector<int16_t> compHeads; // first obstacle of each component
   FirstIndex<uint32_t> byName;    // name handle -> stored obstacles

@@ -21,10 +21,9 @@
 namespace kv {
 namespace {
 
-int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-void turnedBox(int32_t x, int32_t y, const PadShape *pad, double c, double s, int32_t *boxLeft,
-               int32_t *boxBottom, int32_t *boxRight, int32_t *boxTop);
+// The box of pad turned by the angle of cosine c and sine s, placed at
+// (0, 0), before it is bounded to 32 bits.
+void turnedReach(const PadShape *pad, double c, double s, int64_t reach[4]);
 
 // Shapes whose outline a turn leaves as it is.
 bool turnsExactly(uint8_t shape) {
@@ -33,26 +32,33 @@ bool turnsExactly(uint8_t shape) {
 
 } // namespace
 
-int16_t PadBoardBox(int32_t x, int32_t y, const PadShape &pad, int32_t compRot, int32_t box[4],
-                    PadTurn *turn) {
+int16_t PadBoxReach(const PadShape &pad, int32_t compRot, int64_t reach[4], PadTurn *turn) {
   const int32_t rot = ReduceAngle(int64_t(compRot) + pad.rotation);
   if (!turnsExactly(pad.shape) && rot % 5400 != 0) {
-    if (!turn) {
-      CompPadRot(x, y, &pad, int16_t(rot), &box[0], &box[1], &box[2], &box[3]);
-      return int16_t(rot);
+    if (!turn)
+      turnedReach(&pad, CosAngle(int16_t(rot)), SinAngle(int16_t(rot)), reach);
+    else {
+      if (turn->rot != rot) *turn = PadTurn{rot, CosAngle(int16_t(rot)), SinAngle(int16_t(rot))};
+      turnedReach(&pad, turn->c, turn->s, reach);
     }
-    if (turn->rot != rot) *turn = PadTurn{rot, CosAngle(int16_t(rot)), SinAngle(int16_t(rot))};
-    turnedBox(x, y, &pad, turn->c, turn->s, &box[0], &box[1], &box[2], &box[3]);
     return int16_t(rot);
   }
   // A quarter turn makes the top extent the new left one.
   const int q = rot / 5400;
   const int32_t *e = pad.extent;
-  box[0] = clamp32(int64_t(x) - e[(0 - q) & 3]);
-  box[1] = clamp32(int64_t(y) - e[(1 - q) & 3]);
-  box[2] = clamp32(int64_t(x) + e[(2 - q) & 3]);
-  box[3] = clamp32(int64_t(y) + e[(3 - q) & 3]);
+  reach[0] = -int64_t(e[(0 - q) & 3]);
+  reach[1] = -int64_t(e[(1 - q) & 3]);
+  reach[2] = e[(2 - q) & 3];
+  reach[3] = e[(3 - q) & 3];
   return 0;
+}
+
+int16_t PadBoardBox(int32_t x, int32_t y, const PadShape &pad, int32_t compRot, int32_t box[4],
+                    PadTurn *turn) {
+  int64_t reach[4];
+  const int16_t rot = PadBoxReach(pad, compRot, reach, turn);
+  PadReachBox(x, y, reach, box);
+  return rot;
 }
 
 void CompPinPadBox(int16_t comp, int16_t pin, int16_t layer, SymPad *padOut, PadShape *boxOut) {
@@ -78,29 +84,28 @@ void CompPinPadBox(int16_t comp, int16_t pin, int16_t layer, SymPad *padOut, Pad
 namespace kv {
 namespace {
 
-// CompPadRot's box, given the sine and cosine of its angle.
-void turnedBox(int32_t x, int32_t y, const PadShape *pad, double c, double s, int32_t *boxLeft,
-               int32_t *boxBottom, int32_t *boxRight, int32_t *boxTop) {
+void turnedReach(const PadShape *pad, double c, double s, int64_t reach[4]) {
   if (pad->shape == PAD_UNDEF) ComErrInt(5230097, 0);
   if (pad->shape > PAD_ANNULAR) ComErrInt(5230098, pad->shape);
   const int64_t e0 = pad->extent[0], e1 = pad->extent[1], e2 = pad->extent[2], e3 = pad->extent[3];
   // The outline's centre relative to the pad position, and its half sizes.
   const int64_t ox = (e2 - e0) / 2, oy = (e3 - e1) / 2;
   const int64_t hw = std::llabs(e2 - ox), hh = std::llabs(e3 - oy);
-  const int64_t cx = x + int64_t(std::trunc(ox * c - oy * s));
-  const int64_t cy = y + int64_t(std::trunc(ox * s + oy * c));
+  const int64_t cx = int64_t(std::trunc(ox * c - oy * s));
+  const int64_t cy = int64_t(std::trunc(ox * s + oy * c));
   int64_t xlo, ylo, xhi, yhi;
   if (pad->shape == PAD_SQUARE || pad->shape == PAD_RECT) {
-    xlo = ylo = INT64_MAX;
-    xhi = yhi = INT64_MIN;
-    for (int sx : {-1, 1})
-      for (int sy : {-1, 1}) {
-        const double X = double(sx * hw), Y = double(sy * hh);
-        const int64_t px = cx + int64_t(std::trunc(X * c - Y * s));
-        const int64_t py = cy + int64_t(std::trunc(X * s + Y * c));
-        xlo = std::min(xlo, px), xhi = std::max(xhi, px);
-        ylo = std::min(ylo, py), yhi = std::max(yhi, py);
-      }
+    // The corners (hw, hh) and (-hw, -hh) turn to points opposite about
+    // the centre, as do (hw, -hh) and (-hw, hh): negating both products
+    // negates their sum exactly, and truncation keeps the sign. So two
+    // corners give the box.
+    const double X = double(hw), Y = double(hh);
+    const int64_t x1 = int64_t(std::trunc(X * c - Y * s)), x2 = int64_t(std::trunc(X * c + Y * s));
+    const int64_t y1 = int64_t(std::trunc(X * s + Y * c)), y2 = int64_t(std::trunc(X * s - Y * c));
+    const int64_t halfX = std::max(std::llabs(x1), std::llabs(x2));
+    const int64_t halfY = std::max(std::llabs(y1), std::llabs(y2));
+    xlo = cx - halfX, xhi = cx + halfX;
+    ylo = cy - halfY, yhi = cy + halfY;
   } else {
     // Points within R of an axis of half length d.
     const int64_t R = std::min(hw, hh), d = std::llabs(hw - hh);
@@ -110,10 +115,7 @@ void turnedBox(int32_t x, int32_t y, const PadShape *pad, double c, double s, in
     xlo = cx - halfX, xhi = cx + halfX;
     ylo = cy - halfY, yhi = cy + halfY;
   }
-  *boxLeft = clamp32(xlo);
-  *boxBottom = clamp32(ylo);
-  *boxRight = clamp32(xhi);
-  *boxTop = clamp32(yhi);
+  reach[0] = xlo, reach[1] = ylo, reach[2] = xhi, reach[3] = yhi;
 }
 
 } // namespace
@@ -124,5 +126,9 @@ extern "C" void CompPadRot(int32_t x, int32_t y, const PadShape *pad, int16_t ro
   using namespace kv;
   // The library's table sine and cosine, so that a box comes out the same
   // on every machine.
-  turnedBox(x, y, pad, CosAngle(rot), SinAngle(rot), boxLeft, boxBottom, boxRight, boxTop);
+  int64_t reach[4];
+  turnedReach(pad, CosAngle(rot), SinAngle(rot), reach);
+  int32_t box[4];
+  PadReachBox(x, y, reach, box);
+  *boxLeft = box[0], *boxBottom = box[1], *boxRight = box[2], *boxTop = box[3];
 }

@@ -2,6 +2,7 @@
 // pin's pad, with the pad turned by the component's rotation.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "boarddb/api.h"
@@ -38,6 +39,20 @@ struct PadTurn {
 // the sine and cosine from one call to the next.
 int16_t PadBoardBox(int32_t x, int32_t y, const PadShape &pad, int32_t compRot, int32_t box[4],
                     PadTurn *turn = nullptr);
+
+// PadBoardBox's box of pad placed at (0, 0), before it is bounded to 32
+// bits: the same pad placed anywhere has the box PadReachBox gives, so a
+// caller boxes many pads of one shape with one turn of the shape.
+int16_t PadBoxReach(const PadShape &pad, int32_t compRot, int64_t reach[4],
+                    PadTurn *turn = nullptr);
+// The box of a pad at (x, y) whose box at (0, 0) is reach.
+inline void PadReachBox(int32_t x, int32_t y, const int64_t reach[4], int32_t box[4]) {
+  auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  box[0] = clamp32(x + reach[0]);
+  box[1] = clamp32(y + reach[1]);
+  box[2] = clamp32(x + reach[2]);
+  box[3] = clamp32(y + reach[3]);
+}
 
 } // namespace kv
 #endif // KORVEL_BOARDDB_INTERNAL

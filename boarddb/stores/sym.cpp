@@ -1,6 +1,7 @@
 // The footprint store.
 #include "boarddb/stores/sym.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -151,6 +152,16 @@ void SymReindex() {
   db.sym.byFold.Clear();
   for (int i = 1; i <= db.hdr.symCount; ++i)
     db.sym.byFold.Add(foldedName(db.sym.recs[size_t(i)].hdr.name), i);
+}
+
+std::span<const SymPad> SymPadsOf(const Comp *comp) {
+  Database &db = RequireDb(5226254);
+  if (!db.sym.exists) ComErrVoid(5226035);
+  int16_t sym = comp->footprint;
+  if (sym < 1 || sym > db.hdr.symCount) ComErrInt(5226071, sym);
+  const SymEntry &e = db.sym.recs[size_t(sym)];
+  return std::span<const SymPad>(e.pads).first(
+      std::min(e.pads.size(), size_t(std::max<int16_t>(e.hdr.pads, 0))));
 }
 
 void SymGetPadWith(const SymPlacer &placer, const Comp *comp, int16_t pin, SymPad *out) {

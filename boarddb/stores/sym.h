@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "boarddb/api.h"
 #include "boarddb/core/records.h"
@@ -66,6 +67,10 @@ struct SymPlacer {
 
 // SymGetPad with comp's placement taken from placer, made for comp.
 void SymGetPadWith(const SymPlacer &placer, const Comp *comp, int16_t pin, SymPad *out);
+
+// The stored pads of comp's footprint, unplaced, checked as SymGetPadWith
+// checks its footprint: a pin beyond them is SymGetPadWith's fatal 5226074.
+std::span<const SymPad> SymPadsOf(const Comp *comp);
 
 // Rebuilds the name index from the records, for a delete that renumbered
 // them.

@@ -1,10 +1,13 @@
 // A component's box is the union of the boxes of its pads on every layer,
 // each pad as ThruGetLev gives it on that layer, whatever the rotations.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
 #include "board_fixture.h"
+#include "boarddb/geometry/angle.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/padbox.h"
 #include "boarddb/stores/sym.h"
@@ -30,6 +33,41 @@ void boxByLayers(const Comp &c, int layers, int32_t box[4]) {
       box[0] = std::min(box[0], b[0]), box[1] = std::min(box[1], b[1]);
       box[2] = std::max(box[2], b[2]), box[3] = std::max(box[3], b[3]);
     }
+  }
+}
+
+// A rectangle turned by an odd angle boxes its four turned corners, each
+// truncated, about its turned centre.
+TEST_F(CompBox, ATurnedRectangleBoxesItsFourCorners) {
+  init(2);
+  std::mt19937 rng(11);
+  for (int k = 0; k < 5000; ++k) {
+    PadShape p{};
+    p.shape = k % 2 ? PAD_RECT : PAD_SQUARE;
+    for (int32_t &e : p.extent)
+      e = int32_t(rng() % 5000000);
+    const int16_t rot = int16_t(rng() % 21600);
+    const int32_t x = int32_t(rng() % 4000000) - 2000000, y = int32_t(rng() % 4000000) - 2000000;
+    const double c = kv::CosAngle(rot), s = kv::SinAngle(rot);
+    const int64_t e0 = p.extent[0], e1 = p.extent[1], e2 = p.extent[2], e3 = p.extent[3];
+    const int64_t ox = (e2 - e0) / 2, oy = (e3 - e1) / 2;
+    const int64_t hw = std::llabs(e2 - ox), hh = std::llabs(e3 - oy);
+    const int64_t cx = x + int64_t(std::trunc(ox * c - oy * s));
+    const int64_t cy = y + int64_t(std::trunc(ox * s + oy * c));
+    int64_t want[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (int sx : {-1, 1})
+      for (int sy : {-1, 1}) {
+        const double X = double(sx * hw), Y = double(sy * hh);
+        const int64_t px = cx + int64_t(std::trunc(X * c - Y * s));
+        const int64_t py = cy + int64_t(std::trunc(X * s + Y * c));
+        want[0] = std::min(want[0], px), want[2] = std::max(want[2], px);
+        want[1] = std::min(want[1], py), want[3] = std::max(want[3], py);
+      }
+    int32_t got[4];
+    CompPadRot(x, y, &p, rot, &got[0], &got[1], &got[2], &got[3]);
+    for (int i = 0; i < 4; ++i)
+      ASSERT_EQ(got[i], std::clamp<int64_t>(want[i], INT32_MIN, INT32_MAX))
+          << "case " << k << " side " << i;
   }
 }
 

@@ -2,6 +2,8 @@
 // snapped onto their pads, arcs, box and flags, the net chains, the pin
 // index, deletion and the table's limit.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "boarddb/services/args.h"
 #include "boarddb/services/log.h"
@@ -470,6 +472,58 @@ TEST_F(Conns, DeletingMovesTheLastConnectionIntoTheGap) {
   EXPECT_EQ(a.value, 99);
   EXPECT_EQ(ConnFind(u2, 2, 0), 5) << "the pin index follows";
   EXPECT_EQ(fatalCode([] { ConnDelete(9); }), 5239080);
+  expectConsistent();
+}
+
+// Connections stored again with more corners, fewer, or deleted, leave
+// dead corner space behind until the store lays its corners out afresh:
+// every connection must read back its own corners throughout.
+TEST_F(Conns, CornersStayTheirsAsConnectionsGrowShrinkAndGo) {
+  twoParts();
+  struct Want {
+    int count;
+    int32_t y; // of every corner between the ends
+  };
+  std::vector<Want> want(1);
+  auto path = [&](const Want &w) {
+    std::vector<std::pair<int32_t, int32_t>> pts{{0, 0}};
+    for (int k = 1; k + 1 < w.count; ++k)
+      pts.push_back({k * 5, w.y});
+    pts.push_back({5000, 0});
+    return route(pts);
+  };
+  auto expectAll = [&](int round) {
+    ASSERT_EQ(header().connCount, int16_t(want.size() - 1));
+    for (int16_t i = 1; i < int16_t(want.size()); ++i) {
+      auto c = get(i);
+      ASSERT_EQ(c->corners, want[size_t(i)].count) << "round " << round << " conn " << i;
+      ASSERT_EQ(std::pair(c->corner[0].x, c->corner[0].y), std::pair(0, 0));
+      for (int k = 1; k + 1 < c->corners; ++k)
+        ASSERT_EQ(std::pair(c->corner[k].x, c->corner[k].y), std::pair(k * 5, want[size_t(i)].y))
+            << "round " << round << " conn " << i << " corner " << k;
+      ASSERT_EQ(c->corner[c->corners - 1].x, 5000);
+    }
+  };
+  for (int i = 1; i <= 30; ++i) {
+    want.push_back({2 + i, i});
+    store(*path(want.back()));
+  }
+  expectAll(0);
+  for (int round = 1; round <= 40; ++round) {
+    for (int16_t i = 1; i < int16_t(want.size()); ++i) {
+      want[size_t(i)] = {2 + (i * 7 + round * 13) % 300, round * 100 + i};
+      ConnPut(i, path(want[size_t(i)]).get());
+    }
+    const int16_t gone = int16_t(1 + round % (want.size() - 1));
+    ConnDelete(gone);
+    want[size_t(gone)] = want.back();
+    want.pop_back();
+    if (round % 2) {
+      want.push_back({2 + round, -round});
+      store(*path(want.back()));
+    }
+    expectAll(round);
+  }
   expectConsistent();
 }
 

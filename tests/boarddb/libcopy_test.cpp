@@ -238,8 +238,8 @@ TEST_F(Copy, FootprintLengthsArriveInTheBoardsUnits) {
   ASSERT_NE(ObsSymFirst(ofDst), 0);
   const ObsSlot &obs = ObsGetRef(ObsSymFirst(ofDst));
   EXPECT_EQ(obs.head.width, 1000);
-  EXPECT_EQ(obs.corner[0].x, 2000);
-  EXPECT_EQ(obs.corner[0].y, 100);
+  EXPECT_EQ(ObsCornersOf(obs)[0].x, 2000);
+  EXPECT_EQ(ObsCornersOf(obs)[0].y, 100);
   EXPECT_EQ(obs.head.gridSteps, 10) << "ten display grids of 100";
   ASSERT_NE(TextSymFirst(ofDst), 0);
   const Text &txt = *TextRef(TextSymFirst(ofDst));
@@ -455,7 +455,7 @@ TEST_F(Copy, WhichItemsComeAlongInEachMode) {
     const int16_t copy = DbCopySym(lib, fp, dst, c.mode);
     std::vector<int32_t> obsX, textX;
     for (int16_t i = ObsSymFirst(copy); i; i = ObsNext(i))
-      obsX.push_back(ObsGetRef(i).corner[0].x);
+      obsX.push_back(ObsCornersOf(ObsGetRef(i))[0].x);
     for (int16_t i = TextSymFirst(copy); i; i = TextNext(i))
       textX.push_back(TextRef(i)->x);
     std::sort(obsX.begin(), obsX.end());

@@ -110,7 +110,7 @@ protected:
   std::vector<int32_t> obsX(int16_t sym) {
     std::vector<int32_t> xs;
     for (int16_t i = ObsSymFirst(sym); i; i = ObsNext(i))
-      xs.push_back(ObsGetRef(i).corner[0].x);
+      xs.push_back(ObsCornersOf(ObsGetRef(i))[0].x);
     std::sort(xs.begin(), xs.end());
     return xs;
   }

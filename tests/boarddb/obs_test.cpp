@@ -297,6 +297,46 @@ TEST_F(Obstacles, DeletingMovesTheLastObstacleIntoTheGap) {
   expectConsistent();
 }
 
+// Obstacles stored again with more corners or fewer, and deleted, share
+// one store of corners that is laid out afresh as dead space grows: each
+// reads back its own corners throughout.
+TEST_F(Obstacles, CornersStayTheirsAsObstaclesGrowShrinkAndGo) {
+  init();
+  auto zigzag = [](int count, int32_t high) {
+    Pts pts;
+    for (int k = 0; k < count; ++k)
+      pts.emplace_back(k * 10, k % 2 ? high : 0);
+    return pts;
+  };
+  std::vector<Pts> want(1);
+  auto expectAll = [&](int round) {
+    ASSERT_EQ(header().obsCount, int16_t(want.size() - 1));
+    for (int16_t i = 1; i < int16_t(want.size()); ++i)
+      ASSERT_EQ(cornersOf(*getObs(i)), want[size_t(i)]) << "round " << round << " obs " << i;
+  };
+  for (int i = 1; i <= 30; ++i) {
+    want.push_back(zigzag(2 + i, 5 + i));
+    storeObs(*obsRecord(7, want.back()));
+  }
+  expectAll(0);
+  for (int round = 1; round <= 40; ++round) {
+    for (int16_t i = 1; i < int16_t(want.size()); ++i) {
+      want[size_t(i)] = zigzag(2 + (i * 7 + round * 13) % 300, round * 100 + i);
+      ObsPut(i, obsRecord(7, want[size_t(i)]).get());
+    }
+    const int16_t gone = int16_t(1 + round % (want.size() - 1));
+    ObsDelete(gone);
+    want[size_t(gone)] = want.back();
+    want.pop_back();
+    if (round % 2) {
+      want.push_back(zigzag(2 + round, 7));
+      storeObs(*obsRecord(7, want.back()));
+    }
+    expectAll(round);
+  }
+  expectConsistent();
+}
+
 TEST_F(Obstacles, ChecksBeforeStoring) {
   init(4);
   net();

@@ -2,6 +2,7 @@
 // inch template with the default layer map: what each record makes.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "boarddb/core/database.h"
@@ -102,6 +103,45 @@ TEST_F(CadstarSections, CodeTablesAndGrid) {
   LevGet(LevFind("TOP"), &top);
   EXPECT_EQ(top.TT, 480);
   EXPECT_EQ(TheReader().errors, 1); // TRA 12
+}
+
+// Sizes below zero and a grid of no size would be refused by the board when
+// the things drawn with them are stored: each such record is warned about
+// and keeps what came before.
+TEST_F(CadstarSections, NegativeSizesAndEmptyGridsAreWarnedAbout) {
+  read(".ASS\nGRI 0.25\nGRI -0.025\nGRI 0\nTRA 3 1 0.012\nTRA 3 1 -0.012\nNKW 2 1 -0.004\n"
+       "TEX 0 0.05 0.006\nTEX 0 -0.05 0.006\nTEX 0 0.05 -0.006\nOUT 0 0.008\nOUT 0 -0.008\n"
+       "FIG 0 -0.005\n");
+  Db h;
+  DbGet(&h);
+  EXPECT_EQ(h.Grid, 6000);
+  EXPECT_EQ(trackWidth(3, LevFind("TOP")), 12);
+  EXPECT_EQ(neckWidth(2, LevFind("TOP")), -1);
+  int16_t width = 0;
+  EXPECT_EQ(textSize(0, &width), 50);
+  EXPECT_EQ(width, 6);
+  EXPECT_EQ(TheImport().outlineWidth[0], 8);
+  EXPECT_EQ(TheImport().figureWidth[0], 0);
+  EXPECT_EQ(TheReader().errors, 8);
+}
+
+TEST_F(CadstarSections, APartWithoutPadsGetsOneAtItsOrigin) {
+  read(".CMP\nL7 0\nL8 0\n.EOD\n");
+  for (const char *name : {"L 7", "L 8"}) {
+    const int16_t fp = SymFind(name);
+    ASSERT_GT(fp, 0) << name;
+    SymHeader h;
+    SymGetHeader(fp, &h);
+    EXPECT_EQ(h.pads, 1) << name;
+    auto s = std::make_unique<Sym>();
+    SymGet(fp, s.get());
+    EXPECT_EQ(s->pad[1].x, 0);
+    EXPECT_EQ(s->pad[1].y, 0);
+    EXPECT_NE(s->pad[1].name, 0u) << name;
+  }
+  EXPECT_EQ(kv::SymPadThru(SymFind("L 7"), 1), kv::SymPadThru(SymFind("L 8"), 1))
+      << "one shared padstack";
+  EXPECT_EQ(TheReader().errors, 0);
 }
 
 TEST_F(CadstarSections, AutomaticNetsMergeAndCloseTheirNumbers) {

@@ -186,6 +186,7 @@ TEST(Cadstar, FailedRunsSayWhyAndLeaveNoFile) {
     std::map<std::string, std::string> env;
     bool backAnnotate;
     std::string said;
+    std::string source = ""; // else blinker.cdi
   } cases[] = {
       {"an interrupted extraction saves no board",
        {{"KORVEL_INTERRUPT_AFTER", "3"}},
@@ -195,6 +196,17 @@ TEST(Cadstar, FailedRunsSayWhyAndLeaveNoFile) {
        {{"KORVEL_INTERRUPT_AFTER", "2"}},
        true,
        "The copy was interrupted: no output was written."},
+      {"a file without a board section makes no board",
+       {},
+       false,
+       "holds no .PCB section: no board was saved.",
+       ".CSP 12\nno design\n"},
+      {"nor a copy",
+       {},
+       true,
+       "holds no .PCB section: no output was written.",
+       ".CSP 12\nno design\n"},
+      {"an empty file neither", {}, true, "holds no .PCB section: no output was written.", "\n"},
   };
   for (auto &c : cases) {
     TempDir t;
@@ -203,8 +215,10 @@ TEST(Cadstar, FailedRunsSayWhyAndLeaveNoFile) {
       ASSERT_EQ(extract(t, kData + "blinker.cdi").exit, 0);
     }
     env.insert(c.env.begin(), c.env.end());
-    Result r = c.backAnnotate ? back(t, kData + "blinker.cdi", "out.rou", env)
-                              : extract(t, kData + "blinker.cdi", "out.vek", env);
+    std::string source = kData + "blinker.cdi";
+    if (!c.source.empty()) writeFile(source = t / "in.cdi", c.source);
+    Result r =
+        c.backAnnotate ? back(t, source, "out.rou", env) : extract(t, source, "out.vek", env);
     EXPECT_EQ(r.exit, 1) << c.name << "\n" << r.err;
     EXPECT_TRUE(has(r.err, c.said)) << c.name << "\n" << r.err;
     EXPECT_FALSE(has(r.err, "Processing completed")) << c.name;

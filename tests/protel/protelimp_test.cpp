@@ -121,6 +121,104 @@ TEST(Protelimp, LargeCountsGrowTheTablesAndLongOutlinesAreCut) {
   EXPECT_EQ(countLines(d, "conn "), 260);
 }
 
+// Files that the board library would refuse as they are read: long names,
+// pad shapes the padstacks do not know, negative sizes. Each gives a board.
+TEST(Protelimp, RecordsTheBoardCannotHoldAsReadAreMadeToFit) {
+  const std::string longDesignator(300, 'R'), longPattern(300, 'P'), longPin(300, 'C'),
+      longNet(300, 'N');
+  const std::string f = "PCB FILE 4\nCOMP\n" + longDesignator + "\n" + longPattern +
+                        "\nX\n 0 0 0 0 0 0\n 0 0 0 0 0 0\n1000 1000 0 0 0\n"
+                        // shape 5 and 6: the format's other shapes
+                        "CP\n1000 1000 60 40 5 30 1 13\n" +
+                        longPin +
+                        "\nCP\n1100 1000 60 40 6 30 1 13\n2\n"
+                        // a negative size
+                        "CP\n1200 1000 -60 40 2 30 1 13\n3\n"
+                        // a text of negative height, one of negative width
+                        "CS\n1 1 -40 0 5 7\nX\nFS\n100 2000 50 0 -10 7\nTITLE\n"
+                        "ENDCOMP\nNETDEF\n" +
+                        longNet + "\n0\n(\n" + longDesignator + "-2\n)\nNETDEF\n" + longNet +
+                        "X\n0\n(\n" + longDesignator + "-3\n)\nENDPCB\n";
+  Folder t;
+  testutil::writeFile(t / "in.pcb", f);
+  Result r = t.extract(t / "in.pcb", "inch.tpl");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "A name of more than 255 characters: the rest is left out.")) << r.err;
+  const std::string d = t.dump();
+  const std::string cut = std::string(255, 'R');
+  EXPECT_EQ(countLines(d, "comp ", {("name=\"" + cut + "\"").c_str()}), 1) << d;
+  // The footprint's index stays at the end of its cut name.
+  EXPECT_EQ(countLines(d, "sym 1: ", {("name=\"" + std::string(254, 'P') + "1\"").c_str()}), 1)
+      << d;
+  // Both long net names end alike once cut: one net, which the cut
+  // designator still finds, joining pins 2 and 3.
+  EXPECT_EQ(countLines(d, "net "), 1) << d;
+  EXPECT_EQ(countLines(d, "conn ", {" pinA=2 pinB=3 ", " net=1 "}), 1) << d;
+  EXPECT_EQ(countLines(d, "sym 1: ", {("pad[1]={name=\"" + std::string(255, 'C') + "\"").c_str()}),
+            1);
+  // The other shapes keep their copper as rectangles; the negative size
+  // leaves the pad without copper on its layers.
+  EXPECT_TRUE(has(d, "extent=[1800,1200,1800,1200] reserved16=0 shape=4")) << d;
+  EXPECT_FALSE(has(r.err, "Error code")) << r.err;
+  EXPECT_FALSE(has(d, "shape=8")) << d;
+}
+
+// The grids of the defaults record; a negative one would make a board
+// that cannot be stored, and is taken as missing.
+TEST(Protelimp, DefaultsGridsAreNeverNegative) {
+  struct Case {
+    const char *words, *grids;
+  } cases[] = {
+      {"a b 100 100", "Grid=600 ViaGrid=600 "},
+      {"a b -100 -100", "Grid=1500 ViaGrid=0 "},
+      {"a b -100 250", "Grid=1500 ViaGrid=1500 "},
+  };
+  for (const auto &c : cases) {
+    Folder t;
+    testutil::writeFile(t / "in.pcb",
+                        std::string("PCB FILE 6 VERSION 1.50\nCOMP\nP\n0 0 0 0 0 0 0 0 "
+                                    "0 0 0\nCS\n0 0 0 0 50 0 0 0 17 0 0 0 0\nC1\n"
+                                    "ENDCOMP\nDEFAULTS\n1\n2\n3\n4\n") +
+                            c.words + "\nENDPCB\n");
+    Result r = t.extract(t / "in.pcb", "inch.tpl");
+    ASSERT_EQ(r.exit, 0) << c.words << "\n" << r.err;
+    EXPECT_TRUE(has(t.dump(), c.grids)) << c.words;
+  }
+}
+
+// A plane connection on a template of one via finds no plane padstack and
+// would stand on one past the template's vias, which the board refuses.
+TEST(Protelimp, ViasStayOnTheTemplatesViaPadstacks) {
+  Folder t;
+  testutil::writeFile(t / "in.pcb",
+                      "PCB FILE 6 VERSION 2.10\nCOMP\nSOT\n0 0 1000000 2000000 0 0 0 0 0 0 0\n"
+                      "CS\nCP\n0 0 1000000 2000000 50000 50000 2 0 0 1 1 0\nB\n"
+                      "CP\n0 0 1100000 2000000 6002001 20000 3 0 0 1 2 0\nENDCOMP\n"
+                      "FP\n0 0 1500000 2000000 60000 60000 1 30000 1 34 2 0\nGP2\n"
+                      "FT\n0 0 1100000 2000000 1500000 2000000 8000 1 0 2 0\n"
+                      "CP\n0 0 1100000 2000000 60000 20000 3 0 0 1 2 0\nX\nENDPCB\n");
+  Result r = t.extract(t / "in.pcb", "inch.tpl");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "The template holds too few via padstacks for this via")) << r.err;
+  EXPECT_TRUE(testutil::fileExists(t / "out.vek"));
+}
+
+// Values far past any board: an arc whose centre lies at the end of the
+// 32-bit range once in database units would leave its bounds past that
+// range, and a board the library cannot bring into its own.
+TEST(Protelimp, ValuesPastTheBoardsRangeStopAtItsEdge) {
+  Folder t;
+  testutil::writeFile(t / "in.pcb",
+                      "PCB FILE 6 VERSION 2.70\nCOMP\nP\n0 0 500000 500000 0 0 0 0 0 0 0 "
+                      "90.0 0 0\nCS\n0 0 0 0 50 0 0 0 17 0 0 0 0 0 0\nC1\nENDCOMP\n"
+                      "FA\n0 0 1910065408 50000 180 360 10000 1 1 0 0 0 0\n"
+                      "FT\n0 0 0 0 -2000000000 0 10000 17 0 0 0 0 0 0\nENDPCB\n");
+  Result r = t.extract(t / "in.pcb", "vias.tpl");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "A value too far from the origin for a board")) << r.err;
+  EXPECT_EQ(countLines(r.err, "A value too far from the origin"), 2) << "once per line";
+}
+
 // The real version 4 board that another tool wrote.
 TEST(Protelimp, TheSampleBoardOfAnotherTool) {
   const std::string sample = protel_test::sampleFile("protel-v4-PRJ2.PCB");

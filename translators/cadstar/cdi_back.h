@@ -26,7 +26,9 @@ struct Back {
   std::vector<OldNet> nets;         // by board net
   FILE *out = nullptr;
   int outErrors = 0;
-  bool broken = false; // the copy was interrupted
+  bool broken = false;  // the copy was interrupted
+  bool noBoard = false; // the source holds no board section
+  std::string sourceName;
   Db hdr;
 };
 

@@ -69,11 +69,12 @@ void readNotes() {
   }
 }
 
-int prepare(const tr::BackNames &, void *) {
+int prepare(const tr::BackNames &names, void *) {
   ResetPartList();
   delete g_back;
   g_back = new Back;
   Back &b = TheBack();
+  b.sourceName = names.source;
   DbGet(&b.hdr);
   BuildBackLayermap();
   b.nets.assign(size_t(b.hdr.netCount) + 1, OldNet{});
@@ -93,14 +94,16 @@ void copy(tr::TextSource &source, FILE *out, void *) {
   b.out = out;
   b.outErrors = 0;
   UseSource(source);
-  ParseEntireFile();
+  b.noBoard = ParseEntireFile() == 0;
   b.out = nullptr;
 }
 
 bool copied(void *) {
   Back &b = TheBack();
   if (b.broken) frame::StatusPrintf(7, "%s", msg<6258>().c_str());
-  return !b.broken;
+  // A copy of a file that is no design would be taken for one written back.
+  if (b.noBoard) frame::StatusPrintf(7, "%s", msg<6260>(b.sourceName.c_str()).c_str());
+  return !b.broken && !b.noBoard;
 }
 
 const tr::BackSetup kSetup = {

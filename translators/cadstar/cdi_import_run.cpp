@@ -147,6 +147,9 @@ int parseCdiSections(const char *name) {
     if (startsWith(Current(), ".CSP")) readCsp();
   }
   CloseCadstarFile();
+  // A file without a board section is no design: say so rather than end
+  // without a word.
+  if (!result) frame::StatusPrintf(24, "%s", Msg<5857>(name).c_str());
   if (result) fixBoaOutLine();
   ResetPartList();
   return result;

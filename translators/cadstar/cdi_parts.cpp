@@ -383,7 +383,11 @@ void readPart(const char *line) {
   g_part = {fp, 0, 0};
   if (pads == 0) {
     g_sym.hdr.pads = 1;
+    // The pad keeps the name the library gives it: the board holds no pad
+    // without one.
+    const uint32_t padName = g_sym.pad[1].name;
     g_sym.pad[1] = SymPad{};
+    g_sym.pad[1].name = padName;
     g_sym.pad[1].thru = sharedEmptyThru();
     nameFootprint(g_sym, number);
     if (DebugMode) OutStr("parseLib: no pads");

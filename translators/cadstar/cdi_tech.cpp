@@ -94,7 +94,8 @@ void readWidth(const char *p, WidthEntry (*table)[kMapLayers + 1], bool trackFla
     if (trackFlags && errors == 0 && code >= 0 && code < kTrackCodes) im.trackCodeFlag[code] = true;
   }
   ParseDec2Mils(p, width, ok, errors);
-  if (errors || code < 0 || code >= kTrackCodes) return LineWarning(recordWarning);
+  // A negative width would read as "none stored" and draw nothing sound.
+  if (errors || code < 0 || code >= kTrackCodes || width < 0) return LineWarning(recordWarning);
   for (int n = 1; n <= kMapLayers; ++n)
     if (mask & LayerBit26(n)) table[code][n] = {true, width};
 }
@@ -105,7 +106,8 @@ void readTextSize(const char *p) {
   p = readInt(p, code, ok, errors);
   p = ParseDec2Mils(p, height, ok, errors);
   ParseDec2Mils(p, width, ok, errors);
-  if (errors || code < 0 || code >= kTextCodes) return LineWarning("ASS - TEX");
+  if (errors || code < 0 || code >= kTextCodes || height < 0 || width < 0)
+    return LineWarning("ASS - TEX");
   TheImport().textSize[code] = {true, height, width};
 }
 
@@ -114,7 +116,7 @@ void readCodeWidth(const char *p, int16_t *table, const char *warning) {
   int32_t errors = 0;
   p = readInt(p, code, ok, errors);
   ParseDec2Mils(p, width, ok, errors);
-  if (errors || code < 0 || code > 7) return LineWarning(warning);
+  if (errors || code < 0 || code > 7 || width < 0) return LineWarning(warning);
   table[code] = width;
 }
 
@@ -122,7 +124,8 @@ void readGrid(const char *p) {
   int16_t grid = 0, ok = 0;
   int32_t errors = 0;
   ParseDec2Mils(p, grid, ok, errors);
-  if (errors) return LineWarning("ASS - GRI");
+  // A board grid is a positive step.
+  if (errors || grid <= 0) return LineWarning("ASS - GRI");
   if (grid > 100) grid = 100;
   Db h;
   DbGet(&h);

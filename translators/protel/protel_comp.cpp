@@ -1,5 +1,6 @@
 // COMP, ENDCOMP, CS and FS records: a component with a footprint of its own,
 // its designator and comment texts, and the texts of string records.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -114,8 +115,9 @@ Text baseText(const TextValues &v, const std::string &string) {
   DbDefault(KIND_TEXT, &t, 0);
   t.x = ToDb(v.x);
   t.y = ToDb(v.y);
-  t.H = ToDb(v.height);
-  t.W = ToDb(v.width);
+  // A text has no negative size: the board refuses one.
+  t.H = WidthDb(v.height);
+  t.W = WidthDb(v.width);
   std::snprintf(t.string, sizeof t.string, "%s", string.c_str());
   return t;
 }
@@ -159,9 +161,11 @@ void CreateComponent(const CompRecord &c) {
   const int16_t sym = SymCreate();
   SymHeader hdr;
   SymGetHeader(sym, &hdr);
-  char name[600];
-  std::snprintf(name, sizeof name, "%s%d", c.pattern.c_str(), int(sym));
-  hdr.name = NameCreate(name);
+  // The footprint's index stays whole at the end of a long pattern.
+  const std::string index = std::to_string(sym);
+  std::string pattern = BoardNameText(c.pattern, true);
+  pattern.resize(std::min(pattern.size(), NAME_MAX_SIZE - 1 - index.size()));
+  hdr.name = NameCreate((pattern + index).c_str());
   hdr.pads = 0;
   SymPutHeader(sym, &hdr);
   s.curSym = sym;
@@ -171,7 +175,7 @@ void CreateComponent(const CompRecord &c) {
   s.curComp = comp;
   Comp rec;
   CompGet(comp, &rec);
-  rec.name = NameCreate(c.designator.c_str());
+  rec.name = NameCreate(BoardNameText(c.designator, true).c_str());
   rec.rotation = 0;
   s.originX = rec.x = ToDb(c.x);
   s.originY = rec.y = ToDb(c.y);

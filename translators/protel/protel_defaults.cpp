@@ -119,8 +119,9 @@ void p_defautl() {
       ReadDefaultsGrids(line, hasPlace, place, hasRoute, route);
       Db h;
       DbGet(&h);
-      if (hasPlace) h.PlaceGrid[0] = h.PlaceGrid[1] = place;
-      if (hasRoute) h.Grid = h.ViaGrid = h.DetailGrid[0] = h.DetailGrid[1] = route;
+      // A board grid has no negative size: such a word is taken as missing.
+      if (hasPlace && place > 0) h.PlaceGrid[0] = h.PlaceGrid[1] = place;
+      if (hasRoute && route > 0) h.Grid = h.ViaGrid = h.DetailGrid[0] = h.DetailGrid[1] = route;
       DbPut(&h);
     }
     if (line == "ENDPCB") return;

@@ -32,7 +32,8 @@
 namespace protel {
 namespace {
 
-int16_t findOrCreateNet(const std::string &name, bool setWidth) {
+int16_t findOrCreateNet(const std::string &fileName, bool setWidth) {
+  const std::string name = BoardNameText(fileName, true);
   int16_t net = NetFind(name.c_str());
   if (net != 0) return net;
   net = NetCreate();
@@ -95,11 +96,11 @@ void addPin(int16_t comp, int16_t pin, int16_t net) {
 
 void AddNetNode4(const std::string &netName, const std::string &compName, const std::string &pin) {
   const int16_t net = findOrCreateNet(netName, true);
-  const int16_t comp = CompFind(compName.c_str());
+  const int16_t comp = CompFind(BoardNameText(compName, false).c_str());
   if (comp == 0) return;
   Comp c;
   CompGet(comp, &c);
-  const uint32_t pinName = NameFind(pin.c_str());
+  const uint32_t pinName = NameFind(BoardNameText(pin, false).c_str());
   if (pinName == 0) return;
   for (int16_t i = SymPads(c.footprint); i >= 1; --i) {
     SymPad pad;

@@ -187,7 +187,12 @@ Shape PadSizeAndShape(const PadRecord &p, int which) {
 
 PadShape shapeOf(uint8_t shape, int32_t hx, int32_t hy) {
   PadShape p{};
-  p.shape = shape;
+  // The padstack store knows no "other" shape: such a pad keeps its copper
+  // as the rectangle that holds it. A negative size or a mask expansion
+  // larger than the pad leaves no copper on that side.
+  p.shape = shape > PAD_ANNULAR ? PAD_RECT : shape;
+  hx = hx < 0 ? 0 : hx;
+  hy = hy < 0 ? 0 : hy;
   p.extent[0] = p.extent[2] = hx;
   p.extent[1] = p.extent[3] = hy;
   return p;
@@ -394,7 +399,7 @@ bool appendPad(int16_t sym, const std::string &name, int32_t x, int32_t y, int16
   std::snprintf(fallback, sizeof fallback, "P%3d", int(n));
   SymPad &pad = rec->pad[n];
   pad = SymPad{};
-  pad.name = NameCreate(name.empty() ? fallback : name.c_str());
+  pad.name = NameCreate(name.empty() ? fallback : BoardNameText(name, true).c_str());
   pad.x = x;
   pad.y = y;
   pad.thru = thru;
@@ -456,13 +461,7 @@ void ProcessPad(bool isComponent, const PadRecord &p) {
     return;
   }
   if (isPlaneConnection(p)) {
-    const int16_t thru = CreatePlanePadstack(p, *built);
-    auto conn = std::make_unique<Conn>();
-    *conn = Conn{};
-    conn->corners = 1;
-    conn->corner[0] = {x, y, uint32_t(uint8_t(thru)) << CORNER_VIA_SHIFT};
-    conn->net = s.version >= 6 ? NetByNumber(p.net) : 0;
-    SegAdd(conn.get());
+    AddVia(x, y, CreatePlanePadstack(p, *built), s.version >= 6 ? NetByNumber(p.net) : 0);
     return;
   }
   int16_t thru = FindPadstack(*built);

@@ -82,7 +82,7 @@ struct Point {
 
 int32_t clampCoord(double v) {
   if (!(v == v)) return 0; // not a number
-  return v > 2147483647.0 ? INT32_MAX : v < -2147483647.0 ? -INT32_MAX : int32_t(v);
+  return v > kCoordLimit ? kCoordLimit : v < -kCoordLimit ? -kCoordLimit : int32_t(v);
 }
 
 Point onCircle(int32_t cx, int32_t cy, int32_t r, int degrees) {

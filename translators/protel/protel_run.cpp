@@ -118,7 +118,8 @@ void scanNetNames() {
     if (!NextLine()) break;
     if (std::strcmp(tr::PtRest(s.reader), "NETDEF") != 0) continue;
     if (!NextLine()) break;
-    const std::string name = tr::PtRest(s.reader);
+    // The NETDEF record reports a name cut to fit when the main pass reads it.
+    const std::string name = BoardNameText(tr::PtRest(s.reader), false);
     int16_t net = NetFind(name.c_str());
     if (net == 0) {
       net = NetCreate();
@@ -283,6 +284,20 @@ std::string NextTextLine() {
   if (!NextLine()) return "";
   Next(kText);
   return St().tok.kind == kText ? St().tok.text : "";
+}
+
+void ReportOutOfRange() {
+  State &s = St();
+  if (s.reader.lineNumber == s.rangeReportedLine) return;
+  s.rangeReportedLine = s.reader.lineNumber;
+  tr::LogLineError(s.reader, "%s", LangStr(58445));
+}
+
+std::string BoardNameText(const std::string &name, bool report) {
+  constexpr size_t kLongest = NAME_MAX_SIZE - 1;
+  if (name.size() <= kLongest) return name;
+  if (report) tr::LogLineError(St().reader, "%s", LangStr(58443));
+  return name.substr(0, kLongest);
 }
 
 int16_t NetByNumber(int32_t number) {

@@ -73,6 +73,7 @@ struct State {
 
   int16_t nonCompSym = 0, nonComp = 0, nonCompPads = 0;
   int16_t traceCount = 0;
+  int32_t rangeReportedLine = -1; // the last line whose value was out of range
   int32_t v6Tracks = 0, copperTracks = 0;
   bool firstVia = true;
 };
@@ -85,11 +86,23 @@ void ResetState();
 // The subversion compared as the 32-bit value it is read into.
 inline bool SubAtLeast(double v) { return double(St().subversion) >= v; }
 
+// The farthest a coordinate of the file may lie from the origin: half the
+// 32-bit range, so that a size or radius added to it, and a board's span,
+// still fit the range the board is kept in.
+inline constexpr int32_t kCoordLimit = 1 << 30;
+
+// Reports, once per line, a value of the file beyond kCoordLimit.
+void ReportOutOfRange();
+
 // A file value in database units; values too large for a coordinate stop
-// at its range.
+// at its range, with a line error.
 inline int32_t ToDb(int64_t v) {
   const int64_t r = v * St().unitFactor;
-  return r > INT32_MAX ? INT32_MAX : r < -INT32_MAX ? -INT32_MAX : int32_t(r);
+  if (r > kCoordLimit || r < -kCoordLimit) {
+    ReportOutOfRange();
+    return r > 0 ? kCoordLimit : -kCoordLimit;
+  }
+  return int32_t(r);
 }
 // A line width in database units: a negative width of the file draws as
 // none.
@@ -97,7 +110,7 @@ inline int32_t WidthDb(int64_t v) { return v < 0 ? 0 : ToDb(v); }
 // a - b within the coordinate range.
 inline int32_t Minus(int32_t a, int32_t b) {
   const int64_t r = int64_t(a) - b;
-  return r > INT32_MAX ? INT32_MAX : r < -INT32_MAX ? -INT32_MAX : int32_t(r);
+  return r > kCoordLimit ? kCoordLimit : r < -kCoordLimit ? -kCoordLimit : int32_t(r);
 }
 // A value in database units halved, as pad extents are.
 inline int32_t HalfDb(int64_t v) { return ToDb(v) / 2; }
@@ -113,6 +126,11 @@ bool NextValue(int mask);
 bool NextLine();
 // The next line read whole as one text.
 std::string NextTextLine();
+
+// A name of the file as the board can hold it: cut to the longest board
+// name, with a line error when report is set. Every lookup of a name of the
+// file goes through it too, so that the cut name finds what it named.
+std::string BoardNameText(const std::string &name, bool report);
 
 // A net number of the file as a board net: 0 outside the table.
 int16_t NetByNumber(int32_t number);
@@ -152,6 +170,9 @@ void EndBoard();
 // Padstack thru was given other pads: the index of padstacks by their pads
 // is built anew when next used.
 void PadstackChanged(int16_t thru);
+
+// Hands a via on padstack thru at (x, y) to the library.
+void AddVia(int32_t x, int32_t y, int16_t thru, int16_t net);
 
 // Shared by pads and vias: the user attribute holding a padstack's hole.
 void SetHoleAttribute(int16_t thru, int32_t holeSize);

@@ -143,7 +143,7 @@ PadShape roundPad(int32_t half) {
   PadShape p{};
   p.shape = PAD_ROUND;
   for (auto &e : p.extent)
-    e = half;
+    e = half < 0 ? 0 : half;
   return p;
 }
 
@@ -277,7 +277,17 @@ void componentVia(const ViaRecord &v, int32_t half) {
   }
 }
 
-void addVia(int32_t x, int32_t y, int16_t thru, int16_t net) {
+} // namespace
+
+void AddVia(int32_t x, int32_t y, int16_t thru, int16_t net) {
+  // A via stands on one of the template's via padstacks: a padstack past
+  // them (a template with fewer vias than the file's plane connections
+  // want) gives the first via, and a template without vias none.
+  if (thru < 1 || thru > St().templateViaCount) {
+    tr::LogLineError(St().reader, "%s", LangStr(58444));
+    if (St().templateViaCount < 1) return;
+    thru = 1;
+  }
   auto conn = std::make_unique<Conn>();
   *conn = Conn{};
   conn->corners = 1;
@@ -285,8 +295,6 @@ void addVia(int32_t x, int32_t y, int16_t thru, int16_t net) {
   conn->net = net;
   SegAdd(conn.get());
 }
-
-} // namespace
 
 void ParseTrackRecord() {
   State &s = St();
@@ -343,9 +351,9 @@ void ParseViaRecord() {
     return;
   }
   if (s.version >= 6)
-    addVia(ToDb(v.x), ToDb(v.y), FindOrCreateVia2(half, v), NetByNumber(v.net));
+    AddVia(ToDb(v.x), ToDb(v.y), FindOrCreateVia2(half, v), NetByNumber(v.net));
   else
-    addVia(ToDb(v.x), ToDb(v.y), FindOrCreateVia(half), 0);
+    AddVia(ToDb(v.x), ToDb(v.y), FindOrCreateVia(half), 0);
 }
 
 } // namespace protel
