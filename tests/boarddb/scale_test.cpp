@@ -269,7 +269,20 @@ TEST_F(Scaling, ABoardTooWideIsShrunkUntilItFitsOrRefused) {
     const char *what;
     int32_t grid, radius;
     int32_t wantGrid, wantRadius; // wantGrid 0: refused
+    bool metric = false;
   } cases[] = {
+      {.what = "metric: shrunk by a tenth",
+       .grid = 1000,
+       .radius = 1000000000,
+       .wantGrid = 100,
+       .wantRadius = 100000000,
+       .metric = true},
+      {.what = "metric: the grid would reach 0",
+       .grid = 5,
+       .radius = 1000000000,
+       .wantGrid = 0,
+       .wantRadius = 0,
+       .metric = true},
       {.what = "two halvings; an odd grid too wide to double",
        .grid = 1500,
        .radius = 1000000000,
@@ -287,10 +300,11 @@ TEST_F(Scaling, ABoardTooWideIsShrunkUntilItFitsOrRefused) {
     CreateDatabase("wide.vek");
     init(2);
     Db h = header();
-    h.UserDiv = 60, h.Grid = c.grid;
+    h.UserDiv = c.metric ? 1000 : 60, h.Grid = c.grid;
     h.PlaceGrid[0] = h.PlaceGrid[1] = h.DetailGrid[0] = h.DetailGrid[1] = 0;
     h.flags &= uint16_t(~DB_FLAG_METRIC);
     DbPut(&h);
+    ASSERT_EQ((header().flags & DB_FLAG_METRIC) != 0, c.metric);
     Text t = textRecord("ARC");
     t.x = t.y = 0, t.Rad = c.radius;
     storeText(t);
