@@ -71,6 +71,13 @@ if "$bin/pdifimp" -b "$root/data/blinker.pdf" "$root/data/blinker.vkd" "$out/bli
   echo "pdifimp: data/blinker.pdf -> board $out/blinker-pdif.vek"
   echo "  $(grep -c '^thru ' <<<"$dump") padstacks, $(grep -c '^sym ' <<<"$dump") footprints;" \
     "see them with: $bin/vekdump $out/blinker-pdif.vek"
+  # The board carried back into a copy of the design (the design stays).
+  if "$bin/pdifback" -b "$out/blinker-pdif.vek" "$root/data/blinker.pdf" "$out/blinker-pdif.rou" \
+    </dev/null 2>/dev/null; then
+    echo "pdifback: $out/blinker-pdif.vek -> $out/blinker-pdif.rou"
+  else
+    echo "pdifback: $out/blinker-pdif.vek could not be carried back"
+  fi
 else
   echo "pdifimp: data/blinker.pdf: the board was not saved"
 fi
