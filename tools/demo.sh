@@ -132,6 +132,17 @@ for samples in "$root/../shared/samples" /work/shared/samples; do
   break
 done
 
+# The Tango board copied back into its Tango file as a routes file.
+if [ -f "$out/resistors-tango.vek" ]; then
+  if "$bin/tangoback" -b "$out/resistors-tango.vek" "$root/data/resistors-tango.pcb" \
+    "$out/resistors-tango.rou" </dev/null 2>/dev/null; then
+    echo "tangoback: $out/resistors-tango.vek -> $out/resistors-tango.rou" \
+      "($(grep -c . "$out/resistors-tango.rou") records)"
+  else
+    echo "tangoback: $out/resistors-tango.vek: no routes file was written"
+  fi
+fi
+
 # The merged board written back out as VKX interchange text.
 if [ -f "$out/blinker-eco.vek" ]; then
   if "$bin/xchgback" -b "$out/blinker-eco.vek" "$out/blinker-eco.vkx" 2>/dev/null; then

@@ -342,8 +342,8 @@ void DbNormalize() {
   // fits is refused rather than shrunk on every load until it no longer
   // loads at all.
   const int32_t q = range == RANGE_INCH ? 2 : 10;
-  for (bool first = true; h.extent[0] != COORD_UNSET && (spanX() < 0 || spanY() < 0 ||
-                                                         spanX() > SPAN_MAX || spanY() > SPAN_MAX);
+  for (bool first = true; h.extent[0] != COORD_UNSET &&
+                          (spanX() < 0 || spanY() < 0 || spanX() > SPAN_MAX || spanY() > SPAN_MAX);
        first = false) {
     if (!shrinkKeepsUnits(h, q)) ComErrLong(ERR_SCALE_RANGE, q);
     // The shrinks of one normalisation are one rescale.
@@ -364,9 +364,11 @@ void DbNormalize() {
   // The shift and the grid are reckoned on the board as the factor leaves
   // it, so that a doubled board too lands at half the range, its origin on
   // the doubled common grid.
+  // A board whose lowest corner lies on the limit itself is outside its
+  // range too: left there, every load would find it unsettled.
   auto shiftInto = [&](int32_t min) -> int64_t {
     const int64_t scaled = e * int64_t(min);
-    return scaled >= 0 && scaled <= range ? 0 : range / 2 - scaled;
+    return scaled >= 0 && scaled < range ? 0 : range / 2 - scaled;
   };
   const int64_t sx0 = shiftInto(h.extent[0]), sy0 = shiftInto(h.extent[1]);
   const int32_t g1 = commonGrid(h.Grid, h.PlaceGrid[0], h.Grid, range);

@@ -3,6 +3,9 @@
 // arcs to chords, redundant corners).
 #include <string>
 
+#include "boarddb/alternates/alt.h"
+#include "boarddb/core/database.h"
+#include "boarddb/files/boardfile.h"
 #include "boarddb/services/args.h"
 #include "boarddb/stores/attr.h"
 #include "boarddb/stores/obsshape.h"
@@ -334,6 +337,68 @@ TEST_F(Obstacles, CornersStayTheirsAsObstaclesGrowShrinkAndGo) {
     }
     expectAll(round);
   }
+  expectConsistent();
+}
+
+// Corners belong to their board: a second board's churn, which lays its
+// own corners out afresh, change sets kept and discarded, and a save and a
+// load leave every obstacle of the first board reading its own corners.
+TEST_F(Obstacles, CornersStayTheirsAcrossBoardsChangeSetsAndAReload) {
+  init();
+  auto zigzag = [](int count, int32_t high) {
+    Pts pts;
+    for (int k = 0; k < count; ++k)
+      pts.emplace_back(1000 + k * 10, 1000 + (k % 2 ? high : 0));
+    return pts;
+  };
+  std::vector<Pts> want(1);
+  for (int i = 1; i <= 20; ++i) {
+    want.push_back(zigzag(3 + i * 7, 50 + i));
+    storeObs(*obsRecord(7, want.back()));
+  }
+  auto expectAll = [&](const char *when) {
+    ASSERT_EQ(header().obsCount, int16_t(want.size() - 1)) << when;
+    for (int16_t i = 1; i < int16_t(want.size()); ++i)
+      ASSERT_EQ(cornersOf(*getObs(i)), want[size_t(i)]) << when << ": obs " << i;
+  };
+  const int16_t a = kv::DbCurrent();
+  CreateDatabase("other.vek");
+  init();
+  for (int i = 1; i <= 20; ++i)
+    storeObs(*obsRecord(7, zigzag(3, 7)));
+  for (int round = 1; round <= 30; ++round) // grows past every room, many times
+    for (int16_t i = 1; i <= 20; ++i)
+      ObsPut(i, obsRecord(7, zigzag(3 + (round * 31 + i) % 900, round)).get());
+  kv::DbClose();
+  kv::DbSelect(a);
+  expectAll("after another board's churn");
+
+  Obs pending;
+  AltPush();
+  for (int16_t i = 1; i <= 20; i += 3)
+    AltPut(KIND_OBS, i, 0, obsRecord(7, zigzag(900, -i)).get());
+  ASSERT_EQ(AltGet(KIND_OBS, 4, &pending), 1);
+  EXPECT_EQ(cornersOf(pending), zigzag(900, -4));
+  AltPop(0);
+  expectAll("after a discarded change set");
+  AltPush();
+  for (int16_t i = 1; i <= 20; i += 3) {
+    want[size_t(i)] = zigzag(2 + i, -i);
+    AltPut(KIND_OBS, i, 0, obsRecord(7, want[size_t(i)]).get());
+  }
+  AltPop(1);
+  expectAll("after a kept change set");
+
+  testutil::TempDir dir;
+  testutil::ChdirGuard cwd{dir.path};
+  loadMessages();
+  ASSERT_EQ(DbSave((dir / "pool.vek").c_str(), 1), 1);
+  // The save may normalise the board; what it wrote is what is read back.
+  for (int16_t i = 1; i < int16_t(want.size()); ++i)
+    want[size_t(i)] = cornersOf(*getObs(i));
+  closeAllBoards();
+  ASSERT_EQ(DbLoad((dir / "pool.vek").c_str(), 1), 1);
+  expectAll("after a reload");
   expectConsistent();
 }
 

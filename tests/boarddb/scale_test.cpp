@@ -269,11 +269,30 @@ TEST_F(Scaling, ABoardTooWideIsShrunkUntilItFitsOrRefused) {
     const char *what;
     int32_t grid, radius;
     int32_t wantGrid, wantRadius; // wantGrid 0: refused
+    bool metric = false;
   } cases[] = {
-      {.what = "two halvings; an odd grid too wide to double", .grid = 1500,
-       .radius = 1000000000, .wantGrid = 375, .wantRadius = 250000000},
-      {.what = "the grid would reach 0", .grid = 2, .radius = 2000000000,
-       .wantGrid = 0, .wantRadius = 0},
+      {.what = "metric: shrunk by a tenth",
+       .grid = 1000,
+       .radius = 1000000000,
+       .wantGrid = 100,
+       .wantRadius = 100000000,
+       .metric = true},
+      {.what = "metric: the grid would reach 0",
+       .grid = 5,
+       .radius = 1000000000,
+       .wantGrid = 0,
+       .wantRadius = 0,
+       .metric = true},
+      {.what = "two halvings; an odd grid too wide to double",
+       .grid = 1500,
+       .radius = 1000000000,
+       .wantGrid = 375,
+       .wantRadius = 250000000},
+      {.what = "the grid would reach 0",
+       .grid = 2,
+       .radius = 2000000000,
+       .wantGrid = 0,
+       .wantRadius = 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -281,10 +300,11 @@ TEST_F(Scaling, ABoardTooWideIsShrunkUntilItFitsOrRefused) {
     CreateDatabase("wide.vek");
     init(2);
     Db h = header();
-    h.UserDiv = 60, h.Grid = c.grid;
+    h.UserDiv = c.metric ? 1000 : 60, h.Grid = c.grid;
     h.PlaceGrid[0] = h.PlaceGrid[1] = h.DetailGrid[0] = h.DetailGrid[1] = 0;
     h.flags &= uint16_t(~DB_FLAG_METRIC);
     DbPut(&h);
+    ASSERT_EQ((header().flags & DB_FLAG_METRIC) != 0, c.metric);
     Text t = textRecord("ARC");
     t.x = t.y = 0, t.Rad = c.radius;
     storeText(t);
@@ -330,6 +350,50 @@ TEST_F(Scaling, AnOddBoardBelowZeroIsDoubledIntoItsRangeAtOnce) {
   const std::string once = dumpText();
   kv::DbNormalize();
   EXPECT_EQ(dumpText(), once) << "a normalised board stays where it is";
+}
+
+} // namespace
+
+namespace {
+
+// A board whose lowest corner lies exactly at the range limit is outside
+// its range: it is moved in, and the next normalisation leaves it there.
+TEST_F(Scaling, ABoardAtTheRangeLimitIsMovedIntoIt) {
+  struct Case {
+    const char *what;
+    int32_t min; // the extent's xmin and ymin
+    bool moves;
+  } cases[] = {
+      {.what = "at the limit", .min = 5242880, .moves = true},
+      {.what = "one below the limit", .min = 5242880 - 1000, .moves = false},
+      {.what = "at zero", .min = 0, .moves = false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    closeAllBoards();
+    CreateDatabase("edge.vek");
+    init(2);
+    Db h = header();
+    h.UserDiv = 60, h.Grid = 1000;
+    h.PlaceGrid[0] = h.PlaceGrid[1] = h.DetailGrid[0] = h.DetailGrid[1] = 0;
+    h.Origin[0] = h.Origin[1] = 0;
+    h.flags &= uint16_t(~DB_FLAG_METRIC);
+    DbPut(&h);
+    auto o = obsRecord(0, {{c.min + 30, c.min + 30}, {c.min + 5030, c.min + 5030}});
+    o->layer = 0;
+    storeObs(*o);
+    ASSERT_EQ(header().extent[0], c.min);
+    kv::DbNormalize();
+    EXPECT_GE(header().extent[0], 0);
+    EXPECT_LT(header().extent[0], 5242880);
+    EXPECT_LT(header().extent[1], 5242880);
+    EXPECT_EQ(header().extent[0] != c.min, c.moves);
+    EXPECT_TRUE(kv::DbOriginOnGrids());
+    const std::string once = dumpText();
+    kv::DbNormalize();
+    EXPECT_EQ(dumpText(), once) << "a normalised board stays where it is";
+    expectConsistent();
+  }
 }
 
 } // namespace

@@ -105,6 +105,16 @@ TEST(Padsimp, RefusedFilesSayWhyAndLeaveNoBoard) {
        "TRACKTOTRACK 1\n*CONNECTION*\n*SIGNAL* N1 10 0 0 0 0\nQ1.1 Q2.1\n*END*\n",
        "The component Q1 of the pin pair is not on the board"},
       {"an empty file", "", "must begin with a header"},
+      {"a part reference longer than a name of the board",
+       "*PADS-PCB*\n*PCB*\nUSERGRID 25\nMAXIMUMLAYER 2\nPADTOPAD 1\nPADTOTRACK 1\n"
+       "TRACKTOTRACK 1\n*PART*\n" +
+           std::string(300, 'R') + " RES 0 0 0 U N 0 0 0 0\n*END*\n",
+       "longer than 255 characters"},
+      {"a signal name of 100,000 characters",
+       "*PADS-PCB*\n*PCB*\nUSERGRID 25\nMAXIMUMLAYER 2\nPADTOPAD 1\nPADTOTRACK 1\n"
+       "TRACKTOTRACK 1\n*CONNECTION*\n*SIGNAL* " +
+           std::string(100000, 'N') + " 10 0 0 0 0\n*END*\n",
+       "longer than 255 characters"},
   };
   bool first = true;
   for (const auto &c : cases) {

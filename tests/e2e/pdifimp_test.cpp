@@ -119,6 +119,15 @@ TEST(Pdifimp, ErrorsOfBothFilesAreSummedUp) {
   EXPECT_TRUE(has(r.err, "Errors were found: see KORVEL.LOG")) << r.err;
 }
 
+TEST(Pdifimp, AnEmptyDefinitionsFileIsToldByItsOwnSection) {
+  TempDir t;
+  testutil::writeFile(t / "empty.vkd", "");
+  Result r = extract(t, kData + "board6.pdf", kTemplate, t / "empty.vkd");
+  EXPECT_EQ(r.exit, 6) << r.err;
+  EXPECT_TRUE(has(r.err, "Unexpected end of file in the VEK_DEF section")) << r.err;
+  EXPECT_FALSE(testutil::fileExists(t / "out.vek"));
+}
+
 TEST(Pdifimp, ACancelledTemplateWritesNothing) {
   TempDir t;
   Result r = extract(t, kData + "board6.pdf", "cancel\n");

@@ -73,15 +73,32 @@ TEST_F(Placed, InstancesTakeThePackageTheirComponentDefinitionMade) {
 }
 
 TEST_F(Placed, AReferenceTextTurnsWithItsComponent) {
-  read("{SUBCOMP {COMP_DEF A {PIN_DEF {P 1 {PT 3}}}}\n"
-       "{I A U1 {ATR {IN {RO 1} [LY SLKSCR] {NL 10 0}}}}}");
-  ASSERT_EQ(header().textCount, 1);
-  Text t;
-  TextGet(1, &t);
-  EXPECT_EQ(t.x, 0);
-  EXPECT_EQ(t.y, -600);
-  EXPECT_EQ(t.rotation, 16200);
-  EXPECT_EQ(t.owner, -1);
+  // A turn the other way round is the same turn as its complement: the
+  // text goes where the component takes it.
+  struct Case {
+    const char *turn;
+    int32_t x, y;
+    int16_t textRotation, compRotation;
+  } cases[] = {
+      {"{RO 1}", 0, -600, 16200, 5400},  {"{RO -1}", 0, 600, 5400, 16200},
+      {"{RO 3}", 0, 600, 5400, 16200},   {"{RO -2}", -600, 0, 10800, 10800},
+      {"{PA -90}", 0, 600, 5400, 16200}, {"{RO 1} {PA -180}", 0, 600, 5400, 16200},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    read(std::string("{SUBCOMP {COMP_DEF A {PIN_DEF {P 1 {PT 3}}}}\n{I A U1 {ATR {IN ") + c.turn +
+         " [LY SLKSCR] {NL 10 0}}}}}");
+    ASSERT_EQ(header().textCount, 1) << c.turn;
+    Text t;
+    TextGet(1, &t);
+    EXPECT_EQ(t.x, c.x) << c.turn;
+    EXPECT_EQ(t.y, c.y) << c.turn;
+    EXPECT_EQ(t.rotation, c.textRotation) << c.turn;
+    EXPECT_EQ(t.owner, -1) << c.turn;
+    Comp u1;
+    CompGet(1, &u1);
+    EXPECT_EQ(u1.rotation, c.compRotation) << c.turn;
+  }
 }
 
 TEST_F(Placed, LongListsAreCutWithALineError) {

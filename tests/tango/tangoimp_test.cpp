@@ -313,6 +313,26 @@ TEST(Tangoimp, LargeCountsFitTheTables) {
       << "999 and the closing one, per layer";
 }
 
+// Values far beyond any board: a component on one side and its pad's size
+// on the other used to leave the board too wide to be brought into range,
+// a fatal error with no board. They are cut to what the board holds, said
+// per line.
+TEST(Tangoimp, ValuesBeyondTheBoardAreCut) {
+  Folder t;
+  testutil::writeFile(t / "far.pcb",
+                      "VERSION 1.0\n"
+                      "PAD RR 99999999999 99999999999 30 AL XX \"A\" 300 300 5 4 0\n"
+                      "COMP \"C4\" \"100N\" \"\" \"CAP\" \"\" 99999999999 -99999999999 250 250 "
+                      "550 350 4 0\n"
+                      "BOARD 0 0 10 5\n");
+  Result r = t.extract(t / "far.pcb");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "A value too large for the board: it is cut to the largest the board "
+                         "holds.\nLine #3 --> COMP"))
+      << r.err;
+  EXPECT_EQ(countLines(t.dump(), "comp ", {"name=\"C4\""}), 1);
+}
+
 std::string g_vanishing;
 
 // A file read once is gone when the second pass opens it again: the run

@@ -95,6 +95,13 @@ int LineIn() {
       if (r.echo && r.echoEmpty) std::fputc('\n', r.echo);
       continue;
     }
+    if (r.longestLine && line.size() > r.longestLine) {
+      r.current = std::move(line);
+      LogLineError(LangStr(r.tooLongMessage), int(r.longestLine));
+      r.lineTooLong = true;
+      CloseInput();
+      return 0;
+    }
     int slot = 0;
     if (line[0] == '*' || line[0] == '!') {
       slot = slotOf(keywordWord(line, !r.firstKeywordSeen));
@@ -105,7 +112,11 @@ int LineIn() {
       }
     }
     r.current = std::move(line);
-    OutFormat("LineIn: %s CheckSum %d", r.current.c_str(), int(Checksum()));
+    // The echoing reader of the back-annotator spells its debug line apart.
+    if (r.echo)
+      OutFormat("LineIn: %s checkSum %d", r.current.c_str(), int(Checksum()));
+    else
+      OutFormat("LineIn: %s CheckSum %d", r.current.c_str(), int(Checksum()));
     return slot;
   }
 }

@@ -61,6 +61,12 @@ struct Reader {
   uint16_t endMessage = 0; // status line 0 at the end of the file
   FILE *echo = nullptr;    // the back-annotator's output
   bool echoEmpty = true;   // empty lines are echoed while set
+  // A run that keeps words of its lines as board names sets the longest
+  // line it takes; a longer one ends the reading, said with message
+  // tooLongMessage, and is remembered so that the run can refuse the file.
+  size_t longestLine = 0; // 0: any length
+  uint16_t tooLongMessage = 0;
+  bool lineTooLong = false;
   SectionHandler handler[kSlots] = {};
 };
 

@@ -166,7 +166,7 @@ int readPads(const tr::ExtractNames &names, void *) {
   DbPut(&h);
   deleteDefaultNets();
   const bool read = PadsHeader(names.source) == 1;
-  if (!read) {
+  if (!read || pads::TheReader().lineTooLong) {
     pads::CloseInput();
     return 0;
   }
@@ -212,6 +212,10 @@ const tr::ExtractSetup kSetup = {
 int RunPadsImport() {
   ResetRun();
   pads::ResetReader(41479);
+  // Any word of a line may become a name of the board, which holds at most
+  // 255 characters: a longer line is refused before it is taken apart.
+  pads::TheReader().longestLine = 255;
+  pads::TheReader().tooLongMessage = 41480;
   const int saved = tr::RunExtraction(kSetup, &readPads, nullptr);
   pads::CloseInput();
   if (saved != 1) return 0;

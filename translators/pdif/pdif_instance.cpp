@@ -61,6 +61,10 @@ void connections(const Instance &in) {
   SkipBlock();
 }
 
+// The angle kept within one turn and never negative: a turn the other way
+// round is the same place, and the reference text turns its offset by it.
+int32_t turned(int32_t angle, int32_t by) { return ((angle + by) % 21600 + 21600) % 21600; }
+
 void attributes(Instance &in) {
   Reader &r = TheReader();
   if (FindKeyword("IN") != 1) return;
@@ -73,10 +77,10 @@ void attributes(Instance &in) {
       in.comp.y = ReadCoord();
       break;
     case 2:
-      in.angle = (in.angle + (ReadInt() % 4) * 5400) % 21600;
+      in.angle = turned(in.angle, (ReadInt() % 4) * 5400);
       break;
     case 3:
-      in.angle = (in.angle + (ReadInt() % 360) * 60) % 21600;
+      in.angle = turned(in.angle, (ReadInt() % 360) * 60);
       break;
     case 4:
       NextToken();

@@ -170,6 +170,9 @@ int RunPdifImport() {
   kv::MsgFormat<45213>(note, sizeof note, int(TheReader().checksum));
   NoteCreate(note);
   debugExtent();
+  // An empty or cut definitions file is told by its own section, not by the
+  // last one of the design.
+  TheReader().section = "VEK_DEF";
   if (!PdifOpen(n.definitions.c_str())) fatalName<45209>(n.definitions);
   statusName<45202>(3, n.definitions);
   ParseVekDef();

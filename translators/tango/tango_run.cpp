@@ -208,6 +208,8 @@ void ResetState() {
   g_state.netNumbers.assign(1, 0);
 }
 
+void CoordCut() { tr::LogLineError(St().reader, "%s", LangStr(49466)); }
+
 bool Tok(int accepted) { return tr::NextToken(St().reader, accepted, kBadToken); }
 
 int32_t ReadInt() {

@@ -77,10 +77,18 @@ struct State {
 State &St();
 void ResetState();
 
+// The largest coordinate taken from the file: a board spanning it both
+// ways can still be brought into its range, and sums of a few stay within
+// 32 bits.
+inline constexpr int32_t kCoordMax = (1 << 29) - 1;
+// Reports a value of the current line cut to kCoordMax.
+void CoordCut();
 // A Tango value in database units, within the coordinate range.
 inline int32_t Db60(int64_t v) {
   const int64_t r = v * kUnit;
-  return r > INT32_MAX ? INT32_MAX : r < -INT32_MAX ? -INT32_MAX : int32_t(r);
+  if (r <= kCoordMax && r >= -kCoordMax) return int32_t(r);
+  CoordCut();
+  return r > 0 ? kCoordMax : -kCoordMax;
 }
 inline int32_t Minus(int32_t a, int32_t b) {
   const int64_t r = int64_t(a) - b;
