@@ -13,7 +13,7 @@
 #include "boarddb/obspieces/collect.h"
 #include "boarddb/services/args.h"
 #include "frame/status.h"
-#include "tests/fuzz/fuzz_folder.h"
+#include "tests/fuzz/fuzz_import.h"
 #include "translators/tango/tango_run.h"
 #include "translators/tango/tango_state.h"
 #include "translators/tango/tangoback.h"
@@ -22,26 +22,15 @@ namespace {
 
 std::string g_in, g_args;
 
-void copyFile(const char *from, const std::string &to) {
-  FILE *in = std::fopen(from, "rb");
-  FILE *out = std::fopen(to.c_str(), "wb");
-  if (!in || !out) abort();
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
-    std::fwrite(buf, 1, n, out);
-  std::fclose(in);
-  std::fclose(out);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzzfolder::init();
-  copyFile(KORVEL_BIN_DIR "/inch.tpl", fuzzfolder::file("inch.tpl"));
+  fuzzfolder::copyFile(KORVEL_BIN_DIR "/inch.tpl", fuzzfolder::file("inch.tpl"));
   const std::string sample = fuzzfolder::file("sample.pcb");
-  copyFile(KORVEL_SOURCE_DIR "/tests/data/tango/comment_head.pcb", sample);
+  fuzzfolder::copyFile(KORVEL_SOURCE_DIR "/tests/data/tango/comment_head.pcb", sample);
   const std::string board = fuzzfolder::file("board.vek");
-  if (FILE *quiet = std::fopen("/dev/null", "w")) stderr = quiet;
+  fuzzfolder::quietStderr();
   ParseArgs(("-b " + sample + " " + board + " inch.tpl").c_str());
   int saved = 0;
   fuzzfolder::survives([&] { saved = tango::RunTangoImport(); });
