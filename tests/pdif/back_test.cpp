@@ -160,6 +160,23 @@ TEST_F(PdifBack, AnOutputThatNamesAnInputIsRefusedAndTheInputStays) {
   }
 }
 
+// A block among a component's pin nets is no net: the pins before it are
+// rewritten and the rest of the list is copied as it stands; the run ends.
+TEST_F(PdifBack, ABlockAmongThePinNetsIsCopiedAsItStands) {
+  ASSERT_EQ(extract(t, kData + "placed.pdf", "out.vek").exit, 0);
+  std::string source = testutil::readFile(kData + "placed.pdf");
+  const std::string list = "{CN VCC GND ? ? ? ? ? ?}";
+  const size_t at = source.find(list);
+  ASSERT_NE(at, std::string::npos);
+  source.replace(at, list.size(), "{CN VCC {X 1} GND ? ? ? ? ? ?}");
+  testutil::writeFile(t / "odd.pdf", source);
+  Result r = back(t, {"out.vek", "odd.pdf", "copy.rou"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string copy = testutil::readFile(t / "copy.rou");
+  EXPECT_TRUE(has(copy, "{CN VCC {X 1} GND ? ? ? ? ? ?}")) << copy;
+  EXPECT_EQ(braceBalance(copy), 0);
+}
+
 TEST_F(PdifBack, AChangedSourceBringsTheChecksumWarning) {
   ASSERT_EQ(extract(t, kData + "placed.pdf", "out.vek").exit, 0);
   const std::string source = testutil::readFile(kData + "placed.pdf");

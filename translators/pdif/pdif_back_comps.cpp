@@ -105,6 +105,12 @@ void rewritePinNets(int16_t comp) {
   while (MoreInBlock()) {
     e.copy = false;
     NextToken();
+    // A bracket among the pin nets is no net: the rest of the list is copied
+    // as it stands, or the list would never end.
+    if (e.token.empty() && !e.quoted) {
+      e.copy = true;
+      break;
+    }
     ++pin;
     if (pin % 8 == 0) Emit("\n");
     const int16_t found = ConnFind(comp, int16_t(pin), 0);
