@@ -1117,7 +1117,9 @@ void readSfBox(Sf &sf) {
   sf.heightPart = int16_t(Lex.value * sf.BoxHeight / 100);
 }
 
-template <class Part> void readPart(Part part) {
+// The elements of a record or of a part of one (a wrapper passed as it is
+// made), each read into it; an element that names nothing known is skipped.
+template <class Part> void readPart(Part &&part) {
   ReadContext ctx = context();
   while (!atClose()) {
     if (!opensElement()) {
@@ -1410,15 +1412,7 @@ void parseReport() {
     AltStore(&h, &rec);
   }
   AltGet(18, int16_t(n), &rec);
-  ReadContext ctx = context();
-  while (!atClose()) {
-    if (!opensElement()) {
-      LexNext();
-      continue;
-    }
-    ReadElement(rec, ctx);
-    LexSkip();
-  }
+  readPart(rec);
   AltPut(18, int16_t(n), 0, &rec);
   AltPop(1);
 }
@@ -1429,15 +1423,7 @@ void parseAperture() {
     LexNext();
   }
   App a{};
-  ReadContext ctx = context();
-  while (!atClose()) {
-    if (!opensElement()) {
-      LexNext();
-      continue;
-    }
-    ReadElement(a, ctx);
-    LexSkip();
-  }
+  readPart(a);
   const unsigned dcode = a.dcode & 0xFFFF;
   refresh();
   if (dcode < 10 || dcode > 2001 || g.hdr.appCount >= 2000) return (void)LexWarnMsg(43202);
@@ -1450,15 +1436,7 @@ void parsePinMap() {
     LexNext();
   }
   PinMap m{};
-  ReadContext ctx = context();
-  while (!atClose()) {
-    if (!opensElement()) {
-      LexNext();
-      continue;
-    }
-    ReadElement(m, ctx);
-    LexSkip();
-  }
+  readPart(m);
   // The map holds components by their ids, which are negative.
   if (m.DbUID >= 0) return (void)LexWarnMsg(43202);
   PinMapPut(&m);
