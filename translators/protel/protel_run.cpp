@@ -19,6 +19,7 @@
 #include "boarddb/stores/note.h"
 #include "frame/status.h"
 #include "translators/common/extract_run.h"
+#include "translators/common/keyword_table.h"
 #include "translators/common/source_file.h"
 #include "translators/common/status_lines.h"
 #include "translators/protel/protel_nets.h"
@@ -71,12 +72,6 @@ const Keyword kKeywords[] = {
     {"FP", &ParsePadRecord}, {"FS", &ParseStringRecord}, {"FT", &ParseTrackRecord},
     {"FV", &ParseViaRecord}, {"NETDEF", &p_net},         {"PG", &ParsePolygonRecord},
 };
-
-const Keyword *findKeyword(const std::string &word) {
-  auto it = std::lower_bound(std::begin(kKeywords), std::end(kKeywords), word,
-                             [](const Keyword &k, const std::string &w) { return k.word < w; });
-  return it != std::end(kKeywords) && word == it->word ? it : nullptr;
-}
 
 State g_state;
 
@@ -179,7 +174,7 @@ void ParseEntireFile() {
     if (s.tok.text == "COMP") break;
   }
   for (;;) {
-    if (const Keyword *k = findKeyword(s.tok.text))
+    if (const Keyword *k = tr::FindKeyword(kKeywords, s.tok.text))
       k->handler();
     else
       tr::LogLineError(s.reader, "%s", LangStr(58431));

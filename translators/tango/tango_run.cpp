@@ -17,6 +17,7 @@
 #include "boarddb/stores/thru.h"
 #include "frame/status.h"
 #include "translators/common/extract_run.h"
+#include "translators/common/keyword_table.h"
 #include "translators/common/source_file.h"
 #include "translators/common/status_lines.h"
 #include "translators/tango/tango_state.h"
@@ -71,12 +72,6 @@ const Keyword kKeywords[] = {
     {"TEXT", &SkipRecord, &newParseOneText}, {"TR", &SkipRecord, &parseTrace},
     {"VERSION", &SkipRecord, &SkipRecord},   {"VIA", &SkipRecord, &parseOneVia},
 };
-
-const Keyword *findKeyword(const std::string &word) {
-  auto it = std::lower_bound(std::begin(kKeywords), std::end(kKeywords), word,
-                             [](const Keyword &k, const std::string &w) { return k.word < w; });
-  return it != std::end(kKeywords) && word == it->word ? it : nullptr;
-}
 
 State g_state;
 void (*g_betweenPasses)() = nullptr;
@@ -135,7 +130,7 @@ int KeywordLoop() {
       tr::CloseInput(s.reader.src);
       return 0;
     }
-    if (const Keyword *k = findKeyword(s.reader.tokenText)) {
+    if (const Keyword *k = tr::FindKeyword(kKeywords, s.reader.tokenText)) {
       s.keyword = k->word;
       (s.pass == 1 ? k->pass1 : k->pass2)();
     } else {

@@ -23,6 +23,7 @@
 #include "frame/layermap.h"
 #include "frame/status.h"
 #include "translators/common/back_run.h"
+#include "translators/common/keyword_table.h"
 #include "translators/common/source_file.h"
 #include "translators/tango/tango_state.h"
 #include "translators/tango/tback.h"
@@ -80,12 +81,6 @@ const Keyword kKeywords[] = {
     {"VIA", &DropVia},
 };
 
-const Keyword *findKeyword(const std::string &word) {
-  auto it = std::lower_bound(std::begin(kKeywords), std::end(kKeywords), word,
-                             [](const Keyword &k, const std::string &w) { return k.word < w; });
-  return it != std::end(kKeywords) && word == it->word ? it : nullptr;
-}
-
 // The records in file order, then what the board holds that they no longer
 // carry. A file that is no Tango file, or a run broken off by the user,
 // leaves the copy unfinished: it is not kept.
@@ -106,7 +101,7 @@ void KeywordLoop() {
       b.broken = true;
       return;
     }
-    if (const Keyword *k = findKeyword(b.reader.tokenText)) {
+    if (const Keyword *k = tr::FindKeyword(kKeywords, b.reader.tokenText)) {
       b.keyword = k->word;
       k->handle();
     } else {
