@@ -1,7 +1,9 @@
 // The PADS line reader and section table.
 #include "translators/pads/pads_reader.h"
 
+#include <cctype>
 #include <cstdarg>
+#include <string>
 
 #include "boarddb/services/lang.h"
 #include "boarddb/services/log.h"
@@ -167,6 +169,25 @@ std::string UnitsWord(const std::string &line) {
   std::string word = line.substr(0, line.find_first_of(" \t"));
   size_t dash = word.rfind('-');
   return dash == std::string::npos ? word : word.substr(dash + 1);
+}
+
+int LayerKeyNumber(const char *key) {
+  while (*key && !std::isdigit(static_cast<unsigned char>(*key)))
+    ++key;
+  long n = 0;
+  while (std::isdigit(static_cast<unsigned char>(*key)) && n <= 1000)
+    n = n * 10 + (*key++ - '0');
+  return int(n);
+}
+
+void DefaultLayerName(std::string &word, int n, int maxLayer, int &innerCounter, int innerLimit) {
+  if (n == 1)
+    word = "TOP";
+  else if (n == maxLayer)
+    word = "BOT";
+  else if (++innerCounter <= innerLimit)
+    word = "IN" + std::to_string(innerCounter);
+  OutFormat("setDefaultLayerName layer %d %s", n, word.c_str());
 }
 
 } // namespace pads

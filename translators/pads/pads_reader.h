@@ -104,4 +104,14 @@ int AddSection(int slot, SectionHandler handler, uint16_t refusedMessage);
 // first word (the whole word without one).
 std::string UnitsWord(const std::string &line);
 
+// The number in a layer-map key ("LAYER12" gives 12): its first run of
+// digits, read no further than past 1000; 0 without one.
+int LayerKeyNumber(const char *key);
+
+// The name a "DEFAULT" map value stands for on layer n of maxLayer: TOP on
+// layer 1, BOT on the highest, the next inner layer's name (innerCounter
+// counts them) between them while innerLimit allows; word stays as it is
+// otherwise.
+void DefaultLayerName(std::string &word, int n, int maxLayer, int &innerCounter, int innerLimit);
+
 } // namespace pads

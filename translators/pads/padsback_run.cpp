@@ -318,30 +318,6 @@ const tr::BackSetup kSetup = {
 
 Run &R() { return g_run; }
 
-namespace {
-
-int firstNumber(const char *key) {
-  while (*key && !std::isdigit(static_cast<unsigned char>(*key)))
-    ++key;
-  long n = 0;
-  while (std::isdigit(static_cast<unsigned char>(*key)) && n <= 1000)
-    n = n * 10 + (*key++ - '0');
-  return int(n);
-}
-
-void setDefaultLayerName(std::string &word, int n) {
-  Run &g = R();
-  if (n == 1)
-    word = "TOP";
-  else if (n == g.maxLayer)
-    word = "BOT";
-  else if (++g.innerCounter <= g.innerLimit)
-    word = "IN" + std::to_string(g.innerCounter);
-  OutFormat("setDefaultLayerName layer %d %s", n, word.c_str());
-}
-
-} // namespace
-
 int buildLayerMap() {
   Run &g = R();
   OutFormat("buildLayerMap: maxlev %d", g.maxLayer);
@@ -349,7 +325,7 @@ int buildLayerMap() {
   char key[256], value[256];
   while (ComIniCommand(key, sizeof key, value, sizeof value)) {
     if (!*value) continue;
-    const int n = firstNumber(key);
+    const int n = pads::LayerKeyNumber(key);
     if (n > 30) SwError("%s", LangStr(42614));
     for (char *c = value; *c; ++c)
       *c = char(std::toupper(static_cast<unsigned char>(*c)));
@@ -359,7 +335,7 @@ int buildLayerMap() {
     while (frame::NextLayerMapWord(rest, word)) {
       if (word == "ETCH" || word == "COPPER") continue;
       if (word == "DEFAULT")
-        setDefaultLayerName(word, n);
+        pads::DefaultLayerName(word, n, g.maxLayer, g.innerCounter, g.innerLimit);
       else if (word.rfind("IN", 0) == 0 || word == "I10" || word == "I11" || word == "I12")
         ++g.innerCounter;
       if (!first) continue;

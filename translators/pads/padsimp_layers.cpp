@@ -14,6 +14,7 @@
 #include "boarddb/services/log.h"
 #include "boarddb/stores/lev.h"
 #include "frame/layermap.h"
+#include "translators/pads/pads_reader.h"
 #include "translators/pads/padsimp_state.h"
 
 namespace padsimp {
@@ -21,28 +22,6 @@ namespace {
 
 bool isInnerWord(const std::string &w) {
   return w.rfind("IN", 0) == 0 || w == "I10" || w == "I11" || w == "I12";
-}
-
-int firstNumber(const char *key) {
-  while (*key && !std::isdigit(static_cast<unsigned char>(*key)))
-    ++key;
-  long n = 0;
-  while (std::isdigit(static_cast<unsigned char>(*key)) && n <= 1000)
-    n = n * 10 + (*key++ - '0');
-  return int(n);
-}
-
-// "DEFAULT" on a key: TOP on layer 1, BOT on the highest layer, the next
-// inner layer's name between them while there are inner layers left.
-void setDefaultLayerName(std::string &word, int n) {
-  Run &g = R();
-  if (n == 1)
-    word = "TOP";
-  else if (n == g.maxLayer)
-    word = "BOT";
-  else if (++g.innerCounter <= g.innerCount)
-    word = "IN" + std::to_string(g.innerCounter);
-  OutFormat("setDefaultLayerName layer %d %s", n, word.c_str());
 }
 
 int16_t lookupLayer(const char *word) { return ResolveLayerWord(word); }
@@ -77,7 +56,7 @@ int BuildLayermap() {
   char key[256], value[256];
   while (ComIniCommand(key, sizeof key, value, sizeof value)) {
     if (!*value) continue;
-    int n = firstNumber(key);
+    int n = pads::LayerKeyNumber(key);
     if (n > 30) SwError("%s", LangStr(41014));
     LayerSlot &slot = g.map[n];
     slot = LayerSlot{};
@@ -95,7 +74,7 @@ int BuildLayermap() {
         continue;
       }
       if (word == "DEFAULT")
-        setDefaultLayerName(word, n);
+        pads::DefaultLayerName(word, n, g.maxLayer, g.innerCounter, g.innerCount);
       else if (isInnerWord(word))
         ++g.innerCounter;
       uint32_t handle = NameCreate(word.c_str());
