@@ -19,6 +19,7 @@
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/thru.h"
+#include "translators/common/footprint_pads.h"
 #include "translators/common/status_lines.h"
 #include "translators/protel/protel_state.h"
 
@@ -385,27 +386,15 @@ bool isPlaneConnection(const PadRecord &p) {
 // Appends a pad to footprint sym; false, after a report, when the footprint
 // is full.
 bool appendPad(int16_t sym, const std::string &name, int32_t x, int32_t y, int16_t thru) {
-  auto rec = std::make_unique<Sym>();
-  SymGet(sym, rec.get());
-  // A footprint without pads reads as the library's defaults: its header
-  // holds the name it was given.
-  SymGetHeader(sym, &rec->hdr);
-  if (rec->hdr.pads >= SYM_MAX_PADS) {
-    tr::LogLineError(St().reader, "%s", LangStr(58442));
-    return false;
-  }
-  const int16_t n = int16_t(rec->hdr.pads + 1);
-  char fallback[16];
-  std::snprintf(fallback, sizeof fallback, "P%3d", int(n));
-  SymPad &pad = rec->pad[n];
-  pad = SymPad{};
-  pad.name = NameCreate(name.empty() ? fallback : BoardNameText(name, true).c_str());
-  pad.x = x;
-  pad.y = y;
-  pad.thru = thru;
-  rec->hdr.pads = n;
-  SymPut(sym, rec.get());
-  return true;
+  auto padName = [&](int16_t n) {
+    if (!name.empty()) return BoardNameText(name, true);
+    char fallback[16];
+    std::snprintf(fallback, sizeof fallback, "P%3d", int(n));
+    return std::string(fallback);
+  };
+  if (tr::AppendSymPad(sym, padName, x, y, thru) != 0) return true;
+  tr::LogLineError(St().reader, "%s", LangStr(58442));
+  return false;
 }
 
 void nonCompPad(const PadRecord &p, int32_t x, int32_t y, int16_t thru) {

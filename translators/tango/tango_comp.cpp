@@ -16,6 +16,7 @@
 #include "boarddb/stores/obs.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/thru.h"
+#include "translators/common/footprint_pads.h"
 #include "translators/common/status_lines.h"
 #include "translators/tango/tango_state.h"
 
@@ -124,25 +125,15 @@ PadRecord readPad(bool sizes) {
 
 // Appends a pad to footprint sym; false when it holds all it can.
 bool appendPad(int16_t sym, const std::string &tangoName, int32_t x, int32_t y, int16_t thru) {
-  auto rec = std::make_unique<Sym>();
-  SymGet(sym, rec.get());
-  SymGetHeader(sym, &rec->hdr);
-  if (rec->hdr.pads >= SYM_MAX_PADS) {
-    tr::LogLineError(St().reader, "%s", LangStr(49723));
-    return false;
-  }
-  const int16_t n = int16_t(rec->hdr.pads + 1);
-  char fallback[16];
-  std::snprintf(fallback, sizeof fallback, "P %d", int(n));
-  SymPad &pad = rec->pad[n];
-  pad = SymPad{};
-  pad.name = NameCreate(tangoName.empty() ? fallback : tangoName.c_str());
-  pad.x = x;
-  pad.y = y;
-  pad.thru = thru;
-  rec->hdr.pads = n;
-  SymPut(sym, rec.get());
-  return true;
+  auto padName = [&](int16_t n) {
+    if (!tangoName.empty()) return tangoName;
+    char fallback[16];
+    std::snprintf(fallback, sizeof fallback, "P %d", int(n));
+    return std::string(fallback);
+  };
+  if (tr::AppendSymPad(sym, padName, x, y, thru) != 0) return true;
+  tr::LogLineError(St().reader, "%s", LangStr(49723));
+  return false;
 }
 
 void freePad(const PadRecord &p, const Thru &work, int planeType) {
