@@ -478,6 +478,11 @@ void ConnPut(int16_t conn, Conn *rec) {
       makeLink(db, *rec);
     }
     if (rec->flags & CONN_FLAG_ARC) checkArcs(*rec);
+  } else if (rec->corners >= 2 && rec->xmin <= rec->xmax) {
+    // A bulk load keeps the stored box; the board's extent covers it as it
+    // would the box computed, or the next load would find another extent.
+    DbExtend(rec->xmin, rec->ymin);
+    DbExtend(rec->xmax, rec->ymax);
   }
   const ConnSlot &s = db.conn.slots[size_t(conn)];
   const bool wasStored = s.stored;

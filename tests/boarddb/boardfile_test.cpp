@@ -293,6 +293,45 @@ TEST_F(BoardFile, WhatAFootprintCopyOwnsIsNeverCopiedAgain) {
   expectSameFile("second.vek", "third.vek");
 }
 
+// A route that reaches beyond every other object widens the board's
+// extent whether the board was built here or loaded from a saved file (a
+// saved file is read without recomputing the boxes): otherwise the next
+// load finds another extent, normalises the board again, and it never
+// comes to rest.
+TEST_F(BoardFile, ARouteWidensTheExtentOfALoadedBoard) {
+  ASSERT_EQ(load(boardbytes::board()), 1);
+  Db before;
+  DbGet(&before);
+  const int32_t farX = before.extent[2] + 500000, farY = before.extent[3] + 300000;
+  auto c = std::make_unique<Conn>();
+  ConnGet(1, c.get());
+  ASSERT_EQ(c->corners, 2);
+  c->corner[2] = c->corner[1];
+  c->corner[1] = c->corner[0];
+  c->corner[1].x = farX;
+  c->corner[1].y = farY;
+  c->corners = 3;
+  ConnPut(1, c.get());
+  Db built;
+  DbGet(&built);
+  ASSERT_GE(built.extent[2], farX);
+  save("first.vek");
+  const char *files[] = {"first.vek", "second.vek", "third.vek"};
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(files[round]);
+    closeAllBoards();
+    ASSERT_EQ(DbLoad((dir / files[round - 1]).c_str(), 1), 1);
+    Db h;
+    DbGet(&h);
+    ASSERT_EQ(h.Origin[0], built.Origin[0]) << "not moved";
+    EXPECT_EQ(h.UserDiv, built.UserDiv) << "not rescaled";
+    EXPECT_GE(h.extent[2], farX);
+    EXPECT_GE(h.extent[3], farY);
+    save(files[round]);
+  }
+  expectSameFile("second.vek", "third.vek");
+}
+
 // A kind whose count reaches the last 16-bit index still saves, loads and
 // saves again: no walk over a kind wraps its index.
 TEST_F(BoardFile, AKindFilledToItsLastIndexSavesAndLoads) {
