@@ -61,6 +61,10 @@ template <class K> struct FirstIndex {
     deferring = on;
   }
 
+  // Room for adds notes, so that the notes of a load that knows its counts
+  // are never moved as they grow.
+  void ReserveDeferred(size_t adds) { pending.reserve(adds); }
+
   void Settle() const {
     if (pending.empty()) return;
     auto &self = const_cast<FirstIndex &>(*this);

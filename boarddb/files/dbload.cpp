@@ -485,6 +485,21 @@ bool readRecord(LoadState &s, int16_t kind, int32_t size) {
 // The indexes a load adds a key to for nearly every record: while it reads,
 // their Adds wait, and they are entered together when the reading ends.
 void deferIndexes(Database &db, bool on) {
+  if (on) {
+    // The stores were sized from the header's counts: so many records come,
+    // a connection with two ends.
+    const size_t comps = db.comp.recs.capacity(), nets = db.net.recs.capacity(),
+                 conns = size_t(std::max<int32_t>(db.conn.capacity, 0)) + 1,
+                 obstacles = db.obs.slots.capacity(), texts = db.text.slots.capacity();
+    db.comp.byName.ReserveDeferred(comps);
+    db.comp.bySym.ReserveDeferred(comps);
+    db.net.byName.ReserveDeferred(nets);
+    db.conn.byComp.ReserveDeferred(2 * conns);
+    db.conn.byPin.ReserveDeferred(2 * conns);
+    db.obs.byName.ReserveDeferred(obstacles);
+    db.obs.byId.ReserveDeferred(obstacles);
+    db.text.byName.ReserveDeferred(texts);
+  }
   db.comp.byName.Defer(on);
   db.comp.bySym.Defer(on);
   db.net.byName.Defer(on);
