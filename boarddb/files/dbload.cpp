@@ -491,6 +491,7 @@ void deferIndexes(Database &db, bool on) {
     const size_t comps = db.comp.recs.capacity(), nets = db.net.recs.capacity(),
                  conns = size_t(std::max<int32_t>(db.conn.capacity, 0)) + 1,
                  obstacles = db.obs.slots.capacity(), texts = db.text.slots.capacity();
+    db.sym.byFold.ReserveDeferred(db.sym.recs.capacity());
     db.comp.byName.ReserveDeferred(comps);
     db.comp.bySym.ReserveDeferred(comps);
     db.net.byName.ReserveDeferred(nets);
@@ -500,6 +501,7 @@ void deferIndexes(Database &db, bool on) {
     db.obs.byId.ReserveDeferred(obstacles);
     db.text.byName.ReserveDeferred(texts);
   }
+  db.sym.byFold.Defer(on);
   db.comp.byName.Defer(on);
   db.comp.bySym.Defer(on);
   db.net.byName.Defer(on);
