@@ -92,6 +92,8 @@ void CompInit() {
   db.comp.exists = true;
   db.comp.recs.reserve(size_t(std::clamp<int>(db.hdr.compCount, 0, COMP_MAX)) + 1);
   db.comp.byName.Reserve(db.comp.recs.capacity());
+  // A board's components use at most as many footprints.
+  db.comp.bySym.Reserve(db.comp.recs.capacity());
   db.comp.recs.resize(1);
   db.hdr.compCount = 0;
 }
