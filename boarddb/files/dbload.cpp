@@ -95,7 +95,11 @@ struct ReadGuard {
   }
 };
 
-bool initialised() { return CurrentDb() && CurrentDb()->hdr.initialised; }
+// Asked for every name record: the board is looked up once.
+bool initialised() {
+  const Database *db = CurrentDb();
+  return db && db->hdr.initialised;
+}
 
 // Records that live in the board's tables need them: a file without a board
 // header (a strategy file) gets the default board.
