@@ -16,20 +16,16 @@ namespace {
 
 // Newest first.
 std::list<std::unique_ptr<Database>> g_contexts;
-Database *g_current = nullptr;
 
 } // namespace
 
-Database *CurrentDb() { return g_current; }
+Database *g_currentDb = nullptr;
 
-Database &RequireDb(int32_t code) {
-  if (!g_current) ComErrVoid(code);
-  return *g_current;
-}
+void NoCurrentDb(int32_t code) { ComErrVoid(code); }
 
-bool DbBulk() { return g_current && g_current->bulk; }
+bool DbBulk() { return g_currentDb && g_currentDb->bulk; }
 void DbSetBulk(bool on) {
-  if (g_current) g_current->bulk = on;
+  if (g_currentDb) g_currentDb->bulk = on;
 }
 
 void DbFreeTables() {
@@ -53,12 +49,12 @@ void DbFreeTables() {
 
 void DbClose() {
   auto it = std::find_if(g_contexts.begin(), g_contexts.end(),
-                         [](const auto &c) { return c.get() == g_current; });
-  if (!g_current || it == g_contexts.end()) return;
+                         [](const auto &c) { return c.get() == g_currentDb; });
+  if (!g_currentDb || it == g_contexts.end()) return;
   DbFreeTables();
-  HeapDeassign(g_current->id);
+  HeapDeassign(g_currentDb->id);
   g_contexts.erase(it);
-  g_current = g_contexts.empty() ? nullptr : g_contexts.front().get();
+  g_currentDb = g_contexts.empty() ? nullptr : g_contexts.front().get();
 }
 
 int16_t DbCurrent() { return RequireDb(5200303).id; }
@@ -66,7 +62,7 @@ int16_t DbCurrent() { return RequireDb(5200303).id; }
 void DbSelect(int16_t id) {
   for (auto &c : g_contexts)
     if (c->id == id) {
-      g_current = c.get();
+      g_currentDb = c.get();
       return;
     }
   ComErrInt(5200306, id);
@@ -89,7 +85,7 @@ extern "C" int16_t CreateDatabase(const char *name) {
   db->name = std::string(name ? name : "").substr(0, 512);
   DefaultDb(db->hdr);
   db->created = int64_t(platform::Now());
-  g_current = db.get();
+  g_currentDb = db.get();
   g_contexts.push_front(std::move(db));
   return 1;
 }
