@@ -19,7 +19,7 @@ namespace {
 constexpr int kFirstErrorLine = 11;
 
 const Dialect *g_dialect = nullptr;
-Token g_tok;
+Token &g_tok = detail::current;
 int g_errorLine = kFirstErrorLine;
 
 // What each byte is to the dialect, looked up once per character instead of
@@ -59,6 +59,18 @@ int traced(int kind) {
 
 void errorLine(const char *text) { tr::ErrorLine(g_errorLine, text); }
 
+[[noreturn]] void readFailed(tr::TextSource &src) {
+  src.readError = false; // reported once, whatever the report does
+  NetlistFatal(LangStr(g_dialect->readError));
+}
+
+// NextChar for the loops that take every character of the file: the source's
+// inline step, without a call per character.
+inline void step(Input &in) {
+  in.ch = tr::GetChar(in.source);
+  if (in.source.eof && in.source.readError) readFailed(in.source);
+}
+
 } // namespace
 
 void UseDialect(const Dialect &dialect) {
@@ -71,27 +83,16 @@ void ResetReader() {
   g_errorLine = kFirstErrorLine;
 }
 
-const Token &Tok() { return g_tok; }
-
-bool TokIs(const char *text) { return std::strcmp(g_tok.text, text) == 0; }
-
 const char *FieldText() { return (g_tok.kind & kTokField) ? g_tok.text : ""; }
 
-void NextChar() {
-  ReadChar();
-  tr::TextSource &src = In().source;
-  if (src.eof && src.readError) {
-    src.readError = false; // reported once, whatever the report does
-    NetlistFatal(LangStr(g_dialect->readError));
-  }
-}
+void NextChar() { step(In()); }
 
 int GetToken(int mask) {
   Input &in = In();
   g_tok.value = 0;
   const bool &eof = in.source.eof;
   while (!eof && in.ch <= ' ')
-    NextChar();
+    step(in);
   if (eof) {
     setText("EOF");
     g_tok.kind = kTokEnd;
@@ -105,12 +106,12 @@ int GetToken(int mask) {
     if (!(mask & kTokPunct)) NetlistError(LangStr(g_dialect->punctNotAccepted));
     return traced(g_tok.kind);
   }
-  g_tok.kind = kTokNumber;
+  bool digits = true;
   size_t len = 0;
   bool tooLong = false, cut = false;
   do {
     int c = in.ch;
-    if (c < '0' || c > '9') g_tok.kind = kTokName;
+    if (c < '0' || c > '9') digits = false;
     // Every name is a C string from here on: it ends at the NUL.
     if (c == 0 && !cut && len < kTokenMax) {
       cut = true;
@@ -123,9 +124,10 @@ int GetToken(int mask) {
       tooLong = true;
       NetlistError("Token too long");
     }
-    NextChar();
+    step(in);
   } while (!eof && !isClass(in.ch, kEnder));
-  if (!eof && (in.ch == ',' || in.ch == '\n')) NextChar();
+  g_tok.kind = digits ? kTokNumber : kTokName;
+  if (!eof && (in.ch == ',' || in.ch == '\n')) step(in);
   if (g_tok.kind == kTokNumber) g_tok.value = decimalValue(g_tok.text);
   if (!(mask & g_tok.kind)) NetlistError(LangStr(g_dialect->kindNotAccepted));
   return traced(g_tok.kind);
