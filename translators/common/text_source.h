@@ -109,6 +109,24 @@ inline int GetChar(TextSource &src) {
   }
   return GetCharSlow(src);
 }
+// The bytes GetChar would give next, one by one, up to the first that stops
+// marks (256 entries, which must mark the carriage return, the line feed
+// and Ctrl-Z, the bytes GetChar does not hand out as they are), at most max
+// of them, and only those already in the buffer: taken at once, for a
+// reader of runs of plain characters. Empty when characters were taken back
+// or the text has ended.
+inline std::string_view TakePlainBytes(TextSource &src, const bool *stops, size_t max) {
+  if (src.eof || !src.pushed.empty()) return {};
+  const char *start = src.buffer.data() + src.pos;
+  const size_t avail = src.end - src.pos;
+  const size_t limit = avail < max ? avail : max;
+  size_t n = 0;
+  while (n < limit && !stops[static_cast<unsigned char>(start[n])])
+    ++n;
+  src.pos += n;
+  return {start, n};
+}
+
 // Takes c back: the next GetChar gives it again. A line feed taken back is
 // uncounted.
 void UngetChar(TextSource &src, int c);

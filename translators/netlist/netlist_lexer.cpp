@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
@@ -26,13 +27,35 @@ int g_errorLine = kFirstErrorLine;
 // searching the dialect's sets.
 constexpr uint8_t kPunct = 1, kEnder = 2;
 uint8_t g_class[256] = {};
+// The bytes that end a run of plain name characters read straight from the
+// source: the enders, the NUL (reported), and what the source turns into
+// something else or counts.
+bool g_runStops[256] = {};
 
 void fillClasses(const Dialect &d) {
   std::memset(g_class, 0, sizeof g_class);
+  std::memset(g_runStops, 0, sizeof g_runStops);
   for (const char *p = d.punctuation; *p; ++p)
     g_class[uint8_t(*p)] |= kPunct;
-  for (const char *p = d.enders; *p; ++p)
+  for (const char *p = d.enders; *p; ++p) {
     g_class[uint8_t(*p)] |= kEnder;
+    g_runStops[uint8_t(*p)] = true;
+  }
+  for (int c : {0, int('\r'), int('\n'), tr::kCtrlZ})
+    g_runStops[c] = true;
+}
+
+// Takes the plain characters after the one just kept into the token, while
+// it has room for them; false when one of them is not a digit.
+bool takeRun(Input &in, size_t &len) {
+  std::string_view run = tr::TakePlainBytes(in.source, g_runStops, kTokenMax - len);
+  bool digits = true;
+  for (char c : run)
+    digits &= c >= '0' && c <= '9';
+  std::memcpy(g_tok.text + len, run.data(), run.size());
+  len += run.size();
+  g_tok.text[len] = '\0';
+  return digits;
 }
 
 // The end of the file is of no class; neither is NUL, which no set can hold.
@@ -120,6 +143,7 @@ int GetToken(int mask) {
     if (len < kTokenMax) {
       g_tok.text[len++] = char(c);
       g_tok.text[len] = '\0';
+      if (!takeRun(in, len)) digits = false;
     } else if (!tooLong) {
       tooLong = true;
       NetlistError("Token too long");
