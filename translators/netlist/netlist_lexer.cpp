@@ -49,10 +49,15 @@ void fillClasses(const Dialect &d) {
 // it has room for them; false when one of them is not a digit.
 bool takeRun(Input &in, size_t &len) {
   std::string_view run = tr::TakePlainBytes(in.source, g_runStops, kTokenMax - len);
+  // Copied as it is looked at: the runs are a few characters long, shorter
+  // than a call to copy them would be worth.
+  char *to = g_tok.text + len;
   bool digits = true;
-  for (char c : run)
+  for (size_t i = 0; i < run.size(); ++i) {
+    const char c = run[i];
+    to[i] = c;
     digits &= c >= '0' && c <= '9';
-  std::memcpy(g_tok.text + len, run.data(), run.size());
+  }
   len += run.size();
   g_tok.text[len] = '\0';
   return digits;
