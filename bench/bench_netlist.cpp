@@ -41,8 +41,8 @@ struct Kind {
   int perGroup;
   const char *prefix, *footprint, *value;
   int pins;
-  bool gates;     // a quad gate package: four gates in the FutureNet file
-  bool namedPins; // pins B, C, E
+  bool gates = false;     // a quad gate package: four gates in the FutureNet file
+  bool namedPins = false; // pins B, C, E
 };
 
 // 160 pins in every 20 components.
