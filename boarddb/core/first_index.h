@@ -87,8 +87,15 @@ private:
       ++count;
       return;
     }
+    if (e.many == 0 && e.one == index) return;
+    addHolder(e, index);
+  }
+
+  // A record more for the key of e, which one or more records hold: kept
+  // out of insert, so that the common first holder of a key costs no more
+  // than it needs.
+  [[gnu::noinline]] void addHolder(Entry &e, int16_t index) {
     if (e.many == 0) {
-      if (e.one == index) return;
       const int16_t one = e.one;
       const uint32_t many = newList(); // lists may move, the slots do not
       e.many = many;
