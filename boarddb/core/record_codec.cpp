@@ -146,19 +146,18 @@ template <class T> [[gnu::always_inline]] inline char *decimal(char *p, T v) {
   return p + (end - q);
 }
 
-// The text of a record is made in a scratch buffer of the thread's own
-// and handed to the caller's string in one piece: a dump is mostly short
-// keys and numbers, each of which would otherwise be an append of its own.
-struct Scratch {
-  std::unique_ptr<char[]> data;
-  size_t size = 0;
-};
-thread_local Scratch t_scratch;
+// The text of a record is made in place at the end of a RecordText: a
+// dump is mostly short keys and numbers, each of which would otherwise be
+// an append of its own. A caller that wants a string of its own gets one
+// copy, from a scratch text of the thread's own.
+thread_local RecordText t_scratch;
 
 struct Printer {
   const char *(*nameOf)(uint32_t);
-  char *buf = nullptr;
-  size_t cap = 0, pos = 0; // the text is buf[0, pos)
+  RecordText &text;
+  size_t base;             // where this record's text starts in text
+  char *buf = nullptr;     // text.data + base
+  size_t cap = 0, pos = 0; // the record's text is buf[0, pos), its room buf[0, cap)
   struct Open {
     size_t start;
     bool skipZero;
@@ -170,14 +169,13 @@ struct Printer {
   int depth = 0;
   bool nonzero = false; // some field of the innermost open item is not zero
 
-  explicit Printer(const char *(*names)(uint32_t)) : nameOf(names) {
-    if (!t_scratch.data) {
-      t_scratch.size = 1 << 16;
-      t_scratch.data.reset(new char[t_scratch.size]);
-    }
-    buf = t_scratch.data.get();
-    cap = t_scratch.size;
+  Printer(RecordText &t, const char *(*names)(uint32_t)) : nameOf(names), text(t), base(t.used) {
+    t.Room(1 << 12);
+    buf = t.data.get() + base;
+    cap = t.cap - base;
   }
+  // The text made, kept in text.
+  void Finish() { text.used = base + pos; }
 
   // Room for n more characters at buf + pos.
   [[gnu::always_inline]] char *room(size_t n) {
@@ -185,15 +183,10 @@ struct Printer {
     return buf + pos;
   }
   void grow(size_t n) {
-    size_t size = cap * 2;
-    while (size - pos < n)
-      size *= 2;
-    std::unique_ptr<char[]> bigger(new char[size]);
-    std::memcpy(bigger.get(), buf, pos);
-    t_scratch.data = std::move(bigger);
-    t_scratch.size = size;
-    buf = t_scratch.data.get();
-    cap = size;
+    text.used = base + pos;
+    text.Grow(n);
+    buf = text.data.get() + base;
+    cap = text.cap - base;
   }
   [[gnu::always_inline]] void put(char c) { *room(1) = c, ++pos; }
   [[gnu::always_inline]] void put(const char *s, size_t n) {
@@ -985,9 +978,33 @@ void AppendRecordFieldsText(std::string &out, int16_t kind, const void *rec,
     AppendQuoted(out, std::string_view(text, strnlen(text, RECORD_MAX_SIZE)));
     return;
   }
-  Printer io(nameOf);
+  t_scratch.used = 0;
+  AppendRecordFieldsText(t_scratch, kind, rec, nameOf);
+  out.append(t_scratch.data.get(), t_scratch.used);
+}
+
+void RecordText::Grow(size_t n) {
+  size_t size = std::max<size_t>(cap * 2, 1 << 16);
+  while (size - used < n)
+    size *= 2;
+  std::unique_ptr<char[]> bigger(new char[size]);
+  if (used) std::memcpy(bigger.get(), data.get(), used);
+  data = std::move(bigger);
+  cap = size;
+}
+
+void AppendRecordFieldsText(RecordText &text, int16_t kind, const void *rec,
+                            const char *(*nameOf)(uint32_t)) {
+  if (kind == KIND_NAME || kind == KIND_NOTE) {
+    auto s = static_cast<const char *>(rec);
+    const std::string_view v(s, strnlen(s, RECORD_MAX_SIZE));
+    text.Put("text=", 5);
+    text.used = size_t(quote(text.Room(v.size() * 4 + 2), v) - text.data.get());
+    return;
+  }
+  Printer io(text, nameOf);
   walk(io, kind, rec, clampCount(RecordItemCount(kind, rec), maxCount(kind)));
-  out.append(io.buf, io.pos);
+  io.Finish();
 }
 
 std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t)) {
