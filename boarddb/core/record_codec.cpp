@@ -2,6 +2,7 @@
 #include "boarddb/core/record_codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cstdio>
@@ -105,16 +106,26 @@ char *quote(char *out, std::string_view text) {
   return out;
 }
 
+// The eight decimal digits of v (below 10^8, with its leading zeros) as
+// eight characters, the first in the lowest byte: the halves, the pairs of
+// each half and the digits of each pair are split side by side in lanes of
+// one 64-bit word, each division a multiplication by a reciprocal that is
+// exact over its lane's range (x / 100 for x below 10^4, x / 10 below 100).
+inline uint64_t eightDigits(uint32_t v) {
+  static_assert(std::endian::native == std::endian::little);
+  const uint64_t halves = uint64_t(v / 10000) | (uint64_t(v % 10000) << 32);
+  const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
+  const uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
+  return (tens | ((pairs - tens * 10) << 8)) | 0x3030303030303030ull;
+}
+
 // The decimal digits of v at p, with a minus sign before a negative one:
-// the end of what is written. Every field of the dump is at most 32 bits
-// wide, so the digits are made two at a time in 32-bit arithmetic; a dump
-// is mostly numbers.
+// the end of what is written, which may be up to 10 bytes short of the
+// last byte changed. Every field of the dump is at most 32 bits wide; a
+// dump is mostly numbers.
 template <class T> [[gnu::always_inline]] inline char *decimal(char *p, T v) {
   static_assert(sizeof(T) <= 4);
-  static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
-                                   "25262728293031323334353637383940414243444546474849"
-                                   "50515253545556575859606162636465666768697071727374"
-                                   "75767778798081828384858687888990919293949596979899";
   uint32_t u = uint32_t(v);
   if constexpr (std::is_signed_v<T>) {
     if (v < 0) {
@@ -126,24 +137,25 @@ template <class T> [[gnu::always_inline]] inline char *decimal(char *p, T v) {
     *p = char('0' + u);
     return p + 1;
   }
-  // Made at the end of the first ten and moved as ten bytes, which the
-  // caller's room holds: no copy of a length of its own.
-  char digits[20] = {};
-  char *const end = digits + 10;
-  char *q = end;
-  while (u >= 100) {
-    q -= 2;
-    std::memcpy(q, kPairs + 2 * (u % 100), 2);
-    u /= 100;
+  if (u >= 100000000) {
+    // One or two digits above the last eight.
+    const uint32_t top = u / 100000000;
+    if (top >= 10) *p++ = char('0' + top / 10);
+    *p++ = char('0' + top % 10);
+    const uint64_t digits = eightDigits(u % 100000000);
+    std::memcpy(p, &digits, 8);
+    return p + 8;
   }
-  if (u >= 10) {
-    q -= 2;
-    std::memcpy(q, kPairs + 2 * u, 2);
-  } else {
-    *--q = char('0' + u);
-  }
-  std::memcpy(p, q, 10);
-  return p + (end - q);
+  // The count of digits from the bit width (a bit is log10(2), 1233 / 4096,
+  // of a digit), one less when u is below the power of ten it points at;
+  // the eight digits lose their leading zeros by a shift.
+  static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,     10000,
+                                         100000, 1000000, 10000000, 100000000};
+  const uint32_t guess = (uint32_t(32 - __builtin_clz(u)) * 1233) >> 12;
+  const uint32_t count = guess + 1 - (u < kPowers[guess] ? 1 : 0);
+  const uint64_t digits = eightDigits(u) >> (8 * (8 - count));
+  std::memcpy(p, &digits, 8);
+  return p + count;
 }
 
 // The text of a record is made in place at the end of a RecordText: a
