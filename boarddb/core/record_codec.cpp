@@ -79,6 +79,34 @@ struct Reader {
 // (numbers without it), numeric arrays as [a,b,...] or N*v when every
 // element of a longer one is v. Nested items print as name[i]={...}; those
 // marked to skip print only when a field of theirs is not zero.
+// Whether a byte stands for itself in a quoted text, by byte.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int c = 0x20; c < 0x7F; ++c)
+      plain[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainBytes kPlain;
+
+// Copies the n bytes at from to out. Most texts of a dump are short names:
+// up to 16 bytes move as two fixed pieces, which may overlap, each read
+// and written within the n bytes.
+[[gnu::always_inline]] inline void copyText(char *out, const char *from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i)
+      out[i] = from[i];
+  } else {
+    std::memcpy(out, from, n);
+  }
+}
+
 // Writes text quoted at out, which has room for four characters for each
 // of its and two more: the end of what is written.
 char *quote(char *out, std::string_view text) {
@@ -87,8 +115,8 @@ char *quote(char *out, std::string_view text) {
   size_t plain = 0; // the start of the run of characters that stand as they are
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = uint8_t(text[i]);
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') continue;
-    std::memcpy(out, text.data() + plain, i - plain);
+    if (kPlain.plain[c]) continue;
+    copyText(out, text.data() + plain, i - plain);
     out += i - plain;
     plain = i + 1;
     if (c == '"' || c == '\\') {
@@ -100,7 +128,7 @@ char *quote(char *out, std::string_view text) {
       out += 4;
     }
   }
-  std::memcpy(out, text.data() + plain, text.size() - plain);
+  copyText(out, text.data() + plain, text.size() - plain);
   out += text.size() - plain;
   *out++ = '"';
   return out;
@@ -296,7 +324,7 @@ struct Printer {
       put(']');
     }
   }
-  void name(const char *n, const uint32_t &h) {
+  [[gnu::always_inline]] void name(const char *n, const uint32_t &h) {
     key(n);
     // A handle that names no text (a file's own handle, read unloaded)
     // shows as its number.
