@@ -37,6 +37,36 @@ TEST(DumpText, TextsAreQuotedByteForByte) {
   }
 }
 
+// Runs of plain bytes of every length up to past the longest a name has,
+// alone and beside an escaped byte at the start, inside and at the end.
+TEST(DumpText, PlainRunsOfEveryLengthStandAsTheyAre) {
+  auto slow = [](const std::string &text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+      char buf[8];
+      if (c == '"' || c == '\\')
+        out += {'\\', char(c)};
+      else if (c >= 0x20 && c < 0x7F)
+        out += char(c);
+      else
+        std::snprintf(buf, sizeof buf, "\\x%02x", c), out += buf;
+    }
+    return out + "\"";
+  };
+  for (size_t n = 0; n <= 40; ++n) {
+    std::string run;
+    for (size_t i = 0; i < n; ++i)
+      run += char('a' + i % 26);
+    for (const std::string &text :
+         {run, "\t" + run, run + "\"", run.substr(0, n / 2) + "\\" + run.substr(n / 2),
+          run + "\x80" + run}) {
+      std::string out;
+      kv::AppendQuoted(out, text);
+      EXPECT_EQ(out, slow(text)) << "run of " << n;
+    }
+  }
+}
+
 // A character field shows up to its last byte that is not NUL: NULs
 // within the text stay, and show as \x00.
 TEST(DumpText, CharacterFieldsEndAtTheirLastText) {
