@@ -165,6 +165,15 @@ template <class T> [[gnu::always_inline]] inline char *decimal(char *p, T v) {
     *p = char('0' + u);
     return p + 1;
   }
+  if (u < 100) {
+    // Small numbers (layers, kinds, flags) are many: one pair.
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                                     "25262728293031323334353637383940414243444546474849"
+                                     "50515253545556575859606162636465666768697071727374"
+                                     "75767778798081828384858687888990919293949596979899";
+    std::memcpy(p, kPairs + 2 * u, 2);
+    return p + 2;
+  }
   if (u >= 100000000) {
     // One or two digits above the last eight.
     const uint32_t top = u / 100000000;
@@ -275,11 +284,26 @@ struct Printer {
   template <class T>
   [[gnu::always_inline]] std::enable_if_t<std::is_arithmetic_v<T>> operator()(const char *n,
                                                                               const T &v) {
-    // A key and its number: one look at the room for both.
+    // A key and its number: one look at the room for both. The value and
+    // the place are held in locals while the characters are stored, which
+    // the compiler must otherwise read again after each store of a char.
+    const T value = v;
     const size_t size = std::strlen(n);
     room(size + 2 + kNumberRoom);
-    keyIn(n, size);
-    valueIn(v);
+    char *const start = buf;
+    const size_t at = pos;
+    char *p = start + at;
+    const size_t blank = at > 0 && p[-1] != '{' ? 1 : 0;
+    p[0] = ' ';
+    std::memcpy(p + blank, n, size);
+    p += blank + size;
+    *p++ = '=';
+    if constexpr (std::is_floating_point_v<T>)
+      p = std::to_chars(p, p + kNumberRoom, double(value), std::chars_format::general, 17).ptr;
+    else
+      p = decimal(p, value);
+    pos = size_t(p - start);
+    if (value != T(0)) nonzero = true;
   }
   template <size_t N> void operator()(const char *n, const char (&a)[N]) {
     key(n);
