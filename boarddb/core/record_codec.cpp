@@ -165,13 +165,23 @@ template <class T> [[gnu::always_inline]] inline char *decimal(char *p, T v) {
     *p = char('0' + u);
     return p + 1;
   }
+  // Small numbers (layers, kinds, flags, pad offsets) are many: a pair or
+  // two of digits.
+  static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                                   "25262728293031323334353637383940414243444546474849"
+                                   "50515253545556575859606162636465666768697071727374"
+                                   "75767778798081828384858687888990919293949596979899";
   if (u < 100) {
-    // Small numbers (layers, kinds, flags) are many: one pair.
-    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
-                                     "25262728293031323334353637383940414243444546474849"
-                                     "50515253545556575859606162636465666768697071727374"
-                                     "75767778798081828384858687888990919293949596979899";
     std::memcpy(p, kPairs + 2 * u, 2);
+    return p + 2;
+  }
+  if (u < 10000) {
+    const uint32_t high = u / 100, low = u % 100;
+    if (high < 10)
+      *p++ = char('0' + high);
+    else
+      std::memcpy(p, kPairs + 2 * high, 2), p += 2;
+    std::memcpy(p, kPairs + 2 * low, 2);
     return p + 2;
   }
   if (u >= 100000000) {
