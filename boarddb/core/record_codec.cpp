@@ -373,13 +373,21 @@ struct Printer {
     assert(depth < int(std::size(open)));
     open[depth++] = {pos, skipZero, nonzero};
     nonzero = false;
-    if (pos > 0) put(' ');
-    put(n, std::strlen(n));
-    char *p = room(16);
+    // The blank, the label, the index and "]={" in one look at the room,
+    // from locals (see the key and its number).
+    const size_t size = std::strlen(n);
+    room(size + 20);
+    char *const start = buf;
+    const size_t at = pos;
+    char *p = start + at;
+    *p = ' ';
+    p += at > 0 ? 1 : 0;
+    std::memcpy(p, n, size);
+    p += size;
     *p++ = '[';
     p = decimal(p, index);
     std::memcpy(p, "]={", 3);
-    pos = size_t(p + 3 - buf);
+    pos = size_t(p + 3 - start);
   }
   void end() {
     const Open o = open[--depth];
