@@ -54,15 +54,20 @@ void computeBox(Comp &c) {
       const int count = padstacks.DistinctPads(pad.thru, shapes);
       reach.thru = pad.thru;
       reach.any = count > 0;
-      reach.r[0] = reach.r[1] = INT64_MAX;
-      reach.r[2] = reach.r[3] = INT64_MIN;
-      for (int j = 0; j < count; ++j) {
-        int64_t r[4];
-        reacher.Reach(shapes[j], r);
-        reach.r[0] = std::min(reach.r[0], r[0]);
-        reach.r[1] = std::min(reach.r[1], r[1]);
-        reach.r[2] = std::max(reach.r[2], r[2]);
-        reach.r[3] = std::max(reach.r[3], r[3]);
+      // Most padstacks have one pad, or the same pad on every layer.
+      if (count == 1) {
+        reacher.Reach(shapes[0], reach.r);
+      } else {
+        reach.r[0] = reach.r[1] = INT64_MAX;
+        reach.r[2] = reach.r[3] = INT64_MIN;
+        for (int j = 0; j < count; ++j) {
+          int64_t r[4];
+          reacher.Reach(shapes[j], r);
+          reach.r[0] = std::min(reach.r[0], r[0]);
+          reach.r[1] = std::min(reach.r[1], r[1]);
+          reach.r[2] = std::max(reach.r[2], r[2]);
+          reach.r[3] = std::max(reach.r[3], r[3]);
+        }
       }
     }
     if (!reach.any) continue;
