@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/answer.h"
 
@@ -41,8 +42,13 @@ void SetCaption(std::string_view caption) { g_caption = caption; }
 const std::string &Caption() { return g_caption; }
 
 void ErrorLine(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fputc('\n', stderr);
+  // One write for the line and its end: standard error is unbuffered, and a
+  // job that shows its progress line by line would pay two calls a line.
+  std::string line;
+  line.reserve(text.size() + 1);
+  line.append(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
 

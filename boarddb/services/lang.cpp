@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "boarddb/core/codec.h"
 #include "boarddb/msgsig.h"
@@ -25,8 +26,11 @@ struct Reader {
   int pages = 0;                // n of the directory
   MemHandle dirBlock = nullptr; // the highest id of every text page
   uint8_t *highest = nullptr;
-  uint8_t page[ctl::kPageSize];
-  int pageHeld = 0; // the text page in the buffer; 0 for none
+  // Text pages are read once, when first asked for: a job that shows
+  // messages from several pages in turn would otherwise read the file again
+  // on every message.
+  std::vector<uint8_t> pageCache; // page k at (k - 1) * kPageSize
+  std::vector<bool> held;         // page k read
 };
 Reader g;
 
@@ -40,16 +44,17 @@ int g_cacheSlot = 0;
 
 uint16_t highestOf(int k) { return codec::GetU16(g.highest + 2 * (k - 1)); }
 
-// Reads text page k into the buffer unless it is there already.
-void loadPage(int k) {
-  if (g.pageHeld == k) return;
-  g.pageHeld = 0;
-  std::memset(g.page, 0, sizeof g.page);
+// Text page k (1 to pages), read from the file unless it was read before.
+const uint8_t *loadPage(int k) {
+  uint8_t *page = g.pageCache.data() + size_t(k - 1) * ctl::kPageSize;
+  if (g.held[size_t(k - 1)]) return page;
+  std::memset(page, 0, ctl::kPageSize);
   if (std::fseek(g.file, long(k) * long(ctl::kPageSize), SEEK_SET) != 0 ||
-      std::fread(g.page, 1, ctl::kPageSize, g.file) != ctl::kPageSize)
+      std::fread(page, 1, ctl::kPageSize, g.file) != ctl::kPageSize)
     ComErrInt(38736, int16_t(k));
-  if (codec::GetU16(g.page) != ctl::kMagic) ComErrInt(38735, 363);
-  g.pageHeld = k;
+  if (codec::GetU16(page) != ctl::kMagic) ComErrInt(38735, 363);
+  g.held[size_t(k - 1)] = true;
+  return page;
 }
 
 // The conversions the program's callers pass with message id; null for an
@@ -110,7 +115,8 @@ void LangClose() {
   g.dirBlock = nullptr;
   g.highest = nullptr;
   g.pages = 0;
-  g.pageHeld = 0;
+  g.pageCache.clear();
+  g.held.clear();
   for (auto &s : g_cache)
     s.used = false;
   g_cacheSlot = 0;
@@ -142,6 +148,8 @@ int LangInit(const char *path) {
   if (!g.highest) ComErrInt(38714, 258);
   std::memcpy(g.highest, dir + ctl::kPageHeader, 2 * size_t(n));
   g.pages = n;
+  g.pageCache.assign(size_t(n) * ctl::kPageSize, 0);
+  g.held.assign(size_t(n), false);
   checkTexts(f, n);
   if (kv::DebugLines()) OutFormat("LangInit: lang file=%s", found);
   return 1;
@@ -154,14 +162,14 @@ int LangTest(uint16_t id, size_t limit, char *buffer) {
   while (k <= g.pages && highestOf(k) < id)
     ++k;
   if (k > g.pages) return 0;
-  loadPage(k);
+  const uint8_t *page = loadPage(k);
   // The page holds m + 1 entries; those that would reach past the page are
   // not examined.
-  size_t entries = size_t(codec::GetU16(g.page + 2)) + 1;
+  size_t entries = size_t(codec::GetU16(page + 2)) + 1;
   size_t fit = (ctl::kPageSize - ctl::kPageHeader) / ctl::kEntrySize;
   if (entries > fit) entries = fit;
   for (size_t i = 0; i < entries; ++i) {
-    const uint8_t *e = g.page + ctl::kPageHeader + i * ctl::kEntrySize;
+    const uint8_t *e = page + ctl::kPageHeader + i * ctl::kEntrySize;
     if (codec::GetU16(e) != id) continue;
     size_t offset = codec::GetU16(e + 2);
     size_t length = codec::GetU16(e + 4);
@@ -169,7 +177,7 @@ int LangTest(uint16_t id, size_t limit, char *buffer) {
       ComErrInt(38737, int16_t(id));
     size_t n = length < limit ? length : limit;
     for (size_t j = 0; j < n; ++j)
-      buffer[j] = char(ctl::Scramble(g.page[offset + j], j));
+      buffer[j] = char(ctl::Scramble(page[offset + j], j));
     buffer[n] = '\0';
     return 1;
   }

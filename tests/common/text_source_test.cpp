@@ -89,6 +89,29 @@ TEST(TextSource, CharactersCountTheirLineFeedsAndGoBack) {
   EXPECT_TRUE(s.src.eof);
 }
 
+TEST(TextSource, PlainBytesAreTakenAsGetCharWouldGiveThem) {
+  bool stops[256] = {};
+  for (int c : {int(' '), int('\r'), int('\n'), tr::kCtrlZ})
+    stops[c] = true;
+  Source s("abc def\r\nghijk\x1a"
+           "z");
+  EXPECT_EQ(tr::TakePlainBytes(s.src, stops, 100), "") << "only bytes read already";
+  EXPECT_EQ(tr::GetChar(s.src), 'a');
+  EXPECT_EQ(tr::TakePlainBytes(s.src, stops, 100), "bc");
+  EXPECT_EQ(tr::GetChar(s.src), ' ');
+  EXPECT_EQ(tr::TakePlainBytes(s.src, stops, 2), "de") << "no more than asked for";
+  EXPECT_EQ(tr::TakePlainBytes(s.src, stops, 100), "f");
+  EXPECT_EQ(tr::TakePlainBytes(s.src, stops, 100), "") << "a carriage return is GetChar's";
+  EXPECT_EQ(tr::GetChar(s.src), '\n');
+  EXPECT_EQ(s.src.lineFeeds, 1u);
+  tr::UngetChar(s.src, 'x');
+  EXPECT_EQ(tr::TakePlainBytes(s.src, stops, 100), "") << "a character taken back comes first";
+  EXPECT_EQ(tr::GetChar(s.src), 'x');
+  EXPECT_EQ(tr::TakePlainBytes(s.src, stops, 100), "ghijk");
+  EXPECT_EQ(tr::GetChar(s.src), tr::kEndOfText) << "Ctrl-Z ends the text";
+  EXPECT_EQ(tr::TakePlainBytes(s.src, stops, 100), "") << "nothing after the end";
+}
+
 TEST(TextSource, AReadErrorIsToldApartFromTheEnd) {
   testutil::TempDir dir;
   TextSource src;

@@ -70,6 +70,13 @@ TEST_F(Tokens, FutureNetFieldsEndAtCommasLineEndsAndParentheses) {
       {"a number beyond 32 bits is held at the largest", "99999999999", "D2147483647|E"},
       {"bytes above 127 are name characters", "\xe9t\xe9", "N\xe9t\xe9|E"},
       {"carriage returns before line feeds are dropped", "A\r\nB\r\n", "NA|NB|E"},
+      {"a bare carriage return inside a field ends it as a line end", "AB\rCD", "NAB|NCD|E"},
+      {"Ctrl-Z inside a field ends the text",
+       "AB\x1a"
+       "CD",
+       "NAB|E"},
+      {"a field that runs across the read buffer's end is one field",
+       std::string(65533, ' ') + "ABCDEF,12345", "NABCDEF|D12345|E"},
   };
   for (const auto &c : cases) {
     open(&futurenet::ParserReset, c.text);

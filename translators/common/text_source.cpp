@@ -6,7 +6,6 @@
 namespace tr {
 namespace {
 
-constexpr int kCtrlZ = 0x1a;
 constexpr size_t kBufferSize = 1 << 16;
 
 // The next byte of the file, kEndOfText at its end or on an error.
@@ -76,7 +75,7 @@ bool CloseSource(TextSource &src) {
   return true;
 }
 
-int GetChar(TextSource &src) {
+int GetCharSlow(TextSource &src) {
   if (!src.pushed.empty()) {
     int c = src.pushed.back();
     src.pushed.pop_back();

@@ -28,6 +28,7 @@
 namespace tr {
 
 inline constexpr int kEndOfText = -1;
+inline constexpr int kCtrlZ = 0x1a; // ends the text
 
 // Which characters of a line the running checksum sums. A trimmed end
 // loses every byte whose signed value is 32 or less: blanks, control
@@ -89,9 +90,43 @@ bool OpenSource(TextSource &src, const char *name, platform::InputRefusal *why =
 // Closes the file; false when none was open.
 bool CloseSource(TextSource &src);
 
+// GetChar's way for what its inline step leaves: characters taken back, a
+// carriage return, Ctrl-Z, the end of the buffer.
+int GetCharSlow(TextSource &src);
+
 // The next character, every line end as one line feed; kEndOfText at the end
 // (then eof is set, and readError when the file failed). So it stays.
-int GetChar(TextSource &src);
+// Readers take every character of a file through it, so the common case, a
+// plain byte of the buffer, costs no call.
+inline int GetChar(TextSource &src) {
+  if (src.pos < src.end && !src.eof && src.pushed.empty()) {
+    const int c = static_cast<unsigned char>(src.buffer[src.pos]);
+    if (c != '\r' && c != kCtrlZ) {
+      ++src.pos;
+      if (c == '\n') ++src.lineFeeds;
+      return c;
+    }
+  }
+  return GetCharSlow(src);
+}
+// The bytes GetChar would give next, one by one, up to the first that stops
+// marks (256 entries, which must mark the carriage return, the line feed
+// and Ctrl-Z, the bytes GetChar does not hand out as they are), at most max
+// of them, and only those already in the buffer: taken at once, for a
+// reader of runs of plain characters. Empty when characters were taken back
+// or the text has ended.
+inline std::string_view TakePlainBytes(TextSource &src, const bool *stops, size_t max) {
+  if (src.eof || !src.pushed.empty()) return {};
+  const char *start = src.buffer.data() + src.pos;
+  const size_t avail = src.end - src.pos;
+  const size_t limit = avail < max ? avail : max;
+  size_t n = 0;
+  while (n < limit && !stops[static_cast<unsigned char>(start[n])])
+    ++n;
+  src.pos += n;
+  return {start, n};
+}
+
 // Takes c back: the next GetChar gives it again. A line feed taken back is
 // uncounted.
 void UngetChar(TextSource &src, int c);

@@ -32,7 +32,7 @@ int NameHash(std::string_view name) {
 }
 
 int NameIndex::Find(std::string_view name) const {
-  auto found = newest.find(std::string(name));
+  auto found = newest.find(name);
   return found == newest.end() ? -1 : found->second;
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -63,7 +64,13 @@ struct NameIndex {
   std::vector<int> head = std::vector<int>(kBuckets, -1);
   std::vector<int> next;
   std::vector<std::string> names;
-  std::unordered_map<std::string, int> newest; // the newest entry of each name
+  // Hashed as views, so that a lookup of a token's text makes no string.
+  struct WholeNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  // the newest entry of each name
+  std::unordered_map<std::string, int, WholeNameHash, std::equal_to<>> newest;
 
   // The newest entry of this exact name, -1 when none.
   int Find(std::string_view name) const;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
@@ -19,20 +20,47 @@ namespace {
 constexpr int kFirstErrorLine = 11;
 
 const Dialect *g_dialect = nullptr;
-Token g_tok;
+Token &g_tok = detail::current;
 int g_errorLine = kFirstErrorLine;
 
 // What each byte is to the dialect, looked up once per character instead of
 // searching the dialect's sets.
 constexpr uint8_t kPunct = 1, kEnder = 2;
 uint8_t g_class[256] = {};
+// The bytes that end a run of plain name characters read straight from the
+// source: the enders, the NUL (reported), and what the source turns into
+// something else or counts.
+bool g_runStops[256] = {};
 
 void fillClasses(const Dialect &d) {
   std::memset(g_class, 0, sizeof g_class);
+  std::memset(g_runStops, 0, sizeof g_runStops);
   for (const char *p = d.punctuation; *p; ++p)
     g_class[uint8_t(*p)] |= kPunct;
-  for (const char *p = d.enders; *p; ++p)
+  for (const char *p = d.enders; *p; ++p) {
     g_class[uint8_t(*p)] |= kEnder;
+    g_runStops[uint8_t(*p)] = true;
+  }
+  for (int c : {0, int('\r'), int('\n'), tr::kCtrlZ})
+    g_runStops[c] = true;
+}
+
+// Takes the plain characters after the one just kept into the token, while
+// it has room for them; false when one of them is not a digit.
+bool takeRun(Input &in, size_t &len) {
+  std::string_view run = tr::TakePlainBytes(in.source, g_runStops, kTokenMax - len);
+  // Copied as it is looked at: the runs are a few characters long, shorter
+  // than a call to copy them would be worth.
+  char *to = g_tok.text + len;
+  bool digits = true;
+  for (size_t i = 0; i < run.size(); ++i) {
+    const char c = run[i];
+    to[i] = c;
+    digits &= c >= '0' && c <= '9';
+  }
+  len += run.size();
+  g_tok.text[len] = '\0';
+  return digits;
 }
 
 // The end of the file is of no class; neither is NUL, which no set can hold.
@@ -59,6 +87,18 @@ int traced(int kind) {
 
 void errorLine(const char *text) { tr::ErrorLine(g_errorLine, text); }
 
+[[noreturn]] void readFailed(tr::TextSource &src) {
+  src.readError = false; // reported once, whatever the report does
+  NetlistFatal(LangStr(g_dialect->readError));
+}
+
+// NextChar for the loops that take every character of the file: the source's
+// inline step, without a call per character.
+inline void step(Input &in) {
+  in.ch = tr::GetChar(in.source);
+  if (in.source.eof && in.source.readError) readFailed(in.source);
+}
+
 } // namespace
 
 void UseDialect(const Dialect &dialect) {
@@ -71,27 +111,16 @@ void ResetReader() {
   g_errorLine = kFirstErrorLine;
 }
 
-const Token &Tok() { return g_tok; }
-
-bool TokIs(const char *text) { return std::strcmp(g_tok.text, text) == 0; }
-
 const char *FieldText() { return (g_tok.kind & kTokField) ? g_tok.text : ""; }
 
-void NextChar() {
-  ReadChar();
-  tr::TextSource &src = In().source;
-  if (src.eof && src.readError) {
-    src.readError = false; // reported once, whatever the report does
-    NetlistFatal(LangStr(g_dialect->readError));
-  }
-}
+void NextChar() { step(In()); }
 
 int GetToken(int mask) {
   Input &in = In();
   g_tok.value = 0;
   const bool &eof = in.source.eof;
   while (!eof && in.ch <= ' ')
-    NextChar();
+    step(in);
   if (eof) {
     setText("EOF");
     g_tok.kind = kTokEnd;
@@ -105,12 +134,12 @@ int GetToken(int mask) {
     if (!(mask & kTokPunct)) NetlistError(LangStr(g_dialect->punctNotAccepted));
     return traced(g_tok.kind);
   }
-  g_tok.kind = kTokNumber;
+  bool digits = true;
   size_t len = 0;
   bool tooLong = false, cut = false;
   do {
     int c = in.ch;
-    if (c < '0' || c > '9') g_tok.kind = kTokName;
+    if (c < '0' || c > '9') digits = false;
     // Every name is a C string from here on: it ends at the NUL.
     if (c == 0 && !cut && len < kTokenMax) {
       cut = true;
@@ -119,13 +148,15 @@ int GetToken(int mask) {
     if (len < kTokenMax) {
       g_tok.text[len++] = char(c);
       g_tok.text[len] = '\0';
+      if (!takeRun(in, len)) digits = false;
     } else if (!tooLong) {
       tooLong = true;
       NetlistError("Token too long");
     }
-    NextChar();
+    step(in);
   } while (!eof && !isClass(in.ch, kEnder));
-  if (!eof && (in.ch == ',' || in.ch == '\n')) NextChar();
+  g_tok.kind = digits ? kTokNumber : kTokName;
+  if (!eof && (in.ch == ',' || in.ch == '\n')) step(in);
   if (g_tok.kind == kTokNumber) g_tok.value = decimalValue(g_tok.text);
   if (!(mask & g_tok.kind)) NetlistError(LangStr(g_dialect->kindNotAccepted));
   return traced(g_tok.kind);

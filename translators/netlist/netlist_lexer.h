@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace netlist {
 
@@ -52,10 +53,18 @@ inline constexpr int32_t kReaderFatal = 10204;
 
 void UseDialect(const Dialect &dialect);
 
-// The current token.
-const Token &Tok();
+namespace detail {
+inline Token current; // the reader's; read it through Tok()
+} // namespace detail
+
+// The current token. The grammars look at every token several times, so
+// these cost no call.
+inline const Token &Tok() { return detail::current; }
 // The current token's text equals text.
-bool TokIs(const char *text);
+inline bool TokIs(const char *text) {
+  const char *t = detail::current.text;
+  return t[0] == text[0] && (t[0] == '\0' || std::strcmp(t + 1, text + 1) == 0);
+}
 // The token's text when it is a name or a number; empty otherwise.
 const char *FieldText();
 

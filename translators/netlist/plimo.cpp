@@ -67,10 +67,12 @@ bool atEnd() { return Tok().kind == kTokEnd; }
 
 void warn(uint16_t id) { xchg::LexWarnMsg(id, &netlist::NetlistError); }
 
-std::string upper(const std::string &text) {
+// Names go into the netlist in capitals, through a buffer of the writer's
+// size rather than a string of their own.
+void writeUpper(const char *text) {
   char buf[kv::kTextMax + 1];
-  LstrToUpper(buf, sizeof buf, text.c_str());
-  return buf;
+  LstrToUpper(buf, sizeof buf, text);
+  tr::WriteName(buf);
 }
 
 // What reading one field of an entry came to.
@@ -127,9 +129,9 @@ bool readHeader(std::string &footprint, std::string &refdes, std::string &value,
 void writeComponent(const std::string &footprint, const std::string &refdes,
                     const std::string &value) {
   netlist::NextCompNumber(g.compCount);
-  tr::WriteName(upper(refdes).c_str());
-  tr::WriteName(upper(value).c_str());
-  tr::WriteName(upper(footprint).c_str());
+  writeUpper(refdes.c_str());
+  writeUpper(value.c_str());
+  writeUpper(footprint.c_str());
   tr::WriteComponent(g.compCount);
   if (kv::DebugLines())
     OutFormat("parseOneComp: comp %s part %s fp %s", refdes.c_str(), value.c_str(),
@@ -150,7 +152,7 @@ Field pinPair() {
   // numbers of their first appearance even where the pin is left out.
   int number = NetFindCreate(net.c_str());
   if (pin.empty()) return f;
-  tr::WriteName(upper(pin).c_str());
+  writeUpper(pin.c_str());
   tr::WritePinRef(g.compCount, number);
   if (kv::DebugLines()) OutFormat("Net %d comp %d pin %s", number, g.compCount, pin.c_str());
   return f;
@@ -162,7 +164,7 @@ int NetFindCreate(const char *name) {
   const int number = netlist::NextNetNumber(g.netCount);
   g.netNames.Add(name);
   g.netNumber.push_back(number);
-  tr::WriteName(upper(name).c_str());
+  writeUpper(name);
   tr::WriteNet(g.netCount);
   if (kv::DebugLines()) OutFormat("Netname %d %s\n", g.netCount, name);
   return g.netCount;
