@@ -7,6 +7,7 @@
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
 #include "boarddb/core/first_index.h"
+#include "boarddb/reconnect/chain.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/heap.h"
 #include "platform/clock.h"
@@ -16,6 +17,7 @@ namespace {
 
 // Newest first.
 std::list<std::unique_ptr<Database>> g_contexts;
+uint64_t g_lastSerial = 0;
 
 } // namespace
 
@@ -52,6 +54,9 @@ void DbClose() {
                          [](const auto &c) { return c.get() == g_currentDb; });
   if (!g_currentDb || it == g_contexts.end()) return;
   DbFreeTables();
+  // Pieces collected from this board and never rebuilt would otherwise be
+  // handed to the next board's rebuild.
+  ReconnForget(g_currentDb->serial);
   HeapDeassign(g_currentDb->id);
   g_contexts.erase(it);
   g_currentDb = g_contexts.empty() ? nullptr : g_contexts.front().get();
@@ -85,6 +90,7 @@ extern "C" int16_t CreateDatabase(const char *name) {
   db->name = std::string(name ? name : "").substr(0, 512);
   DefaultDb(db->hdr);
   db->created = int64_t(platform::Now());
+  db->serial = ++g_lastSerial;
   g_currentDb = db.get();
   g_contexts.push_front(std::move(db));
   return 1;
