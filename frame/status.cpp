@@ -56,7 +56,7 @@ bool g_interrupted = false;
 struct Console {
   bool decided = false; // whether standard error is a terminal
   bool terminal = false;
-  std::vector<int> held;     // in the order they were held (not on a terminal)
+  std::vector<int> held;     // not on a terminal: the newest change last
   bool redrawHeld = false;   // on a terminal: a change is not on screen yet
   int drawnLine = -1;        // on a terminal: the line that caused the last redraw
   Clock::time_point drawnAt; // ... and when
