@@ -2,6 +2,7 @@
 #include "boarddb/core/record_codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cstdio>
@@ -78,6 +79,34 @@ struct Reader {
 // (numbers without it), numeric arrays as [a,b,...] or N*v when every
 // element of a longer one is v. Nested items print as name[i]={...}; those
 // marked to skip print only when a field of theirs is not zero.
+// Whether a byte stands for itself in a quoted text, by byte.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int c = 0x20; c < 0x7F; ++c)
+      plain[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainBytes kPlain;
+
+// Copies the n bytes at from to out. Most texts of a dump are short names:
+// up to 16 bytes move as two fixed pieces, which may overlap, each read
+// and written within the n bytes.
+[[gnu::always_inline]] inline void copyText(char *out, const char *from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i)
+      out[i] = from[i];
+  } else {
+    std::memcpy(out, from, n);
+  }
+}
+
 // Writes text quoted at out, which has room for four characters for each
 // of its and two more: the end of what is written.
 char *quote(char *out, std::string_view text) {
@@ -86,8 +115,8 @@ char *quote(char *out, std::string_view text) {
   size_t plain = 0; // the start of the run of characters that stand as they are
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = uint8_t(text[i]);
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') continue;
-    std::memcpy(out, text.data() + plain, i - plain);
+    if (kPlain.plain[c]) continue;
+    copyText(out, text.data() + plain, i - plain);
     out += i - plain;
     plain = i + 1;
     if (c == '"' || c == '\\') {
@@ -99,22 +128,32 @@ char *quote(char *out, std::string_view text) {
       out += 4;
     }
   }
-  std::memcpy(out, text.data() + plain, text.size() - plain);
+  copyText(out, text.data() + plain, text.size() - plain);
   out += text.size() - plain;
   *out++ = '"';
   return out;
 }
 
+// The eight decimal digits of v (below 10^8, with its leading zeros) as
+// eight characters, the first in the lowest byte: the halves, the pairs of
+// each half and the digits of each pair are split side by side in lanes of
+// one 64-bit word, each division a multiplication by a reciprocal that is
+// exact over its lane's range (x / 100 for x below 10^4, x / 10 below 100).
+inline uint64_t eightDigits(uint32_t v) {
+  static_assert(std::endian::native == std::endian::little);
+  const uint64_t halves = uint64_t(v / 10000) | (uint64_t(v % 10000) << 32);
+  const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
+  const uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
+  return (tens | ((pairs - tens * 10) << 8)) | 0x3030303030303030ull;
+}
+
 // The decimal digits of v at p, with a minus sign before a negative one:
-// the end of what is written. Every field of the dump is at most 32 bits
-// wide, so the digits are made two at a time in 32-bit arithmetic; a dump
-// is mostly numbers.
+// the end of what is written, which may be up to 10 bytes short of the
+// last byte changed. Every field of the dump is at most 32 bits wide; a
+// dump is mostly numbers.
 template <class T> [[gnu::always_inline]] inline char *decimal(char *p, T v) {
   static_assert(sizeof(T) <= 4);
-  static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
-                                   "25262728293031323334353637383940414243444546474849"
-                                   "50515253545556575859606162636465666768697071727374"
-                                   "75767778798081828384858687888990919293949596979899";
   uint32_t u = uint32_t(v);
   if constexpr (std::is_signed_v<T>) {
     if (v < 0) {
@@ -126,39 +165,58 @@ template <class T> [[gnu::always_inline]] inline char *decimal(char *p, T v) {
     *p = char('0' + u);
     return p + 1;
   }
-  // Made at the end of the first ten and moved as ten bytes, which the
-  // caller's room holds: no copy of a length of its own.
-  char digits[20] = {};
-  char *const end = digits + 10;
-  char *q = end;
-  while (u >= 100) {
-    q -= 2;
-    std::memcpy(q, kPairs + 2 * (u % 100), 2);
-    u /= 100;
+  // Small numbers (layers, kinds, flags, pad offsets) are many: a pair or
+  // two of digits.
+  static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                                   "25262728293031323334353637383940414243444546474849"
+                                   "50515253545556575859606162636465666768697071727374"
+                                   "75767778798081828384858687888990919293949596979899";
+  if (u < 100) {
+    std::memcpy(p, kPairs + 2 * u, 2);
+    return p + 2;
   }
-  if (u >= 10) {
-    q -= 2;
-    std::memcpy(q, kPairs + 2 * u, 2);
-  } else {
-    *--q = char('0' + u);
+  if (u < 10000) {
+    const uint32_t high = u / 100, low = u % 100;
+    if (high < 10)
+      *p++ = char('0' + high);
+    else
+      std::memcpy(p, kPairs + 2 * high, 2), p += 2;
+    std::memcpy(p, kPairs + 2 * low, 2);
+    return p + 2;
   }
-  std::memcpy(p, q, 10);
-  return p + (end - q);
+  if (u >= 100000000) {
+    // One or two digits above the last eight.
+    const uint32_t top = u / 100000000;
+    if (top >= 10) *p++ = char('0' + top / 10);
+    *p++ = char('0' + top % 10);
+    const uint64_t digits = eightDigits(u % 100000000);
+    std::memcpy(p, &digits, 8);
+    return p + 8;
+  }
+  // The count of digits from the bit width (a bit is log10(2), 1233 / 4096,
+  // of a digit), one less when u is below the power of ten it points at;
+  // the eight digits lose their leading zeros by a shift.
+  static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,     10000,
+                                         100000, 1000000, 10000000, 100000000};
+  const uint32_t guess = (uint32_t(32 - __builtin_clz(u)) * 1233) >> 12;
+  const uint32_t count = guess + 1 - (u < kPowers[guess] ? 1 : 0);
+  const uint64_t digits = eightDigits(u) >> (8 * (8 - count));
+  std::memcpy(p, &digits, 8);
+  return p + count;
 }
 
-// The text of a record is made in a scratch buffer of the thread's own
-// and handed to the caller's string in one piece: a dump is mostly short
-// keys and numbers, each of which would otherwise be an append of its own.
-struct Scratch {
-  std::unique_ptr<char[]> data;
-  size_t size = 0;
-};
-thread_local Scratch t_scratch;
+// The text of a record is made in place at the end of a RecordText: a
+// dump is mostly short keys and numbers, each of which would otherwise be
+// an append of its own. A caller that wants a string of its own gets one
+// copy, from a scratch text of the thread's own.
+thread_local RecordText t_scratch;
 
 struct Printer {
   const char *(*nameOf)(uint32_t);
-  char *buf = nullptr;
-  size_t cap = 0, pos = 0; // the text is buf[0, pos)
+  RecordText &text;
+  size_t base;             // where this record's text starts in text
+  char *buf = nullptr;     // text.data + base
+  size_t cap = 0, pos = 0; // the record's text is buf[0, pos), its room buf[0, cap)
   struct Open {
     size_t start;
     bool skipZero;
@@ -170,14 +228,13 @@ struct Printer {
   int depth = 0;
   bool nonzero = false; // some field of the innermost open item is not zero
 
-  explicit Printer(const char *(*names)(uint32_t)) : nameOf(names) {
-    if (!t_scratch.data) {
-      t_scratch.size = 1 << 16;
-      t_scratch.data.reset(new char[t_scratch.size]);
-    }
-    buf = t_scratch.data.get();
-    cap = t_scratch.size;
+  Printer(RecordText &t, const char *(*names)(uint32_t)) : nameOf(names), text(t), base(t.used) {
+    t.Room(1 << 12);
+    buf = t.data.get() + base;
+    cap = t.cap - base;
   }
+  // The text made, kept in text.
+  void Finish() { text.used = base + pos; }
 
   // Room for n more characters at buf + pos.
   [[gnu::always_inline]] char *room(size_t n) {
@@ -185,15 +242,10 @@ struct Printer {
     return buf + pos;
   }
   void grow(size_t n) {
-    size_t size = cap * 2;
-    while (size - pos < n)
-      size *= 2;
-    std::unique_ptr<char[]> bigger(new char[size]);
-    std::memcpy(bigger.get(), buf, pos);
-    t_scratch.data = std::move(bigger);
-    t_scratch.size = size;
-    buf = t_scratch.data.get();
-    cap = size;
+    text.used = base + pos;
+    text.Grow(n);
+    buf = text.data.get() + base;
+    cap = text.cap - base;
   }
   [[gnu::always_inline]] void put(char c) { *room(1) = c, ++pos; }
   [[gnu::always_inline]] void put(const char *s, size_t n) {
@@ -242,11 +294,26 @@ struct Printer {
   template <class T>
   [[gnu::always_inline]] std::enable_if_t<std::is_arithmetic_v<T>> operator()(const char *n,
                                                                               const T &v) {
-    // A key and its number: one look at the room for both.
+    // A key and its number: one look at the room for both. The value and
+    // the place are held in locals while the characters are stored, which
+    // the compiler must otherwise read again after each store of a char.
+    const T value = v;
     const size_t size = std::strlen(n);
     room(size + 2 + kNumberRoom);
-    keyIn(n, size);
-    valueIn(v);
+    char *const start = buf;
+    const size_t at = pos;
+    char *p = start + at;
+    const size_t blank = at > 0 && p[-1] != '{' ? 1 : 0;
+    p[0] = ' ';
+    std::memcpy(p + blank, n, size);
+    p += blank + size;
+    *p++ = '=';
+    if constexpr (std::is_floating_point_v<T>)
+      p = std::to_chars(p, p + kNumberRoom, double(value), std::chars_format::general, 17).ptr;
+    else
+      p = decimal(p, value);
+    pos = size_t(p - start);
+    if (value != T(0)) nonzero = true;
   }
   template <size_t N> void operator()(const char *n, const char (&a)[N]) {
     key(n);
@@ -291,7 +358,7 @@ struct Printer {
       put(']');
     }
   }
-  void name(const char *n, const uint32_t &h) {
+  [[gnu::always_inline]] void name(const char *n, const uint32_t &h) {
     key(n);
     // A handle that names no text (a file's own handle, read unloaded)
     // shows as its number.
@@ -306,13 +373,21 @@ struct Printer {
     assert(depth < int(std::size(open)));
     open[depth++] = {pos, skipZero, nonzero};
     nonzero = false;
-    if (pos > 0) put(' ');
-    put(n, std::strlen(n));
-    char *p = room(16);
+    // The blank, the label, the index and "]={" in one look at the room,
+    // from locals (see the key and its number).
+    const size_t size = std::strlen(n);
+    room(size + 20);
+    char *const start = buf;
+    const size_t at = pos;
+    char *p = start + at;
+    *p = ' ';
+    p += at > 0 ? 1 : 0;
+    std::memcpy(p, n, size);
+    p += size;
     *p++ = '[';
     p = decimal(p, index);
     std::memcpy(p, "]={", 3);
-    pos = size_t(p + 3 - buf);
+    pos = size_t(p + 3 - start);
   }
   void end() {
     const Open o = open[--depth];
@@ -985,9 +1060,33 @@ void AppendRecordFieldsText(std::string &out, int16_t kind, const void *rec,
     AppendQuoted(out, std::string_view(text, strnlen(text, RECORD_MAX_SIZE)));
     return;
   }
-  Printer io(nameOf);
+  t_scratch.used = 0;
+  AppendRecordFieldsText(t_scratch, kind, rec, nameOf);
+  out.append(t_scratch.data.get(), t_scratch.used);
+}
+
+void RecordText::Grow(size_t n) {
+  size_t size = std::max<size_t>(cap * 2, 1 << 16);
+  while (size - used < n)
+    size *= 2;
+  std::unique_ptr<char[]> bigger(new char[size]);
+  if (used) std::memcpy(bigger.get(), data.get(), used);
+  data = std::move(bigger);
+  cap = size;
+}
+
+void AppendRecordFieldsText(RecordText &text, int16_t kind, const void *rec,
+                            const char *(*nameOf)(uint32_t)) {
+  if (kind == KIND_NAME || kind == KIND_NOTE) {
+    auto s = static_cast<const char *>(rec);
+    const std::string_view v(s, strnlen(s, RECORD_MAX_SIZE));
+    text.Put("text=", 5);
+    text.used = size_t(quote(text.Room(v.size() * 4 + 2), v) - text.data.get());
+    return;
+  }
+  Printer io(text, nameOf);
   walk(io, kind, rec, clampCount(RecordItemCount(kind, rec), maxCount(kind)));
-  out.append(io.buf, io.pos);
+  io.Finish();
 }
 
 std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t)) {

@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -68,6 +70,28 @@ int RecordItemCount(int16_t kind, const void *rec);
 std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t));
 // RecordFieldsText appended to out, for a writer of many records.
 void AppendRecordFieldsText(std::string &out, int16_t kind, const void *rec,
+                            const char *(*nameOf)(uint32_t));
+
+// A text made in place, record after record: a writer of many records
+// takes its bytes [0, used) as they are, without a copy of each record's
+// text into a string of its own.
+struct RecordText {
+  std::unique_ptr<char[]> data;
+  size_t cap = 0, used = 0; // the text is data[0, used), the room data[0, cap)
+  // Room for n more characters at data + used.
+  char *Room(size_t n) {
+    if (cap - used < n) Grow(n);
+    return data.get() + used;
+  }
+  void Grow(size_t n);
+  void Put(const char *s, size_t n) {
+    std::memcpy(Room(n), s, n);
+    used += n;
+  }
+};
+
+// AppendRecordFieldsText onto text.
+void AppendRecordFieldsText(RecordText &text, int16_t kind, const void *rec,
                             const char *(*nameOf)(uint32_t));
 
 // Appends text in double quotes: a quote and a backslash get a backslash

@@ -148,22 +148,37 @@ bool DumpRecordFile(const char *path, std::string &out) {
 void DumpBoard(std::string &out, FILE *stream) {
   Database &db = RequireDb(21901);
   RecordBuffer buf;
+  // The lines are made in place in text and handed on a piece at a time:
+  // to the stream, after what out held before, or else onto out.
+  RecordText text;
   constexpr size_t kFlushAt = 1 << 20;
-  auto line = [&](int16_t kind, int number, const void *rec) {
-    if (stream && out.size() >= kFlushAt) {
-      std::fwrite(out.data(), 1, out.size(), stream);
+  auto flush = [&] {
+    if (stream) {
+      if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stream);
       out.clear();
+      std::fwrite(text.data.get(), 1, text.used, stream);
+    } else {
+      out.append(text.data.get(), text.used);
     }
-    out += kTags[kind];
+    text.used = 0;
+  };
+  auto line = [&](int16_t kind, int number, const void *rec) {
+    if (text.used >= kFlushAt) flush();
+    const char *tag = kTags[kind];
+    const size_t tagSize = std::strlen(tag);
+    char *p = text.Room(tagSize + 16);
+    std::memcpy(p, tag, tagSize);
+    p += tagSize;
     if (number >= 0) {
-      out += ' ';
-      char digits[8];
-      out.append(digits,
-                 size_t(std::to_chars(digits, digits + sizeof digits, number).ptr - digits));
+      *p++ = ' ';
+      p = std::to_chars(p, p + 8, number).ptr;
     }
-    out += ": ";
-    AppendRecordFieldsText(out, kind, rec, &DumpNameOf);
-    out += '\n';
+    *p++ = ':';
+    *p++ = ' ';
+    text.used = size_t(p - text.data.get());
+    AppendRecordFieldsText(text, kind, rec, &DumpNameOf);
+    *text.Room(1) = '\n';
+    ++text.used;
   };
   line(KIND_DB, -1, &db.hdr);
   for (const BoardKind &k : kBoardKinds) {
@@ -191,6 +206,8 @@ void DumpBoard(std::string &out, FILE *stream) {
       break;
     }
   }
+  // The end is left to the caller.
+  out.append(text.data.get(), text.used);
 }
 
 namespace {

@@ -40,36 +40,51 @@ void computeBox(Comp &c) {
   constexpr size_t kReaches = 8;
   Reach reaches[kReaches];
   PadShape shapes[LEV_SLOTS];
-  PadTurn turn;
+  PadReacher reacher(c.rotation);
+  // The least and most of the pads' unbounded boxes.
+  int64_t far[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
   const SymPlacer placer(c);
+  const ThruPadReader padstacks;
   for (int i = 1; i <= pads; ++i) {
     if (size_t(i) > stored.size()) ComErrInt(5226074, int16_t(i));
     SymPad pad = stored[size_t(i - 1)];
     placer.Place(pad.x, pad.y, &pad.x, &pad.y);
     Reach &reach = reaches[uint16_t(pad.thru) % kReaches];
     if (reach.thru != pad.thru || pad.thru == 0) {
-      const int count = ThruDistinctPads(pad.thru, shapes);
+      const int count = padstacks.DistinctPads(pad.thru, shapes);
       reach.thru = pad.thru;
       reach.any = count > 0;
-      reach.r[0] = reach.r[1] = INT64_MAX;
-      reach.r[2] = reach.r[3] = INT64_MIN;
-      for (int j = 0; j < count; ++j) {
-        int64_t r[4];
-        PadBoxReach(shapes[j], c.rotation, r, &turn);
-        reach.r[0] = std::min(reach.r[0], r[0]);
-        reach.r[1] = std::min(reach.r[1], r[1]);
-        reach.r[2] = std::max(reach.r[2], r[2]);
-        reach.r[3] = std::max(reach.r[3], r[3]);
+      // Most padstacks have one pad, or the same pad on every layer.
+      if (count == 1) {
+        reacher.Reach(shapes[0], reach.r);
+      } else {
+        reach.r[0] = reach.r[1] = INT64_MAX;
+        reach.r[2] = reach.r[3] = INT64_MIN;
+        for (int j = 0; j < count; ++j) {
+          int64_t r[4];
+          reacher.Reach(shapes[j], r);
+          reach.r[0] = std::min(reach.r[0], r[0]);
+          reach.r[1] = std::min(reach.r[1], r[1]);
+          reach.r[2] = std::max(reach.r[2], r[2]);
+          reach.r[3] = std::max(reach.r[3], r[3]);
+        }
       }
     }
     if (!reach.any) continue;
-    int32_t b[4];
-    PadReachBox(pad.x, pad.y, reach.r, b);
-    box[0] = std::min(box[0], b[0]);
-    box[1] = std::min(box[1], b[1]);
-    box[2] = std::max(box[2], b[2]);
-    box[3] = std::max(box[3], b[3]);
+    far[0] = std::min(far[0], pad.x + reach.r[0]);
+    far[1] = std::min(far[1], pad.y + reach.r[1]);
+    far[2] = std::max(far[2], pad.x + reach.r[2]);
+    far[3] = std::max(far[3], pad.y + reach.r[3]);
   }
+  // Bounding each pad's box to 32 bits, as PadReachBox does, and then
+  // taking the least and the most, gives what bounding the least and the
+  // most gives: the bound keeps order.
+  int32_t b[4];
+  PadReachBox(0, 0, far, b);
+  box[0] = std::min(box[0], b[0]);
+  box[1] = std::min(box[1], b[1]);
+  box[2] = std::max(box[2], b[2]);
+  box[3] = std::max(box[3], b[3]);
   if (box[2] < box[0]) {
     c.xmin = c.xmax = c.x;
     c.ymin = c.ymax = c.y;

@@ -25,16 +25,11 @@ namespace {
 // (0, 0), before it is bounded to 32 bits.
 void turnedReach(const PadShape *pad, double c, double s, int64_t reach[4]);
 
-// Shapes whose outline a turn leaves as it is.
-bool turnsExactly(uint8_t shape) {
-  return shape == PAD_UNDEF || shape == PAD_ROUND || shape == PAD_THERMAL || shape == PAD_ANNULAR;
-}
-
 } // namespace
 
 int16_t PadBoxReach(const PadShape &pad, int32_t compRot, int64_t reach[4], PadTurn *turn) {
   const int32_t rot = ReduceAngle(int64_t(compRot) + pad.rotation);
-  if (!turnsExactly(pad.shape) && rot % 5400 != 0) {
+  if (!PadTurnsExactly(pad.shape) && rot % 5400 != 0) {
     if (!turn)
       turnedReach(&pad, CosAngle(int16_t(rot)), SinAngle(int16_t(rot)), reach);
     else {
@@ -51,6 +46,17 @@ int16_t PadBoxReach(const PadShape &pad, int32_t compRot, int64_t reach[4], PadT
   reach[2] = e[(2 - q) & 3];
   reach[3] = e[(3 - q) & 3];
   return 0;
+}
+
+PadReacher::PadReacher(int32_t rot) : compRot(rot) {
+  const int16_t reduced = ReduceAngle(rot);
+  quarter = reduced / 5400;
+  onQuarter = reduced % 5400 == 0;
+  if (!onQuarter) cosA = CosAngle(reduced), sinA = SinAngle(reduced);
+}
+
+void PadTurnedReach(const PadShape &pad, double c, double s, int64_t reach[4]) {
+  turnedReach(&pad, c, s, reach);
 }
 
 int16_t PadBoardBox(int32_t x, int32_t y, const PadShape &pad, int32_t compRot, int32_t box[4],

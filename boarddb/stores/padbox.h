@@ -45,6 +45,45 @@ int16_t PadBoardBox(int32_t x, int32_t y, const PadShape &pad, int32_t compRot, 
 // caller boxes many pads of one shape with one turn of the shape.
 int16_t PadBoxReach(const PadShape &pad, int32_t compRot, int64_t reach[4],
                     PadTurn *turn = nullptr);
+// Shapes whose outline a turn leaves as it is.
+inline bool PadTurnsExactly(uint8_t shape) {
+  return shape == PAD_UNDEF || shape == PAD_ROUND || shape == PAD_THERMAL || shape == PAD_ANNULAR;
+}
+
+// The box of pad turned by the angle of cosine c and sine s, placed at
+// (0, 0), before it is bounded to 32 bits. Fatal 5230097 for shape 0,
+// 5230098 above 7.
+void PadTurnedReach(const PadShape &pad, double c, double s, int64_t reach[4]);
+
+// PadBoxReach for the many pads of one component: the component's angle
+// is reduced once; a pad without a rotation of its own is turned by it
+// alone, and the sine and cosine of a turn are taken once.
+struct PadReacher {
+  explicit PadReacher(int32_t compRot);
+  // PadBoxReach(pad, compRot, reach).
+  void Reach(const PadShape &pad, int64_t reach[4]) {
+    if (pad.rotation != 0) {
+      PadBoxReach(pad, compRot, reach, &turn);
+      return;
+    }
+    if (!onQuarter && !PadTurnsExactly(pad.shape)) {
+      PadTurnedReach(pad, cosA, sinA, reach);
+      return;
+    }
+    // A quarter turn makes the top extent the new left one.
+    const int32_t *e = pad.extent;
+    reach[0] = -int64_t(e[(0 - quarter) & 3]);
+    reach[1] = -int64_t(e[(1 - quarter) & 3]);
+    reach[2] = e[(2 - quarter) & 3];
+    reach[3] = e[(3 - quarter) & 3];
+  }
+  int32_t compRot;
+  int quarter;               // the whole quarter turns of the reduced angle
+  bool onQuarter;            // whether the angle is a whole number of quarter turns
+  double cosA = 1, sinA = 0; // of the reduced angle, when it is not on a quarter
+  PadTurn turn;              // of the last pad with a rotation of its own
+};
+
 // The box of a pad at (x, y) whose box at (0, 0) is reach.
 inline void PadReachBox(int32_t x, int32_t y, const int64_t reach[4], int32_t box[4]) {
   auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };

@@ -31,8 +31,6 @@ void placedPad(const Comp &c, const SymPad &p, SymPad *out) {
   SymPlacePoint(c, p.x, p.y, &out->x, &out->y);
 }
 
-int32_t wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
-
 } // namespace
 
 void SymInit() {
@@ -48,37 +46,13 @@ void SymPlacePoint(const Comp &c, int32_t px, int32_t py, int32_t *x, int32_t *y
   SymPlacer(c).Place(px, py, x, y);
 }
 
-SymPlacer::SymPlacer(const Comp &c) : X(c.x), Y(c.y), rotation(c.rotation) {
-  if (rotation % 5400 == 0) return;
+SymPlacer::SymPlacer(const Comp &c)
+    : X(c.x), Y(c.y), rotation(c.rotation),
+      quarter(c.rotation % 5400 == 0 ? (c.rotation / 5400) & 3 : -1) {
+  if (quarter >= 0) return;
   const double a = rotation * M_PI / 10800;
   cosA = std::cos(a);
   sinA = std::sin(a);
-}
-
-void SymPlacer::Place(int32_t px, int32_t py, int32_t *x, int32_t *y) const {
-  const int r = rotation;
-  if (r % 5400 == 0) {
-    switch ((r / 5400) & 3) {
-    case 0:
-      *x = wrap32(X + px);
-      *y = wrap32(Y + py);
-      return;
-    case 1:
-      *x = wrap32(X - py);
-      *y = wrap32(Y + px);
-      return;
-    case 2:
-      *x = wrap32(X - px);
-      *y = wrap32(Y - py);
-      return;
-    default:
-      *x = wrap32(X + py);
-      *y = wrap32(Y - px);
-      return;
-    }
-  }
-  *x = wrap32(X + int64_t(std::trunc(px * cosA - py * sinA)));
-  *y = wrap32(Y + int64_t(std::trunc(px * sinA + py * cosA)));
 }
 
 void SymGetPadAlt(const Comp *comp, int16_t pin, SymPad *out) {

@@ -4,6 +4,7 @@
 // component lies on the board; footprints are found by name ignoring case.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -59,9 +60,31 @@ void SymPlacePoint(const Comp &comp, int32_t px, int32_t py, int32_t *x, int32_t
 // its angle are taken once.
 struct SymPlacer {
   explicit SymPlacer(const Comp &comp);
-  void Place(int32_t px, int32_t py, int32_t *x, int32_t *y) const;
+  // Inline: a footprint's every pad is placed, each in a few instructions.
+  void Place(int32_t px, int32_t py, int32_t *x, int32_t *y) const {
+    // The sum wraps to 32 bits as a stored coordinate does.
+    auto wrap = [](int64_t v) { return int32_t(uint32_t(uint64_t(v))); };
+    switch (quarter) {
+    case 0:
+      *x = wrap(X + px), *y = wrap(Y + py);
+      return;
+    case 1:
+      *x = wrap(X - py), *y = wrap(Y + px);
+      return;
+    case 2:
+      *x = wrap(X - px), *y = wrap(Y - py);
+      return;
+    case 3:
+      *x = wrap(X + py), *y = wrap(Y - px);
+      return;
+    default:
+      *x = wrap(X + int64_t(std::trunc(px * cosA - py * sinA)));
+      *y = wrap(Y + int64_t(std::trunc(px * sinA + py * cosA)));
+    }
+  }
   int64_t X, Y;
   int rotation;
+  int quarter; // the quarter turns of a rotation that is a whole number of them, else -1
   double cosA = 1, sinA = 0;
 };
 

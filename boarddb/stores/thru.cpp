@@ -150,10 +150,9 @@ void ThruReindex() {
 namespace {
 // The pad of t, padstack thru, on layer lev as ThruGetLev gives it: grown
 // to the drill when it is marked to grow.
-void grownPad(const Database &db, const Thru &t, int16_t thru, int lev, PadShape *out) {
+void grownPadOf(const Thru &t, int16_t thru, int lev, int16_t d, int16_t viaCount, PadShape *out) {
   *out = t.pad[lev];
-  int16_t d = db.thru.drillLev;
-  if (!(out->flags & PAD_FLAG_GROW) || d == 0 || thru <= db.hdr.viaCount) return;
+  if (!(out->flags & PAD_FLAG_GROW) || d == 0 || thru <= viaCount) return;
   int32_t m = t.pad[d].extent[0];
   if (singleSize(out->shape)) {
     if (out->extent[0] < m) {
@@ -167,6 +166,10 @@ void grownPad(const Database &db, const Thru &t, int16_t thru, int lev, PadShape
   }
 }
 
+void grownPad(const Database &db, const Thru &t, int16_t thru, int lev, PadShape *out) {
+  grownPadOf(t, thru, lev, db.thru.drillLev, db.hdr.viaCount, out);
+}
+
 } // namespace
 
 uint32_t ThruPadLayers(const Thru &t) {
@@ -178,19 +181,34 @@ uint32_t ThruPadLayers(const Thru &t) {
 }
 
 int ThruDistinctPads(int16_t thru, PadShape *out) {
-  Database &db = RequireDb(5225227);
-  const Thru &t = recordAt(db, thru, 5225080);
-  int n = 0;
+  return ThruPadReader().DistinctPads(thru, out);
+}
+
+ThruPadReader::ThruPadReader() {
+  const Database &db = RequireDb(5225227);
+  recs = db.thru.recs.data();
+  recCount = db.thru.recs.size();
+  padLayers = db.thru.padLayers.data();
+  padLayerCount = db.thru.padLayers.size();
   const int layers = std::min<int>(db.hdr.layerCount, LEV_MAX);
+  layerMask = layers < 1 ? 0u : uint32_t((uint64_t(1) << (layers + 1)) - 2);
+  thruCount = db.hdr.thruCount;
+  viaCount = db.hdr.viaCount;
+  drillLev = db.thru.drillLev;
+}
+
+int ThruPadReader::DistinctPads(int16_t thru, PadShape *out) const {
+  if (thru < 1 || thru > thruCount || size_t(thru) >= recCount) ComErrInt(5225080, thru);
+  const Thru &t = recs[size_t(thru)];
+  int n = 0;
   // Only a pad marked to grow can be more than it is; most layers have none.
-  uint32_t with = size_t(thru) < db.thru.padLayers.size() ? db.thru.padLayers[size_t(thru)] : ~0u;
-  with &= layers < 1 ? 0u : uint32_t((uint64_t(1) << (layers + 1)) - 2);
-  for (; with != 0; with &= with - 1) {
+  uint32_t with = size_t(thru) < padLayerCount ? padLayers[size_t(thru)] : ~0u;
+  for (with &= layerMask; with != 0; with &= with - 1) {
     const int lev = __builtin_ctz(with);
     const PadShape &stored = t.pad[lev];
     if (stored.shape == PAD_UNDEF && !(stored.flags & PAD_FLAG_GROW)) continue;
     PadShape p;
-    grownPad(db, t, thru, lev, &p);
+    grownPadOf(t, thru, lev, drillLev, viaCount, &p);
     if (p.shape == PAD_UNDEF) continue;
     bool seen = false;
     for (int i = 0; i < n && !seen; ++i)

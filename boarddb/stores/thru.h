@@ -55,6 +55,22 @@ void ThruGetLevRaw(int16_t thru, int16_t lev, PadShape *out); // without growth
 // LEV_SLOTS): how many. A box over a padstack's pads takes each one once.
 int ThruDistinctPads(int16_t thru, PadShape *out);
 
+// ThruDistinctPads for the many pins of one footprint: what does not
+// depend on the padstack (the board, the layers in use, the drill layer)
+// is looked up once, when made, and each padstack is still checked as
+// ThruDistinctPads checks it. Good while no padstack or layer changes.
+struct ThruPadReader {
+  ThruPadReader();
+  int DistinctPads(int16_t thru, PadShape *out) const;
+
+  const Thru *recs;          // the store's table, recs[0] unused
+  size_t recCount;           // entries of recs
+  const uint32_t *padLayers; // ThruPadLayers of each padstack
+  size_t padLayerCount;      // entries of padLayers
+  uint32_t layerMask;        // bits 1 to the layer count
+  int16_t thruCount, viaCount, drillLev;
+};
+
 // The layers of t with a pad that is defined or marked to grow, bit lev
 // for layer lev: what the store keeps of each padstack beside its indexes.
 uint32_t ThruPadLayers(const Thru &t);

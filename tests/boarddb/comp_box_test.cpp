@@ -123,6 +123,62 @@ TEST_F(CompBox, IsTheUnionOverEveryPadAndLayer) {
   }
 }
 
+// Pads whose boxes pass the ends of the 32-bit range are bounded there, pad
+// by pad, as the long way bounds them: components near the ends, at every
+// kind of angle, on footprints whose every pin has a padstack of its own.
+TEST_F(CompBox, AtTheEndsOfTheRangeIsBoundedAsEachPadIs) {
+  const int layers = 4;
+  init(layers);
+  std::mt19937 rng(5);
+  const uint8_t shapes[] = {PAD_ROUND, PAD_SQUARE, PAD_OBLONG, PAD_RECT};
+  for (int t = 0; t < 40; ++t) {
+    Thru rec;
+    const int16_t n = ThruCreate();
+    ThruGet(n, &rec);
+    PadShape &p = rec.pad[1 + t % layers];
+    p.shape = shapes[t % 4];
+    const int32_t size = 1000 + int32_t(rng() % 400000);
+    for (int32_t &e : p.extent)
+      e = p.shape == PAD_ROUND || p.shape == PAD_SQUARE ? size : 1000 + int32_t(rng() % 400000);
+    ThruPut(n, &rec);
+  }
+  auto sym = std::make_unique<Sym>();
+  const int16_t fp = SymCreate();
+  SymGet(fp, sym.get());
+  sym->hdr.pads = 40;
+  for (int i = 1; i <= sym->hdr.pads; ++i) {
+    sym->pad[i].x = int32_t(rng() % 600000) - 300000;
+    sym->pad[i].y = int32_t(rng() % 600000) - 300000;
+    sym->pad[i].thru = int16_t(1 + i);
+  }
+  SymPut(fp, sym.get());
+  struct Case {
+    const char *what;
+    int32_t x, y;
+  };
+  const Case cases[] = {
+      {"near the top right", INT32_MAX - 200000, INT32_MAX - 100000},
+      {"near the bottom left", -INT32_MAX + 150000, -INT32_MAX + 250000},
+      {"near the top left", -INT32_MAX + 50000, INT32_MAX - 50000},
+      {"in the middle", 0, 0},
+  };
+  const int16_t angles[] = {0, 5400, 10800, 16200, 2700, 8100, 1234, 20001};
+  for (const Case &k : cases)
+    for (int16_t angle : angles) {
+      const int16_t n = CompCreate();
+      Comp c;
+      CompGet(n, &c);
+      c.footprint = fp;
+      c.x = k.x, c.y = k.y, c.rotation = angle;
+      CompPut(n, &c);
+      int32_t want[4];
+      boxByLayers(c, layers, want);
+      const int32_t got[4] = {c.xmin, c.ymin, c.xmax, c.ymax};
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(got[i], want[i]) << k.what << ", angle " << angle << ", side " << i;
+    }
+}
+
 // The box follows the layers a padstack has pads on as they are now: after
 // a store gives it a pad on a layer it lacked, and after a delete of the
 // padstack before it moves it to another number.

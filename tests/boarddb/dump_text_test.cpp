@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "boarddb/core/record_codec.h"
 
@@ -33,6 +34,36 @@ TEST(DumpText, TextsAreQuotedByteForByte) {
     std::string out = "x=";
     kv::AppendQuoted(out, c.text);
     EXPECT_EQ(out, "x=" + c.quoted) << c.quoted;
+  }
+}
+
+// Runs of plain bytes of every length up to past the longest a name has,
+// alone and beside an escaped byte at the start, inside and at the end.
+TEST(DumpText, PlainRunsOfEveryLengthStandAsTheyAre) {
+  auto slow = [](const std::string &text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+      char buf[8];
+      if (c == '"' || c == '\\')
+        out += {'\\', char(c)};
+      else if (c >= 0x20 && c < 0x7F)
+        out += char(c);
+      else
+        std::snprintf(buf, sizeof buf, "\\x%02x", c), out += buf;
+    }
+    return out + "\"";
+  };
+  for (size_t n = 0; n <= 40; ++n) {
+    std::string run;
+    for (size_t i = 0; i < n; ++i)
+      run += char('a' + i % 26);
+    for (const std::string &text :
+         {run, "\t" + run, run + "\"", run.substr(0, n / 2) + "\\" + run.substr(n / 2),
+          run + "\x80" + run}) {
+      std::string out;
+      kv::AppendQuoted(out, text);
+      EXPECT_EQ(out, slow(text)) << "run of " << n;
+    }
   }
 }
 
@@ -73,13 +104,17 @@ TEST(DumpText, CharacterFieldsEndAtTheirLastText) {
 }
 
 // Every width and sign of field, at the values where the digits change in
-// number and at the ends of its range.
+// number, where the bits change in number (which guide the count of
+// digits) and at the ends of its range.
 TEST(DumpText, NumbersAreTheirDecimalText) {
-  const int64_t values[] = {0,     1,          9,           10,          11,          99,
-                            100,   101,        999,         1000,        9999,        10000,
-                            32767, -1,         -9,          -10,         -32768,      65535,
-                            99999, 100000,     999999999,   1000000000,  2147483647,  -99,
-                            -100,  -999999999, -1000000000, -2147483647, -2147483648, 4294967295};
+  std::vector<int64_t> values = {0,           12345678,    -87654321,  2147483647,
+                                 -2147483647, -2147483648, 4294967295, 4294967294};
+  for (int64_t p = 1; p <= 1000000000; p *= 10)
+    for (int64_t v : {p - 1, p, p + 1})
+      values.insert(values.end(), {v, -v});
+  for (int bits = 1; bits < 32; ++bits)
+    for (int64_t v : {(int64_t(1) << bits) - 1, int64_t(1) << bits})
+      values.insert(values.end(), {v, -v});
   auto field = [](const std::string &text, const std::string &key) {
     const size_t at = text.find(" " + key + "=");
     if (at == std::string::npos) return std::string("(none)");
