@@ -173,8 +173,12 @@ void CompPut(int16_t comp, Comp *rec) {
   if (rec->Cluster < 0 || rec->Cluster > COMP_MAX) ComErrInt(21435, rec->Cluster);
   rec->rotation = ReduceAngle(rec->rotation);
   if (db.bulk) {
-    DbExtend(rec->xmin, rec->ymin);
-    DbExtend(rec->xmax, rec->ymax);
+    // The stored box widens the board as a computed one would: only a
+    // component with a footprint has one, and never an empty one.
+    if (rec->footprint != 0 && rec->xmin <= rec->xmax && rec->ymin <= rec->ymax) {
+      DbExtend(rec->xmin, rec->ymin);
+      DbExtend(rec->xmax, rec->ymax);
+    }
   } else if (rec->footprint != 0) {
     computeBox(*rec);
   }

@@ -361,6 +361,35 @@ TEST_F(BoardFile, ARouteWidensTheExtentOfALoadedBoard) {
   expectSameFile("second.vek", "third.vek");
 }
 
+// A component without a footprint has no box of its own: whatever its
+// record holds there widens no board, built or loaded.
+TEST_F(BoardFile, AComponentWithoutFootprintWidensNoLoadedBoard) {
+  ASSERT_EQ(load(boardbytes::board()), 1);
+  Comp c;
+  CompGet(1, &c);
+  c.name = 0;
+  c.id = 0;
+  c.footprint = 0;
+  c.xmin = 1245184, c.ymin = 786432040, c.xmax = 393216000, c.ymax = -589824;
+  CompPut(CompCreate(), &c);
+  Db built;
+  DbGet(&built);
+  save("first.vek");
+  const char *files[] = {"first.vek", "second.vek", "third.vek"};
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(files[round]);
+    closeAllBoards();
+    ASSERT_EQ(DbLoad((dir / files[round - 1]).c_str(), 1), 1);
+    Db h;
+    DbGet(&h);
+    EXPECT_EQ(h.UserDiv, built.UserDiv) << "not rescaled";
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(h.extent[i], built.extent[i]) << i;
+    save(files[round]);
+  }
+  expectSameFile("second.vek", "third.vek");
+}
+
 // A kind whose count reaches the last 16-bit index still saves, loads and
 // saves again: no walk over a kind wraps its index.
 TEST_F(BoardFile, AKindFilledToItsLastIndexSavesAndLoads) {
