@@ -7,6 +7,7 @@
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
 #include "boarddb/core/first_index.h"
+#include "boarddb/reconnect/chain.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/heap.h"
 #include "platform/clock.h"
@@ -17,6 +18,7 @@ namespace {
 // Newest first.
 std::list<std::unique_ptr<Database>> g_contexts;
 Database *g_current = nullptr;
+uint64_t g_lastSerial = 0;
 
 } // namespace
 
@@ -56,6 +58,9 @@ void DbClose() {
                          [](const auto &c) { return c.get() == g_current; });
   if (!g_current || it == g_contexts.end()) return;
   DbFreeTables();
+  // Pieces collected from this board and never rebuilt would otherwise be
+  // handed to the next board's rebuild.
+  ReconnForget(g_current->serial);
   HeapDeassign(g_current->id);
   g_contexts.erase(it);
   g_current = g_contexts.empty() ? nullptr : g_contexts.front().get();
@@ -89,6 +94,7 @@ extern "C" int16_t CreateDatabase(const char *name) {
   db->name = std::string(name ? name : "").substr(0, 512);
   DefaultDb(db->hdr);
   db->created = int64_t(platform::Now());
+  db->serial = ++g_lastSerial;
   g_current = db.get();
   g_contexts.push_front(std::move(db));
   return 1;

@@ -43,6 +43,10 @@ struct Database {
   // their per-record checks and derived values.
   bool bulk = false;
   int64_t created = 0; // seconds
+  // Unique in the process: unlike the id (a heap number) and the address,
+  // never given to a later context, so state kept for one board can tell
+  // that it belongs to no board that is open.
+  uint64_t serial = 0;
   AltState alt;
 
   // The record stores, in the order DbInit builds them.

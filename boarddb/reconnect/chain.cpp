@@ -35,6 +35,10 @@ bool padOn(const ChainNode *padded, int layer) {
 ReconnState &Reconn() { return g_state; }
 
 ChainNode *NewNode() {
+  if (g_state.arena.empty()) {
+    const Database *db = CurrentDb();
+    g_state.board = db ? db->serial : 0;
+  }
   g_state.arena.emplace_back();
   return &g_state.arena.back();
 }
@@ -91,6 +95,12 @@ void ReconnReset() {
   s.filed.clear();
   ClearWorkLists(s.net);
   s.arena.clear();
+  s.board = 0;
+  ++s.list0Version; // list 0 is gone with the table
+}
+
+void ReconnForget(uint64_t board) {
+  if (board != 0 && g_state.board == board) ReconnReset();
 }
 
 bool NodesJoin(const ChainNode *x, const ChainNode *y) {

@@ -84,6 +84,8 @@ struct ReconnState {
   int16_t net = 0;
   int32_t pinCount = 0;
   int32_t converted = 0;
+  // The serial of the board the nodes were made from; 0 while there are none.
+  uint64_t board = 0;
 };
 
 ReconnState &Reconn();
@@ -102,6 +104,9 @@ ChainNode *AppendPinCopy(ChainNode *last, const ChainNode *target, uint16_t widt
 void ClearWorkLists(int16_t net);
 // Forgets the piece table and every node.
 void ReconnReset();
+// Resets when the nodes were made from the board of this serial, which is
+// closing.
+void ReconnForget(uint64_t board);
 
 // The joining rule for two nodes that meet at one point.
 bool NodesJoin(const ChainNode *x, const ChainNode *y);

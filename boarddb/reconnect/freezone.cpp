@@ -15,7 +15,7 @@ namespace {
 constexpr int32_t CELL = 1024;
 
 struct FreeZone {
-  const Database *db = nullptr;
+  uint64_t board = 0; // the serial of the board the cells were found on
   uint64_t version = ~0ull;
   std::unordered_set<uint64_t> cells;
   int32_t reach = 0;
@@ -49,7 +49,7 @@ void rebuild() {
     g_zone.cells.insert(cellKey(cellOf(n->ex), cellOf(n->ey)));
   }
   g_zone.reach = padReachAll();
-  g_zone.db = CurrentDb();
+  g_zone.board = CurrentDb()->serial;
   g_zone.version = Reconn().list0Version;
 }
 
@@ -57,7 +57,7 @@ void rebuild() {
 
 bool FreePieceNear(const int32_t box[4]) {
   if (!ChainLists() || !ChainLists()[0]) return false;
-  if (g_zone.db != CurrentDb() || g_zone.version != Reconn().list0Version) rebuild();
+  if (g_zone.board != CurrentDb()->serial || g_zone.version != Reconn().list0Version) rebuild();
   // Two reaches: a free pin's pad may hold a net's track end, and the net's
   // pad may hold the free track's.
   const int64_t r = 2 * int64_t(g_zone.reach) + 1;

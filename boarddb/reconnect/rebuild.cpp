@@ -372,6 +372,9 @@ void startNet(int16_t net) {
   NetRef(net);
   ClearWorkLists(net);
   ringClear();
+  // A call that ended in a fatal error may have left nodes here that a
+  // reset has freed since.
+  g_freeOrder.clear();
   g_viaReach = -1;
 }
 

@@ -589,3 +589,23 @@ TEST(RecordLayout, LyingCountsNeverReadPastTheRecord) {
 }
 
 } // namespace
+
+// The bytes a record is encoded into hold nothing of what lay there before:
+// a file written through a reused block depends on the board alone.
+TEST(RecordLayout, EncodingWritesEveryByteOfTheRecord) {
+  auto rec = std::make_unique<uint64_t[]>(RECORD_MAX_SIZE / 8 + 1);
+  std::vector<uint8_t> zeros(RECORD_MAX_SIZE + 8, 0x00), ones(RECORD_MAX_SIZE + 8, 0xFF);
+  for (int16_t kind = 1; kind <= KIND_PINMAP; ++kind) {
+    if (kind == KIND_NAME || kind == KIND_NOTE || kv::RecordFixedSize(kind) == 0) continue;
+    std::vector<uint8_t> head(kv::RecordFixedSize(kind), 0x5A);
+    kv::RecordItems items{};
+    if (kv::RecordItemsOf(kind, items)) {
+      poke(head, items.countAt, 2, 3);
+      head.resize(head.size() + 3 * items.itemSize, 0x5A);
+    }
+    ASSERT_TRUE(kv::DecodeRecord(kind, head.data(), head.size(), rec.get())) << kind;
+    const size_t size = kv::EncodeRecord(kind, rec.get(), zeros.data());
+    ASSERT_EQ(kv::EncodeRecord(kind, rec.get(), ones.data()), size) << kind;
+    EXPECT_TRUE(std::equal(zeros.begin(), zeros.begin() + long(size), ones.begin())) << kind;
+  }
+}

@@ -3,6 +3,7 @@
 // another tool, and the inputs a run refuses.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -217,6 +218,30 @@ TEST(Protelimp, ValuesPastTheBoardsRangeStopAtItsEdge) {
   ASSERT_EQ(r.exit, 0) << r.err;
   EXPECT_TRUE(has(r.err, "A value too far from the origin for a board")) << r.err;
   EXPECT_EQ(countLines(r.err, "A value too far from the origin"), 2) << "once per line";
+}
+
+// Pads far wider than the copper near them: loose copper finds the pads
+// it ends on by the corners there are, not by every cell a pad covers, so
+// a footprint of such pads is read in a moment.
+TEST(Protelimp, LooseCopperOnHugePadsFindsItsNetQuickly) {
+  Folder t;
+  std::string pcb = "PCB FILE 4\nCOMP\nR1\nRES\n\n 0 0 0 0 0 0\n 0 0 0 0 0 0\n1000 1000 0 0 0\n";
+  for (int pin = 1; pin <= 64; ++pin)
+    pcb += "CP\n1000 1000 600000 600000 1 30 1 13\n" + std::to_string(pin) + "\n";
+  pcb += "ENDCOMP\nCOMP\nR2\nRES\n\n 0 0 0 0 0 0\n 0 0 0 0 0 0\n2000 1000 0 0 0\n"
+         "CP\n2000 1000 60 60 1 30 1 13\n1\nENDCOMP\nFT\n1000 1000 2000 1000 12 1\nENDPCB\n";
+  testutil::writeFile(t / "in.pcb", pcb);
+  const auto start = std::chrono::steady_clock::now();
+  Result r = t.extract(t / "in.pcb", "inch.tpl");
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string d = t.dump();
+  // Every pad of R1 lies under the track's end: one net with all of them.
+  EXPECT_EQ(countLines(d, "net ", {"name=\"NET1\""}), 1) << d;
+  EXPECT_EQ(countLines(d, "net ", {"name=\"NET2\""}), 0) << d;
+  EXPECT_GE(countLines(d, "conn ", {" net=1 "}), 64) << d;
+  // Looking up every cell of the 64 pads' boxes one by one took half a minute.
+  EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 // The real version 4 board that another tool wrote.

@@ -201,4 +201,25 @@ TEST_F(Reconnect, FreeTracksTheNetUsesLeaveListZero) {
   expectConsistent();
 }
 
+// Pieces collected on a board that closed before they were rebuilt are
+// gone with it: the next board's rebuild sees only its own routes, as it
+// would in a process that never had the other board.
+TEST_F(Reconnect, PiecesOfAClosedBoardReachNoOtherBoard) {
+  const int16_t mine = kv::DbCurrent();
+  CreateDatabase("other.vek");
+  DbInit();
+  // A free track there that would join pins A and B of the board below.
+  auto stale = routeRecord(0, 0, 0, 0, 0, {{0, 0, on(1)}, {1000, 0, 0}});
+  SegAdd(stale.get());
+  kv::DbClose();
+  kv::DbSelect(mine);
+  int16_t n = namedNet("N");
+  int16_t a = part(0, 0, "A"), b = part(1000, 0, "B");
+  link(n, a, 1, b, 1);
+  const std::string unrouted = describe(n);
+  kv::NetRebuildAll();
+  EXPECT_EQ(describe(n), unrouted);
+  expectConsistent();
+}
+
 } // namespace

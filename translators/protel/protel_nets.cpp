@@ -276,22 +276,45 @@ padGroup(const std::vector<Piece> &pieces, std::vector<size_t> &parent,
   reach = std::min(reach, int32_t(1) << 24);
   constexpr int kCellShift = 12;
   size_t found = SIZE_MAX;
-  for (int64_t cx = (int64_t(pad.x) - reach) >> kCellShift;
-       cx <= (int64_t(pad.x) + reach) >> kCellShift; ++cx)
-    for (int64_t cy = (int64_t(pad.y) - reach) >> kCellShift;
-         cy <= (int64_t(pad.y) + reach) >> kCellShift; ++cy) {
+  auto visit = [&](const std::vector<std::pair<size_t, size_t>> &in) {
+    for (const auto &[i, k] : in) {
+      const ConnCorner &c = pieces[i].corners[k];
+      const int layer = int(c.info >> CORNER_LAYER_SHIFT);
+      if (!onPad(pad.thru, pad.x, pad.y, layer, layers, c.x, c.y)) continue;
+      const size_t root = findRoot(parent, i);
+      if (found == SIZE_MAX) found = root;
+      // A pad joins the groups that end on it.
+      else if (root != found)
+        parent[root] = found;
+    }
+  };
+  const int64_t x1 = (int64_t(pad.x) - reach) >> kCellShift,
+                x2 = (int64_t(pad.x) + reach) >> kCellShift,
+                y1 = (int64_t(pad.y) - reach) >> kCellShift,
+                y2 = (int64_t(pad.y) + reach) >> kCellShift;
+  if ((x2 - x1 + 1) * (y2 - y1 + 1) > int64_t(cornersIn.size())) {
+    // A pad wider than the copper around it: the cells that hold corners
+    // are fewer than the pad's, and are taken in the order the pad's would
+    // be, so the groups come out alike.
+    struct Hit {
+      int64_t cx, cy;
+      const std::vector<std::pair<size_t, size_t>> *in;
+    };
+    std::vector<Hit> hits;
+    for (const auto &[key, in] : cornersIn) {
+      const int64_t cx = int32_t(uint32_t(key >> 32)), cy = int32_t(uint32_t(key));
+      if (cx >= x1 && cx <= x2 && cy >= y1 && cy <= y2) hits.push_back({cx, cy, &in});
+    }
+    std::sort(hits.begin(), hits.end(),
+              [](const Hit &a, const Hit &b) { return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy; });
+    for (const Hit &h : hits)
+      visit(*h.in);
+    return found;
+  }
+  for (int64_t cx = x1; cx <= x2; ++cx)
+    for (int64_t cy = y1; cy <= y2; ++cy) {
       auto it = cornersIn.find(cellOf(int32_t(cx << kCellShift), int32_t(cy << kCellShift)));
-      if (it == cornersIn.end()) continue;
-      for (const auto &[i, k] : it->second) {
-        const ConnCorner &c = pieces[i].corners[k];
-        const int layer = int(c.info >> CORNER_LAYER_SHIFT);
-        if (!onPad(pad.thru, pad.x, pad.y, layer, layers, c.x, c.y)) continue;
-        const size_t root = findRoot(parent, i);
-        if (found == SIZE_MAX) found = root;
-        // A pad joins the groups that end on it.
-        else if (root != found)
-          parent[root] = found;
-      }
+      if (it != cornersIn.end()) visit(it->second);
     }
   return found;
 }
