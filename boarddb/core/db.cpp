@@ -222,9 +222,22 @@ void DbFixIds() {
   } running;
   // New ids must not collide with any id in use. The walks count in int: a
   // kind may hold 32767 records, the last number an int16_t reaches.
+  // The ids read here, kind after kind, serve the search for duplicates
+  // until the first id is renewed: a renewal writes a record, which may
+  // change others, so from then on each id is read again.
+  std::vector<int32_t> ids;
+  size_t total = 0;
   for (const IdKind &k : kIdKinds)
-    for (int i = 1; i <= db->hdr.*k.count; ++i)
-      db->hdr.idCounter = std::min(db->hdr.idCounter, k.idOf(int16_t(i)));
+    total += size_t(std::max<int>(db->hdr.*k.count, 0));
+  ids.reserve(total);
+  for (const IdKind &k : kIdKinds)
+    for (int i = 1; i <= db->hdr.*k.count; ++i) {
+      const int32_t id = k.idOf(int16_t(i));
+      ids.push_back(id);
+      db->hdr.idCounter = std::min(db->hdr.idCounter, id);
+    }
+  bool renewed = false;
+  size_t read = 0;
   // The ids of one kind seen so far, in a table of twice the kind's count
   // (id 0 marks an empty slot: such a record has no id to compare).
   std::vector<int32_t> seen;
@@ -234,16 +247,18 @@ void DbFixIds() {
     while (size < 2 * size_t(std::max(n, 0)))
       size *= 2;
     seen.assign(size, 0);
-    for (int i = 1; i <= n; ++i) {
-      int32_t id = k.idOf(int16_t(i));
+    for (int i = 1; i <= n; ++i, ++read) {
+      int32_t id = renewed || read >= ids.size() ? k.idOf(int16_t(i)) : ids[read];
       if (id == 0) continue; // never stored: no id yet
       size_t at = size_t(HashMix(uint32_t(id))) & (size - 1);
       while (seen[at] != 0 && seen[at] != id)
         at = (at + 1) & (size - 1);
-      if (seen[at] == id)
+      if (seen[at] == id) {
         k.renew(int16_t(i), DbNewId());
-      else
+        renewed = true;
+      } else {
         seen[at] = id;
+      }
     }
   }
 }
