@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
@@ -33,23 +34,33 @@ struct Slot {
   int width = 0;       // of the text last drawn
   std::string text;    // last drawn, at most 255 characters
   std::string written; // last written to the console
+  // Elsewhere than on a terminal: when the line was last written, and
+  // whether it changed since within the interval.
+  bool writtenOnce = false;
+  Clock::time_point writtenAt;
+  bool held = false;
 };
 
 std::array<Slot, kStatusLast + 1> g_slots;
 platform::Canvas g_canvas;
 bool g_interrupted = false;
 
-// The console side of the status lines. A line that changes again within
-// the interval after it was shown is held back; its newest text is shown
-// when the interval is over and the job writes or polls again, when
-// another line changes, before a box and at the end.
+// The console side of the status lines. On a terminal the block is redrawn
+// when a line changes, but a line that changes again within the interval
+// after it was drawn is held. Elsewhere a line that changes again within the
+// interval after it was written is held back, whatever other lines do in
+// between: a job that writes its progress on several lines in turn would
+// otherwise write every step. The newest text of every held line is shown
+// when its interval is over and the job writes or polls again, before
+// another line is written, before a box and at the end.
 struct Console {
   bool decided = false; // whether standard error is a terminal
   bool terminal = false;
-  int lastLine = -1; // shown last, and when
-  Clock::time_point lastTime;
-  int heldLine = -1; // changed since it was shown
-  int drawn = 0;     // on a terminal: lines in the block on screen
+  std::vector<int> held;     // not on a terminal: the newest change last
+  bool redrawHeld = false;   // on a terminal: a change is not on screen yet
+  int drawnLine = -1;        // on a terminal: the line that caused the last redraw
+  Clock::time_point drawnAt; // ... and when
+  int drawn = 0;             // on a terminal: lines in the block on screen
 };
 Console g_console;
 bool g_flushAtExit = false;
@@ -93,22 +104,43 @@ void redrawBlock() {
   g_console.drawn = count;
 }
 
-// Shows line n now (and, elsewhere than on a terminal, a held line first).
-void show(int n) {
-  if (g_console.terminal) {
-    redrawBlock();
-  } else {
-    if (g_console.heldLine >= 0 && g_console.heldLine != n) writeLine(g_console.heldLine);
-    writeLine(n);
+void redrawNow(Clock::time_point now) {
+  redrawBlock();
+  g_console.redrawHeld = false;
+  g_console.drawnAt = now;
+}
+
+void writeNow(int n, Clock::time_point now) {
+  Slot &s = g_slots[size_t(n)];
+  writeLine(n);
+  s.held = false;
+  s.writtenOnce = true;
+  s.writtenAt = now;
+}
+
+// Writes the held lines whose interval is over (all of them when all is
+// set), other than except, in the order of their newest changes.
+void writeHeld(Clock::time_point now, bool all, int except = -1) {
+  auto &held = g_console.held;
+  size_t kept = 0;
+  for (int n : held) {
+    Slot &s = g_slots[size_t(n)];
+    if (n != except && (all || now - s.writtenAt >= kConsoleInterval))
+      writeNow(n, now);
+    else
+      held[kept++] = n;
   }
-  g_console.heldLine = -1;
-  g_console.lastLine = n;
-  g_console.lastTime = Clock::now();
+  held.resize(kept);
 }
 
 void showHeldWhenDue() {
-  if (g_console.heldLine >= 0 && Clock::now() - g_console.lastTime >= kConsoleInterval)
-    show(g_console.heldLine);
+  if (g_console.terminal) {
+    if (!g_console.redrawHeld) return;
+    const Clock::time_point now = Clock::now();
+    if (now - g_console.drawnAt >= kConsoleInterval) redrawNow(now);
+    return;
+  }
+  if (!g_console.held.empty()) writeHeld(Clock::now(), false);
 }
 
 void atExit() { FlushStatus(); }
@@ -122,11 +154,28 @@ void showOnConsole(int n) {
     g_flushAtExit = true;
     std::atexit(atExit);
   }
-  if (n == g_console.lastLine && Clock::now() - g_console.lastTime < kConsoleInterval) {
-    g_console.heldLine = n;
+  const Clock::time_point now = Clock::now();
+  if (g_console.terminal) {
+    if (n == g_console.drawnLine && now - g_console.drawnAt < kConsoleInterval) {
+      g_console.redrawHeld = true;
+      return;
+    }
+    redrawNow(now);
+    g_console.drawnLine = n;
     return;
   }
-  show(n);
+  Slot &s = g_slots[size_t(n)];
+  if (s.writtenOnce && now - s.writtenAt < kConsoleInterval) {
+    // Kept in the order of their newest changes.
+    if (s.held) std::erase(g_console.held, n);
+    g_console.held.push_back(n);
+    s.held = true;
+    return;
+  }
+  // What changed before this line is written before it, and stays in order.
+  writeHeld(now, true, n);
+  if (s.held) std::erase(g_console.held, n);
+  writeNow(n, now);
 }
 
 } // namespace
@@ -178,7 +227,11 @@ std::string StatusText(int n) {
 platform::Canvas &MainCanvas() { return g_canvas; }
 
 void FlushStatus() {
-  if (g_console.heldLine >= 0) show(g_console.heldLine);
+  if (g_console.terminal) {
+    if (g_console.redrawHeld) redrawNow(Clock::now());
+  } else if (!g_console.held.empty()) {
+    writeHeld(Clock::now(), true);
+  }
   // What follows (a box, the shell's prompt) stays below the block; the
   // next status line starts a new one.
   g_console.drawn = 0;

@@ -17,21 +17,17 @@ namespace {
 
 // Newest first.
 std::list<std::unique_ptr<Database>> g_contexts;
-Database *g_current = nullptr;
 uint64_t g_lastSerial = 0;
 
 } // namespace
 
-Database *CurrentDb() { return g_current; }
+Database *g_currentDb = nullptr;
 
-Database &RequireDb(int32_t code) {
-  if (!g_current) ComErrVoid(code);
-  return *g_current;
-}
+void NoCurrentDb(int32_t code) { ComErrVoid(code); }
 
-bool DbBulk() { return g_current && g_current->bulk; }
+bool DbBulk() { return g_currentDb && g_currentDb->bulk; }
 void DbSetBulk(bool on) {
-  if (g_current) g_current->bulk = on;
+  if (g_currentDb) g_currentDb->bulk = on;
 }
 
 void DbFreeTables() {
@@ -55,15 +51,15 @@ void DbFreeTables() {
 
 void DbClose() {
   auto it = std::find_if(g_contexts.begin(), g_contexts.end(),
-                         [](const auto &c) { return c.get() == g_current; });
-  if (!g_current || it == g_contexts.end()) return;
+                         [](const auto &c) { return c.get() == g_currentDb; });
+  if (!g_currentDb || it == g_contexts.end()) return;
   DbFreeTables();
   // Pieces collected from this board and never rebuilt would otherwise be
   // handed to the next board's rebuild.
-  ReconnForget(g_current->serial);
-  HeapDeassign(g_current->id);
+  ReconnForget(g_currentDb->serial);
+  HeapDeassign(g_currentDb->id);
   g_contexts.erase(it);
-  g_current = g_contexts.empty() ? nullptr : g_contexts.front().get();
+  g_currentDb = g_contexts.empty() ? nullptr : g_contexts.front().get();
 }
 
 int16_t DbCurrent() { return RequireDb(5200303).id; }
@@ -71,7 +67,7 @@ int16_t DbCurrent() { return RequireDb(5200303).id; }
 void DbSelect(int16_t id) {
   for (auto &c : g_contexts)
     if (c->id == id) {
-      g_current = c.get();
+      g_currentDb = c.get();
       return;
     }
   ComErrInt(5200306, id);
@@ -95,7 +91,7 @@ extern "C" int16_t CreateDatabase(const char *name) {
   DefaultDb(db->hdr);
   db->created = int64_t(platform::Now());
   db->serial = ++g_lastSerial;
-  g_current = db.get();
+  g_currentDb = db.get();
   g_contexts.push_front(std::move(db));
   return 1;
 }

@@ -67,11 +67,19 @@ struct Database {
   MarkerStore markers;
 };
 
-// The current context, or null.
-Database *CurrentDb();
+// The current context, or null. Every store call asks for it, so it is
+// read inline; only CreateDatabase, DbSelect and DbClose change it.
+extern Database *g_currentDb;
+inline Database *CurrentDb() { return g_currentDb; }
+
+// The fatal error code (no detail) of a call that needs a current context.
+[[noreturn]] void NoCurrentDb(int32_t code);
 
 // The current context; without one, fatal error code (no detail).
-Database &RequireDb(int32_t code);
+inline Database &RequireDb(int32_t code) {
+  if (!g_currentDb) NoCurrentDb(code);
+  return *g_currentDb;
+}
 
 // Bulk mode of the current context (off without one).
 bool DbBulk();

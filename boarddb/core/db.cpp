@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "boarddb/core/database.h"
@@ -222,33 +223,32 @@ void DbFixIds() {
   } running;
   // New ids must not collide with any id in use. The walks count in int: a
   // kind may hold 32767 records, the last number an int16_t reaches.
-  // The ids read here, kind after kind, serve the search for duplicates
-  // until the first id is renewed: a renewal writes a record, which may
-  // change others, so from then on each id is read again.
-  std::vector<int32_t> ids;
-  size_t total = 0;
-  for (const IdKind &k : kIdKinds)
-    total += size_t(std::max<int>(db->hdr.*k.count, 0));
-  ids.reserve(total);
-  for (const IdKind &k : kIdKinds)
-    for (int i = 1; i <= db->hdr.*k.count; ++i) {
-      const int32_t id = k.idOf(int16_t(i));
-      ids.push_back(id);
-      db->hdr.idCounter = std::min(db->hdr.idCounter, id);
+  // The first walk keeps the ids it reads for the second, which reads them
+  // afresh only once an id has been renewed: a record stored again may
+  // change what others hold.
+  std::vector<int32_t> ids[std::size(kIdKinds)];
+  for (size_t k = 0; k < std::size(kIdKinds); ++k) {
+    const int n = db->hdr.*kIdKinds[k].count;
+    ids[k].resize(size_t(std::max(n, 0)) + 1);
+    for (int i = 1; i <= n; ++i) {
+      ids[k][size_t(i)] = kIdKinds[k].idOf(int16_t(i));
+      db->hdr.idCounter = std::min(db->hdr.idCounter, ids[k][size_t(i)]);
     }
+  }
   bool renewed = false;
-  size_t read = 0;
   // The ids of one kind seen so far, in a table of twice the kind's count
   // (id 0 marks an empty slot: such a record has no id to compare).
   std::vector<int32_t> seen;
-  for (const IdKind &k : kIdKinds) {
+  for (size_t kind = 0; kind < std::size(kIdKinds); ++kind) {
+    const IdKind &k = kIdKinds[kind];
     const int n = db->hdr.*k.count;
     size_t size = 16;
     while (size < 2 * size_t(std::max(n, 0)))
       size *= 2;
     seen.assign(size, 0);
-    for (int i = 1; i <= n; ++i, ++read) {
-      int32_t id = renewed || read >= ids.size() ? k.idOf(int16_t(i)) : ids[read];
+    for (int i = 1; i <= n; ++i) {
+      const bool kept = !renewed && size_t(i) < ids[kind].size();
+      int32_t id = kept ? ids[kind][size_t(i)] : k.idOf(int16_t(i));
       if (id == 0) continue; // never stored: no id yet
       size_t at = size_t(HashMix(uint32_t(id))) & (size - 1);
       while (seen[at] != 0 && seen[at] != id)
@@ -256,9 +256,8 @@ void DbFixIds() {
       if (seen[at] == id) {
         k.renew(int16_t(i), DbNewId());
         renewed = true;
-      } else {
+      } else
         seen[at] = id;
-      }
     }
   }
 }

@@ -61,6 +61,10 @@ template <class K> struct FirstIndex {
     deferring = on;
   }
 
+  // Room for adds notes, so that the notes of a load that knows its counts
+  // are never moved as they grow.
+  void ReserveDeferred(size_t adds) { pending.reserve(adds); }
+
   void Settle() const {
     if (pending.empty()) return;
     auto &self = const_cast<FirstIndex &>(*this);
@@ -83,8 +87,15 @@ private:
       ++count;
       return;
     }
+    if (e.many == 0 && e.one == index) return;
+    addHolder(e, index);
+  }
+
+  // A record more for the key of e, which one or more records hold: kept
+  // out of insert, so that the common first holder of a key costs no more
+  // than it needs.
+  [[gnu::noinline]] void addHolder(Entry &e, int16_t index) {
     if (e.many == 0) {
-      if (e.one == index) return;
       const int16_t one = e.one;
       const uint32_t many = newList(); // lists may move, the slots do not
       e.many = many;

@@ -164,9 +164,10 @@ void NameIncrement(char *buf, int16_t limit) {
 }
 
 void NamePrefetch(std::string_view v) {
-  const Database *db = CurrentDb();
   // A text of four characters or fewer is coded in its handle: no slot.
-  if (!db || db->names.slots.empty() || v.size() <= 4) return;
+  if (v.size() <= 4) return;
+  const Database *db = CurrentDb();
+  if (!db || db->names.slots.empty()) return;
   const uint32_t h = uint32_t(HashText(v));
   __builtin_prefetch(&db->names.slots[h & (db->names.slots.size() - 1)]);
 }

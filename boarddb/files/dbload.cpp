@@ -95,7 +95,11 @@ struct ReadGuard {
   }
 };
 
-bool initialised() { return CurrentDb() && CurrentDb()->hdr.initialised; }
+// Asked for every name record: the board is looked up once.
+bool initialised() {
+  const Database *db = CurrentDb();
+  return db && db->hdr.initialised;
+}
 
 // Records that live in the board's tables need them: a file without a board
 // header (a strategy file) gets the default board.
@@ -485,6 +489,23 @@ bool readRecord(LoadState &s, int16_t kind, int32_t size) {
 // The indexes a load adds a key to for nearly every record: while it reads,
 // their Adds wait, and they are entered together when the reading ends.
 void deferIndexes(Database &db, bool on) {
+  if (on) {
+    // The stores were sized from the header's counts: so many records come,
+    // a connection with two ends.
+    const size_t comps = db.comp.recs.capacity(), nets = db.net.recs.capacity(),
+                 conns = size_t(std::max<int32_t>(db.conn.capacity, 0)) + 1,
+                 obstacles = db.obs.slots.capacity(), texts = db.text.slots.capacity();
+    db.sym.byFold.ReserveDeferred(db.sym.recs.capacity());
+    db.comp.byName.ReserveDeferred(comps);
+    db.comp.bySym.ReserveDeferred(comps);
+    db.net.byName.ReserveDeferred(nets);
+    db.conn.byComp.ReserveDeferred(2 * conns);
+    db.conn.byPin.ReserveDeferred(2 * conns);
+    db.obs.byName.ReserveDeferred(obstacles);
+    db.obs.byId.ReserveDeferred(obstacles);
+    db.text.byName.ReserveDeferred(texts);
+  }
+  db.sym.byFold.Defer(on);
   db.comp.byName.Defer(on);
   db.comp.bySym.Defer(on);
   db.net.byName.Defer(on);
@@ -568,15 +589,21 @@ bool sharesItsItems(int16_t sym) {
 // something owns them and outlines when the board does; each obstacle a
 // source footprint owns is copied to every component that uses the
 // footprint.
+// Most obstacles are neither of the older kinds nor owned by a source
+// footprint: they are looked at where they are stored, and copied out only
+// to be stored again or copied.
 void copyObstacles() {
   std::unique_ptr<Obs> o(new Obs);
   for (int i = 1; i <= CurrentDb()->hdr.obsCount; ++i) {
-    if (ObsGet(i, o.get()) == 0) continue;
-    if (o->type == kObsAvoid || o->type == kObsNull) {
+    const ObsSlot &stored = ObsGetRef(int16_t(i));
+    if (!stored.stored) continue;
+    // Storing it again keeps its owner.
+    const int16_t sym = stored.head.owner;
+    if (stored.head.type == kObsAvoid || stored.head.type == kObsNull) {
+      ObsGet(i, o.get());
       o->type = o->owner != 0 ? kObsDetail : OBS_OUTLINE;
       ObsPut(i, o.get());
     }
-    const int16_t sym = o->owner;
     if (!sharesItsItems(sym)) continue;
     for (int16_t c = CompSymNext(0, sym); c != 0; c = CompSymNext(c, sym)) {
       ObsGet(i, o.get());
@@ -589,14 +616,16 @@ void copyObstacles() {
 // Texts a source footprint owns, other than those that stand for the
 // reference designator, footprint name and package, are copied to every
 // component that uses the footprint.
+// A text is copied out, its string resolved, only for a copy.
 void copyTexts() {
   Text t;
   for (int i = 1; i <= CurrentDb()->hdr.textCount; ++i) {
-    if (!TextRef(i)) continue;
-    TextGet(i, &t);
-    const int16_t sym = t.owner;
+    const Text *stored = TextRef(i);
+    if (!stored) continue;
+    const int16_t sym = stored->owner;
+    const uint8_t type = stored->type;
     if (!sharesItsItems(sym)) continue;
-    if (t.type == TEXT_REFDES || t.type == TEXT_SYMNAME || t.type == TEXT_PACKAGE) continue;
+    if (type == TEXT_REFDES || type == TEXT_SYMNAME || type == TEXT_PACKAGE) continue;
     for (int16_t c = CompSymNext(0, sym); c != 0; c = CompSymNext(c, sym)) {
       TextGet(i, &t);
       ownedBy(t, c);
@@ -615,15 +644,25 @@ void copySymTextsToComponents() {
     CompCopySymTexts(c, &known);
 }
 
+// Whether s is lower once A to Z are lowered, as FoldCase lowers them;
+// lower holds no upper-case letter.
+bool foldsTo(std::string_view s, std::string_view lower) {
+  if (s.size() != lower.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i] >= 'A' && s[i] <= 'Z' ? char(s[i] - 'A' + 'a') : s[i];
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
 // Component detail texts that show the value are value texts.
 void valueTexts() {
   Text t;
   for (int i = 1; i <= CurrentDb()->hdr.textCount; ++i) {
     const Text *stored = TextRef(i);
     if (!stored || stored->type != TEXT_COMPDETAIL) continue;
-    const std::string text =
-        FoldCase(std::string_view(stored->string, strnlen(stored->string, sizeof stored->string)));
-    if (text != FoldCase("&Value") && text != FoldCase("Value")) continue;
+    const std::string_view text(stored->string, strnlen(stored->string, sizeof stored->string));
+    if (!foldsTo(text, "&value") && !foldsTo(text, "value")) continue;
     t = *stored;
     t.type = TEXT_COMPVALUE;
     TextPut(i, &t);

@@ -128,8 +128,9 @@ void lookAhead(ReadChannel &c) {
     const uint8_t *f = c.buffer.get() + c.scan;
     const size_t kind = codec::GetU16(f), len = codec::GetU16(f + 2);
     if (len < 1 || len > c.end - c.scan - 4) break;
-    // A hint only: a name that is not what it should be misleads no one.
-    if (kind == size_t(KIND_NAME))
+    // A hint only: a name that is not what it should be misleads no one. A
+    // text of four characters or fewer is coded in its handle: no slot.
+    if (kind == size_t(KIND_NAME) && len > 5)
       NamePrefetch(std::string_view(reinterpret_cast<const char *>(f + 4), len - 1));
     c.scan += 4 + len;
   }

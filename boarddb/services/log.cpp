@@ -1,6 +1,8 @@
 // The log file and the debug output.
 #include "boarddb/services/log.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +37,59 @@ bool createEmpty(bool keepOpen) {
   return true;
 }
 
+// "korvel.log", kept open between lines: opening and closing it for each
+// one cost more than the line. Before each line the name is looked up again
+// and the file reopened when the name no longer leads to the file kept (the
+// log was removed, renamed or replaced, or the current folder changed), so
+// the line goes where opening the name would put it. While the file is
+// open its inode cannot be reused, so the same device and inode mean the
+// same file.
+struct KeptLog {
+  FILE *file = nullptr;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+KeptLog g_log;
+
+void closeLog() {
+  if (g_log.file) std::fclose(g_log.file);
+  g_log.file = nullptr;
+}
+
+// The log file to append a line to; null when it cannot be opened.
+FILE *logFile() {
+  struct stat st {};
+  const bool named = ::stat(kLogFile, &st) == 0;
+  if (g_log.file && named && st.st_dev == g_log.dev && st.st_ino == g_log.ino) return g_log.file;
+  closeLog();
+  // Not handed to programs this one starts.
+  FILE *f = std::fopen(kLogFile, "abe");
+  if (!f) return nullptr;
+  if (::fstat(fileno(f), &st) != 0) {
+    std::fclose(f);
+    return nullptr;
+  }
+  g_log = {f, st.st_dev, st.st_ino};
+  return f;
+}
+
+void appendLogLine(const char *line) {
+  FILE *f = logFile();
+  if (!f) return;
+  // Each line reaches the file as it is written, so the log is whole at any
+  // moment; a file that fails is let go and opened afresh next time.
+  const bool ok = platform::WriteText(f, line);
+  if (std::fflush(f) != 0 || !ok) closeLog();
+}
+
+// Two digits of v (0..99) at to; the first is a blank when v < 10 and
+// blank is set.
+char *twoDigits(char *to, int v, bool blank) {
+  to[0] = v < 10 && blank ? ' ' : char('0' + v / 10);
+  to[1] = char('0' + v % 10);
+  return to + 2;
+}
+
 } // namespace
 
 namespace kv {
@@ -61,15 +116,30 @@ void OutRestart() {
   }
 }
 
-std::string LogTimeText(std::time_t t) {
-  static const char *const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+void LogTimeChars(std::time_t t, char out[kLogTimeSize + 1]) {
+  static const char days[] = "SunMonTueWedThuFriSat";
+  static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
   std::tm tm{};
   localtime_r(&t, &tm);
-  char text[32];
-  std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d ", days[tm.tm_wday % 7],
-                months[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  char *p = out;
+  std::memcpy(p, days + 3 * (tm.tm_wday % 7), 3);
+  p[3] = ' ';
+  std::memcpy(p + 4, months + 3 * (tm.tm_mon % 12), 3);
+  p[7] = ' ';
+  p = twoDigits(p + 8, tm.tm_mday % 100, true);
+  *p++ = ' ';
+  p = twoDigits(p, tm.tm_hour % 100, false);
+  *p++ = ':';
+  p = twoDigits(p, tm.tm_min % 100, false);
+  *p++ = ':';
+  p = twoDigits(p, tm.tm_sec % 100, false);
+  *p++ = ' ';
+  *p = '\0';
+}
+
+std::string LogTimeText(std::time_t t) {
+  char text[kLogTimeSize + 1];
+  LogTimeChars(t, text);
   return text;
 }
 
@@ -78,6 +148,7 @@ std::string LogTimeText(std::time_t t) {
 extern "C" {
 
 void OutStr(const char *text) {
+  if (g_mode == 0) return;
   char line[kv::kTextMax + 2]; // the text, its line feed, the NUL
   char *end = lstrCpy(line, kv::kTextMax + 1, text);
   end[0] = '\n';
@@ -143,13 +214,13 @@ void OutFormat(const char *format, ...) {
 
 void LogStrStr(const char *text1, const char *text2) {
   char line[kv::kTextMax + 2]; // the line, its line feed, the NUL
-  lstrCpy(line, kv::kTextMax + 1, kv::LogTimeText(platform::Now()).c_str());
+  kv::LogTimeChars(platform::Now(), line);
   lstrCat(line, kv::kTextMax + 1, text1);
   char *end = lstrCat(line, kv::kTextMax + 1, text2);
   OutStr(line);
   end[0] = '\n';
   end[1] = '\0';
-  platform::AppendText(kLogFile, line);
+  appendLogLine(line);
 }
 
 void LogStr(const char *text) { LogStrStr(text, ""); }

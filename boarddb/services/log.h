@@ -1,8 +1,9 @@
 // The log file and the debug output.
 //
 // The log "korvel.log" in the current folder collects time-stamped lines a
-// user may read after a run; it is opened and closed for every line, so it is
-// whole at any moment, and a log that cannot be opened is skipped silently.
+// user may read after a run; each line reaches the file as it is written, so
+// it is whole at any moment and may be removed between lines, and a log that
+// cannot be opened is skipped silently.
 // The debug output carries a developer's trace in debug mode, to the
 // debugger (mode 2) or to "debug.lis" in the current folder, kept open
 // (mode 3) or reopened for every line (mode 4); mode 0 writes nothing. Every
@@ -36,5 +37,8 @@ int OutputMode();
 // The 20 characters that begin every log line: "Www Mmm dd hh:mm:ss "
 // in local time.
 std::string LogTimeText(std::time_t t);
+inline constexpr int kLogTimeSize = 20;
+// The same 20 characters and a NUL into out.
+void LogTimeChars(std::time_t t, char out[kLogTimeSize + 1]);
 } // namespace kv
 #endif // KORVEL_BOARDDB_INTERNAL

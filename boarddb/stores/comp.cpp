@@ -107,6 +107,8 @@ void CompInit() {
   db.comp.exists = true;
   db.comp.recs.reserve(size_t(std::clamp<int>(db.hdr.compCount, 0, COMP_MAX)) + 1);
   db.comp.byName.Reserve(db.comp.recs.capacity());
+  // A board's components use at most as many footprints.
+  db.comp.bySym.Reserve(db.comp.recs.capacity());
   db.comp.recs.resize(1);
   db.hdr.compCount = 0;
 }
@@ -171,8 +173,12 @@ void CompPut(int16_t comp, Comp *rec) {
   if (rec->Cluster < 0 || rec->Cluster > COMP_MAX) ComErrInt(21435, rec->Cluster);
   rec->rotation = ReduceAngle(rec->rotation);
   if (db.bulk) {
-    DbExtend(rec->xmin, rec->ymin);
-    DbExtend(rec->xmax, rec->ymax);
+    // The stored box widens the board as a computed one would: only a
+    // component with a footprint has one, and never an empty one.
+    if (rec->footprint != 0 && rec->xmin <= rec->xmax && rec->ymin <= rec->ymax) {
+      DbExtend(rec->xmin, rec->ymin);
+      DbExtend(rec->xmax, rec->ymax);
+    }
   } else if (rec->footprint != 0) {
     computeBox(*rec);
   }

@@ -313,6 +313,9 @@ void ConnInit() {
   db.conn.slots.reserve(size_t(db.conn.capacity) + 1);
   // Each end of a connection keys its component and its pin.
   db.conn.byPin.Reserve(2 * size_t(db.conn.capacity));
+  // The components at the ends are among the board's, which CompInit has
+  // made room for already.
+  db.conn.byComp.Reserve(std::min(2 * size_t(db.conn.capacity), db.comp.recs.capacity()));
   db.conn.slots.resize(1);
 }
 

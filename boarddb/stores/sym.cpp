@@ -22,7 +22,10 @@ SymEntry &entryAt(Database &db, int16_t sym, int32_t indexCode, int32_t tableCod
   return db.sym.recs[size_t(sym)];
 }
 
-std::string foldedName(uint32_t h) { return FoldCase(NameStr(h)); }
+std::string foldedName(uint32_t h) {
+  char coded[16];
+  return FoldCase(NameText(h, coded));
+}
 
 // The pad of a footprint for SymGetPad and its family: the footprint
 // record's own pad, placed.

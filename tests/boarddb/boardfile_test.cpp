@@ -215,6 +215,35 @@ TEST_F(BoardFile, AnOlderFileKeepsTheFootprintsDetailTextsToTheFootprint) {
   }
 }
 
+// A component detail text shows the value when its text is Value or &Value
+// in any case of its letters, and only then.
+TEST_F(BoardFile, DetailTextsThatSayValueInAnyCaseBecomeValueTexts) {
+  struct Case {
+    const char *text;
+    bool value;
+  } cases[] = {
+      {"&Value", true},  {"VALUE", true},     {"&vALUE", true},  {"value", true},
+      {"Values", false}, {"&Valu", false},    {"Value ", false}, {"&&Value", false},
+      {"V&alue", false}, {"VALU\xc9", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    closeAllBoards();
+    auto spell = [&](uint16_t kind, Rec &r) {
+      if (kind == KIND_TEXT && r.b.substr(55, 6) == "&Value")
+        r.text(55, std::string(c.text) + std::string(8, '\0'));
+    };
+    ASSERT_EQ(load(boardbytes::board(boardbytes::altered(spell))), 1);
+    for (int16_t comp = 1; comp <= 2; ++comp) {
+      SCOPED_TRACE(comp);
+      std::vector<int> types;
+      for (int16_t t = TextCompFirst(comp); t != 0; t = TextNext(t))
+        types.push_back(kv::TextRef(t)->type);
+      EXPECT_EQ(types, std::vector<int>{c.value ? kv::TEXT_COMPVALUE : kv::TEXT_COMPDETAIL});
+    }
+  }
+}
+
 // The net-space rules of net GND come as attributes after its connection;
 // the connection's rule flag follows what the net's flags end as, also for
 // a connection that comes after them, and once the load is over a change
@@ -376,6 +405,35 @@ TEST_F(BoardFile, ARouteWidensTheExtentOfALoadedBoard) {
     EXPECT_EQ(h.UserDiv, built.UserDiv) << "not rescaled";
     EXPECT_GE(h.extent[2], farX);
     EXPECT_GE(h.extent[3], farY);
+    save(files[round]);
+  }
+  expectSameFile("second.vek", "third.vek");
+}
+
+// A component without a footprint has no box of its own: whatever its
+// record holds there widens no board, built or loaded.
+TEST_F(BoardFile, AComponentWithoutFootprintWidensNoLoadedBoard) {
+  ASSERT_EQ(load(boardbytes::board()), 1);
+  Comp c;
+  CompGet(1, &c);
+  c.name = 0;
+  c.id = 0;
+  c.footprint = 0;
+  c.xmin = 1245184, c.ymin = 786432040, c.xmax = 393216000, c.ymax = -589824;
+  CompPut(CompCreate(), &c);
+  Db built;
+  DbGet(&built);
+  save("first.vek");
+  const char *files[] = {"first.vek", "second.vek", "third.vek"};
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(files[round]);
+    closeAllBoards();
+    ASSERT_EQ(DbLoad((dir / files[round - 1]).c_str(), 1), 1);
+    Db h;
+    DbGet(&h);
+    EXPECT_EQ(h.UserDiv, built.UserDiv) << "not rescaled";
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(h.extent[i], built.extent[i]) << i;
     save(files[round]);
   }
   expectSameFile("second.vek", "third.vek");

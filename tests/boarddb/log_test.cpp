@@ -1,6 +1,11 @@
 // The log line form and the debug output modes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "boarddb/services/log.h"
@@ -31,6 +36,7 @@ TEST(LogTime, TwentyCharactersBeforeTheText) {
       {1700000000, "Tue Nov 14 22:13:20 "},
       {1199239435, "Wed Jan  2 02:03:55 "}, // day of month right-aligned
       {0, "Thu Jan  1 00:00:00 "},
+      {1703980799, "Sat Dec 30 23:59:59 "},
   };
   InFolder in;
   for (const auto &c : cases)
@@ -61,6 +67,69 @@ TEST(LogStr, AnUnwritableLogIsSkipped) {
   std::filesystem::create_directory("korvel.log"); // cannot be opened as a file
   LogStr("nothing happens");
   EXPECT_TRUE(std::filesystem::is_directory("korvel.log"));
+}
+
+// The log stays open between lines, yet each line goes where opening
+// "korvel.log" in the current folder at that moment would put it.
+TEST(LogStr, EachLineGoesToTheLogTheNameNowLeadsTo) {
+  InFolder in;
+  LogStr("one");
+  std::filesystem::remove("korvel.log"); // removed between lines
+  LogStr("two");
+  EXPECT_EQ(readFile("korvel.log"), "Tue Nov 14 22:13:20 two\r\n");
+
+  std::filesystem::rename("korvel.log", "old.log"); // moved away
+  LogStr("three");
+  EXPECT_EQ(readFile("old.log"), "Tue Nov 14 22:13:20 two\r\n");
+  EXPECT_EQ(readFile("korvel.log"), "Tue Nov 14 22:13:20 three\r\n");
+
+  // Another program appends in between: the lines stay in order.
+  { std::ofstream(in.t.path + "/korvel.log", std::ios::app) << "other\r\n"; }
+  LogStr("four");
+  EXPECT_EQ(readFile("korvel.log"),
+            "Tue Nov 14 22:13:20 three\r\nother\r\nTue Nov 14 22:13:20 four\r\n");
+
+  // Replaced by a file of the same name.
+  std::filesystem::remove("korvel.log");
+  testutil::writeFile("korvel.log", "new\r\n");
+  LogStr("five");
+  EXPECT_EQ(readFile("korvel.log"), "new\r\nTue Nov 14 22:13:20 five\r\n");
+
+  // Another folder, another log.
+  {
+    TempDir other;
+    testutil::ChdirGuard cwd{other.path};
+    LogStr("elsewhere");
+    EXPECT_EQ(readFile("korvel.log"), "Tue Nov 14 22:13:20 elsewhere\r\n");
+  }
+  LogStr("back");
+  EXPECT_EQ(readFile("korvel.log"),
+            "new\r\nTue Nov 14 22:13:20 five\r\nTue Nov 14 22:13:20 back\r\n");
+
+  // A name that no longer leads to a file is skipped, and a file there
+  // again is written again.
+  std::filesystem::remove("korvel.log");
+  std::filesystem::create_directory("korvel.log");
+  LogStr("skipped");
+  std::filesystem::remove("korvel.log");
+  LogStr("six");
+  EXPECT_EQ(readFile("korvel.log"), "Tue Nov 14 22:13:20 six\r\n");
+}
+
+// The log kept open is not handed to the programs a run starts.
+TEST(LogStr, TheOpenLogIsNotInherited) {
+  InFolder in;
+  LogStr("x");
+  const std::string log = std::filesystem::canonical("korvel.log");
+  int found = 0;
+  for (const auto &e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(e.path(), ec) != log) continue;
+    const int fd = std::stoi(e.path().filename().string());
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    ++found;
+  }
+  EXPECT_EQ(found, 1);
 }
 
 TEST(OutMode, ModesAndTheirFiles) {

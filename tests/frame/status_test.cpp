@@ -177,6 +177,39 @@ TEST(StatusConsole, ChangesAreWrittenAndRepeatsThrottled) {
   EXPECT_EQ(err, "step 1\nstep 2\nTester: done\n");
 }
 
+// A job that writes its progress on two lines in turn changes each line
+// far faster than it can be read: each line's repeats are throttled as if
+// it changed alone, and every line's newest text is written in the end.
+TEST(StatusConsole, LinesChangedInTurnAreThrottledEachAlone) {
+  Fresh f;
+  testing::internal::CaptureStderr();
+  frame::StatusLine(1, "Reading");
+  for (int i = 1; i <= 1000; ++i) {
+    frame::StatusPrintf(4, "Net %d", i);
+    frame::StatusPrintf(3, "Comp %d", i);
+  }
+  frame::StatusLine(4, "Net 1000 done");
+  frame::FlushStatus();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("Reading\nNet 1\nComp 1\n"), 0u);
+  EXPECT_LT(count(err, "Comp "), 100u);
+  EXPECT_LT(count(err, "Net "), 100u);
+  // The newest texts, in the order they were given.
+  const std::string last = "Comp 1000\nNet 1000 done\n";
+  ASSERT_GE(err.size(), last.size());
+  EXPECT_EQ(err.substr(err.size() - last.size()), last);
+  EXPECT_EQ(frame::StatusText(3), "Comp 1000");
+  EXPECT_EQ(frame::StatusText(4), "Net 1000 done");
+
+  // A line changed again just after it was written is held, and written
+  // before the next line that is written.
+  testing::internal::CaptureStderr();
+  frame::StatusLine(3, "Comp a");
+  frame::StatusLine(9, "Done");
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "Comp a\nDone\n");
+}
+
 TEST(StatusConsole, OnATerminalTheBlockIsRedrawnInPlace) {
   Fresh f;
   int master, slave;

@@ -77,6 +77,14 @@ TEST_F(Tokens, FutureNetFieldsEndAtCommasLineEndsAndParentheses) {
        "NAB|E"},
       {"a field that runs across the read buffer's end is one field",
        std::string(65533, ' ') + "ABCDEF,12345", "NABCDEF|D12345|E"},
+      {"a field of eighty characters is whole", std::string(80, 'B') + ",X",
+       "N" + std::string(80, 'B') + "|NX|E"},
+      {"a NUL inside a field ends its text", std::string("AB\0CD,E", 7), "NAB|NE|E"},
+      {"a field whose end is the read buffer's last byte", std::string(65531, ' ') + "ABCD,EF",
+       "NABCD|NEF|E"},
+      {"a field right after the read buffer's end", std::string(65536, ' ') + "AB,7", "NAB|D7|E"},
+      {"a comma after a field is the read buffer's last byte", std::string(65532, ' ') + "ABC,,DE",
+       "NABC|P,|NDE|E"},
   };
   for (const auto &c : cases) {
     open(&futurenet::ParserReset, c.text);
@@ -155,6 +163,20 @@ TEST_F(Tokens, ATokenOfAKindTheReaderDoesNotTakeIsReported) {
     EXPECT_EQ(frame::StatusText(11), c.line1) << c.name;
     EXPECT_EQ(frame::StatusText(12), c.line2) << c.name;
   }
+}
+
+TEST_F(Tokens, ALaterErrorNamesTheLineOfItsToken) {
+  open(&futurenet::ParserReset, "A,B\n  \n(C\r\nD)\rE\n\n X");
+  for (const char *text : {"A", "B", "(", "C", "D", ")", "E"}) {
+    GetToken(netlist::kTokAny);
+    EXPECT_STREQ(Tok().text, text);
+  }
+  // The line end after E is taken with it, and the next one is the current
+  // character.
+  EXPECT_EQ(netlist::In().source.lineFeeds, 6u);
+  GetToken(netlist::kTokNumber);
+  EXPECT_STREQ(Tok().text, "X");
+  EXPECT_EQ(frame::StatusText(12), "Error on line 6 near X");
 }
 
 } // namespace

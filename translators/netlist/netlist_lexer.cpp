@@ -99,6 +99,63 @@ inline void step(Input &in) {
   if (in.source.eof && in.source.readError) readFailed(in.source);
 }
 
+// The common token read straight from the source's buffer: what lies
+// between the current character and the token's end is all in the buffer,
+// holds no carriage return, Ctrl-Z or NUL, and the run fits the token.
+// Anything else is left to the character-by-character reader, which starts
+// from the same place: nothing of the input is taken before the token is
+// known to be whole (only the token's text may be written over, and that
+// reader writes it afresh). Returns the kind, or 0 when it left the token.
+inline int fastToken(Input &in, int mask) {
+  tr::TextSource &src = in.source;
+  if (src.eof || !src.pushed.empty()) return 0;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  const unsigned char *p = base + src.pos;
+  const unsigned char *const end = base + src.end;
+  uint32_t lineFeeds = 0;
+  int ch = in.ch;
+  while (ch <= ' ') {
+    if (p == end) return 0;
+    const int c = *p;
+    if (c == '\r' || c == tr::kCtrlZ) return 0;
+    ++p;
+    lineFeeds += c == '\n';
+    ch = c;
+  }
+  if (g_class[ch] & kPunct) {
+    src.pos = size_t(p - base);
+    src.lineFeeds += lineFeeds;
+    in.ch = ch;
+    return 0; // one character and the step past it: the careful reader is as quick
+  }
+  char *const text = g_tok.text;
+  text[0] = char(ch);
+  bool digits = ch >= '0' && ch <= '9';
+  size_t len = 1;
+  int next;
+  for (;;) {
+    if (p == end) return 0;
+    next = *p;
+    if (g_runStops[next]) break;
+    if (len == kTokenMax) return 0;
+    text[len++] = char(next);
+    digits &= next >= '0' && next <= '9';
+    ++p;
+  }
+  if (!(g_class[next] & kEnder)) return 0;
+  text[len] = '\0';
+  ++p;
+  lineFeeds += next == '\n';
+  src.pos = size_t(p - base);
+  src.lineFeeds += lineFeeds;
+  in.ch = next;
+  g_tok.kind = digits ? kTokNumber : kTokName;
+  if (next == ',' || next == '\n') step(in);
+  if (digits) g_tok.value = decimalValue(text);
+  if (!(mask & g_tok.kind)) NetlistError(LangStr(g_dialect->kindNotAccepted));
+  return traced(g_tok.kind);
+}
+
 } // namespace
 
 void UseDialect(const Dialect &dialect) {
@@ -118,6 +175,7 @@ void NextChar() { step(In()); }
 int GetToken(int mask) {
   Input &in = In();
   g_tok.value = 0;
+  if (const int kind = fastToken(in, mask)) return kind;
   const bool &eof = in.source.eof;
   while (!eof && in.ch <= ' ')
     step(in);
