@@ -128,7 +128,7 @@ void writeAttributes(SaveBuffers &b, const FileNumbers &numbers) {
 void writePinMaps(SaveBuffers &b, const Db &h) {
   for (int c = 1; c <= h.compCount; ++c) {
     const Comp &comp = CompRef(int16_t(c));
-    if (comp.footprint == 0) continue;
+    if (comp.footprint == 0 || !PinMapHeld(comp.id)) continue;
     const int16_t pads = SymPads(comp.footprint);
     for (int p = 1; p <= pads; ++p) {
       PinMap &m = *static_cast<PinMap *>(b.get());

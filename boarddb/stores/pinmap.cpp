@@ -21,6 +21,15 @@ void PinMapForget(int32_t uid) {
     t.list[i].OriginUID = t.list[i].OriginPin = 0;
 }
 
+bool PinMapHeld(int32_t uid) {
+  const PinMapTable &t = RequireDb(5267332).markers.pinMaps;
+  auto found = t.byUid.find(uid);
+  if (found == t.byUid.end()) return false;
+  for (uint32_t at : found->second)
+    if (t.list[at].OriginUID != 0) return true;
+  return false;
+}
+
 } // namespace kv
 
 using namespace kv;

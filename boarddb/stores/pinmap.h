@@ -28,6 +28,9 @@ template <class F> void PinMapEach(F &&f);
 
 // Clears every entry of component object id uid (its component is gone).
 void PinMapForget(int32_t uid);
+// Whether component object id uid has an entry that is not absent: a walk
+// of a component's pads finds none of its entries when it has none.
+bool PinMapHeld(int32_t uid);
 
 } // namespace kv
 

@@ -30,6 +30,7 @@
 #include "boarddb/stores/lev.h"
 #include "boarddb/stores/obs.h"
 #include "boarddb/stores/pack.h"
+#include "boarddb/stores/pinmap.h"
 #include "boarddb/stores/strat.h"
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/text.h"
@@ -110,6 +111,54 @@ TEST_F(BoardFile, AHandMadeBoardLoadsAndDumpsToItsGoldenText) {
 
 // Files of sub-version 48 kept component texts with the footprint only:
 // each component gets its footprint's texts on top of the usual copies.
+// Only the entries present travel, each after its component's pads: one
+// component with entries, one whose only entry was cleared, one with none.
+TEST_F(BoardFile, PinMapEntriesOfTheComponentsPadsTravel) {
+  ASSERT_EQ(load(boardbytes::board()), 1);
+  Db h;
+  DbGet(&h);
+  ASSERT_GE(h.compCount, 2);
+  Comp c1, c2;
+  CompGet(1, &c1);
+  CompGet(2, &c2);
+  ASSERT_GE(SymPads(c1.footprint), 1);
+  ASSERT_GE(SymPads(c2.footprint), 1);
+  const uint32_t pad1 = kv::SymPadRef(c1.footprint, 1).name,
+                 pad2 = kv::SymPadRef(c2.footprint, 1).name;
+  auto put = [](int32_t uid, uint32_t pin, const char *origin) {
+    PinMap p{};
+    p.DbUID = uid;
+    p.DbPin = pin;
+    p.OriginUID = *origin ? NameCreate(origin) : 0;
+    p.OriginPin = *origin ? NameCreate("7") : 0;
+    PinMapPut(&p);
+  };
+  put(c1.id, pad1, "U17");
+  put(c1.id, NameCreate("NOSUCHPAD"), "U18"); // no pad of its name: not written
+  put(c2.id, pad2, "U19");
+  put(c2.id, pad2, ""); // cleared
+  save("pins.vek");
+  closeAllBoards();
+  ASSERT_EQ(DbLoad((dir / "pins.vek").c_str(), 1), 1);
+  PinMap out;
+  CompGet(1, &c1);
+  CompGet(2, &c2);
+  ASSERT_EQ(PinMapGet(c1.id, NameCreate(NameStr(pad1)), &out), 1);
+  EXPECT_STREQ(NameStr(out.OriginUID), "U17");
+  EXPECT_EQ(PinMapGet(c1.id, NameCreate("NOSUCHPAD"), &out), 0);
+  EXPECT_EQ(PinMapGet(c2.id, NameCreate(NameStr(pad2)), &out), 0);
+  int entries = 0;
+  kv::PinMapEach([&](const PinMap &) { ++entries; });
+  EXPECT_EQ(entries, 1);
+  // The hand board takes its Named values on this first load, so the
+  // file saved after it is the one each later save must give again.
+  save("pins-again.vek");
+  closeAllBoards();
+  ASSERT_EQ(DbLoad((dir / "pins-again.vek").c_str(), 1), 1);
+  save("pins-third.vek");
+  expectSameFile("pins-again.vek", "pins-third.vek");
+}
+
 TEST_F(BoardFile, SubVersion48GivesComponentsTheirFootprintsTexts) {
   struct Case {
     uint16_t subVersion;

@@ -259,6 +259,32 @@ TEST_F(DbHeader, DuplicateComponentIdsAreRenewedAfterTheFirst) {
   EXPECT_EQ(ids[3], -8) << "the counter was first lowered to the smallest id in use";
 }
 
+// Every duplicate after the first renewal is found as well, in each kind,
+// and each new id is one no record holds.
+TEST_F(DbHeader, EveryDuplicateOfEachKindIsRenewed) {
+  init();
+  for (int i = 0; i < 4; ++i)
+    CompCreate();
+  Comp c;
+  const int32_t given[5] = {0, -7, -7, -3, -7};
+  for (int i = 1; i <= 4; ++i) {
+    CompGet(i, &c);
+    c.id = given[i];
+    CompPut(i, &c);
+  }
+  kv::DbFixIds();
+  int32_t ids[5];
+  for (int i = 1; i <= 4; ++i)
+    ids[i] = kv::CompRef(i).id;
+  EXPECT_EQ(ids[1], -7);
+  EXPECT_EQ(ids[2], -8);
+  EXPECT_EQ(ids[3], -3);
+  EXPECT_EQ(ids[4], -9) << "the last duplicate, after a renewal, is renewed too";
+  kv::DbFixIds();
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_EQ(kv::CompRef(i).id, ids[i]) << "ids without duplicates stay";
+}
+
 // A kind may hold 32767 records, the last number a 16-bit index reaches:
 // the walk over them ends at the last one.
 using FullKinds = Objects;

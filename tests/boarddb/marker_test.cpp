@@ -317,6 +317,7 @@ TEST_F(PinMaps, ASecondPutReplacesTheOrigin) {
   PinMap cleared = entry(c.id, "A1", "", "");
   PinMapPut(&cleared);
   EXPECT_EQ(PinMapGet(c.id, NameCreate("A1"), &out), 0);
+  EXPECT_FALSE(kv::PinMapHeld(c.id)) << "its only entry is absent";
   entries = 0;
   kv::PinMapEach([&](const PinMap &) { ++entries; });
   EXPECT_EQ(entries, 0);
@@ -337,11 +338,15 @@ TEST_F(PinMaps, OnlyObjectIdsAreKeys) {
 
 TEST_F(PinMaps, ForgettingAComponentClearsItsEntries) {
   init(2);
-  Comp a = component(), b = component();
+  Comp a = component(), b = component(), none = component();
   PinMapPut(ptrOf(entry(a.id, "A1", "U1", "1")));
   PinMapPut(ptrOf(entry(a.id, "A2", "U1", "2")));
   PinMapPut(ptrOf(entry(b.id, "A1", "U2", "1")));
+  EXPECT_TRUE(kv::PinMapHeld(a.id));
+  EXPECT_FALSE(kv::PinMapHeld(none.id));
   kv::PinMapForget(a.id);
+  EXPECT_FALSE(kv::PinMapHeld(a.id));
+  EXPECT_TRUE(kv::PinMapHeld(b.id));
   PinMap out;
   EXPECT_EQ(PinMapGet(a.id, NameCreate("A1"), &out), 0);
   EXPECT_EQ(PinMapGet(a.id, NameCreate("A2"), &out), 0);
