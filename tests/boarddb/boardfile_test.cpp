@@ -81,6 +81,20 @@ protected:
     EXPECT_EQ(DbSave((dir / name).c_str(), 1), 1);
     return testutil::readFile(dir / name);
   }
+  // Saves the current board, then twice loads what was saved last, checks
+  // it and saves it again: the last two files must be the same bytes.
+  void expectAtRestAfterLoads(const std::function<void()> &check) {
+    const char *files[] = {"first.vek", "second.vek", "third.vek"};
+    save(files[0]);
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(files[round]);
+      closeAllBoards();
+      ASSERT_EQ(DbLoad((dir / files[round - 1]).c_str(), 1), 1);
+      check();
+      save(files[round]);
+    }
+    expectSameFile("second.vek", "third.vek");
+  }
   testutil::TempDir dir;
   testutil::ChdirGuard cwd{dir.path}; // korvel.log lands in the test's folder
   testutil::SinkGuard sink;
@@ -355,20 +369,13 @@ TEST_F(BoardFile, WhatAFootprintCopyOwnsIsNeverCopiedAgain) {
     return n;
   };
   const int seen = ownedByU1();
-  const char *files[] = {"first.vek", "second.vek", "third.vek"};
-  save(files[0]);
-  for (int round = 1; round <= 2; ++round) {
-    SCOPED_TRACE(files[round]);
-    closeAllBoards();
-    ASSERT_EQ(DbLoad((dir / files[round - 1]).c_str(), 1), 1);
+  expectAtRestAfterLoads([&] {
     Db h;
     DbGet(&h);
     EXPECT_EQ(h.obsCount, made.obsCount);
     EXPECT_EQ(h.textCount, made.textCount);
     EXPECT_EQ(ownedByU1(), seen) << "U1 sees what it saw before the save";
-    save(files[round]);
-  }
-  expectSameFile("second.vek", "third.vek");
+  });
 }
 
 // A route that reaches beyond every other object widens the board's
@@ -393,21 +400,14 @@ TEST_F(BoardFile, ARouteWidensTheExtentOfALoadedBoard) {
   Db built;
   DbGet(&built);
   ASSERT_GE(built.extent[2], farX);
-  save("first.vek");
-  const char *files[] = {"first.vek", "second.vek", "third.vek"};
-  for (int round = 1; round <= 2; ++round) {
-    SCOPED_TRACE(files[round]);
-    closeAllBoards();
-    ASSERT_EQ(DbLoad((dir / files[round - 1]).c_str(), 1), 1);
+  expectAtRestAfterLoads([&] {
     Db h;
     DbGet(&h);
     ASSERT_EQ(h.Origin[0], built.Origin[0]) << "not moved";
     EXPECT_EQ(h.UserDiv, built.UserDiv) << "not rescaled";
     EXPECT_GE(h.extent[2], farX);
     EXPECT_GE(h.extent[3], farY);
-    save(files[round]);
-  }
-  expectSameFile("second.vek", "third.vek");
+  });
 }
 
 // A component without a footprint has no box of its own: whatever its
@@ -423,20 +423,13 @@ TEST_F(BoardFile, AComponentWithoutFootprintWidensNoLoadedBoard) {
   CompPut(CompCreate(), &c);
   Db built;
   DbGet(&built);
-  save("first.vek");
-  const char *files[] = {"first.vek", "second.vek", "third.vek"};
-  for (int round = 1; round <= 2; ++round) {
-    SCOPED_TRACE(files[round]);
-    closeAllBoards();
-    ASSERT_EQ(DbLoad((dir / files[round - 1]).c_str(), 1), 1);
+  expectAtRestAfterLoads([&] {
     Db h;
     DbGet(&h);
     EXPECT_EQ(h.UserDiv, built.UserDiv) << "not rescaled";
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(h.extent[i], built.extent[i]) << i;
-    save(files[round]);
-  }
-  expectSameFile("second.vek", "third.vek");
+  });
 }
 
 // A kind whose count reaches the last 16-bit index still saves, loads and
