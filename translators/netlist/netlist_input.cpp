@@ -31,18 +31,52 @@ int NameHash(std::string_view name) {
   return int((h < 0 ? -h : h) % 1031);
 }
 
+namespace {
+
+uint64_t wholeHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+} // namespace
+
+size_t NameIndex::Probe(std::string_view name, uint64_t hash) const {
+  const size_t mask = slots.size() - 1;
+  const uint32_t tag = uint32_t(hash >> 32);
+  for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+    const Slot &s = slots[i];
+    if (s.entry < 0 || (s.tag == tag && names[size_t(s.entry)] == name)) return i;
+  }
+}
+
+void NameIndex::Grow() {
+  std::vector<Slot> old = std::move(slots);
+  slots.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+  const size_t mask = slots.size() - 1;
+  for (const Slot &s : old) {
+    if (s.entry < 0) continue;
+    size_t i = size_t(hashes[size_t(s.entry)]) & mask;
+    while (slots[i].entry >= 0)
+      i = (i + 1) & mask;
+    slots[i] = s;
+  }
+}
+
 int NameIndex::Find(std::string_view name) const {
-  auto found = newest.find(name);
-  return found == newest.end() ? -1 : found->second;
+  if (slots.empty()) return -1;
+  return slots[Probe(name, wholeHash(name))].entry;
 }
 
 int NameIndex::Add(std::string_view name) {
-  int e = int(names.size());
-  int b = NameHash(name);
+  const int e = int(names.size());
+  const int b = NameHash(name);
+  const uint64_t hash = wholeHash(name);
   names.emplace_back(name);
+  hashes.push_back(hash);
   next.push_back(head[b]);
   head[b] = e;
-  newest.insert_or_assign(names.back(), e);
+  if (2 * (used + 1) > slots.size()) Grow();
+  Slot &s = slots[Probe(names.back(), hash)];
+  if (s.entry < 0) ++used;
+  s.entry = e;
+  s.tag = uint32_t(hash >> 32);
   return e;
 }
 

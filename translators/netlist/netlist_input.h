@@ -18,7 +18,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/files.h"
@@ -64,13 +63,17 @@ struct NameIndex {
   std::vector<int> head = std::vector<int>(kBuckets, -1);
   std::vector<int> next;
   std::vector<std::string> names;
-  // Hashed as views, so that a lookup of a token's text makes no string.
-  struct WholeNameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  // The newest entry of each name, found by a hash of the whole name in
+  // one flat table of open slots (a power of two, at most half full): each
+  // slot holds an entry number and the high bits of its name's hash, so a
+  // probe compares a name only when those agree.
+  struct Slot {
+    int32_t entry = -1;
+    uint32_t tag = 0;
   };
-  // the newest entry of each name
-  std::unordered_map<std::string, int, WholeNameHash, std::equal_to<>> newest;
+  std::vector<Slot> slots;
+  std::vector<uint64_t> hashes; // of each entry's name, for growing the table
+  size_t used = 0;
 
   // The newest entry of this exact name, -1 when none.
   int Find(std::string_view name) const;
@@ -83,6 +86,11 @@ struct NameIndex {
       for (int e = head[b]; e >= 0; e = next[e])
         visit(e);
   }
+
+private:
+  // The slot of name, or the empty slot where it would go.
+  size_t Probe(std::string_view name, uint64_t hash) const;
+  void Grow();
 };
 
 } // namespace netlist
