@@ -23,6 +23,14 @@ Comp &recordAt(Database &db, int16_t comp, int32_t indexCode) {
   return TableAt(db.comp.recs, db.hdr.compCount, comp, indexCode);
 }
 
+// Whether c's box widens the board: a box that is no more than the
+// component's own point (its pads reach nowhere, or it is unplaced) and an
+// empty one widen nothing, whether the box was just computed or loaded.
+bool WidensBoard(const Comp &c) {
+  if (c.xmin > c.xmax || c.ymin > c.ymax) return false;
+  return !(c.xmin == c.x && c.xmax == c.x && c.ymin == c.y && c.ymax == c.y);
+}
+
 // The box over the pads of c's footprint on every layer (CompPut step 4).
 void computeBox(Comp &c) {
   int32_t box[4] = {COORD_UNSET, COORD_UNSET, -COORD_UNSET, -COORD_UNSET};
@@ -94,6 +102,7 @@ void computeBox(Comp &c) {
   c.ymin = box[1];
   c.xmax = box[2];
   c.ymax = box[3];
+  if (!WidensBoard(c)) return;
   DbExtend(c.xmin, c.ymin);
   DbExtend(c.xmax, c.ymax);
 }
@@ -174,8 +183,8 @@ void CompPut(int16_t comp, Comp *rec) {
   rec->rotation = ReduceAngle(rec->rotation);
   if (db.bulk) {
     // The stored box widens the board as a computed one would: only a
-    // component with a footprint has one, and never an empty one.
-    if (rec->footprint != 0 && rec->xmin <= rec->xmax && rec->ymin <= rec->ymax) {
+    // component with a footprint has one.
+    if (rec->footprint != 0 && WidensBoard(*rec)) {
       DbExtend(rec->xmin, rec->ymin);
       DbExtend(rec->xmax, rec->ymax);
     }

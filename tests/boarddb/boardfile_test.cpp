@@ -432,6 +432,18 @@ TEST_F(BoardFile, AComponentWithoutFootprintWidensNoLoadedBoard) {
   });
 }
 
+// Boards the loader's fuzzer found unsettled: each loads, and after a save
+// and two loads it saves the same bytes.
+TEST_F(BoardFile, FoundBoardsComeToRest) {
+  for (const char *name : {"stray-comp-box.vek", "unplaced-comp.vek"}) {
+    SCOPED_TRACE(name);
+    closeAllBoards();
+    const std::string path = std::string(KORVEL_TEST_DATA) + "/boardfile/" + name;
+    ASSERT_EQ(DbLoad(path.c_str(), 1), 1);
+    expectAtRestAfterLoads([] {});
+  }
+}
+
 // A kind whose count reaches the last 16-bit index still saves, loads and
 // saves again: no walk over a kind wraps its index.
 TEST_F(BoardFile, AKindFilledToItsLastIndexSavesAndLoads) {
