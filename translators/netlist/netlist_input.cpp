@@ -52,7 +52,7 @@ void NameIndex::Grow() {
   const size_t mask = slots.size() - 1;
   for (const Slot &s : old) {
     if (s.entry < 0) continue;
-    size_t i = size_t(hashes[size_t(s.entry)]) & mask;
+    size_t i = size_t(wholeHash(names[size_t(s.entry)])) & mask;
     while (slots[i].entry >= 0)
       i = (i + 1) & mask;
     slots[i] = s;
@@ -69,7 +69,6 @@ int NameIndex::Add(std::string_view name) {
   const int b = NameHash(name);
   const uint64_t hash = wholeHash(name);
   names.emplace_back(name);
-  hashes.push_back(hash);
   next.push_back(head[b]);
   head[b] = e;
   if (2 * (used + 1) > slots.size()) Grow();

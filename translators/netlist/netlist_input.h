@@ -72,7 +72,6 @@ struct NameIndex {
     uint32_t tag = 0;
   };
   std::vector<Slot> slots;
-  std::vector<uint64_t> hashes; // of each entry's name, for growing the table
   size_t used = 0;
 
   // The newest entry of this exact name, -1 when none.
