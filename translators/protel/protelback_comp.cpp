@@ -266,6 +266,17 @@ bool endsBlock(const std::string &w) {
 void subRecords(const Block &b, const Values &textA, float desigRot) {
   Run &g = R();
   const bool six = v6();
+  // A track or a fill: two corners that move with the component, the
+  // obstacle of so many corners found at them, and its layer flipped with it.
+  auto twoCornerRecord = [&](Rec kind, int corners, int layerAt) {
+    Values r;
+    ReadRecord(kind, r);
+    const int o = six ? 2 : 0;
+    r.v[o] += b.sx, r.v[o + 1] += b.sy, r.v[o + 2] += b.sx, r.v[o + 3] += b.sy;
+    if (b.moved) obstacleLookup(b, corners, r.v[o], r.v[o + 1], r.v[o + 2], r.v[o + 3]);
+    if (b.mirrored) r.v[layerAt] = FlipLayer(r.v[layerAt]);
+    WriteRecord(kind, r, true);
+  };
   while (ReadLine()) {
     NextToken(kAny);
     const std::string w = g.tok.text;
@@ -288,12 +299,7 @@ void subRecords(const Block &b, const Values &textA, float desigRot) {
       }
       WriteRecord(Rec::Pad, r, true);
     } else if (w == "CT") {
-      ReadRecord(Rec::Track, r);
-      const int o = six ? 2 : 0;
-      r.v[o] += b.sx, r.v[o + 1] += b.sy, r.v[o + 2] += b.sx, r.v[o + 3] += b.sy;
-      if (b.moved) obstacleLookup(b, 2, r.v[o], r.v[o + 1], r.v[o + 2], r.v[o + 3]);
-      if (b.mirrored) r.v[six ? 7 : 5] = FlipLayer(r.v[six ? 7 : 5]);
-      WriteRecord(Rec::Track, r, true);
+      twoCornerRecord(Rec::Track, 2, six ? 7 : 5);
     } else if (w == "CS") {
       ReadRecord(Rec::String, r);
       const int o = six ? 2 : 0;
@@ -331,12 +337,7 @@ void subRecords(const Block &b, const Values &textA, float desigRot) {
       if (b.mirrored && !six) r.v[5] = FlipLayer(r.v[5]);
       WriteRecord(Rec::Arc, r, true);
     } else if (w == "CF") {
-      ReadRecord(Rec::Fill, r);
-      const int o = six ? 2 : 0;
-      r.v[o] += b.sx, r.v[o + 1] += b.sy, r.v[o + 2] += b.sx, r.v[o + 3] += b.sy;
-      if (b.moved) obstacleLookup(b, 5, r.v[o], r.v[o + 1], r.v[o + 2], r.v[o + 3]);
-      if (b.mirrored) r.v[six ? 6 : 4] = FlipLayer(r.v[six ? 6 : 4]);
-      WriteRecord(Rec::Fill, r, true);
+      twoCornerRecord(Rec::Fill, 5, six ? 6 : 4);
     } else if (w == "CV") {
       // The component's own vias move with it.
       ReadRecord(Rec::Via, r);
