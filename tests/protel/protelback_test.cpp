@@ -127,8 +127,9 @@ struct Fixture {
   const char *file, *templ;
 };
 const Fixture kFixtures[] = {
-    {"v4_small.pcb", "inch.tpl"},  {"v6_sub150.pcb", "vias.tpl"},  {"v6_sub220.pcb", "vias.tpl"},
-    {"v6_sub255.pcb", "vias.tpl"}, {"v6_sub2555.pcb", "vias.tpl"}, {"v6_sub270.pcb", "vias.tpl"},
+    {"v4_small.pcb", "inch.tpl"},  {"v4_offpad.pcb", "inch.tpl"}, {"v6_sub150.pcb", "vias.tpl"},
+    {"v6_sub220.pcb", "vias.tpl"}, {"v6_sub255.pcb", "vias.tpl"}, {"v6_sub2555.pcb", "vias.tpl"},
+    {"v6_sub270.pcb", "vias.tpl"},
 };
 
 std::string fixture(const char *name) { return std::string(KORVEL_TEST_DATA "/protel/") + name; }
@@ -149,6 +150,45 @@ TEST(Protelback, ACopyOfACopyHoldsTheSameRecords) {
     const std::string second = b.roundTrip(b / "copy.pcb", f.templ);
     EXPECT_EQ(recordSet(first), recordSet(second)) << source << "\n" << first << "\n" << second;
   }
+}
+
+// The sample's copper names no net, so its first copy gives its nets
+// NETDEF records; each later copy, read through those, holds the records
+// of the one before: no net is made twice and no track is lost.
+TEST(Protelback, CopiesOfCopiesOfTheSampleHoldTheSameRecords) {
+  const std::string sample = protel_test::sampleFile("protel-v4-PRJ2.PCB");
+  if (sample.empty()) GTEST_SKIP() << "no shared samples";
+  std::vector<std::string> copies;
+  std::string source = sample;
+  for (int round = 0; round < 3; ++round) {
+    BackRun t;
+    if (round > 0) {
+      testutil::writeFile(t / "copy.pcb", copies.back());
+      source = t / "copy.pcb";
+    }
+    copies.push_back(t.roundTrip(source));
+    ASSERT_FALSE(copies.back().empty()) << round;
+  }
+  EXPECT_EQ(count(copies[0], "NETDEF"), 40);
+  EXPECT_EQ(count(copies[0], "FT"), 152);
+  // Which pins of a net an unrouted connection joins is the
+  // reconnection's choice, made anew on each read: a net's connection
+  // lines are left out, its nodes kept.
+  auto held = [](const std::string &text) {
+    static const std::regex connectionLine("^-?[0-9]+ -?[0-9]+ -?[0-9]+$");
+    std::vector<std::string> recs = recordSet(text);
+    for (std::string &r : recs) {
+      if (r.rfind("NETDEF\n", 0) != 0) continue;
+      std::string kept;
+      for (const std::string &l : lines(r))
+        if (!std::regex_match(l, connectionLine)) kept += l + "\n";
+      r = kept;
+    }
+    std::sort(recs.begin(), recs.end());
+    return recs;
+  };
+  EXPECT_EQ(held(copies[0]), held(copies[1]));
+  EXPECT_EQ(held(copies[1]), held(copies[2]));
 }
 
 // The records the board does not rewrite come back byte for byte: the

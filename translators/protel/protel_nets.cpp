@@ -14,6 +14,7 @@
 #include <numeric>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "boarddb/core/db.h"
@@ -49,6 +50,10 @@ int16_t findOrCreateNet(const std::string &fileName, bool setWidth) {
 }
 
 uint64_t pointKey(int32_t x, int32_t y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
+
+uint32_t pinKey(int16_t comp, int16_t pin) {
+  return (uint32_t(uint16_t(comp)) << 16) | uint16_t(pin);
+}
 
 // The netless obstacle (first in index order) that starts or ends at the
 // pin takes the pin's net. Obstacles are indexed by their ends as they come.
@@ -87,6 +92,7 @@ void addPin(int16_t comp, int16_t pin, int16_t net) {
   conn->pinA = pin;
   conn->net = net;
   SegAdd(conn.get());
+  St().netOfPin.emplace(pinKey(comp, pin), net);
   Comp c;
   CompGet(comp, &c);
   SymPad pad;
@@ -381,7 +387,24 @@ void GiveNetsToLooseCopper() {
 
   std::unordered_map<size_t, int16_t> netOf;
   int made = 0;
+  const std::unordered_map<uint32_t, int16_t> &netOfPin = St().netOfPin;
   for (const auto &[root, list] : pins) {
+    // Copper that reaches pins of one of the file's nets is that net's
+    // (a net of its own would split the net in two, and the net's own
+    // reconnection only meets copper that ends on a pad's centre); copper
+    // between pins of two nets is left as it is.
+    int16_t named = 0;
+    bool two = false;
+    for (const auto &[comp, pin] : list)
+      if (auto it = netOfPin.find(pinKey(comp, pin)); it != netOfPin.end()) {
+        two = two || (named != 0 && named != it->second);
+        named = it->second;
+      }
+    if (two) continue;
+    if (named != 0) {
+      netOf[root] = named;
+      continue;
+    }
     // One pin makes no connection: such copper stays unrouted.
     if (list.size() < 2) continue;
     char name[32];
