@@ -509,4 +509,20 @@ TEST(Protelback, ThePeerReadsTheCopyAsTheSource) {
   }
 }
 
+// A net's width comes back from a copy read again, also for a net whose
+// one pin makes no connection.
+TEST(Protelback, NetWidthsComeBackFromTheCopy) {
+  BackRun t;
+  const std::string copy = t.roundTrip(fixture("v6_sub210.pcb"), "vias.tpl");
+  ASSERT_FALSE(copy.empty());
+  const std::string first = t.dump();
+  testutil::writeFile(t / "copy.pcb", copy);
+  Result r = t.extract(t / "copy.pcb", "vias.tpl");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string second = t.dump();
+  EXPECT_EQ(protel_test::countLines(first, "net ", {"name=\"GND\"", " W=20 "}), 1) << first;
+  EXPECT_EQ(protel_test::countLines(second, "net ", {"name=\"GND\"", " W=20 "}), 1) << copy << "\n"
+                                                                                    << second;
+}
+
 } // namespace

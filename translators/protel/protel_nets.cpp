@@ -123,10 +123,9 @@ int16_t ComponentByNumber(long number) {
   return number >= 1 && size_t(number) < list.size() ? list[size_t(number)] : 0;
 }
 
-void ProcessNetDef2(const std::string &netName, const std::string &compText,
-                    const std::string &padText, int32_t width) {
+// The net's width from the file's width (none gives 10 mils).
+void setNetWidth(int16_t net, int32_t width) {
   State &s = St();
-  const int16_t net = findOrCreateNet(netName, false);
   Net rec;
   NetGet(net, &rec);
   const int64_t mils = width > 0 ? int64_t(width) * s.unitFactor / s.userDiv : 10;
@@ -135,6 +134,13 @@ void ProcessNetDef2(const std::string &netName, const std::string &compText,
   // width the file gives.
   if (rec.maxWidth < rec.W) rec.maxWidth = rec.W;
   NetPut(net, &rec);
+}
+
+void ProcessNetDef2(const std::string &netName, const std::string &compText,
+                    const std::string &padText, int32_t width) {
+  State &s = St();
+  const int16_t net = findOrCreateNet(netName, false);
+  setNetWidth(net, width);
   const int16_t comp = ComponentByNumber(std::strtol(compText.c_str(), nullptr, 10));
   if (comp == 0) return;
   const long pad = std::strtol(padText.c_str(), nullptr, 10);
@@ -202,6 +208,9 @@ void readNet6(const std::string &name) {
     if (startsWith(tr::PtRest(s.reader), '(')) break;
     widthOf(tr::PtRest(s.reader), width);
   }
+  // A net whose nodes make no connection (a copy of a board lists only the
+  // ends of its connections) still keeps the width the file gives it.
+  if (width > 0) setNetWidth(findOrCreateNet(name, false), width);
   while (NextLine()) {
     const std::string node = tr::PtRest(s.reader);
     if (!node.empty() && node[0] == ')') break;
