@@ -22,6 +22,7 @@
 #include "boarddb/services/lang.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/conn.h"
+#include "boarddb/transform/mirror.h"
 #include "tests/e2e/process.h"
 #include "tests/protel/protel_fixture.h"
 #include "tests/testutil.h"
@@ -523,6 +524,52 @@ TEST(Protelback, NetWidthsComeBackFromTheCopy) {
   EXPECT_EQ(protel_test::countLines(first, "net ", {"name=\"GND\"", " W=20 "}), 1) << first;
   EXPECT_EQ(protel_test::countLines(second, "net ", {"name=\"GND\"", " W=20 "}), 1) << copy << "\n"
                                                                                     << second;
+}
+
+// A component turned over to the other side takes its own tracks to the
+// other side's layers: top overlay to bottom overlay, in either version.
+TEST(Protelback, AMirroredComponentsTracksChangeSides) {
+  struct Case {
+    const char *file, *templ, *comp;
+    size_t layerAt; // the layer's place among the track line's numbers
+    long top, bottom;
+  } cases[] = {
+      {"v4_small.pcb", "inch.tpl", "R1", 5, 7, 8},
+      {"v6_sub150.pcb", "vias.tpl", "U1", 7, 17, 18},
+  };
+  for (const Case &c : cases) {
+    BackRun t;
+    const std::string source = fixture(c.file);
+    // The layers of the component's own tracks, in the block that names it.
+    auto trackLayers = [&](const std::string &text) {
+      std::vector<long> layers;
+      const auto ls = lines(text);
+      bool in = false;
+      for (size_t i = 0; i + 1 < ls.size(); ++i) {
+        // The designator follows the footprint's name (version 4) or the
+        // component's designator record (version 6).
+        if (ls[i] == "COMP")
+          in = std::find(ls.begin() + i + 1, ls.begin() + std::min(i + 7, ls.size()), c.comp) !=
+               ls.begin() + std::min(i + 7, ls.size());
+        if (ls[i] == "ENDCOMP") in = false;
+        if (in && ls[i] == "CT") layers.push_back(numbers(ls[i + 1]).at(c.layerAt));
+      }
+      return layers;
+    };
+    const std::string before = t.roundTrip(source, c.templ);
+    ASSERT_EQ(trackLayers(before), std::vector<long>{c.top}) << c.file << "\n" << before;
+    {
+      Board b(t / "out.vek");
+      const int16_t comp = CompFind(c.comp);
+      ASSERT_GT(comp, 0) << c.file;
+      kv::CompMirror(comp, 0);
+      b.save();
+    }
+    Result r = t.back("out.vek", source, "mirrored.rou");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const std::string after = testutil::readFile(t / "mirrored.rou");
+    EXPECT_EQ(trackLayers(after), std::vector<long>{c.bottom}) << c.file << "\n" << after;
+  }
 }
 
 } // namespace
