@@ -268,34 +268,56 @@ void TablesReset() { g = Tables{}; }
 
 int ComponentCount() { return g.compCount; }
 
-int CompFindCreate(const char *name, const char *part, bool create) {
-  int e = entryOf(name);
-  if (e >= 0) {
-    if (create) {
-      char text[512];
-      kv::MsgFormat<10272>(text, sizeof text, name);
-      NetlistCountError(text);
-    }
-    return g.comps[e].number;
-  }
-  if (!create) return 0;
+namespace {
+
+void countSecondDefinition(const char *name) {
+  char text[512];
+  kv::MsgFormat<10272>(text, sizeof text, name);
+  NetlistCountError(text);
+}
+
+// Defines name, which has no entry yet, as a component of part: gives its
+// number.
+int createComp(const char *name, const char *part) {
   // The name of a package merged from its gates names that component: it is
   // one more definition of it, and its pins are the package's.
   if (const int *merged = g.gateByBase.Find(name)) {
     const int number = g.gates[size_t(*merged)].number;
-    char text[512];
-    kv::MsgFormat<10272>(text, sizeof text, name);
-    NetlistCountError(text);
+    countSecondDefinition(name);
     g.compNames.Add(name);
     g.comps.push_back(CompEntry{number, part, 0, true});
     return number;
   }
   int number = checkCompGate(name, part);
   if (number == 0) number = netlist::NextCompNumber(g.compCount);
-  e = g.compNames.Add(name);
+  const int e = g.compNames.Add(name);
   g.comps.push_back(CompEntry{number, part, 0, false});
   const std::string_view key = gateKey(name, part);
   if (!key.empty()) g.firstGate.Insert(key, e);
+  return number;
+}
+
+} // namespace
+
+int CompFindCreate(const char *name, const char *part, bool create) {
+  const int e = entryOf(name);
+  if (e >= 0) {
+    if (create) countSecondDefinition(name);
+    return g.comps[size_t(e)].number;
+  }
+  return create ? createComp(name, part) : 0;
+}
+
+int CompDefine(const char *name, const char *part, int symbol, bool &known) {
+  const int e = entryOf(name);
+  known = e >= 0;
+  if (known) {
+    countSecondDefinition(name);
+    return g.comps[size_t(e)].number;
+  }
+  const int number = createComp(name, part);
+  // The entry just made is the newest of its name.
+  if (symbol) g.comps.back().symbol = symbol;
   return number;
 }
 
@@ -330,6 +352,23 @@ int FindSymPin(const char *part, const char *pinName, int counter, bool create) 
   if (!create) return 0;
   g.symPins.Insert(pinKey(s, pinName), ++sym.pinCount);
   return s;
+}
+
+CompPins CompPinsOf(const char *name) {
+  const int e = entryOf(name);
+  if (e < 0) return {};
+  return {g.comps[size_t(e)].number, g.comps[size_t(e)].symbol};
+}
+
+int SymPinNumber(int symbol, const char *pinName) {
+  // Part entries are one per part name, so the entry is the one its part
+  // name finds; a component without one looks up the empty part name.
+  if (symbol <= 0 || size_t(symbol) >= g.syms.size()) return FindSymPin("", pinName, 0, false);
+  if (kv::DebugLines()) OutFormat("FindSymPin: sym %s", g.syms[size_t(symbol)].part.c_str());
+  const int *pin = g.symPins.Find(pinKey(symbol, pinName));
+  if (!pin) return 0;
+  if (kv::DebugLines()) OutFormat("pin %d %s", 0, pinName);
+  return *pin;
 }
 
 int GatePinAdd(int comp, int32_t pinNumber, const char *pinName) {
