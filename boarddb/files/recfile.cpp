@@ -18,11 +18,13 @@ namespace kv {
 namespace {
 
 // Each channel moves the file's bytes in blocks, so a frame costs no call
-// into the stream of its own; a block holds the longest frame. The written
-// block is small enough that a write the file refuses fails within a few
-// records, not only at the close.
+// into the stream of its own. A written block goes to the file once it
+// holds kWriteBlock bytes, and has room behind them for the longest frame:
+// each write hands on at least that much, and a write the file refuses
+// fails within a few records, not only at the close.
 constexpr size_t kBlock = 1 << 18, kWriteBlock = 1 << 16;
-static_assert(kWriteBlock >= 4 + RECORD_MAX_SIZE && kBlock >= kWriteBlock);
+constexpr size_t kWriteRoom = kWriteBlock + 4 + RECORD_MAX_SIZE;
+static_assert(kBlock >= 4 + RECORD_MAX_SIZE);
 
 // The bytes read from the file and not yet taken lie at buffer[at, end).
 struct ReadChannel {
@@ -143,11 +145,11 @@ bool flush(WriteChannel &c) {
   return n == 0 || std::fwrite(c.buffer.get(), 1, n, c.out.Stream()) == n;
 }
 
-// Room for the longest frame at the end of the written block, handing the
-// block to the file first when it has less: null when the file refused it
-// (and the channel's error count grows).
+// Room for the longest frame behind the frames written, handing the block
+// to the file first when it is full: null when the file refused it (and
+// the channel's error count grows).
 uint8_t *frameRoom(WriteChannel &c) {
-  if (kWriteBlock - c.used < 4 + RECORD_MAX_SIZE && !flush(c)) {
+  if (c.used >= kWriteBlock && !flush(c)) {
     ++c.errors;
     return nullptr;
   }
@@ -371,7 +373,11 @@ int16_t DbOpenFile(const char *name, const char *mode) {
       g_write.errors = 1;
       return 0;
     }
-    if (!g_write.buffer) g_write.buffer.reset(new uint8_t[kWriteBlock]);
+    // The channel's block is the stream's buffer: each block goes to the
+    // file in one write, without a copy into the stream's own buffer and a
+    // second write of the part that did not fill it.
+    std::setvbuf(g_write.out.Stream(), nullptr, _IONBF, 0);
+    if (!g_write.buffer) g_write.buffer.reset(new uint8_t[kWriteRoom]);
     g_write.used = 0;
     g_write.open = true;
     return 1;
