@@ -1020,19 +1020,20 @@ size_t RecordSize(int16_t kind, const void *rec) {
 }
 
 size_t EncodeRecord(int16_t kind, const void *rec, uint8_t *out) {
-  size_t size = RecordSize(kind, rec);
-  if (size == 0) return 0;
   if (kind == KIND_NAME || kind == KIND_NOTE) {
+    const size_t size = RecordSize(kind, rec);
     std::memcpy(out, rec, size - 1);
     out[size - 1] = 0;
     return size;
   }
-  // The count written is the count the size was taken from: DbWrite refuses
-  // a count outside 0..max, and a negative one moves the head alone.
+  // The walk moves exactly the bytes RecordSize counts for a count within
+  // 0..max (DbWrite refuses any other), and a negative count moves the head
+  // alone: its end gives the size without a second look at the kind.
   Writer io{out};
-  int n = clampCount(RecordItemCount(kind, rec), maxCount(kind));
-  walk(io, kind, rec, n);
-  assert(size_t(io.p - out) <= size);
+  const int n = clampCount(RecordItemCount(kind, rec), maxCount(kind));
+  if (!walk(io, kind, rec, n)) return 0;
+  const size_t size = size_t(io.p - out);
+  assert(size == RecordSize(kind, rec) || RecordItemCount(kind, rec) > maxCount(kind));
   return size;
 }
 
