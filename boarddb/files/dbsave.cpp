@@ -146,14 +146,15 @@ void writeKind(SaveBuffers &b, const BoardKind &k, const Db &h, const FileNumber
     BoardRecordGet(k.kind, 0, b.get());
     writeNamed(b, k.kind, b.get());
     return;
-  case KindWalk::Indexed:
-    for (int i = BoardKindFirst(k.kind); i < BoardKindFirst(k.kind) + BoardKindCount(h, k.kind);
-         ++i) {
+  case KindWalk::Indexed: {
+    const int first = BoardKindFirst(k.kind), end = first + BoardKindCount(h, k.kind);
+    for (int i = first; i < end; ++i) {
       if (!numbers.written(k.kind, i)) continue;
       BoardRecordGet(k.kind, i, b.get());
       writeNamed(b, k.kind, b.get());
     }
     return;
+  }
   case KindWalk::SetAttributes:
     return writeAttributes(b, numbers);
   case KindWalk::PinMaps:

@@ -156,6 +156,25 @@ uint8_t *frameRoom(WriteChannel &c) {
   return c.buffer.get() + c.used;
 }
 
+// Copies the n bytes at from to out. Most names are short: up to 16 bytes
+// move as two fixed pieces, which may overlap, each within the n bytes,
+// without a call.
+[[gnu::always_inline]] inline void copyName(uint8_t *out, const char *from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n > 0 && n < 4) {
+    out[0] = uint8_t(from[0]);
+    out[n / 2] = uint8_t(from[n / 2]);
+    out[n - 1] = uint8_t(from[n - 1]);
+  } else if (n > 16) {
+    std::memcpy(out, from, n);
+  }
+}
+
 // Checks that a count of kind fits the record DbWrite is given.
 void checkWritable(int16_t kind, const void *rec) {
   auto text = static_cast<const char *>(rec);
@@ -257,7 +276,7 @@ int16_t DbWriteName(std::string_view text) {
   if (!frame) return 0;
   codec::PutU16(frame, uint16_t(KIND_NAME));
   codec::PutU16(frame + 2, uint16_t(text.size() + 1));
-  if (!text.empty()) std::memcpy(frame + 4, text.data(), text.size());
+  copyName(frame + 4, text.data(), text.size());
   frame[4 + text.size()] = 0;
   g_write.used += 5 + text.size();
   return 1;
