@@ -27,10 +27,12 @@
 namespace kv {
 namespace {
 
-// The writer's buffers: the record being written and its name fields.
+// The writer's buffers: the record being written, its name fields, and the
+// board whose names they are.
 struct SaveBuffers {
   RecordBuffer rec;
   uint32_t *fields[NAME_FIELDS_MAX];
+  const Database *db; // whose names the handles are
   void *get() { return rec.get(); }
 };
 
@@ -40,16 +42,7 @@ struct SaveBuffers {
 // in which the board's name table took its texts, and a board saved,
 // loaded and saved again gives the same bytes.
 void writeNamed(SaveBuffers &b, int16_t kind, void *rec) {
-  int n = NameFields(kind, rec, b.fields);
-  for (int i = 0; i < n; ++i) {
-    char coded[16];
-    const std::string_view text = NameText(*b.fields[i], coded);
-    // The table holds no longer text; a handle it does not hold is fatal.
-    if (text.size() > 255) ComErrLong(5221054, int32_t(text.size()));
-    DbWriteName(text);
-    *b.fields[i] = 0;
-  }
-  DbWrite(kind, rec);
+  DbWriteNamed(*b.db, kind, rec, b.fields, NameFields(kind, rec, b.fields));
 }
 
 // The board header as the file carries it: with the save marker, and
@@ -195,6 +188,7 @@ using namespace kv;
 extern "C" int16_t DbSave(const char *name, int16_t full) {
   Database &db = RequireDb(21901);
   SaveBuffers b;
+  b.db = &db;
   DbRepair();
   DbFixIds();
   giveIds(db);

@@ -205,6 +205,19 @@ void fillFileHeader(Header &h) {
   h.subVersion = FILE_SUBVERSION;
 }
 
+// DbWrite on the open write channel.
+int16_t writeRecord(int16_t kind, void *rec) {
+  checkWritable(kind, rec);
+  if (kind == KIND_HEADER || kind == KIND_EOF) fillFileHeader(*static_cast<Header *>(rec));
+  uint8_t *frame = frameRoom(g_write);
+  if (!frame) return 0;
+  const size_t size = EncodeRecord(kind, rec, frame + 4);
+  codec::PutU16(frame, uint16_t(kind));
+  codec::PutU16(frame + 2, uint16_t(size));
+  g_write.used += 4 + size;
+  return 1;
+}
+
 } // namespace
 
 int32_t DbRead(int16_t *kind, void *buf) {
@@ -280,6 +293,38 @@ int16_t DbWriteName(std::string_view text) {
   frame[4 + text.size()] = 0;
   g_write.used += 5 + text.size();
   return 1;
+}
+
+int16_t DbWriteNamed(const Database &db, int16_t kind, void *rec, uint32_t *const *fields, int n) {
+  if (!g_write.open) ComErrVoid(21182);
+  WriteChannel &c = g_write;
+  // The place of the next frame is kept here while the names are laid:
+  // the bytes stored through it could be the channel's own as far as the
+  // compiler knows.
+  size_t used = c.used;
+  for (int i = 0; i < n; ++i) {
+    if (used >= kWriteBlock) {
+      c.used = used;
+      if (!flush(c)) {
+        ++c.errors;
+        return 0;
+      }
+      used = 0;
+    }
+    char coded[16];
+    const std::string_view text = NameTextIn(db, *fields[i], coded);
+    // The table holds no longer text.
+    if (text.size() > NAME_MAX_SIZE - 1) ComErrLong(5221054, int32_t(text.size()));
+    uint8_t *frame = c.buffer.get() + used;
+    codec::PutU16(frame, uint16_t(KIND_NAME));
+    codec::PutU16(frame + 2, uint16_t(text.size() + 1));
+    copyName(frame + 4, text.data(), text.size());
+    frame[4 + text.size()] = 0;
+    used += 5 + text.size();
+    *fields[i] = 0;
+  }
+  c.used = used;
+  return writeRecord(kind, rec);
 }
 
 uint16_t DbFileVersion() { return g_subVersion; }
@@ -406,16 +451,7 @@ int16_t DbOpenFile(const char *name, const char *mode) {
 
 int16_t DbWrite(int16_t kind, void *rec) {
   if (!g_write.open) ComErrVoid(21182);
-  checkWritable(kind, rec);
-  if (kind == KIND_HEADER || kind == KIND_EOF) fillFileHeader(*static_cast<Header *>(rec));
-  uint8_t *frame = frameRoom(g_write);
-  if (!frame) return 0;
-  const size_t size = EncodeRecord(kind, rec, frame + 4);
-  WriteChannel &c = g_write;
-  codec::PutU16(frame, uint16_t(kind));
-  codec::PutU16(frame + 2, uint16_t(size));
-  c.used += 4 + size;
-  return 1;
+  return writeRecord(kind, rec);
 }
 
 int16_t DbCloseFile(const char *mode) {
