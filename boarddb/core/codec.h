@@ -8,6 +8,7 @@
 // ByteReader and ByteWriter carry their own bounds for streamed data.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,17 +39,29 @@ inline float GetF32(const uint8_t *p) {
   return f;
 }
 
+// On a little-endian host a field's bytes are its value's bytes: each is
+// stored in one piece, which the compiler cannot always make of the byte
+// stores (in a loop over corners it does not), and every record written
+// moves through these.
 inline void PutU8(uint8_t *p, uint8_t v) { p[0] = v; }
 inline void PutU16(uint8_t *p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 2);
+  } else {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+  }
 }
 inline void PutI16(uint8_t *p, int16_t v) { PutU16(p, uint16_t(v)); }
 inline void PutU32(uint8_t *p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 4);
+  } else {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+  }
 }
 inline void PutI32(uint8_t *p, int32_t v) { PutU32(p, uint32_t(v)); }
 inline void PutU64(uint8_t *p, uint64_t v) {

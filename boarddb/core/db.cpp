@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -155,6 +156,34 @@ const IdKind kIdKinds[] = {
 
 bool g_fixingIds = false;
 
+// Whether the ids ids[1, n] other than 0 are all different, when that can
+// be told from a bitmap over their range: for ids that lie close together,
+// as the ids one board hands out do, a bit each costs less than a hash
+// table. False when two are the same or the range is too wide to tell.
+bool idsDistinct(const std::vector<int32_t> &ids, int n) {
+  int64_t lo = INT64_MAX, hi = INT64_MIN;
+  for (int i = 1; i <= n; ++i) {
+    const int32_t id = ids[size_t(i)];
+    if (id == 0) continue;
+    lo = std::min<int64_t>(lo, id);
+    hi = std::max<int64_t>(hi, id);
+  }
+  if (lo > hi) return true; // no id at all
+  const uint64_t range = uint64_t(hi - lo) + 1;
+  if (range > 64 * uint64_t(n) + 4096) return false;
+  std::vector<uint64_t> bits(size_t(range / 64 + 1), 0);
+  for (int i = 1; i <= n; ++i) {
+    const int32_t id = ids[size_t(i)];
+    if (id == 0) continue;
+    const uint64_t at = uint64_t(int64_t(id) - lo);
+    uint64_t &word = bits[size_t(at / 64)];
+    const uint64_t bit = uint64_t(1) << (at % 64);
+    if (word & bit) return false;
+    word |= bit;
+  }
+  return true;
+}
+
 } // namespace
 
 void DefaultDb(Db &h) {
@@ -242,6 +271,8 @@ void DbFixIds() {
   for (size_t kind = 0; kind < std::size(kIdKinds); ++kind) {
     const IdKind &k = kIdKinds[kind];
     const int n = db->hdr.*k.count;
+    // Ids as read, all different: the walk below would renew none.
+    if (!renewed && idsDistinct(ids[kind], n)) continue;
     size_t size = 16;
     while (size < 2 * size_t(std::max(n, 0)))
       size *= 2;

@@ -190,6 +190,10 @@ std::string_view NameText(uint32_t h, char (&coded)[16]) {
   return handleText(RequireDb(5221305), h, coded);
 }
 
+std::string_view NameTextIn(const Database &db, uint32_t h, char (&coded)[16]) {
+  return handleText(db, h, coded);
+}
+
 uint32_t NameCreateText(std::string_view v) {
   Database &db = RequireDb(5221303);
   NameStore &names = db.names;

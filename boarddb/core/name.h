@@ -47,6 +47,9 @@ uint32_t NameCreateText(std::string_view v);
 // table's own NUL-terminated copy, valid while the table lives. Fatal
 // 5221052 for a stored handle the table does not hold.
 std::string_view NameText(uint32_t h, char (&coded)[16]);
+struct Database;
+// NameText in the board db, for a writer of many names that holds it.
+std::string_view NameTextIn(const Database &db, uint32_t h, char (&coded)[16]);
 
 // The name of record index of a store whose records each have a name of
 // their own, as its Put gives it: a record without one (0xFFFFFFFF) is

@@ -211,14 +211,21 @@ template <class T> [[gnu::always_inline]] inline char *decimal(char *p, T v) {
 // copy, from a scratch text of the thread's own.
 thread_local RecordText t_scratch;
 
+// Every field and item writes the blank before it, without a look back at
+// what it follows. The first field's blank lands on the blank that ends
+// the text before the record (its line's head), so the record's text
+// starts at the blank: buf[0] is that blank. The blank of an item's first
+// field lands where the item's opening brace goes, and the brace is put
+// over it when the item ends.
 struct Printer {
   const char *(*nameOf)(uint32_t);
   RecordText &text;
-  size_t base;             // where this record's text starts in text
+  size_t base;             // where this record's text starts in text: the blank before it
   char *buf = nullptr;     // text.data + base
   size_t cap = 0, pos = 0; // the record's text is buf[0, pos), its room buf[0, cap)
   struct Open {
     size_t start;
+    size_t brace; // where the item's opening brace goes
     bool skipZero;
     bool outerNonzero;
   };
@@ -228,13 +235,16 @@ struct Printer {
   int depth = 0;
   bool nonzero = false; // some field of the innermost open item is not zero
 
-  Printer(RecordText &t, const char *(*names)(uint32_t)) : nameOf(names), text(t), base(t.used) {
+  // t.data[at] is the blank before the record, the last character of t.
+  Printer(RecordText &t, const char *(*names)(uint32_t), size_t at)
+      : nameOf(names), text(t), base(at) {
     t.Room(1 << 12);
     buf = t.data.get() + base;
     cap = t.cap - base;
   }
-  // The text made, kept in text.
-  void Finish() { text.used = base + pos; }
+  // The text made, kept in text; the blank before a record that shows no
+  // field stays.
+  void Finish() { text.used = base + std::max<size_t>(pos, 1); }
 
   // Room for n more characters at buf + pos.
   [[gnu::always_inline]] char *room(size_t n) {
@@ -260,12 +270,11 @@ struct Printer {
   // characters needs size + 2, a number kNumberRoom.
   static constexpr size_t kNumberRoom = 40;
   [[gnu::always_inline]] void keyIn(const char *n, size_t size) {
-    const size_t blank = pos > 0 && buf[pos - 1] != '{' ? 1 : 0;
     char *p = buf + pos;
     p[0] = ' ';
-    std::memcpy(p + blank, n, size);
-    p[blank + size] = '=';
-    pos += blank + size + 1;
+    std::memcpy(p + 1, n, size);
+    p[1 + size] = '=';
+    pos += size + 2;
   }
   template <class T> [[gnu::always_inline]] void valueIn(T v) {
     // to_chars writes what printf's %.17g writes in the C locale, decimal
@@ -303,10 +312,9 @@ struct Printer {
     char *const start = buf;
     const size_t at = pos;
     char *p = start + at;
-    const size_t blank = at > 0 && p[-1] != '{' ? 1 : 0;
     p[0] = ' ';
-    std::memcpy(p + blank, n, size);
-    p += blank + size;
+    std::memcpy(p + 1, n, size);
+    p += 1 + size;
     *p++ = '=';
     if constexpr (std::is_floating_point_v<T>)
       p = std::to_chars(p, p + kNumberRoom, double(value), std::chars_format::general, 17).ptr;
@@ -371,26 +379,32 @@ struct Printer {
   }
   [[gnu::always_inline]] void begin(const char *n, int index, bool skipZero) {
     assert(depth < int(std::size(open)));
-    open[depth++] = {pos, skipZero, nonzero};
-    nonzero = false;
-    // The blank, the label, the index and "]={" in one look at the room,
+    // The blank, the label, the index and "]=" in one look at the room,
     // from locals (see the key and its number).
     const size_t size = std::strlen(n);
     room(size + 20);
     char *const start = buf;
-    const size_t at = pos;
+    size_t at = pos;
+    // An item that opens an item's text has the outer brace before its
+    // blank, not in place of it.
+    if (depth > 0 && at == open[depth - 1].brace) start[at++] = '{';
     char *p = start + at;
-    *p = ' ';
-    p += at > 0 ? 1 : 0;
+    *p++ = ' ';
     std::memcpy(p, n, size);
     p += size;
     *p++ = '[';
     p = decimal(p, index);
-    std::memcpy(p, "]={", 3);
-    pos = size_t(p + 3 - start);
+    std::memcpy(p, "]=", 2);
+    pos = size_t(p + 2 - start);
+    open[depth++] = {at, pos, skipZero, nonzero};
+    nonzero = false;
   }
   void end() {
     const Open o = open[--depth];
+    if (pos == o.brace)
+      put('{');
+    else
+      buf[o.brace] = '{';
     put('}');
     if (o.skipZero && !nonzero) pos = o.start;
     nonzero = nonzero || o.outerNonzero;
@@ -1006,19 +1020,20 @@ size_t RecordSize(int16_t kind, const void *rec) {
 }
 
 size_t EncodeRecord(int16_t kind, const void *rec, uint8_t *out) {
-  size_t size = RecordSize(kind, rec);
-  if (size == 0) return 0;
   if (kind == KIND_NAME || kind == KIND_NOTE) {
+    const size_t size = RecordSize(kind, rec);
     std::memcpy(out, rec, size - 1);
     out[size - 1] = 0;
     return size;
   }
-  // The count written is the count the size was taken from: DbWrite refuses
-  // a count outside 0..max, and a negative one moves the head alone.
+  // The walk moves exactly the bytes RecordSize counts for a count within
+  // 0..max (DbWrite refuses any other), and a negative count moves the head
+  // alone: its end gives the size without a second look at the kind.
   Writer io{out};
-  int n = clampCount(RecordItemCount(kind, rec), maxCount(kind));
-  walk(io, kind, rec, n);
-  assert(size_t(io.p - out) <= size);
+  const int n = clampCount(RecordItemCount(kind, rec), maxCount(kind));
+  if (!walk(io, kind, rec, n)) return 0;
+  const size_t size = size_t(io.p - out);
+  assert(size == RecordSize(kind, rec) || RecordItemCount(kind, rec) > maxCount(kind));
   return size;
 }
 
@@ -1060,9 +1075,11 @@ void AppendRecordFieldsText(std::string &out, int16_t kind, const void *rec,
     AppendQuoted(out, std::string_view(text, strnlen(text, RECORD_MAX_SIZE)));
     return;
   }
+  // The scratch text starts with the blank the first field writes again.
   t_scratch.used = 0;
+  t_scratch.Put(" ", 1);
   AppendRecordFieldsText(t_scratch, kind, rec, nameOf);
-  out.append(t_scratch.data.get(), t_scratch.used);
+  out.append(t_scratch.data.get() + 1, t_scratch.used - 1);
 }
 
 void RecordText::Grow(size_t n) {
@@ -1084,9 +1101,19 @@ void AppendRecordFieldsText(RecordText &text, int16_t kind, const void *rec,
     text.used = size_t(quote(text.Room(v.size() * 4 + 2), v) - text.data.get());
     return;
   }
-  Printer io(text, nameOf);
+  // A line's head ends in a blank, which the first field writes again;
+  // without one, the blank is lent for the time of the walk.
+  const bool lent = text.used == 0 || text.data[text.used - 1] != ' ';
+  if (lent) text.Put(" ", 1);
+  const size_t at = text.used - 1;
+  Printer io(text, nameOf, at);
   walk(io, kind, rec, clampCount(RecordItemCount(kind, rec), maxCount(kind)));
   io.Finish();
+  if (lent) {
+    char *start = text.data.get() + at;
+    std::memmove(start, start + 1, text.used - at - 1);
+    --text.used;
+  }
 }
 
 std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t)) {

@@ -29,7 +29,9 @@ namespace kv {
 size_t RecordSize(int16_t kind, const void *rec);
 
 // Writes rec's stored layout into out, which must hold RecordSize bytes, and
-// returns that size (0 for a kind without a record).
+// returns that size (0 for a kind without a record). A count beyond the
+// kind's maximum moves the items up to the maximum, and the size returned
+// is theirs: no byte that is not written is counted.
 size_t EncodeRecord(int16_t kind, const void *rec, uint8_t *out);
 
 // Fills rec from the len bytes at in. A fixed-size kind needs len of at

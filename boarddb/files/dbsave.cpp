@@ -27,10 +27,12 @@
 namespace kv {
 namespace {
 
-// The writer's buffers: the record being written and its name fields.
+// The writer's buffers: the record being written, its name fields, and the
+// board whose names they are.
 struct SaveBuffers {
   RecordBuffer rec;
   uint32_t *fields[NAME_FIELDS_MAX];
+  const Database *db; // whose names the handles are
   void *get() { return rec.get(); }
 };
 
@@ -40,16 +42,7 @@ struct SaveBuffers {
 // in which the board's name table took its texts, and a board saved,
 // loaded and saved again gives the same bytes.
 void writeNamed(SaveBuffers &b, int16_t kind, void *rec) {
-  int n = NameFields(kind, rec, b.fields);
-  for (int i = 0; i < n; ++i) {
-    char coded[16];
-    const std::string_view text = NameText(*b.fields[i], coded);
-    // The table holds no longer text; a handle it does not hold is fatal.
-    if (text.size() > 255) ComErrLong(5221054, int32_t(text.size()));
-    DbWriteName(text);
-    *b.fields[i] = 0;
-  }
-  DbWrite(kind, rec);
+  DbWriteNamed(*b.db, kind, rec, b.fields, NameFields(kind, rec, b.fields));
 }
 
 // The board header as the file carries it: with the save marker, and
@@ -146,14 +139,15 @@ void writeKind(SaveBuffers &b, const BoardKind &k, const Db &h, const FileNumber
     BoardRecordGet(k.kind, 0, b.get());
     writeNamed(b, k.kind, b.get());
     return;
-  case KindWalk::Indexed:
-    for (int i = BoardKindFirst(k.kind); i < BoardKindFirst(k.kind) + BoardKindCount(h, k.kind);
-         ++i) {
+  case KindWalk::Indexed: {
+    const int first = BoardKindFirst(k.kind), end = first + BoardKindCount(h, k.kind);
+    for (int i = first; i < end; ++i) {
       if (!numbers.written(k.kind, i)) continue;
       BoardRecordGet(k.kind, i, b.get());
       writeNamed(b, k.kind, b.get());
     }
     return;
+  }
   case KindWalk::SetAttributes:
     return writeAttributes(b, numbers);
   case KindWalk::PinMaps:
@@ -194,6 +188,7 @@ using namespace kv;
 extern "C" int16_t DbSave(const char *name, int16_t full) {
   Database &db = RequireDb(21901);
   SaveBuffers b;
+  b.db = &db;
   DbRepair();
   DbFixIds();
   giveIds(db);

@@ -18,11 +18,13 @@ namespace kv {
 namespace {
 
 // Each channel moves the file's bytes in blocks, so a frame costs no call
-// into the stream of its own; a block holds the longest frame. The written
-// block is small enough that a write the file refuses fails within a few
-// records, not only at the close.
+// into the stream of its own. A written block goes to the file once it
+// holds kWriteBlock bytes, and has room behind them for the longest frame:
+// each write hands on at least that much, and a write the file refuses
+// fails within a few records, not only at the close.
 constexpr size_t kBlock = 1 << 18, kWriteBlock = 1 << 16;
-static_assert(kWriteBlock >= 4 + RECORD_MAX_SIZE && kBlock >= kWriteBlock);
+constexpr size_t kWriteRoom = kWriteBlock + 4 + RECORD_MAX_SIZE;
+static_assert(kBlock >= 4 + RECORD_MAX_SIZE);
 
 // The bytes read from the file and not yet taken lie at buffer[at, end).
 struct ReadChannel {
@@ -143,15 +145,34 @@ bool flush(WriteChannel &c) {
   return n == 0 || std::fwrite(c.buffer.get(), 1, n, c.out.Stream()) == n;
 }
 
-// Room for the longest frame at the end of the written block, handing the
-// block to the file first when it has less: null when the file refused it
-// (and the channel's error count grows).
+// Room for the longest frame behind the frames written, handing the block
+// to the file first when it is full: null when the file refused it (and
+// the channel's error count grows).
 uint8_t *frameRoom(WriteChannel &c) {
-  if (kWriteBlock - c.used < 4 + RECORD_MAX_SIZE && !flush(c)) {
+  if (c.used >= kWriteBlock && !flush(c)) {
     ++c.errors;
     return nullptr;
   }
   return c.buffer.get() + c.used;
+}
+
+// Copies the n bytes at from to out. Most names are short: up to 16 bytes
+// move as two fixed pieces, which may overlap, each within the n bytes,
+// without a call.
+[[gnu::always_inline]] inline void copyName(uint8_t *out, const char *from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n > 0 && n < 4) {
+    out[0] = uint8_t(from[0]);
+    out[n / 2] = uint8_t(from[n / 2]);
+    out[n - 1] = uint8_t(from[n - 1]);
+  } else if (n > 16) {
+    std::memcpy(out, from, n);
+  }
 }
 
 // Checks that a count of kind fits the record DbWrite is given.
@@ -182,6 +203,19 @@ void fillFileHeader(Header &h) {
   std::memcpy(h.signature, FILE_SIGNATURE, sizeof FILE_SIGNATURE);
   h.version = FILE_VERSION;
   h.subVersion = FILE_SUBVERSION;
+}
+
+// DbWrite on the open write channel.
+int16_t writeRecord(int16_t kind, void *rec) {
+  checkWritable(kind, rec);
+  if (kind == KIND_HEADER || kind == KIND_EOF) fillFileHeader(*static_cast<Header *>(rec));
+  uint8_t *frame = frameRoom(g_write);
+  if (!frame) return 0;
+  const size_t size = EncodeRecord(kind, rec, frame + 4);
+  codec::PutU16(frame, uint16_t(kind));
+  codec::PutU16(frame + 2, uint16_t(size));
+  g_write.used += 4 + size;
+  return 1;
 }
 
 } // namespace
@@ -255,10 +289,42 @@ int16_t DbWriteName(std::string_view text) {
   if (!frame) return 0;
   codec::PutU16(frame, uint16_t(KIND_NAME));
   codec::PutU16(frame + 2, uint16_t(text.size() + 1));
-  if (!text.empty()) std::memcpy(frame + 4, text.data(), text.size());
+  copyName(frame + 4, text.data(), text.size());
   frame[4 + text.size()] = 0;
   g_write.used += 5 + text.size();
   return 1;
+}
+
+int16_t DbWriteNamed(const Database &db, int16_t kind, void *rec, uint32_t *const *fields, int n) {
+  if (!g_write.open) ComErrVoid(21182);
+  WriteChannel &c = g_write;
+  // The place of the next frame is kept here while the names are laid:
+  // the bytes stored through it could be the channel's own as far as the
+  // compiler knows.
+  size_t used = c.used;
+  for (int i = 0; i < n; ++i) {
+    if (used >= kWriteBlock) {
+      c.used = used;
+      if (!flush(c)) {
+        ++c.errors;
+        return 0;
+      }
+      used = 0;
+    }
+    char coded[16];
+    const std::string_view text = NameTextIn(db, *fields[i], coded);
+    // The table holds no longer text.
+    if (text.size() > NAME_MAX_SIZE - 1) ComErrLong(5221054, int32_t(text.size()));
+    uint8_t *frame = c.buffer.get() + used;
+    codec::PutU16(frame, uint16_t(KIND_NAME));
+    codec::PutU16(frame + 2, uint16_t(text.size() + 1));
+    copyName(frame + 4, text.data(), text.size());
+    frame[4 + text.size()] = 0;
+    used += 5 + text.size();
+    *fields[i] = 0;
+  }
+  c.used = used;
+  return writeRecord(kind, rec);
 }
 
 uint16_t DbFileVersion() { return g_subVersion; }
@@ -371,7 +437,11 @@ int16_t DbOpenFile(const char *name, const char *mode) {
       g_write.errors = 1;
       return 0;
     }
-    if (!g_write.buffer) g_write.buffer.reset(new uint8_t[kWriteBlock]);
+    // The channel's block is the stream's buffer: each block goes to the
+    // file in one write, without a copy into the stream's own buffer and a
+    // second write of the part that did not fill it.
+    std::setvbuf(g_write.out.Stream(), nullptr, _IONBF, 0);
+    if (!g_write.buffer) g_write.buffer.reset(new uint8_t[kWriteRoom]);
     g_write.used = 0;
     g_write.open = true;
     return 1;
@@ -381,16 +451,7 @@ int16_t DbOpenFile(const char *name, const char *mode) {
 
 int16_t DbWrite(int16_t kind, void *rec) {
   if (!g_write.open) ComErrVoid(21182);
-  checkWritable(kind, rec);
-  if (kind == KIND_HEADER || kind == KIND_EOF) fillFileHeader(*static_cast<Header *>(rec));
-  uint8_t *frame = frameRoom(g_write);
-  if (!frame) return 0;
-  const size_t size = EncodeRecord(kind, rec, frame + 4);
-  WriteChannel &c = g_write;
-  codec::PutU16(frame, uint16_t(kind));
-  codec::PutU16(frame + 2, uint16_t(size));
-  c.used += 4 + size;
-  return 1;
+  return writeRecord(kind, rec);
 }
 
 int16_t DbCloseFile(const char *mode) {

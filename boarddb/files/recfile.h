@@ -83,6 +83,14 @@ constexpr int32_t ERR_READ_KIND = 21185;       // a kind that has no record
 // more than 255 characters (fatal 21195). text holds no NUL.
 int16_t DbWriteName(std::string_view text);
 
+// Writes the names of rec's name fields (NameFields: fields[0, n)) as name
+// records, each the text its handle names in db, and sets each field 0;
+// then DbWrite of rec. The frames of DbWriteName and DbWrite, laid in one
+// pass. Fatal 5221054 for a text longer than a name table holds, and
+// NameText's fatal for a handle db does not hold.
+struct Database;
+int16_t DbWriteNamed(const Database &db, int16_t kind, void *rec, uint32_t *const *fields, int n);
+
 // Reads the next record of the read channel into buf, the record struct of
 // its kind (names and notes: their NUL-terminated text), which must hold a
 // scratch record (32048 bytes). Returns the record's stored size with its

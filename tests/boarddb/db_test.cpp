@@ -1,9 +1,11 @@
 // The board header, its checks and derived values, DbInit, the default
 // records, object ids and the board extent.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board_fixture.h"
 #include "boarddb/core/name.h"
@@ -283,6 +285,49 @@ TEST_F(DbHeader, EveryDuplicateOfEachKindIsRenewed) {
   kv::DbFixIds();
   for (int i = 1; i <= 4; ++i)
     EXPECT_EQ(kv::CompRef(i).id, ids[i]) << "ids without duplicates stay";
+}
+
+// Duplicates are found whether the ids lie close together or far apart,
+// up to the ends of the 32-bit range.
+TEST_F(DbHeader, DuplicatesAreFoundHoweverFarApartTheIdsLie) {
+  struct Case {
+    const char *what;
+    std::vector<int32_t> ids;
+    std::vector<bool> renewed; // by record, from record 1
+  };
+  const Case cases[] = {
+      {"close, all different", {-3, -1, -2, -6, -4}, {0, 0, 0, 0, 0}},
+      {"close, the last repeats the first", {-3, -1, -2, -4, -3}, {0, 0, 0, 0, 1}},
+      {"far apart, all different", {INT32_MIN, INT32_MAX, -1, 1}, {0, 0, 0, 0}},
+      {"far apart, a repeat", {INT32_MIN + 5, INT32_MAX, -1, INT32_MAX}, {0, 0, 0, 1}},
+      {"far apart, the lowest repeats", {INT32_MIN + 1, 5, INT32_MIN + 1}, {0, 0, 1}},
+      {"one apart from many", {-900000, -1, -2, -3, -2}, {0, 0, 0, 0, 1}},
+  };
+  for (const Case &c : cases) {
+    closeAllBoards();
+    CreateDatabase("ids.vek");
+    init();
+    const int n = int(c.ids.size());
+    for (int i = 0; i < n; ++i)
+      CompCreate();
+    Comp rec;
+    for (int i = 1; i <= n; ++i) {
+      CompGet(int16_t(i), &rec);
+      rec.id = c.ids[size_t(i - 1)];
+      CompPut(int16_t(i), &rec);
+    }
+    kv::DbFixIds();
+    for (int i = 1; i <= n; ++i) {
+      const int32_t id = kv::CompRef(int16_t(i)).id;
+      if (c.renewed[size_t(i - 1)]) {
+        EXPECT_NE(id, c.ids[size_t(i - 1)]) << c.what << ": record " << i;
+        for (int j = 1; j <= n; ++j)
+          if (j != i) EXPECT_NE(kv::CompRef(int16_t(j)).id, id) << c.what << ": record " << i;
+      } else {
+        EXPECT_EQ(id, c.ids[size_t(i - 1)]) << c.what << ": record " << i;
+      }
+    }
+  }
 }
 
 // A kind may hold 32767 records, the last number a 16-bit index reaches:

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
+#include "boarddb/core/name.h"
 #include "boarddb/core/record_codec.h"
 #include "boarddb/files/recfile.h"
 #include "tests/boarddb/board_fixture.h"
@@ -385,6 +387,64 @@ TEST_F(RecordFile, NamesFramedFromTheirTextAreNameRecords) {
   ASSERT_EQ(DbCloseFile("w"), 1);
   EXPECT_EQ(testutil::readFile(viaText), testutil::readFile(viaRecords));
   EXPECT_EQ(fatalCode([&] { kv::DbWriteName("R1"); }), 21182) << "no file open";
+}
+
+// The names of a record handed over with it are the frames DbWriteName and
+// DbWrite lay one by one, their fields set 0, also where the frames cross
+// the blocks the channel hands to the file; a handle the board does not
+// hold is fatal before its frame.
+TEST_F(RecordFile, ARecordWithItsNamesIsTheFramesWrittenOneByOne) {
+  CreateDatabase("names.vek");
+  DbInit();
+  const std::string oneByOne = dir / "one.vek", together = dir / "together.vek";
+  // Empty, coded in the handle, number-coded, stored, the longest.
+  const std::string texts[] = {"", "R", "ABCD", "17", "-3", "N00001_SIGNAL", std::string(255, 'n')};
+  auto comp = [&](int i, Comp &c) {
+    std::memset(&c, 0, sizeof c);
+    c.id = i;
+    c.x = i * 1000;
+    c.name = NameCreate(texts[size_t(i) % std::size(texts)].c_str());
+    c.partName = NameCreate(texts[size_t(i / 3) % std::size(texts)].c_str());
+    c.Value = NameCreate(("V" + std::to_string(i)).c_str());
+  };
+  constexpr int kComps = 3000; // frames of some 200 KB: several blocks
+  Buf b;
+  uint32_t *fields[kv::NAME_FIELDS_MAX];
+  ASSERT_EQ(DbOpenFile(oneByOne.c_str(), "w"), 1);
+  for (int i = 0; i < kComps; ++i) {
+    Comp &c = b.as<Comp>();
+    comp(i, c);
+    const int n = kv::NameFields(KIND_COMP, &c, fields);
+    for (int f = 0; f < n; ++f) {
+      char coded[16];
+      ASSERT_EQ(kv::DbWriteName(kv::NameText(*fields[f], coded)), 1);
+      *fields[f] = 0;
+    }
+    ASSERT_EQ(DbWrite(KIND_COMP, &c), 1);
+  }
+  ASSERT_EQ(DbCloseFile("w"), 1);
+  ASSERT_EQ(DbOpenFile(together.c_str(), "w"), 1);
+  const kv::Database &db = *kv::CurrentDb();
+  for (int i = 0; i < kComps; ++i) {
+    Comp &c = b.as<Comp>();
+    comp(i, c);
+    const int n = kv::NameFields(KIND_COMP, &c, fields);
+    ASSERT_EQ(kv::DbWriteNamed(db, KIND_COMP, &c, fields, n), 1);
+    EXPECT_EQ(c.name | c.partName | c.Value, 0u) << i;
+  }
+  ASSERT_EQ(DbCloseFile("w"), 1);
+  EXPECT_EQ(testutil::readFile(together), testutil::readFile(oneByOne));
+  EXPECT_GT(testutil::readFile(together).size(), size_t(3) << 16);
+
+  Comp &c = b.as<Comp>();
+  comp(1, c);
+  c.Value = kv::NAME_STORED_END - 1;
+  const int n = kv::NameFields(KIND_COMP, &c, fields);
+  ASSERT_EQ(DbOpenFile((dir / "unknown.vek").c_str(), "w"), 1);
+  EXPECT_EQ(fatalCode([&] { kv::DbWriteNamed(db, KIND_COMP, &c, fields, n); }), 5221052);
+  kv::DbAbandonWrite();
+  EXPECT_EQ(fatalCode([&] { kv::DbWriteNamed(db, KIND_COMP, &c, fields, n); }), 21182)
+      << "no file open";
 }
 
 TEST_F(RecordFile, MisusesOfTheChannelsAreFatal) {

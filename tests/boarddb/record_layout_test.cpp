@@ -609,3 +609,45 @@ TEST(RecordLayout, EncodingWritesEveryByteOfTheRecord) {
     EXPECT_TRUE(std::equal(zeros.begin(), zeros.begin() + long(size), ones.begin())) << kind;
   }
 }
+
+// A count beyond the kind's maximum moves the items up to the maximum, and
+// the size the encoder returns is theirs: a writer that takes it hands on
+// no byte the encoder did not write.
+TEST(RecordLayout, ACountBeyondTheMaximumCountsOnlyTheItemsWritten) {
+  struct Case {
+    int16_t kind;
+    int16_t count;
+  };
+  const Case cases[] = {{KIND_SYM, SYM_MAX_PADS + 5},
+                        {KIND_PACK, PACK_MAX_PINS + 1},
+                        {KIND_CONN, CONN_MAX_CORNERS + 2},
+                        {KIND_OBS, OBS_MAX_CORNERS + 9}};
+  auto rec = std::make_unique<uint64_t[]>(RECORD_MAX_SIZE / 8 + 1);
+  std::vector<uint8_t> zeros(2 * RECORD_MAX_SIZE, 0x00), ones(2 * RECORD_MAX_SIZE, 0xFF);
+  for (const Case &c : cases) {
+    kv::RecordItems items{};
+    ASSERT_TRUE(kv::RecordItemsOf(c.kind, items));
+    std::vector<uint8_t> bytes(kv::RecordFixedSize(c.kind) + size_t(items.max) * items.itemSize,
+                               0x5A);
+    poke(bytes, items.countAt, 2, uint16_t(items.max));
+    ASSERT_TRUE(kv::DecodeRecord(c.kind, bytes.data(), bytes.size(), rec.get())) << c.kind;
+    // The count as a caller may leave it, past what the record holds.
+    switch (c.kind) {
+    case KIND_SYM:
+      reinterpret_cast<Sym *>(rec.get())->hdr.pads = c.count;
+      break;
+    case KIND_PACK:
+      reinterpret_cast<Pack *>(rec.get())->hdr.pins = c.count;
+      break;
+    case KIND_CONN:
+      reinterpret_cast<Conn *>(rec.get())->corners = c.count;
+      break;
+    default:
+      reinterpret_cast<Obs *>(rec.get())->corners = c.count;
+    }
+    const size_t size = kv::EncodeRecord(c.kind, rec.get(), zeros.data());
+    EXPECT_EQ(size, bytes.size()) << c.kind;
+    ASSERT_EQ(kv::EncodeRecord(c.kind, rec.get(), ones.data()), size) << c.kind;
+    EXPECT_TRUE(std::equal(zeros.begin(), zeros.begin() + long(size), ones.begin())) << c.kind;
+  }
+}
