@@ -248,6 +248,35 @@ int32_t DbRead(int16_t *kind, void *buf) {
   return int32_t(RecordFixedSize(rk));
 }
 
+size_t DbReadNameRun(NameRecord *out, size_t room) {
+  if (!g_read.file) ComErrVoid(21181);
+  ReadChannel &c = g_read;
+  const uint8_t *const buffer = c.buffer.get();
+  size_t at = c.at, n = 0;
+  uint16_t len = 0;
+  for (; n < room && c.end - at >= 4; ++n) {
+    const uint8_t *frame = buffer + at;
+    len = codec::GetU16(frame + 2);
+    if (codec::GetU16(frame) != uint16_t(KIND_NAME) || len < 1 || len > FRAME_MAX_LENGTH ||
+        len > c.end - at - 4)
+      break;
+    const uint8_t *data = frame + 4;
+    if (std::memchr(data, 0, len) != data + len - 1) break;
+    out[n] = {std::string_view(reinterpret_cast<const char *>(data), len - 1u), len};
+    at += 4 + size_t(len);
+  }
+  if (n == 0) return 0;
+  const size_t taken = at - c.at;
+  c.last = RecordFrame{.offset = c.offset + taken - 4 - out[n - 1].length,
+                       .frameBytes = 4,
+                       .kind = uint16_t(KIND_NAME),
+                       .length = out[n - 1].length};
+  c.offset += taken;
+  c.at = at;
+  lookAhead(c);
+  return n;
+}
+
 int16_t DbWriteName(std::string_view text) {
   if (!g_write.open) ComErrVoid(21182);
   if (text.size() >= NAME_MAX_SIZE) ComErrInt(21195, int16_t(std::min<size_t>(text.size(), 32000)));
