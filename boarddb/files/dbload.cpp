@@ -129,11 +129,17 @@ size_t takeNames(LoadState &s, int16_t kind, void *rec) {
   return have;
 }
 
+// Refuses a name record of size bytes as framed that no record could take,
+// or one more than a record can be given.
+inline void checkName(const LoadState &s, int32_t size) {
+  if (size > int32_t(NAME_MAX_SIZE)) ComErrLong(21838, size);
+  if (s.pendingCount() >= kPendingMax) ComErrLong(21837, int32_t(s.pendingCount()));
+}
+
 // A name record of size bytes as framed, whose text the reader has checked
 // to end at the record's one NUL.
 void readName(LoadState &s, int32_t size, std::string_view text) {
-  if (size > int32_t(NAME_MAX_SIZE)) ComErrLong(21838, size);
-  if (s.pendingCount() >= kPendingMax) ComErrLong(21837, int32_t(s.pendingCount()));
+  checkName(s, size);
   if (initialised())
     s.pending.push_back(NameCreateText(text));
   else
@@ -520,13 +526,16 @@ void deferIndexes(Database &db, bool on) {
 }
 
 // The name records that come next, each read as readRecord reads one, for
-// a board whose name table takes them: taken in runs, where the channel
-// holds them.
+// a board whose name table takes them (its tables exist): taken in runs,
+// where the channel holds them.
 void readNameRuns(LoadState &s) {
   for (;;) {
     const size_t n = DbReadNameRun(s.run, LoadState::kRun);
-    for (size_t i = 0; i < n; ++i)
-      readName(s, s.run[i].length, s.run[i].text);
+    // As readName, for a board whose tables exist.
+    for (size_t i = 0; i < n; ++i) {
+      checkName(s, s.run[i].length);
+      s.pending.push_back(NameCreateText(s.run[i].text));
+    }
     if (n < LoadState::kRun) return;
   }
 }
