@@ -121,8 +121,8 @@ size_t refill(ReadChannel &c, size_t n) {
 // their reader soon: their slots are fetched into the cache while the
 // frames before them are decoded, instead of each lookup waiting on its
 // own. Only whole frames already read are looked at, and nothing is kept.
-void lookAhead(ReadChannel &c) {
-  constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
+constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
+[[gnu::noinline]] void lookAhead(ReadChannel &c) {
   if (c.scan < c.at) c.scan = c.at;
   while (c.scan + 4 <= c.end && c.scan < c.at + kAhead) {
     const uint8_t *f = c.buffer.get() + c.scan;
@@ -134,6 +134,13 @@ void lookAhead(ReadChannel &c) {
       NamePrefetch(std::string_view(reinterpret_cast<const char *>(f + 4), len - 1));
     c.scan += 4 + len;
   }
+}
+
+// The look ahead walks on once what it has looked at lies less than half
+// its way ahead of the reader: a walk then covers many frames, and a frame
+// read costs no call of it.
+[[gnu::always_inline]] inline void keepAhead(ReadChannel &c) {
+  if (c.scan < c.at + kAhead / 2) lookAhead(c);
 }
 
 // Hands the frames written so far to the file.
@@ -214,7 +221,7 @@ int32_t DbRead(int16_t *kind, void *buf) {
   const uint8_t *data = frame + 4;
   c.at += len;
   c.offset += len;
-  lookAhead(c);
+  keepAhead(c);
 
   const int16_t rk = int16_t(k);
   if (rk == KIND_HEADER || rk == KIND_EOF) {
@@ -273,7 +280,7 @@ size_t DbReadNameRun(NameRecord *out, size_t room) {
                        .length = out[n - 1].length};
   c.offset += taken;
   c.at = at;
-  lookAhead(c);
+  keepAhead(c);
   return n;
 }
 
