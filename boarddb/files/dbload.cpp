@@ -60,6 +60,9 @@ struct LoadState {
   Mode mode = Mode::Full;
   bool deferring = false; // the indexes' Adds wait for the end of the reading
   RecordBuffer rec;
+  // The name records of a run, where the read channel holds them.
+  static constexpr size_t kRun = 64;
+  NameRecord run[kRun];
   // Pending names: as handles once the name table exists, else as texts
   // (the drill names in front of the board header).
   std::vector<uint32_t> pending;
@@ -126,11 +129,17 @@ size_t takeNames(LoadState &s, int16_t kind, void *rec) {
   return have;
 }
 
-void readName(LoadState &s, int32_t size) {
+// Refuses a name record of size bytes as framed that no record could take,
+// or one more than a record can be given.
+inline void checkName(const LoadState &s, int32_t size) {
   if (size > int32_t(NAME_MAX_SIZE)) ComErrLong(21838, size);
   if (s.pendingCount() >= kPendingMax) ComErrLong(21837, int32_t(s.pendingCount()));
-  // The reader has checked that the text's one NUL ends the record.
-  const std::string_view text(static_cast<const char *>(s.get()), size_t(size - 1));
+}
+
+// A name record of size bytes as framed, whose text the reader has checked
+// to end at the record's one NUL.
+void readName(LoadState &s, int32_t size, std::string_view text) {
+  checkName(s, size);
   if (initialised())
     s.pending.push_back(NameCreateText(text));
   else
@@ -401,7 +410,7 @@ bool readsKind(Mode m, int16_t kind, bool &endsReading) {
 // completed or cut it.
 bool readRecord(LoadState &s, int16_t kind, int32_t size) {
   if (kind == KIND_NAME) {
-    readName(s, size);
+    readName(s, size, std::string_view(static_cast<const char *>(s.get()), size_t(size - 1)));
     return true;
   }
   if (kind == KIND_HEADER || (kind > KIND_EOF && kind != KIND_APP && kind != KIND_PINMAP))
@@ -516,6 +525,21 @@ void deferIndexes(Database &db, bool on) {
   db.text.byName.Defer(on);
 }
 
+// The name records that come next, each read as readRecord reads one, for
+// a board whose name table takes them (its tables exist): taken in runs,
+// where the channel holds them.
+void readNameRuns(LoadState &s) {
+  for (;;) {
+    const size_t n = DbReadNameRun(s.run, LoadState::kRun);
+    // As readName, for a board whose tables exist.
+    for (size_t i = 0; i < n; ++i) {
+      checkName(s, s.run[i].length);
+      s.pending.push_back(NameCreateText(s.run[i].text));
+    }
+    if (n < LoadState::kRun) return;
+  }
+}
+
 // Reads the records of the open file up to its end record.
 bool readRecords(LoadState &s) {
   int16_t kind = 0;
@@ -525,6 +549,7 @@ bool readRecords(LoadState &s) {
     return false;
   }
   for (;;) {
+    if (initialised()) readNameRuns(s);
     size = DbRead(&kind, s.get());
     if (kind == 0) {
       g_loadError = size;

@@ -123,8 +123,8 @@ size_t refill(ReadChannel &c, size_t n) {
 // their reader soon: their slots are fetched into the cache while the
 // frames before them are decoded, instead of each lookup waiting on its
 // own. Only whole frames already read are looked at, and nothing is kept.
-void lookAhead(ReadChannel &c) {
-  constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
+constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
+[[gnu::noinline]] void lookAhead(ReadChannel &c) {
   if (c.scan < c.at) c.scan = c.at;
   while (c.scan + 4 <= c.end && c.scan < c.at + kAhead) {
     const uint8_t *f = c.buffer.get() + c.scan;
@@ -136,6 +136,13 @@ void lookAhead(ReadChannel &c) {
       NamePrefetch(std::string_view(reinterpret_cast<const char *>(f + 4), len - 1));
     c.scan += 4 + len;
   }
+}
+
+// The look ahead walks on once what it has looked at lies less than half
+// its way ahead of the reader: a walk then covers many frames, and a frame
+// read costs no call of it.
+[[gnu::always_inline]] inline void keepAhead(ReadChannel &c) {
+  if (c.scan < c.at + kAhead / 2) lookAhead(c);
 }
 
 // Hands the frames written so far to the file.
@@ -248,7 +255,7 @@ int32_t DbRead(int16_t *kind, void *buf) {
   const uint8_t *data = frame + 4;
   c.at += len;
   c.offset += len;
-  lookAhead(c);
+  keepAhead(c);
 
   const int16_t rk = int16_t(k);
   if (rk == KIND_HEADER || rk == KIND_EOF) {
@@ -280,6 +287,35 @@ int32_t DbRead(int16_t *kind, void *buf) {
   decodeFixed(rk, data, len, buf);
   *kind = rk;
   return int32_t(RecordFixedSize(rk));
+}
+
+size_t DbReadNameRun(NameRecord *out, size_t room) {
+  if (!g_read.file) ComErrVoid(21181);
+  ReadChannel &c = g_read;
+  const uint8_t *const buffer = c.buffer.get();
+  size_t at = c.at, n = 0;
+  uint16_t len = 0;
+  for (; n < room && c.end - at >= 4; ++n) {
+    const uint8_t *frame = buffer + at;
+    len = codec::GetU16(frame + 2);
+    if (codec::GetU16(frame) != uint16_t(KIND_NAME) || len < 1 || len > FRAME_MAX_LENGTH ||
+        len > c.end - at - 4)
+      break;
+    const uint8_t *data = frame + 4;
+    if (std::memchr(data, 0, len) != data + len - 1) break;
+    out[n] = {std::string_view(reinterpret_cast<const char *>(data), len - 1u), len};
+    at += 4 + size_t(len);
+  }
+  if (n == 0) return 0;
+  const size_t taken = at - c.at;
+  c.last = RecordFrame{.offset = c.offset + taken - 4 - out[n - 1].length,
+                       .frameBytes = 4,
+                       .kind = uint16_t(KIND_NAME),
+                       .length = out[n - 1].length};
+  c.offset += taken;
+  c.at = at;
+  keepAhead(c);
+  return n;
 }
 
 int16_t DbWriteName(std::string_view text) {

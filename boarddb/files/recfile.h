@@ -100,6 +100,25 @@ int16_t DbWriteNamed(const Database &db, int16_t kind, void *rec, uint32_t *cons
 // 21181 without an open read file.
 int32_t DbRead(int16_t *kind, void *buf);
 
+// A name record as DbReadNameRun leaves it: its text, without the NUL,
+// where the read channel holds it (valid until the channel's next read),
+// and its length as framed.
+struct NameRecord {
+  std::string_view text;
+  uint16_t length = 0;
+};
+
+// Reads the name records that come next on the read channel, up to room
+// of them, each as DbRead would read it, and leaves their texts in place
+// (out). The run ends before the first record that is not a name, is not
+// wholly among the bytes read so far, or that DbRead would refuse: DbRead
+// reads that one, and refuses it as it would have. Returns how many names
+// were read; DbLastFrame then tells of the last of them. Names are most of
+// a board file's records, and most of them are short: taken in a run they
+// cost no call, copy or dispatch of their own. Fatal 21181 without an open
+// read file.
+size_t DbReadNameRun(NameRecord *out, size_t room);
+
 // A scratch record for DbRead and DbWrite: room for the largest record of
 // any kind, aligned for every record struct, zeroed, and freed with its
 // owner.

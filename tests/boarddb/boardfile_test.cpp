@@ -844,6 +844,16 @@ TEST_F(BoardFile, MalformedFilesEndInTheirCodes) {
            f.name("n");
          return f.eof().b;
        }(), 0, 21837},
+      // The names of a board whose tables exist are read in runs.
+      {"a name of 300 bytes after the board header",
+       File{}.header().frame(KIND_DB, boardbytes::header({}).b).name("A").name(std::string(299, 'n')).eof().b, 0, 21838},
+      {"6001 pending names after the board header", [] {
+         File f;
+         f.header().frame(KIND_DB, boardbytes::header({}).b);
+         for (int i = 0; i < 6001; ++i)
+           f.name("n" + std::to_string(i));
+         return f.eof().b;
+       }(), 0, 21837},
       {"a report definition without names", File{}.header().frame(KIND_RPT, Rec(848).b).eof().b, 0, 21887},
       {"a report definition of 5 names", File{}.header().name("a").name("b").name("c").name("d").name("e").frame(KIND_RPT, Rec(848).b).eof().b, 0, 21887},
       {"a note of 300 bytes", File{}.header().frame(KIND_NOTE, std::string(299, 'x') + '\0').eof().b, 0, 21811},

@@ -648,3 +648,103 @@ TEST_F(RecordFile, RecordsAcrossTheChannelsBlocksReadBackWhole) {
   EXPECT_EQ(kv::DbLastFrame().frameBytes, 4);
   EXPECT_EQ(DbCloseFile("r"), 0);
 }
+
+// A run of name records reads each name as DbRead would, leaves its text
+// in place, and ends before the first record that DbRead is to read (or
+// refuse) itself.
+TEST_F(RecordFile, NameRunsReadEachNameAsDbReadWould) {
+  struct Case {
+    const char *what;
+    File after;                     // the bytes after a good file header
+    std::vector<std::string> names; // the run
+    int32_t next;                   // what DbRead then gives
+    int16_t nextKind;
+  } cases[] = {
+      {"names before a net",
+       File{}.name("ALPHA").name("B").name("").frame(KIND_NET, Rec(44).b),
+       {"ALPHA", "B", ""},
+       int32_t(NET_SIZE),
+       KIND_NET},
+      {"names before the end record", File{}.name("X1").header(KIND_EOF), {"X1"}, 44, KIND_EOF},
+      {"no name at all", File{}.frame(KIND_NET, Rec(44).b), {}, int32_t(NET_SIZE), KIND_NET},
+      {"a name without its NUL", File{}.name("A").frame(KIND_NAME, "xyz"), {"A"}, 21160, 0},
+      {"a name with an inner NUL", File{}.frame(KIND_NAME, std::string("a\0b\0", 4)), {}, 21160, 0},
+      {"a name frame too long for any record",
+       File{}.name("A").rawFrame(KIND_NAME, 32049, std::string(32048, 'a') + '\0'),
+       {"A"},
+       21187,
+       0},
+      {"a name frame of length 0", File{}.rawFrame(KIND_NAME, 0, ""), {}, 21187, 0},
+      {"a name whose data ends early",
+       File{}.name("A").rawFrame(KIND_NAME, 10, "ab"),
+       {"A"},
+       21188,
+       0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    File f;
+    f.header().bytes(c.after.b);
+    openPastHeader(f);
+    kv::NameRecord run[8];
+    const size_t n = kv::DbReadNameRun(run, 8);
+    ASSERT_EQ(n, c.names.size());
+    uint64_t offset = 48;
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(run[i].text, c.names[i]);
+      EXPECT_EQ(run[i].length, c.names[i].size() + 1);
+      if (i + 1 < n) offset += 4 + run[i].length;
+    }
+    if (n > 0) {
+      EXPECT_EQ(kv::DbLastFrame().offset, offset);
+      EXPECT_EQ(kv::DbLastFrame().kind, KIND_NAME);
+      EXPECT_EQ(kv::DbLastFrame().length, run[n - 1].length);
+    }
+    int16_t kind;
+    EXPECT_EQ(next(kind), c.next);
+    EXPECT_EQ(kind, c.nextKind);
+    DbCloseFile("r");
+  }
+}
+
+// Names read in runs of a few, and by DbRead where a run stops, come in
+// the order written, whole, wherever they lie across the channel's blocks.
+TEST_F(RecordFile, NameRunsAcrossTheChannelsBlocksReadEveryName) {
+  const std::string path = dir / "names.vek";
+  std::vector<std::string> names;
+  File f;
+  f.header();
+  for (int i = 0; i < 20000; ++i) {
+    names.push_back("N" + std::to_string(i) + std::string(size_t(i % 97), 'x'));
+    f.name(names.back());
+  }
+  f.header(KIND_EOF);
+  ASSERT_GT(f.b.size(), 1u << 20) << "several blocks of the read channel";
+  testutil::writeFile(path, f.b);
+
+  ASSERT_EQ(DbOpenFile(path.c_str(), "r"), 1);
+  int16_t kind;
+  ASSERT_EQ(next(kind), 44);
+  size_t read = 0, byDbRead = 0;
+  uint64_t offset = 48;
+  while (read < names.size()) {
+    kv::NameRecord run[7];
+    const size_t n = kv::DbReadNameRun(run, 7);
+    for (size_t i = 0; i < n; ++i, ++read) {
+      ASSERT_EQ(run[i].text, names[read]) << read;
+      offset += 4 + run[i].length;
+    }
+    if (n == 0) {
+      ASSERT_EQ(next(kind), int32_t(names[read].size() + 1)) << read;
+      ASSERT_EQ(kind, KIND_NAME);
+      ASSERT_EQ(std::string(static_cast<const char *>(buf.get())), names[read]);
+      offset += 4 + names[read].size() + 1;
+      ++read, ++byDbRead;
+    }
+    ASSERT_EQ(kv::DbLastFrame().offset + 4 + kv::DbLastFrame().length, offset);
+  }
+  EXPECT_GT(byDbRead, 0u) << "some run stopped at the end of a block";
+  ASSERT_EQ(next(kind), 44);
+  EXPECT_EQ(kind, KIND_EOF);
+  EXPECT_EQ(DbCloseFile("r"), 1);
+}
