@@ -321,8 +321,11 @@ TEST_F(DbHeader, DuplicatesAreFoundHoweverFarApartTheIdsLie) {
       const int32_t id = kv::CompRef(int16_t(i)).id;
       if (c.renewed[size_t(i - 1)]) {
         EXPECT_NE(id, c.ids[size_t(i - 1)]) << c.what << ": record " << i;
-        for (int j = 1; j <= n; ++j)
-          if (j != i) EXPECT_NE(kv::CompRef(int16_t(j)).id, id) << c.what << ": record " << i;
+        for (int j = 1; j <= n; ++j) {
+          if (j != i) {
+            EXPECT_NE(kv::CompRef(int16_t(j)).id, id) << c.what << ": record " << i;
+          }
+        }
       } else {
         EXPECT_EQ(id, c.ids[size_t(i - 1)]) << c.what << ": record " << i;
       }
