@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <unordered_set>
 #include <vector>
 
 #include "boarddb/core/database.h"
@@ -277,6 +278,12 @@ void DbFixIds() {
     while (size < 2 * size_t(std::max(n, 0)))
       size *= 2;
     seen.assign(size, 0);
+    // Every id of the kind: a renewed id must be none of them. The counter
+    // lies below them all unless it wrapped past the lowest id.
+    std::unordered_set<int32_t> inUse;
+    for (int i = 1; i <= n; ++i)
+      inUse.insert(!renewed && size_t(i) < ids[kind].size() ? ids[kind][size_t(i)]
+                                                            : k.idOf(int16_t(i)));
     for (int i = 1; i <= n; ++i) {
       const bool kept = !renewed && size_t(i) < ids[kind].size();
       int32_t id = kept ? ids[kind][size_t(i)] : k.idOf(int16_t(i));
@@ -285,7 +292,10 @@ void DbFixIds() {
       while (seen[at] != 0 && seen[at] != id)
         at = (at + 1) & (size - 1);
       if (seen[at] == id) {
-        k.renew(int16_t(i), DbNewId());
+        int32_t fresh = DbNewId();
+        while (fresh == 0 || !inUse.insert(fresh).second)
+          fresh = DbNewId();
+        k.renew(int16_t(i), fresh);
         renewed = true;
       } else
         seen[at] = id;

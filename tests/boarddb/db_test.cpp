@@ -302,6 +302,10 @@ TEST_F(DbHeader, DuplicatesAreFoundHoweverFarApartTheIdsLie) {
       {"far apart, a repeat", {INT32_MIN + 5, INT32_MAX, -1, INT32_MAX}, {0, 0, 0, 1}},
       {"far apart, the lowest repeats", {INT32_MIN + 1, 5, INT32_MIN + 1}, {0, 0, 1}},
       {"one apart from many", {-900000, -1, -2, -3, -2}, {0, 0, 0, 0, 1}},
+      // The counter wraps past the lowest id to ids in use: they are passed.
+      {"the lowest repeats, the highest in use",
+       {INT32_MIN, INT32_MAX, INT32_MAX - 1, INT32_MIN},
+       {0, 0, 0, 1}},
   };
   for (const Case &c : cases) {
     closeAllBoards();
