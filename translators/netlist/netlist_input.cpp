@@ -4,11 +4,9 @@
 namespace netlist {
 namespace {
 
-Input g_in;
+Input &g_in = detail::input;
 
 } // namespace
-
-Input &In() { return g_in; }
 
 int NetlistOpen(const char *name, platform::InputRefusal *why) {
   CloseInput();

@@ -122,28 +122,35 @@ inline int fastToken(Input &in, int mask) {
     lineFeeds += c == '\n';
     ch = c;
   }
-  if (g_class[ch] & kPunct) {
-    src.pos = size_t(p - base);
-    src.lineFeeds += lineFeeds;
-    in.ch = ch;
-    return 0; // one character and the step past it: the careful reader is as quick
-  }
   char *const text = g_tok.text;
   text[0] = char(ch);
-  bool digits = ch >= '0' && ch <= '9';
-  size_t len = 1;
-  int next;
-  for (;;) {
-    if (p == end) return 0;
-    next = *p;
-    if (g_runStops[next]) break;
-    if (len == kTokenMax) return 0;
-    text[len++] = char(next);
-    digits &= next >= '0' && next <= '9';
-    ++p;
+  if (g_class[ch] & kPunct) {
+    // Taken as the careful reader takes it: the character after it comes
+    // by the common step, with the token whole for a report on the way.
+    src.pos = size_t(p - base);
+    src.lineFeeds += lineFeeds;
+    text[1] = '\0';
+    g_tok.size = 1;
+    g_tok.kind = kTokPunct;
+    step(in);
+    if (!(mask & kTokPunct)) NetlistError(LangStr(g_dialect->punctNotAccepted));
+    return traced(kTokPunct);
   }
-  if (!(g_class[next] & kEnder)) return 0;
+  bool digits = unsigned(ch - '0') < 10;
+  size_t len = 1;
+  // The run may fill the token and no more; a longer one is the careful
+  // reader's to report.
+  const unsigned char *const last = size_t(end - p) > kTokenMax - len ? p + (kTokenMax - len) : end;
+  while (p != last && !g_runStops[*p]) {
+    const int c = *p++;
+    text[len++] = char(c);
+    digits &= unsigned(c - '0') < 10;
+  }
+  if (p == end) return 0;
+  const int next = *p;
+  if (!(g_class[next] & kEnder)) return 0; // not a stop (too long), or one it cannot take
   text[len] = '\0';
+  g_tok.size = len;
   ++p;
   lineFeeds += next == '\n';
   src.pos = size_t(p - base);
@@ -156,37 +163,21 @@ inline int fastToken(Input &in, int mask) {
   return traced(g_tok.kind);
 }
 
-} // namespace
-
-void UseDialect(const Dialect &dialect) {
-  g_dialect = &dialect;
-  fillClasses(dialect);
-}
-
-void ResetReader() {
-  g_tok = Token{};
-  g_errorLine = kFirstErrorLine;
-}
-
-const char *FieldText() { return (g_tok.kind & kTokField) ? g_tok.text : ""; }
-
-void NextChar() { step(In()); }
-
-int GetToken(int mask) {
-  Input &in = In();
-  g_tok.value = 0;
-  if (const int kind = fastToken(in, mask)) return kind;
+// GetToken's way for what fastToken leaves, character by character.
+[[gnu::noinline]] int slowToken(Input &in, int mask) {
   const bool &eof = in.source.eof;
   while (!eof && in.ch <= ' ')
     step(in);
   if (eof) {
     setText("EOF");
+    g_tok.size = 3;
     g_tok.kind = kTokEnd;
     return traced(g_tok.kind);
   }
   if (isClass(in.ch, kPunct)) {
     g_tok.text[0] = char(in.ch);
     g_tok.text[1] = '\0';
+    g_tok.size = 1;
     g_tok.kind = kTokPunct;
     NextChar();
     if (!(mask & kTokPunct)) NetlistError(LangStr(g_dialect->punctNotAccepted));
@@ -213,11 +204,35 @@ int GetToken(int mask) {
     }
     step(in);
   } while (!eof && !isClass(in.ch, kEnder));
+  g_tok.size = std::strlen(g_tok.text);
   g_tok.kind = digits ? kTokNumber : kTokName;
   if (!eof && (in.ch == ',' || in.ch == '\n')) step(in);
   if (g_tok.kind == kTokNumber) g_tok.value = decimalValue(g_tok.text);
   if (!(mask & g_tok.kind)) NetlistError(LangStr(g_dialect->kindNotAccepted));
   return traced(g_tok.kind);
+}
+
+} // namespace
+
+void UseDialect(const Dialect &dialect) {
+  g_dialect = &dialect;
+  fillClasses(dialect);
+}
+
+void ResetReader() {
+  g_tok = Token{};
+  g_errorLine = kFirstErrorLine;
+}
+
+const char *FieldText() { return (g_tok.kind & kTokField) ? g_tok.text : ""; }
+
+void NextChar() { step(In()); }
+
+int GetToken(int mask) {
+  Input &in = In();
+  g_tok.value = 0;
+  if (const int kind = fastToken(in, mask)) return kind;
+  return slowToken(in, mask);
 }
 
 int NetlistError(const char *text) {
