@@ -99,6 +99,8 @@ inline void step(Input &in) {
   if (in.source.eof && in.source.readError) readFailed(in.source);
 }
 
+bool isDigit(int c) { return unsigned(c - '0') < 10; }
+
 // The common token read straight from the source's buffer: what lies
 // between the current character and the token's end is all in the buffer,
 // holds no carriage return, Ctrl-Z or NUL, and the run fits the token.
@@ -106,7 +108,8 @@ inline void step(Input &in) {
 // from the same place: nothing of the input is taken before the token is
 // known to be whole (only the token's text may be written over, and that
 // reader writes it afresh). Returns the kind, or 0 when it left the token.
-inline int fastToken(Input &in, int mask) {
+// What the caller's mask makes of the token is the caller's to report.
+inline int fastToken(Input &in) {
   tr::TextSource &src = in.source;
   if (src.eof || !src.pushed.empty()) return 0;
   const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
@@ -133,34 +136,41 @@ inline int fastToken(Input &in, int mask) {
     g_tok.size = 1;
     g_tok.kind = kTokPunct;
     step(in);
-    if (!(mask & kTokPunct)) NetlistError(LangStr(g_dialect->punctNotAccepted));
-    return traced(kTokPunct);
+    return kTokPunct;
   }
-  bool digits = unsigned(ch - '0') < 10;
-  size_t len = 1;
-  // The run may fill the token and no more; a longer one is the careful
-  // reader's to report.
-  const unsigned char *const last = size_t(end - p) > kTokenMax - len ? p + (kTokenMax - len) : end;
-  while (p != last && !g_runStops[*p]) {
-    const int c = *p++;
-    text[len++] = char(c);
-    digits &= unsigned(c - '0') < 10;
-  }
-  if (p == end) return 0;
-  const int next = *p;
+  // The run after the first character is found first and copied after: it
+  // may fill the token and no more (a longer one is the careful reader's to
+  // report), and it must end at an ender inside the buffer.
+  const unsigned char *const last = size_t(end - p) > kTokenMax - 1 ? p + (kTokenMax - 1) : end;
+  const unsigned char *q = p;
+  while (q != last && !g_runStops[*q])
+    ++q;
+  if (q == end) return 0;
+  const int next = *q;
   if (!(g_class[next] & kEnder)) return 0; // not a stop (too long), or one it cannot take
-  text[len] = '\0';
-  g_tok.size = len;
-  ++p;
+  const size_t run = size_t(q - p);
+  bool digits = isDigit(ch);
+  for (size_t i = 0; i < run; ++i)
+    text[1 + i] = char(p[i]);
+  if (digits)
+    for (size_t i = 0; i < run && digits; ++i)
+      digits = isDigit(p[i]);
+  text[run + 1] = '\0';
+  g_tok.size = run + 1;
   lineFeeds += next == '\n';
-  src.pos = size_t(p - base);
+  src.pos = size_t(q + 1 - base);
   src.lineFeeds += lineFeeds;
   in.ch = next;
   g_tok.kind = digits ? kTokNumber : kTokName;
   if (next == ',' || next == '\n') step(in);
   if (digits) g_tok.value = decimalValue(text);
-  if (!(mask & g_tok.kind)) NetlistError(LangStr(g_dialect->kindNotAccepted));
-  return traced(g_tok.kind);
+  return g_tok.kind;
+}
+
+// A token of a kind the caller's mask lacks.
+[[gnu::noinline, gnu::cold]] void reportUnaccepted(int kind) {
+  NetlistError(
+      LangStr(kind == kTokPunct ? g_dialect->punctNotAccepted : g_dialect->kindNotAccepted));
 }
 
 // GetToken's way for what fastToken leaves, character by character.
@@ -231,8 +241,10 @@ void NextChar() { step(In()); }
 int GetToken(int mask) {
   Input &in = In();
   g_tok.value = 0;
-  if (const int kind = fastToken(in, mask)) return kind;
-  return slowToken(in, mask);
+  const int kind = fastToken(in);
+  if (kind == 0) return slowToken(in, mask);
+  if (!(mask & kind)) reportUnaccepted(kind);
+  return traced(kind);
 }
 
 int NetlistError(const char *text) {
