@@ -150,8 +150,13 @@ inline int fastToken(Input &in) {
   if (!(g_class[next] & kEnder)) return 0; // not a stop (too long), or one it cannot take
   const size_t run = size_t(q - p);
   bool digits = isDigit(ch);
-  for (size_t i = 0; i < run; ++i)
-    text[1 + i] = char(p[i]);
+  // Most runs are shorter than one load of the buffer's slack; the text has
+  // room for such a load after its first character.
+  static_assert(tr::kReadSlack < kTokenMax);
+  if (run < tr::kReadSlack)
+    std::memcpy(text + 1, p, tr::kReadSlack);
+  else
+    std::memcpy(text + 1, p, run);
   if (digits)
     for (size_t i = 0; i < run && digits; ++i)
       digits = isDigit(p[i]);
