@@ -1,6 +1,7 @@
 // plimoimp: the run and the netlist grammar.
 #include "translators/netlist/plimo.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -74,8 +75,14 @@ struct Text {
     text[0] = '\0';
     size = 0;
   }
+  // Most names are short: one fixed copy takes them with their NUL.
   void takeToken() {
-    std::memcpy(text, Tok().text, Tok().size + 1);
+    constexpr size_t kShort = 16;
+    static_assert(kShort <= sizeof text);
+    if (Tok().size < kShort)
+      std::memcpy(text, Tok().text, kShort);
+    else
+      std::memcpy(text, Tok().text, Tok().size + 1);
     size = Tok().size;
   }
 };
@@ -91,11 +98,27 @@ void warn(uint16_t id) { xchg::LexWarnMsg(id, &netlist::NetlistError); }
 // library's LstrToUpper makes them), through a buffer of the writer's size.
 // A token always fits it whole.
 static_assert(netlist::kTokenMax <= kv::kTextMax);
+// Eight bytes at a time: a byte of 'a' to 'z' loses its 0x20 bit, any other
+// byte (those of 128 and above among them) is left as it is.
+uint64_t upperWord(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  const uint64_t low7 = w & (0x7f * kOnes);
+  const uint64_t fromA = low7 + (0x80 - 'a') * kOnes; // top bit: at least 'a'
+  const uint64_t pastZ = low7 + (0x7f - 'z') * kOnes; // top bit: beyond 'z'
+  const uint64_t lower = fromA & ~pastZ & ~w & (0x80 * kOnes);
+  return w ^ (lower >> 2);
+}
+
 void writeUpper(const Text &name) {
   char buf[kv::kTextMax + 1];
-  for (size_t i = 0; i < name.size; ++i) {
-    const char c = name.text[i];
-    buf[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+  // Whole words of the text, its bytes past the name included: the text's
+  // room holds them, and the name's end is written after.
+  static_assert((netlist::kTokenMax + 7) / 8 * 8 <= sizeof name.text);
+  for (size_t i = 0; i < name.size; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, name.text + i, 8);
+    w = upperWord(w);
+    std::memcpy(buf + i, &w, 8);
   }
   buf[name.size] = '\0';
   tr::WriteName(buf);
