@@ -22,6 +22,7 @@
 #include "boarddb/services/lang.h"
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/conn.h"
+#include "boarddb/transform/mirror.h"
 #include "tests/e2e/process.h"
 #include "tests/protel/protel_fixture.h"
 #include "tests/testutil.h"
@@ -127,8 +128,9 @@ struct Fixture {
   const char *file, *templ;
 };
 const Fixture kFixtures[] = {
-    {"v4_small.pcb", "inch.tpl"},  {"v6_sub150.pcb", "vias.tpl"},  {"v6_sub220.pcb", "vias.tpl"},
-    {"v6_sub255.pcb", "vias.tpl"}, {"v6_sub2555.pcb", "vias.tpl"}, {"v6_sub270.pcb", "vias.tpl"},
+    {"v4_small.pcb", "inch.tpl"},  {"v4_offpad.pcb", "inch.tpl"}, {"v6_sub150.pcb", "vias.tpl"},
+    {"v6_sub220.pcb", "vias.tpl"}, {"v6_sub255.pcb", "vias.tpl"}, {"v6_sub2555.pcb", "vias.tpl"},
+    {"v6_sub270.pcb", "vias.tpl"},
 };
 
 std::string fixture(const char *name) { return std::string(KORVEL_TEST_DATA "/protel/") + name; }
@@ -149,6 +151,45 @@ TEST(Protelback, ACopyOfACopyHoldsTheSameRecords) {
     const std::string second = b.roundTrip(b / "copy.pcb", f.templ);
     EXPECT_EQ(recordSet(first), recordSet(second)) << source << "\n" << first << "\n" << second;
   }
+}
+
+// The sample's copper names no net, so its first copy gives its nets
+// NETDEF records; each later copy, read through those, holds the records
+// of the one before: no net is made twice and no track is lost.
+TEST(Protelback, CopiesOfCopiesOfTheSampleHoldTheSameRecords) {
+  const std::string sample = protel_test::sampleFile("protel-v4-PRJ2.PCB");
+  if (sample.empty()) GTEST_SKIP() << "no shared samples";
+  std::vector<std::string> copies;
+  std::string source = sample;
+  for (int round = 0; round < 3; ++round) {
+    BackRun t;
+    if (round > 0) {
+      testutil::writeFile(t / "copy.pcb", copies.back());
+      source = t / "copy.pcb";
+    }
+    copies.push_back(t.roundTrip(source));
+    ASSERT_FALSE(copies.back().empty()) << round;
+  }
+  EXPECT_EQ(count(copies[0], "NETDEF"), 40);
+  EXPECT_EQ(count(copies[0], "FT"), 152);
+  // Which pins of a net an unrouted connection joins is the
+  // reconnection's choice, made anew on each read: a net's connection
+  // lines are left out, its nodes kept.
+  auto held = [](const std::string &text) {
+    static const std::regex connectionLine("^-?[0-9]+ -?[0-9]+ -?[0-9]+$");
+    std::vector<std::string> recs = recordSet(text);
+    for (std::string &r : recs) {
+      if (r.rfind("NETDEF\n", 0) != 0) continue;
+      std::string kept;
+      for (const std::string &l : lines(r))
+        if (!std::regex_match(l, connectionLine)) kept += l + "\n";
+      r = kept;
+    }
+    std::sort(recs.begin(), recs.end());
+    return recs;
+  };
+  EXPECT_EQ(held(copies[0]), held(copies[1]));
+  EXPECT_EQ(held(copies[1]), held(copies[2]));
 }
 
 // The records the board does not rewrite come back byte for byte: the
@@ -466,6 +507,68 @@ TEST(Protelback, ThePeerReadsTheCopyAsTheSource) {
     auto n = stat(t, t / "out.rou");
     const std::string d = t.dump();
     EXPECT_EQ(n["nets"], protel_test::countLines(d, "net ")) << input;
+  }
+}
+
+// A net's width comes back from a copy read again, also for a net whose
+// one pin makes no connection.
+TEST(Protelback, NetWidthsComeBackFromTheCopy) {
+  BackRun t;
+  const std::string copy = t.roundTrip(fixture("v6_sub210.pcb"), "vias.tpl");
+  ASSERT_FALSE(copy.empty());
+  const std::string first = t.dump();
+  testutil::writeFile(t / "copy.pcb", copy);
+  Result r = t.extract(t / "copy.pcb", "vias.tpl");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string second = t.dump();
+  EXPECT_EQ(protel_test::countLines(first, "net ", {"name=\"GND\"", " W=20 "}), 1) << first;
+  EXPECT_EQ(protel_test::countLines(second, "net ", {"name=\"GND\"", " W=20 "}), 1) << copy << "\n"
+                                                                                    << second;
+}
+
+// A component turned over to the other side takes its own tracks to the
+// other side's layers: top overlay to bottom overlay, in either version.
+TEST(Protelback, AMirroredComponentsTracksChangeSides) {
+  struct Case {
+    const char *file, *templ, *comp;
+    size_t layerAt; // the layer's place among the track line's numbers
+    long top, bottom;
+  } cases[] = {
+      {"v4_small.pcb", "inch.tpl", "R1", 5, 7, 8},
+      {"v6_sub150.pcb", "vias.tpl", "U1", 7, 17, 18},
+  };
+  for (const Case &c : cases) {
+    BackRun t;
+    const std::string source = fixture(c.file);
+    // The layers of the component's own tracks, in the block that names it.
+    auto trackLayers = [&](const std::string &text) {
+      std::vector<long> layers;
+      const auto ls = lines(text);
+      bool in = false;
+      for (size_t i = 0; i + 1 < ls.size(); ++i) {
+        // The designator follows the footprint's name (version 4) or the
+        // component's designator record (version 6).
+        if (ls[i] == "COMP")
+          in = std::find(ls.begin() + i + 1, ls.begin() + std::min(i + 7, ls.size()), c.comp) !=
+               ls.begin() + std::min(i + 7, ls.size());
+        if (ls[i] == "ENDCOMP") in = false;
+        if (in && ls[i] == "CT") layers.push_back(numbers(ls[i + 1]).at(c.layerAt));
+      }
+      return layers;
+    };
+    const std::string before = t.roundTrip(source, c.templ);
+    ASSERT_EQ(trackLayers(before), std::vector<long>{c.top}) << c.file << "\n" << before;
+    {
+      Board b(t / "out.vek");
+      const int16_t comp = CompFind(c.comp);
+      ASSERT_GT(comp, 0) << c.file;
+      kv::CompMirror(comp, 0);
+      b.save();
+    }
+    Result r = t.back("out.vek", source, "mirrored.rou");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const std::string after = testutil::readFile(t / "mirrored.rou");
+    EXPECT_EQ(trackLayers(after), std::vector<long>{c.bottom}) << c.file << "\n" << after;
   }
 }
 

@@ -244,6 +244,23 @@ TEST(Protelimp, LooseCopperOnHugePadsFindsItsNetQuickly) {
   EXPECT_LT(took, std::chrono::seconds(10));
 }
 
+// Copper that reaches pads of a net the file names, off their centres, is
+// that net's routing; it makes no second net of the same pins. Copper
+// between pads of no net still becomes a net of its own.
+TEST(Protelimp, LooseCopperOnTheFilesNetIsThatNets) {
+  Folder t;
+  Result r = t.extract(std::string(KORVEL_TEST_DATA "/protel/v4_offpad.pcb"), "inch.tpl");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string d = t.dump();
+  EXPECT_EQ(countLines(d, "net "), 2) << d;
+  EXPECT_EQ(countLines(d, "net 1: ", {"name=\"A\""}), 1) << d;
+  EXPECT_EQ(countLines(d, "net 2: ", {"name=\"NET1\""}), 1) << d;
+  // Net A's one connection runs along its three tracks, not straight.
+  EXPECT_EQ(countLines(d, "conn ", {" net=1 "}), 1) << d;
+  EXPECT_EQ(countLines(d, "conn ", {" net=1 ", "corners=5 "}), 1) << d;
+  EXPECT_EQ(countLines(d, "conn ", {" net=2 ", "corners=4 "}), 1) << d;
+}
+
 // The real version 4 board that another tool wrote.
 TEST(Protelimp, TheSampleBoardOfAnotherTool) {
   const std::string sample = protel_test::sampleFile("protel-v4-PRJ2.PCB");

@@ -14,6 +14,7 @@
 #include <numeric>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "boarddb/core/db.h"
@@ -49,6 +50,10 @@ int16_t findOrCreateNet(const std::string &fileName, bool setWidth) {
 }
 
 uint64_t pointKey(int32_t x, int32_t y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
+
+uint32_t pinKey(int16_t comp, int16_t pin) {
+  return (uint32_t(uint16_t(comp)) << 16) | uint16_t(pin);
+}
 
 // The netless obstacle (first in index order) that starts or ends at the
 // pin takes the pin's net. Obstacles are indexed by their ends as they come.
@@ -87,6 +92,7 @@ void addPin(int16_t comp, int16_t pin, int16_t net) {
   conn->pinA = pin;
   conn->net = net;
   SegAdd(conn.get());
+  St().netOfPin.emplace(pinKey(comp, pin), net);
   Comp c;
   CompGet(comp, &c);
   SymPad pad;
@@ -117,10 +123,9 @@ int16_t ComponentByNumber(long number) {
   return number >= 1 && size_t(number) < list.size() ? list[size_t(number)] : 0;
 }
 
-void ProcessNetDef2(const std::string &netName, const std::string &compText,
-                    const std::string &padText, int32_t width) {
+// The net's width from the file's width (none gives 10 mils).
+void setNetWidth(int16_t net, int32_t width) {
   State &s = St();
-  const int16_t net = findOrCreateNet(netName, false);
   Net rec;
   NetGet(net, &rec);
   const int64_t mils = width > 0 ? int64_t(width) * s.unitFactor / s.userDiv : 10;
@@ -129,6 +134,13 @@ void ProcessNetDef2(const std::string &netName, const std::string &compText,
   // width the file gives.
   if (rec.maxWidth < rec.W) rec.maxWidth = rec.W;
   NetPut(net, &rec);
+}
+
+void ProcessNetDef2(const std::string &netName, const std::string &compText,
+                    const std::string &padText, int32_t width) {
+  State &s = St();
+  const int16_t net = findOrCreateNet(netName, false);
+  setNetWidth(net, width);
   const int16_t comp = ComponentByNumber(std::strtol(compText.c_str(), nullptr, 10));
   if (comp == 0) return;
   const long pad = std::strtol(padText.c_str(), nullptr, 10);
@@ -196,6 +208,9 @@ void readNet6(const std::string &name) {
     if (startsWith(tr::PtRest(s.reader), '(')) break;
     widthOf(tr::PtRest(s.reader), width);
   }
+  // A net whose nodes make no connection (a copy of a board lists only the
+  // ends of its connections) still keeps the width the file gives it.
+  if (width > 0) setNetWidth(findOrCreateNet(name, false), width);
   while (NextLine()) {
     const std::string node = tr::PtRest(s.reader);
     if (!node.empty() && node[0] == ')') break;
@@ -381,7 +396,24 @@ void GiveNetsToLooseCopper() {
 
   std::unordered_map<size_t, int16_t> netOf;
   int made = 0;
+  const std::unordered_map<uint32_t, int16_t> &netOfPin = St().netOfPin;
   for (const auto &[root, list] : pins) {
+    // Copper that reaches pins of one of the file's nets is that net's
+    // (a net of its own would split the net in two, and the net's own
+    // reconnection only meets copper that ends on a pad's centre); copper
+    // between pins of two nets is left as it is.
+    int16_t named = 0;
+    bool two = false;
+    for (const auto &[comp, pin] : list)
+      if (auto it = netOfPin.find(pinKey(comp, pin)); it != netOfPin.end()) {
+        two = two || (named != 0 && named != it->second);
+        named = it->second;
+      }
+    if (two) continue;
+    if (named != 0) {
+      netOf[root] = named;
+      continue;
+    }
     // One pin makes no connection: such copper stays unrouted.
     if (list.size() < 2) continue;
     char name[32];

@@ -70,6 +70,9 @@ struct State {
   int16_t padstacksIndexed = 0;
   std::unordered_map<uint64_t, std::vector<int16_t>> netlessByEnd;
   int16_t obstaclesIndexed = 0;
+  // The net of each pin a net node named, by component and pad: loose
+  // copper that reaches such pins belongs to their net.
+  std::unordered_map<uint32_t, int16_t> netOfPin;
 
   int16_t nonCompSym = 0, nonComp = 0, nonCompPads = 0;
   int16_t traceCount = 0;
