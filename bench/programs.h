@@ -23,13 +23,17 @@ namespace bench {
 inline std::string BinDir() { return std::filesystem::canonical("/proc/self/exe").parent_path(); }
 
 // Whether a timed program's standard input is cut off (so that a question
-// it asks ends at once) or left as the benchmark's own.
-enum class Stdin { kInherit, kNull };
+// it asks ends at once), left as the benchmark's own, or read from a file
+// of answers.
+enum class Stdin { kInherit, kNull, kFile };
 
-// Runs program with args in folder dir, its output thrown away; the exit
-// status, or -1 when it could not be started or did not exit.
+// Runs program with args in folder dir, its output thrown away (or its
+// standard output kept in the file out, for a check of what it printed),
+// its standard input the file answers under Stdin::kFile; the exit status,
+// or -1 when it could not be started or did not exit.
 inline int RunProgram(const std::string &program, std::vector<std::string> args,
-                      const std::string &dir, Stdin in = Stdin::kInherit) {
+                      const std::string &dir, Stdin in = Stdin::kInherit,
+                      const std::string &out = "/dev/null", const std::string &answers = "") {
   std::vector<char *> argv;
   argv.push_back(const_cast<char *>(program.c_str()));
   for (std::string &a : args)
@@ -38,8 +42,10 @@ inline int RunProgram(const std::string &program, std::vector<std::string> args,
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  if (in == Stdin::kNull) posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  if (in != Stdin::kInherit)
+    posix_spawn_file_actions_addopen(&fa, 0, in == Stdin::kFile ? answers.c_str() : "/dev/null",
+                                     O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid;
   int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);

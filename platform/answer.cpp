@@ -1,6 +1,7 @@
 // The answer source over standard input.
 #include "platform/answer.h"
 
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,9 @@ namespace platform {
 
 bool ReadAnswer(std::string_view prompt, std::string &answer) {
   answer.clear();
+  // What the process gathered for its line-buffered streams (the log's
+  // among them) is in its files before anyone is asked.
+  _flushlbf();
   if (!prompt.empty()) {
     std::fwrite(prompt.data(), 1, prompt.size(), stderr);
     if (!::isatty(0)) std::fputc('\n', stderr);

@@ -2,6 +2,7 @@
 #include "platform/process.h"
 
 #include <spawn.h>
+#include <stdio_ext.h>
 #include <sys/types.h>
 
 #include <csignal>
@@ -17,6 +18,9 @@ bool StartProgram(const std::string &path, const std::vector<std::string> &args)
   for (const auto &a : args)
     argv.push_back(const_cast<char *>(a.c_str()));
   argv.push_back(nullptr);
+  // The new program finds in their files what this one gathered for its
+  // line-buffered streams (the log's among them), as it would have been.
+  _flushlbf();
 
   // The started program begins with an empty signal mask and the default
   // interrupt action, whatever this program's interrupt key did.

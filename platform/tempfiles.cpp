@@ -28,6 +28,12 @@ constexpr int kEnding[] = {SIGHUP,  SIGQUIT, SIGTERM, SIGPIPE, SIGSEGV, SIGBUS,
 constexpr int kEndingCount = sizeof kEnding / sizeof kEnding[0];
 struct sigaction g_before[kEndingCount]; // the actions the handlers replaced
 bool g_installed = false;
+std::atomic<void (*)()> g_hooks[kEndingHookMax];
+
+void runHooks() {
+  for (auto &h : g_hooks)
+    if (void (*fn)() = h.load()) fn();
+}
 
 int indexOf(int sig) {
   for (int i = 0; i < kEndingCount; ++i)
@@ -69,6 +75,7 @@ void passOn(int sig, siginfo_t *info, void *context) {
 extern "C" void onEndingSignal(int sig, siginfo_t *info, void *context) {
   int saved = errno;
   RemoveTemporaries();
+  runHooks();
   passOn(sig, info, context);
   errno = saved; // an action before this one chose to go on
 }
@@ -110,6 +117,15 @@ int HoldTemporary(const char *path) {
   return -1;
 }
 
+bool RunAtSignalEnd(void (*fn)()) {
+  install();
+  for (auto &h : g_hooks) {
+    void (*none)() = nullptr;
+    if (h.compare_exchange_strong(none, fn)) return true;
+  }
+  return false;
+}
+
 void ReleaseTemporary(int slot) {
   if (slot >= 0 && slot < kTemporaryMax) g_slots[slot].used.store(false);
 }
@@ -124,6 +140,7 @@ void EndBySignal(int sig) {
   // handlers; each removes its temporaries and passes the signal on.
   struct sigaction term;
   RemoveTemporaries();
+  runHooks();
   if (::sigaction(SIGTERM, nullptr, &term) == 0 && isFunction(term)) {
     if (term.sa_flags & SA_SIGINFO)
       term.sa_sigaction(sig, nullptr, nullptr);

@@ -33,6 +33,13 @@ void ReleaseTemporary(int slot);
 // Removes every live temporary of this copy. Async-signal-safe.
 void RemoveTemporaries();
 
+// Adds fn to what this copy runs when a terminating signal (or the
+// interrupt key's second press) ends the process, beside removing its
+// temporaries: for output that must reach its file before the end. fn must
+// be async-signal-safe. False when the table (kEndingHookMax) is full.
+inline constexpr int kEndingHookMax = 4;
+bool RunAtSignalEnd(void (*fn)());
+
 // Ends the process as signal sig would, after every copy of this module
 // removed its temporaries: for a signal whose handler decided that the
 // process ends (the interrupt key's second press). Async-signal-safe.

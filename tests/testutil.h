@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,7 @@ struct TempDir {
     path = ::mkdtemp(name);
   }
   ~TempDir() {
+    std::fflush(nullptr); // what the process gathered for files here lands before they go
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
   }
@@ -42,7 +44,10 @@ inline void writeFile(const std::string &path, const std::string &bytes, bool ex
   if (executable) ::chmod(path.c_str(), 0755);
 }
 
+// A file that this process writes, the log among them, is read as it stands
+// once the process's gathered output has reached it.
 inline std::string readFile(const std::string &path) {
+  std::fflush(nullptr);
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -68,8 +73,16 @@ inline std::string argumentRecorder(const std::string &out) {
 
 struct ChdirGuard {
   std::string old = std::filesystem::current_path();
-  explicit ChdirGuard(const std::string &to) { std::filesystem::current_path(to); }
-  ~ChdirGuard() { std::filesystem::current_path(old); }
+  // Output gathered for files named relative to one folder (the log) lands
+  // there before the folder changes.
+  explicit ChdirGuard(const std::string &to) {
+    std::fflush(nullptr);
+    std::filesystem::current_path(to);
+  }
+  ~ChdirGuard() {
+    std::fflush(nullptr);
+    std::filesystem::current_path(old);
+  }
 };
 
 // Sets (or, with nullopt, unsets) a variable for the guard's life.

@@ -1,8 +1,13 @@
 // The log file and the debug output.
 #include "boarddb/services/log.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/tempfiles.h"
 
 namespace {
 
@@ -37,49 +43,149 @@ bool createEmpty(bool keepOpen) {
   return true;
 }
 
-// "korvel.log", kept open between lines: opening and closing it for each
-// one cost more than the line. Before each line the name is looked up again
-// and the file reopened when the name no longer leads to the file kept (the
-// log was removed, renamed or replaced, or the current folder changed), so
-// the line goes where opening the name would put it. While the file is
-// open its inode cannot be reused, so the same device and inode mean the
-// same file.
+// "korvel.log" takes its lines in large writes: a run that logs a line for
+// every component of a large netlist would otherwise spend more on the
+// calls per line than on the rest of its work. Lines wait, whole and in the
+// file's own text form, in one buffer of this module, and reach the file
+// when the buffer is full, before the process waits for an answer or starts
+// another program, before the library changes the current folder, at exit,
+// and when a terminating signal ends the process (RunAtSignalEnd). A
+// stream of the C library stands in for the buffer among the process's open
+// streams, so that a flush of them all (at exit, or where the platform
+// flushes before it waits or starts a program) reaches it too, whichever
+// copy of the platform layer asks.
+//
+// The file is kept open between writes. Before each write the name is
+// looked up again and the file reopened when the name no longer leads to
+// the file kept (the log was removed, renamed or replaced, or the current
+// folder changed), so the lines go where opening the name would put them.
+// While the file is open its inode cannot be reused, so the same device and
+// inode mean the same file. Everything that a signal handler may run here
+// keeps to async-signal-safe calls and to state that is whole at every
+// instruction: a line is copied in before the pending size counts it.
+constexpr size_t kPendingSize = 64 * 1024;
+char g_pending[kPendingSize];
+std::atomic<size_t> g_pendingUsed{0};
+
 struct KeptLog {
-  FILE *file = nullptr;
+  int fd = -1;
   dev_t dev = 0;
   ino_t ino = 0;
 };
 KeptLog g_log;
 
 void closeLog() {
-  if (g_log.file) std::fclose(g_log.file);
-  g_log.file = nullptr;
+  if (g_log.fd >= 0) ::close(g_log.fd);
+  g_log.fd = -1;
 }
 
-// The log file to append a line to; null when it cannot be opened.
-FILE *logFile() {
+// The log file's descriptor to append to; -1 when it cannot be opened.
+int logFile() {
   struct stat st {};
   const bool named = ::stat(kLogFile, &st) == 0;
-  if (g_log.file && named && st.st_dev == g_log.dev && st.st_ino == g_log.ino) return g_log.file;
+  if (g_log.fd >= 0 && named && st.st_dev == g_log.dev && st.st_ino == g_log.ino) return g_log.fd;
   closeLog();
   // Not handed to programs this one starts.
-  FILE *f = std::fopen(kLogFile, "abe");
-  if (!f) return nullptr;
-  if (::fstat(fileno(f), &st) != 0) {
-    std::fclose(f);
-    return nullptr;
+  const int fd = ::open(kLogFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return -1;
   }
-  g_log = {f, st.st_dev, st.st_ino};
-  return f;
+  g_log = {fd, st.st_dev, st.st_ino};
+  return fd;
 }
 
+// Writes the pending lines and empties the buffer. A log that cannot be
+// opened takes nothing; a file that fails is let go and opened afresh next
+// time. Async-signal-safe.
+void writePending() {
+  const size_t used = g_pendingUsed.load();
+  if (used == 0) return;
+  const int fd = logFile();
+  for (size_t done = 0; fd >= 0 && done < used;) {
+    const ssize_t n = ::write(fd, g_pending + done, used - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      closeLog();
+      break;
+    }
+    done += size_t(n);
+  }
+  g_pendingUsed.store(0);
+}
+
+// writePending outside a signal handler: with the signals held, so that
+// one that ends the process meanwhile cannot write the same lines again.
+void flushPending() {
+  if (g_pendingUsed.load() == 0) return;
+  sigset_t all, before;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &before);
+  const int saved = errno;
+  writePending();
+  errno = saved;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// The stand-in among the C library's streams: it holds one byte while
+// lines are pending, and its flush writes them. Line-buffered, so that a
+// flush of the line-buffered streams reaches it as well as one of all.
+FILE *g_probe = nullptr;
+bool g_probeFailed = false;
+bool g_probeHolds = false;
+
+ssize_t probeWrite(void *, const char *, size_t size) {
+  g_probeHolds = false;
+  flushPending();
+  return ssize_t(size);
+}
+
+// False when no stream could be made: lines then go to the file one by one.
+bool haveProbe() {
+  if (g_probe) return true;
+  if (g_probeFailed) return false;
+  cookie_io_functions_t io{};
+  io.write = probeWrite;
+  g_probe = ::fopencookie(nullptr, "w", io);
+  if (!g_probe || std::setvbuf(g_probe, nullptr, _IOLBF, 64) != 0) {
+    g_probeFailed = true;
+    return false;
+  }
+  platform::RunAtSignalEnd(writePending);
+  return true;
+}
+
+// Appends line (its line feeds in the file's form, carriage return first).
 void appendLogLine(const char *line) {
-  FILE *f = logFile();
-  if (!f) return;
-  // Each line reaches the file as it is written, so the log is whole at any
-  // moment; a file that fails is let go and opened afresh next time.
-  const bool ok = platform::WriteText(f, line);
-  if (std::fflush(f) != 0 || !ok) closeLog();
+  const size_t length = std::strlen(line);
+  if (g_pendingUsed.load() + 2 * length > kPendingSize) flushPending();
+  char *to = g_pending + g_pendingUsed.load();
+  for (const char *p = line; *p; ++p) {
+    if (*p == '\n') *to++ = '\r';
+    *to++ = *p;
+  }
+  g_pendingUsed.store(size_t(to - g_pending));
+  if (!haveProbe()) {
+    flushPending();
+    return;
+  }
+  if (!g_probeHolds) {
+    g_probeHolds = true;
+    std::fputc('.', g_probe);
+  }
+}
+
+// The text of the time stamp changes once a second: it is formatted again
+// only when the second is another.
+const char *logTime(std::time_t t) {
+  static std::time_t last = -1;
+  static char text[kv::kLogTimeSize + 1];
+  if (t != last || last == -1) {
+    kv::LogTimeChars(t, text);
+    last = t;
+  }
+  return text;
 }
 
 // Two digits of v (0..99) at to; the first is a blank when v < 10 and
@@ -95,6 +201,8 @@ char *twoDigits(char *to, int v, bool blank) {
 namespace kv {
 
 int OutputMode() { return g_mode; }
+
+void LogFlush() { flushPending(); }
 
 void OutRestart() {
   switch (g_mode) {
@@ -214,7 +322,7 @@ void OutFormat(const char *format, ...) {
 
 void LogStrStr(const char *text1, const char *text2) {
   char line[kv::kTextMax + 2]; // the line, its line feed, the NUL
-  kv::LogTimeChars(platform::Now(), line);
+  std::memcpy(line, logTime(platform::Now()), kv::kLogTimeSize + 1);
   lstrCat(line, kv::kTextMax + 1, text1);
   char *end = lstrCat(line, kv::kTextMax + 1, text2);
   OutStr(line);

@@ -1,8 +1,11 @@
 // The log file and the debug output.
 //
 // The log "korvel.log" in the current folder collects time-stamped lines a
-// user may read after a run; each line reaches the file as it is written, so
-// it is whole at any moment and may be removed between lines, and a log that
+// user may read after a run. Lines are gathered in the process and reach the
+// file in large writes, each going to the file that the name then leads to:
+// before the process waits for an answer or starts another program, before
+// the library changes the current folder, at exit and when a signal ends the
+// process, so the file is whole whenever anyone could look. A log that
 // cannot be opened is skipped silently.
 // The debug output carries a developer's trace in debug mode, to the
 // debugger (mode 2) or to "debug.lis" in the current folder, kept open
@@ -34,6 +37,8 @@ namespace kv {
 void OutRestart();
 // The current output mode.
 int OutputMode();
+// Writes the log lines still gathered in the process to "korvel.log".
+void LogFlush();
 // The 20 characters that begin every log line: "Www Mmm dd hh:mm:ss "
 // in local time.
 std::string LogTimeText(std::time_t t);

@@ -111,6 +111,7 @@ int ComPushDir(const char *subfolder) {
     ComErrExpect(6070800);
     g_pushLevel = 1;
   }
+  kv::LogFlush(); // the lines logged so far belong to this folder's log
   g_savedDir = platform::CurrentDir();
   std::string target =
       platform::ProgramDir() + "/" + platform::HostName(subfolder ? subfolder : "");
@@ -131,6 +132,7 @@ int ComPushDir(const char *subfolder) {
 int ComPopDir() {
   if (g_pushLevel-- != 1) ComErrExpect(6070275);
   g_pushLevel = 0;
+  kv::LogFlush(); // the lines logged so far belong to this folder's log
   int rc = g_savedDir.empty() ? -1 : ::chdir(g_savedDir.c_str());
   if (kv::DebugLines()) OutFormat("ComPopDir: dir changed to %s", platform::CurrentDir().c_str());
   return rc == 0 ? 0 : 1;

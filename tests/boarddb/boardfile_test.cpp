@@ -23,6 +23,7 @@
 #include "boarddb/repair/comp_repair.h"
 #include "boarddb/services/args.h"
 #include "boarddb/services/lang.h"
+#include "boarddb/services/log.h"
 #include "boarddb/stores/attr.h"
 #include "boarddb/stores/color.h"
 #include "boarddb/stores/comp.h"
@@ -727,12 +728,14 @@ TEST_F(BoardFile, ASaveReportsItsResultInTheLog) {
     closeAllBoards();
     ASSERT_EQ(load(boardbytes::board()), 1);
     kv::CurrentDb()->hdr.flags |= c.flags;
+    kv::LogFlush(); // the load's lines go with the log removed
     std::filesystem::remove(dir / "korvel.log");
     const std::string path = dir / c.file;
     int16_t result = -1;
     const int32_t fatal = fatalCode([&] { result = DbSave(path.c_str(), c.full); });
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(fatal, c.result < 0 ? 21999 : 0);
+    kv::LogFlush();
     const std::string log =
         std::filesystem::exists(dir / "korvel.log") ? testutil::readFile(dir / "korvel.log") : "";
     if (c.logged) {

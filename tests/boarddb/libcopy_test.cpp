@@ -15,6 +15,7 @@
 #include "boarddb/geometry/textstroke.h"
 #include "boarddb/library/copy.h"
 #include "boarddb/services/lang.h"
+#include "boarddb/services/log.h"
 #include "boarddb/stores/lev.h"
 #include "boarddb/stores/obs.h"
 #include "boarddb/stores/obsshape.h"
@@ -339,6 +340,7 @@ TEST_F(Copy, EveryCopyStepBetweenOtherUnitsSaysSo) {
   };
   for (const Case &c : cases) {
     closeAllBoards();
+    kv::LogFlush(); // what was logged before goes with the log removed
     std::filesystem::remove(t / "korvel.log");
     const int16_t lib = board("lib.llb", 60, kMilInch);
     const int16_t a = padstack("A", {{1, PAD_ROUND, 600}});
@@ -348,6 +350,7 @@ TEST_F(Copy, EveryCopyStepBetweenOtherUnitsSaysSo) {
     text(fp, 1, 0, 0);
     const int16_t dst = board("board.vek", c.ud, c.fd);
     DbCopySym(lib, fp, dst, 0);
+    kv::LogFlush();
     const std::string log =
         std::filesystem::exists(t / "korvel.log") ? testutil::readFile(t / "korvel.log") : "";
     const std::string said = LangStr(65179);

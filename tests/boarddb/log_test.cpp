@@ -4,11 +4,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "boarddb/services/log.h"
+#include "boarddb/services/search.h"
+#include "platform/answer.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -69,12 +74,99 @@ TEST(LogStr, AnUnwritableLogIsSkipped) {
   EXPECT_TRUE(std::filesystem::is_directory("korvel.log"));
 }
 
+// The file as it stands, read past the process's own buffers.
+std::string onDisk(const char *path) {
+  std::string bytes;
+  const int fd = ::open(path, O_RDONLY);
+  if (fd < 0) return bytes;
+  char block[4096];
+  for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;)
+    bytes.append(block, size_t(n));
+  ::close(fd);
+  return bytes;
+}
+
+// A stamp is formatted again when the second changes, back or forth.
+TEST(LogStr, EachLineHasTheStampOfItsOwnSecond) {
+  InFolder in;
+  struct Case {
+    const char *epoch, *stamp;
+  } cases[] = {
+      {"1700000000", "Tue Nov 14 22:13:20 "}, {"1700000001", "Tue Nov 14 22:13:21 "},
+      {"1700000001", "Tue Nov 14 22:13:21 "}, {"1700000000", "Tue Nov 14 22:13:20 "},
+      {"1199239435", "Wed Jan  2 02:03:55 "},
+  };
+  std::string expected;
+  for (const auto &c : cases) {
+    testutil::EnvGuard epoch{"SOURCE_DATE_EPOCH", c.epoch};
+    LogStr("x");
+    expected += std::string(c.stamp) + "x\r\n";
+  }
+  EXPECT_EQ(readFile("korvel.log"), expected);
+}
+
+// Many lines, more than are gathered for one write, reach the file whole
+// and in order, each line feed of a text in the file's form.
+TEST(LogStr, ManyLinesReachTheFileInOrder) {
+  InFolder in;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = "line " + std::to_string(i) + std::string(size_t(i % 200), 'z');
+    LogStrStr(text.c_str(), i % 7 == 0 ? " a\nb" : "");
+    expected += "Tue Nov 14 22:13:20 " + text + (i % 7 == 0 ? " a\r\nb" : "") + "\r\n";
+  }
+  EXPECT_EQ(readFile("korvel.log"), expected);
+}
+
+// Lines gathered in the process are in the file before it waits for an
+// answer, and before the library changes the current folder.
+TEST(LogStr, GatheredLinesLandBeforeTheProcessWaits) {
+  InFolder in;
+  LogStr("asked");
+  {
+    testutil::StdinGuard answers("yes\n");
+    std::string answer;
+    EXPECT_TRUE(platform::ReadAnswer("", answer));
+  }
+  EXPECT_EQ(onDisk("korvel.log"), "Tue Nov 14 22:13:20 asked\r\n");
+  LogStr("pushed");
+  ComPushDir("NO_SUCH_FOLDER");
+  EXPECT_EQ(onDisk("korvel.log"), "Tue Nov 14 22:13:20 asked\r\nTue Nov 14 22:13:20 pushed\r\n");
+}
+
+// However the process ends, its gathered lines are in the file.
+TEST(LogStrDeathTest, GatheredLinesLandWhenTheProcessEnds) {
+  struct Case {
+    const char *name;
+    void (*end)();
+    std::function<bool(int)> ended;
+  } cases[] = {
+      {"exit", [] { std::exit(0); }, testing::ExitedWithCode(0)},
+      {"exit of a fatal error", [] { std::exit(6); }, testing::ExitedWithCode(6)},
+      {"a terminating signal", [] { std::raise(SIGTERM); }, testing::KilledBySignal(SIGTERM)},
+      {"an abort", [] { std::abort(); }, testing::KilledBySignal(SIGABRT)},
+  };
+  for (const auto &c : cases) {
+    InFolder in;
+    EXPECT_EXIT(
+        {
+          LogStr(c.name);
+          c.end();
+        },
+        c.ended, "")
+        << c.name;
+    EXPECT_EQ(readFile("korvel.log"), std::string("Tue Nov 14 22:13:20 ") + c.name + "\r\n")
+        << c.name;
+  }
+}
+
 // The log stays open between lines, yet each line goes where opening
 // "korvel.log" in the current folder at that moment would put it.
 TEST(LogStr, EachLineGoesToTheLogTheNameNowLeadsTo) {
   InFolder in;
   LogStr("one");
-  std::filesystem::remove("korvel.log"); // removed between lines
+  kv::LogFlush();
+  std::filesystem::remove("korvel.log"); // removed between writes
   LogStr("two");
   EXPECT_EQ(readFile("korvel.log"), "Tue Nov 14 22:13:20 two\r\n");
 
@@ -111,6 +203,7 @@ TEST(LogStr, EachLineGoesToTheLogTheNameNowLeadsTo) {
   std::filesystem::remove("korvel.log");
   std::filesystem::create_directory("korvel.log");
   LogStr("skipped");
+  kv::LogFlush();
   std::filesystem::remove("korvel.log");
   LogStr("six");
   EXPECT_EQ(readFile("korvel.log"), "Tue Nov 14 22:13:20 six\r\n");
@@ -120,6 +213,7 @@ TEST(LogStr, EachLineGoesToTheLogTheNameNowLeadsTo) {
 TEST(LogStr, TheOpenLogIsNotInherited) {
   InFolder in;
   LogStr("x");
+  kv::LogFlush();
   const std::string log = std::filesystem::canonical("korvel.log");
   int found = 0;
   for (const auto &e : std::filesystem::directory_iterator("/proc/self/fd")) {

@@ -3,6 +3,7 @@
 // written once per merged component.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -185,6 +186,30 @@ TEST_F(Tables, AMergedComponentTakesEachPinOnce) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(futurenet::GatePinAdd(c.comp, c.number, c.pinName), c.add) << c.name;
+}
+
+// Hundreds of merged packages, each with pins by number (any 32-bit value)
+// and by name: every package takes each of its pins once, and no pin of one
+// stands for a pin of another.
+TEST_F(Tables, EveryPackageKeepsItsOwnPinsAtScale) {
+  constexpr int kPackages = 400;
+  for (int p = 1; p <= kPackages; ++p) {
+    const std::string base = "U" + std::to_string(p);
+    ASSERT_EQ(CompFindCreate((base + "A").c_str(), "7400", true), p);
+    ASSERT_EQ(CompFindCreate((base + "B").c_str(), "7400", true), p);
+  }
+  const int32_t numbers[] = {1, 14, 0, -1, INT32_MIN, INT32_MAX};
+  for (int pass = 0; pass < 2; ++pass)
+    for (int p = 1; p <= kPackages; ++p) {
+      for (int32_t n : numbers)
+        EXPECT_EQ(futurenet::GatePinAdd(p, n, nullptr), pass == 0 ? 1 : 0) << p << " " << n;
+      for (const char *name : {"A", "B", "", "U1", "1"})
+        EXPECT_EQ(futurenet::GatePinAdd(p, 0, name), pass == 0 ? 1 : 0) << p << " " << name;
+    }
+  const std::vector<Named> written = ComponentList();
+  ASSERT_EQ(written.size(), size_t(kPackages));
+  EXPECT_EQ(written[0], Named("U1", "7400"));
+  EXPECT_EQ(written[kPackages - 1], Named("U" + std::to_string(kPackages), "7400"));
 }
 
 } // namespace

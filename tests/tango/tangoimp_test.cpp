@@ -14,6 +14,7 @@
 #include "boarddb/files/boardfile.h"
 #include "boarddb/services/args.h"
 #include "boarddb/services/lang.h"
+#include "boarddb/services/log.h"
 #include "frame/status.h"
 #include "tests/e2e/process.h"
 #include "tests/golden.h"
@@ -353,6 +354,7 @@ TEST(Tangoimp, ASecondPassThatCannotOpenTheFileSavesNothing) {
   ParseClose();
   while (kv::CurrentDb())
     kv::DbClose();
+  kv::LogFlush(); // the run's lines belong to the log of its folder
   std::filesystem::current_path(cwd);
   EXPECT_EQ(saved, 0);
   EXPECT_FALSE(testutil::fileExists(t / "out.vek"));

@@ -10,7 +10,9 @@ namespace tr {
 
 int16_t AppendSymPad(int16_t sym, const std::function<std::string(int16_t)> &name, int32_t x,
                      int32_t y, int16_t thru) {
-  auto rec = std::make_unique<Sym>();
+  // Left uncleared: SymGet fills the header and every pad the footprint
+  // has, and SymPut reads no more than those.
+  auto rec = std::make_unique_for_overwrite<Sym>();
   SymGet(sym, rec.get());
   // A footprint without pads reads as the library's defaults: its header
   // holds the name it was given.

@@ -133,11 +133,10 @@ void defineComponent(const std::string &refdes, const std::string &part, int sym
     NetlistCountError(text);
     return;
   }
-  bool known = CompFindCreate(refdes.c_str(), "", false) != 0;
-  int number = CompFindCreate(refdes.c_str(), part.c_str(), true);
+  bool known = false;
+  const int number = CompDefine(refdes.c_str(), part.c_str(), symbol, known);
   // A second definition changes nothing of the first.
   if (!known) {
-    if (symbol) CompSetSymbol(refdes.c_str(), symbol);
     if (g.compsWritten && number > g.writtenCount) {
       kv::MsgFormat<10250>(text, sizeof text, refdes.c_str());
       NetlistCountError(text);
@@ -165,7 +164,8 @@ bool nextField(int mask) {
 bool sigPin() {
   if (!nextField(kTokAny) || !nextField(kTokAny) || !nextField(kTokName)) return false;
   std::string comp = netlist::FieldText();
-  int number = CompFindCreate(comp.c_str(), "", false);
+  const CompPins found = CompPinsOf(comp.c_str());
+  const int number = found.number;
   // Only components in the file can take pins: an undefined one, or one
   // defined after the components were written, leaves the pin out. It is
   // reported as soon as its name is read, before the fields after it.
@@ -174,9 +174,7 @@ bool sigPin() {
   if (!nextField(kTokAny) || !nextField(kTokField)) return false;
   if (!inFile) return true;
   if (!(Tok().kind & kTokField)) return true; // an empty pin field: reported by the reader
-  int32_t pin = Tok().kind == kTokNumber
-                    ? Tok().value
-                    : FindSymPin(CompSymbol(comp.c_str()).c_str(), Tok().text, 0, false);
+  int32_t pin = Tok().kind == kTokNumber ? Tok().value : SymPinNumber(found.symbol, Tok().text);
   bool byName = Tok().kind == netlist::kTokName;
   if (GatePinAdd(number, pin, byName ? Tok().text : nullptr)) {
     tr::WriteName(Tok().text);

@@ -7,9 +7,10 @@
 // name or number.
 #include "translators/netlist/futurenet_tables.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <unordered_map>
-#include <unordered_set>
+#include <functional>
+#include <string_view>
 
 #include "boarddb/services/args.h"
 #include "boarddb/services/log.h"
@@ -24,6 +25,106 @@
 namespace futurenet {
 namespace {
 
+// Whole keys (a name, or a name joined to a part or an entry number) to a
+// number, in one flat table of open slots (a power of two, at most half
+// full) with the keys' bytes in one store: a large netlist adds a key for
+// nearly every pin, and a node and a string per key cost more than the
+// rest of the run. A slot keeps the high bits of its key's hash, so a probe
+// compares bytes only when those agree.
+struct KeyTable {
+  struct Slot {
+    size_t offset = 0;
+    uint32_t length = UINT32_MAX; // UINT32_MAX: an empty slot
+    uint32_t tag = 0;
+    int value = 0;
+  };
+  std::vector<Slot> slots;
+  std::string bytes;
+  size_t used = 0;
+
+  // The number of key; null when it has none.
+  const int *Find(std::string_view key) const {
+    if (slots.empty()) return nullptr;
+    const Slot &s = slots[probe(key, hashOf(key))];
+    return s.length == UINT32_MAX ? nullptr : &s.value;
+  }
+  // Gives key the number value unless it has one: true when it was added.
+  bool Insert(std::string_view key, int value) {
+    if (2 * (used + 1) > slots.size()) grow();
+    const uint64_t hash = hashOf(key);
+    Slot &s = slots[probe(key, hash)];
+    if (s.length != UINT32_MAX) return false;
+    s = Slot{bytes.size(), uint32_t(key.size()), uint32_t(hash >> 32), value};
+    bytes.append(key);
+    ++used;
+    return true;
+  }
+
+private:
+  static uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  std::string_view keyOf(const Slot &s) const { return {bytes.data() + s.offset, s.length}; }
+  // The slot of key, or the empty slot where it would go.
+  size_t probe(std::string_view key, uint64_t hash) const {
+    const size_t mask = slots.size() - 1;
+    const uint32_t tag = uint32_t(hash >> 32);
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+      const Slot &s = slots[i];
+      if (s.length == UINT32_MAX || (s.tag == tag && keyOf(s) == key)) return i;
+    }
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+    const size_t mask = slots.size() - 1;
+    for (const Slot &s : old) {
+      if (s.length == UINT32_MAX) continue;
+      size_t i = size_t(hashOf(keyOf(s))) & mask;
+      while (slots[i].length != UINT32_MAX)
+        i = (i + 1) & mask;
+      slots[i] = s;
+    }
+  }
+};
+
+// Pairs of two 32-bit numbers, in one flat table of open slots as above.
+struct PairSet {
+  std::vector<uint64_t> slots; // kEmpty or a pair
+  size_t used = 0;
+  static constexpr uint64_t kEmpty = UINT64_MAX;
+
+  // Adds the pair (a, b): true when it was not there. a is below 2^31, so
+  // no pair is kEmpty.
+  bool Insert(uint32_t a, uint32_t b) {
+    if (2 * (used + 1) > slots.size()) grow();
+    const uint64_t key = uint64_t(a) << 32 | b;
+    uint64_t &s = slots[find(key)];
+    if (s == key) return false;
+    s = key;
+    ++used;
+    return true;
+  }
+
+private:
+  static uint64_t mix(uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+  }
+  size_t find(uint64_t key) const {
+    const size_t mask = slots.size() - 1;
+    for (size_t i = size_t(mix(key)) & mask;; i = (i + 1) & mask)
+      if (slots[i] == key || slots[i] == kEmpty) return i;
+  }
+  void grow() {
+    std::vector<uint64_t> old = std::move(slots);
+    slots.assign(old.empty() ? 256 : old.size() * 2, kEmpty);
+    for (uint64_t key : old)
+      if (key != kEmpty) slots[find(key)] = key;
+  }
+};
+
 struct CompEntry {
   int number = 0; // the component it is written as
   std::string part;
@@ -34,42 +135,63 @@ struct CompEntry {
 struct GateEntry {
   std::string base, part;
   int number = 0;
-  std::unordered_set<int32_t> numbered;  // pins written, by number
-  std::unordered_set<std::string> named; // pins written, by name
 };
 
 struct SymEntry {
   std::string part;
   int pinCount = 0;
-  std::unordered_map<std::string, int> pins;
 };
 
 struct Tables {
   netlist::NameIndex compNames; // entry e is comps[e]
   std::vector<CompEntry> comps;
   int compCount = 0;
-  // The first entry of every base name and part that can take gates.
-  std::unordered_map<std::string, int> firstGate;
+  // The first entry of every base name and part that can take gates, by
+  // gateKey.
+  KeyTable firstGate;
   std::vector<GateEntry> gates;
-  std::unordered_map<std::string, int> gateByBase;
-  std::unordered_map<int, int> gateByNumber;             // the first gate entry of a number
+  KeyTable gateByBase;
+  std::vector<int> gateByNumber; // the first gate entry of a number, -1 none
+  // Pins written for a merged component: by gate entry and name (pinKey),
+  // and by gate entry and number.
+  KeyTable namedPins;
+  PairSet numberedPins;
   std::vector<SymEntry> syms = std::vector<SymEntry>(1); // entries from 1
-  std::unordered_map<std::string, int> symByPart;
+  KeyTable symByPart;
+  KeyTable symPins;     // by pinKey of the part entry and the pin name
   bool written = false; // the component records are in the file
+  std::string key;      // where keys are put together
 };
 
 Tables g;
+
+// The gate entry of component number, -1 when it has none.
+int gateOfNumber(int number) {
+  if (number < 0 || size_t(number) >= g.gateByNumber.size()) return -1;
+  return g.gateByNumber[size_t(number)];
+}
+
+// The key of a name of one table's entry (a part's pin, a gate's pin): the
+// entry's four bytes, then the name.
+std::string_view pinKey(int entry, std::string_view name) {
+  g.key.clear();
+  const uint32_t e = uint32_t(entry);
+  for (int i = 0; i < 4; ++i)
+    g.key += char(e >> (8 * i) & 0xFF);
+  g.key.append(name);
+  return g.key;
+}
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The key of a designator that may merge: its text less the final letter,
 // and the part. Empty when it can never merge.
-std::string gateKey(const std::string &name, const std::string &part) {
+std::string_view gateKey(std::string_view name, std::string_view part) {
   if (name.size() < 2 || !isLetter(name.back())) return {};
-  std::string key = name.substr(0, name.size() - 1);
-  key += '\0';
-  key += part;
-  return key;
+  g.key.assign(name.substr(0, name.size() - 1));
+  g.key += '\0';
+  g.key.append(part);
+  return g.key;
 }
 
 void reportRenaming(uint16_t line, const std::string &from, const std::string &to, bool first) {
@@ -92,12 +214,12 @@ int entryOf(const char *name) { return g.compNames.Find(name); }
 // component of its own.
 bool mayMerge(const char *name, int number, const std::string &firstName, const std::string &base) {
   const char *why = nullptr;
-  auto gate = g.gateByBase.find(base);
+  const int *gate = g.gateByBase.Find(base);
   const int named = entryOf(base.c_str());
   if ((named >= 0 && g.comps[size_t(named)].number != number) ||
-      (gate != g.gateByBase.end() && g.gates[size_t(gate->second)].number != number))
+      (gate && g.gates[size_t(*gate)].number != number))
     why = "is a component of its own";
-  else if (g.written && !g.gateByNumber.count(number))
+  else if (g.written && gateOfNumber(number) < 0)
     why = "is written already";
   if (!why) return true;
   if (kv::DebugLines())
@@ -111,12 +233,12 @@ void InsertGateTable(const char *base, const char *part, int number);
 // The number of the component that name joins as a gate of part, or 0 (the
 // merge is reported on status lines 5 and 6 and in the log).
 int checkCompGate(const char *name, const char *part) {
-  std::string key = gateKey(name, part);
+  const std::string_view key = gateKey(name, part);
   if (key.empty()) return 0;
-  auto found = g.firstGate.find(key);
-  if (found == g.firstGate.end()) return 0;
-  CompEntry &first = g.comps[found->second];
-  const std::string &firstName = g.compNames.names[found->second];
+  const int *found = g.firstGate.Find(key);
+  if (!found) return 0;
+  CompEntry &first = g.comps[size_t(*found)];
+  const std::string &firstName = g.compNames.names[size_t(*found)];
   std::string base = firstName.substr(0, firstName.size() - 1);
   if (!mayMerge(name, first.number, firstName, base)) return 0;
   reportRenaming(6, name, base, false);
@@ -132,11 +254,11 @@ int checkCompGate(const char *name, const char *part) {
 // Records a merged component under its base name, unless one is recorded
 // under that name already.
 void InsertGateTable(const char *base, const char *part, int number) {
-  if (g.gateByBase.count(base)) return;
-  int index = int(g.gates.size());
-  g.gates.push_back(GateEntry{base, part, number, {}, {}});
-  g.gateByBase.emplace(base, index);
-  g.gateByNumber.emplace(number, index);
+  const int index = int(g.gates.size());
+  if (!g.gateByBase.Insert(base, index)) return;
+  g.gates.push_back(GateEntry{base, part, number});
+  if (size_t(number) >= g.gateByNumber.size()) g.gateByNumber.resize(size_t(number) + 1, -1);
+  if (g.gateByNumber[size_t(number)] < 0) g.gateByNumber[size_t(number)] = index;
   if (kv::DebugLines()) OutFormat("InsertGateTable: name %s %ld", base, long(number));
 }
 
@@ -146,35 +268,56 @@ void TablesReset() { g = Tables{}; }
 
 int ComponentCount() { return g.compCount; }
 
-int CompFindCreate(const char *name, const char *part, bool create) {
-  int e = entryOf(name);
-  if (e >= 0) {
-    if (create) {
-      char text[512];
-      kv::MsgFormat<10272>(text, sizeof text, name);
-      NetlistCountError(text);
-    }
-    return g.comps[e].number;
-  }
-  if (!create) return 0;
+namespace {
+
+void countSecondDefinition(const char *name) {
+  char text[512];
+  kv::MsgFormat<10272>(text, sizeof text, name);
+  NetlistCountError(text);
+}
+
+// Defines name, which has no entry yet, as a component of part: gives its
+// number.
+int createComp(const char *name, const char *part) {
   // The name of a package merged from its gates names that component: it is
   // one more definition of it, and its pins are the package's.
-  auto merged = g.gateByBase.find(name);
-  if (merged != g.gateByBase.end()) {
-    const int number = g.gates[size_t(merged->second)].number;
-    char text[512];
-    kv::MsgFormat<10272>(text, sizeof text, name);
-    NetlistCountError(text);
+  if (const int *merged = g.gateByBase.Find(name)) {
+    const int number = g.gates[size_t(*merged)].number;
+    countSecondDefinition(name);
     g.compNames.Add(name);
     g.comps.push_back(CompEntry{number, part, 0, true});
     return number;
   }
   int number = checkCompGate(name, part);
   if (number == 0) number = netlist::NextCompNumber(g.compCount);
-  e = g.compNames.Add(name);
+  const int e = g.compNames.Add(name);
   g.comps.push_back(CompEntry{number, part, 0, false});
-  std::string key = gateKey(name, part);
-  if (!key.empty()) g.firstGate.emplace(key, e);
+  const std::string_view key = gateKey(name, part);
+  if (!key.empty()) g.firstGate.Insert(key, e);
+  return number;
+}
+
+} // namespace
+
+int CompFindCreate(const char *name, const char *part, bool create) {
+  const int e = entryOf(name);
+  if (e >= 0) {
+    if (create) countSecondDefinition(name);
+    return g.comps[size_t(e)].number;
+  }
+  return create ? createComp(name, part) : 0;
+}
+
+int CompDefine(const char *name, const char *part, int symbol, bool &known) {
+  const int e = entryOf(name);
+  known = e >= 0;
+  if (known) {
+    countSecondDefinition(name);
+    return g.comps[size_t(e)].number;
+  }
+  const int number = createComp(name, part);
+  // The entry just made is the newest of its name.
+  if (symbol) g.comps.back().symbol = symbol;
   return number;
 }
 
@@ -190,43 +333,63 @@ std::string CompSymbol(const char *name) {
 }
 
 int FindSymPin(const char *part, const char *pinName, int counter, bool create) {
-  auto found = g.symByPart.find(part);
-  if (found == g.symByPart.end()) {
+  const int *found = g.symByPart.Find(part);
+  if (!found) {
     if (!create) return 0;
-    int s = int(g.syms.size());
-    g.syms.push_back(SymEntry{part, 1, {{pinName, 1}}});
-    g.symByPart.emplace(part, s);
+    const int s = int(g.syms.size());
+    g.syms.push_back(SymEntry{part, 1});
+    g.symByPart.Insert(part, s);
+    g.symPins.Insert(pinKey(s, pinName), 1);
     return s;
   }
-  SymEntry &sym = g.syms[found->second];
+  const int s = *found;
+  SymEntry &sym = g.syms[size_t(s)];
   if (kv::DebugLines()) OutFormat("FindSymPin: sym %s", sym.part.c_str());
-  auto pin = sym.pins.find(pinName);
-  if (pin != sym.pins.end()) {
+  if (const int *pin = g.symPins.Find(pinKey(s, pinName))) {
     if (kv::DebugLines()) OutFormat("pin %d %s", counter, pinName);
-    return create ? found->second : pin->second;
+    return create ? s : *pin;
   }
   if (!create) return 0;
-  sym.pins.emplace(pinName, ++sym.pinCount);
-  return found->second;
+  g.symPins.Insert(pinKey(s, pinName), ++sym.pinCount);
+  return s;
+}
+
+CompPins CompPinsOf(const char *name) {
+  const int e = entryOf(name);
+  if (e < 0) return {};
+  return {g.comps[size_t(e)].number, g.comps[size_t(e)].symbol};
+}
+
+int SymPinNumber(int symbol, const char *pinName) {
+  // Part entries are one per part name, so the entry is the one its part
+  // name finds; a component without one looks up the empty part name.
+  if (symbol <= 0 || size_t(symbol) >= g.syms.size()) return FindSymPin("", pinName, 0, false);
+  if (kv::DebugLines()) OutFormat("FindSymPin: sym %s", g.syms[size_t(symbol)].part.c_str());
+  const int *pin = g.symPins.Find(pinKey(symbol, pinName));
+  if (!pin) return 0;
+  if (kv::DebugLines()) OutFormat("pin %d %s", 0, pinName);
+  return *pin;
 }
 
 int GatePinAdd(int comp, int32_t pinNumber, const char *pinName) {
-  auto found = g.gateByNumber.find(comp);
-  if (found == g.gateByNumber.end()) return 1;
-  GateEntry &gate = g.gates[found->second];
+  const int gate = gateOfNumber(comp);
+  if (gate < 0) return 1;
   // By name, not by the number the part's table gives the name: that
   // number is counted apart from the pins given by number, so pin A (the
   // part's first named pin) and pin 1 are two pins.
-  bool added = pinName ? gate.named.insert(pinName).second : gate.numbered.insert(pinNumber).second;
+  bool added = pinName ? g.namedPins.Insert(pinKey(gate, pinName), 1)
+                       : g.numberedPins.Insert(uint32_t(gate), uint32_t(pinNumber));
   return added ? 1 : 0;
 }
 
 std::vector<std::pair<std::string, std::string>> ComponentList() {
   std::vector<std::pair<std::string, std::string>> list(size_t(g.compCount));
   std::vector<bool> named(size_t(g.compCount), false);
-  for (const auto &[number, index] : g.gateByNumber) {
-    list[size_t(number - 1)] = {g.gates[size_t(index)].base, g.gates[size_t(index)].part};
-    named[size_t(number - 1)] = true;
+  for (size_t number = 1; number < g.gateByNumber.size(); ++number) {
+    const int index = g.gateByNumber[number];
+    if (index < 0) continue;
+    list[number - 1] = {g.gates[size_t(index)].base, g.gates[size_t(index)].part};
+    named[number - 1] = true;
   }
   g.compNames.Walk([&](int e) {
     size_t n = size_t(g.comps[size_t(e)].number - 1);

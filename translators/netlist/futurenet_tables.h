@@ -34,8 +34,24 @@ void TablesReset();
 // part; a new name joins its package's component (checkCompGate) or takes
 // the next number. Gives the component's number.
 int CompFindCreate(const char *name, const char *part, bool create);
+// CompFindCreate with create, from one lookup of the name: known tells
+// whether name was defined before; a new component is given the part entry
+// symbol (when not 0), as CompSetSymbol would.
+int CompDefine(const char *name, const char *part, int symbol, bool &known);
 // Components handed out so far.
 int ComponentCount();
+
+// What a pin of the component name needs, from one lookup of the name: the
+// component's number (0 when it is not defined) and the part entry of its
+// pin names (0 none).
+struct CompPins {
+  int number = 0;
+  int symbol = 0;
+};
+CompPins CompPinsOf(const char *name);
+// The number of pinName among the pins of part entry symbol (as by
+// FindSymPin without create on that entry's part); 0 when unknown.
+int SymPinNumber(int symbol, const char *pinName);
 
 // Gives the component of reference designator name the part entry symbol
 // (nothing when there is no such component).
