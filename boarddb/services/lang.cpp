@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "boarddb/core/codec.h"
@@ -69,14 +70,17 @@ const char *signatureOf(uint16_t id) {
 // convert exactly what they pass; the text of an id the program does not
 // know is held to the same rule without a signature (never %n, never *).
 // Pages and entries the reader cannot take are left to LangTest, which
-// reports them when they are asked for.
+// reports them when they are asked for. The pages are read in one pass
+// from just past the directory, and not kept: loadPage reads a page when it
+// is first asked for.
 void checkTexts(FILE *f, int pages) {
-  uint8_t page[ctl::kPageSize];
   const size_t fit = (ctl::kPageSize - ctl::kPageHeader) / ctl::kEntrySize;
+  std::vector<uint8_t> all(size_t(pages) * ctl::kPageSize);
+  const size_t got = std::fread(all.data(), 1, all.size(), f);
+  char text[ctl::kPageSize + 1];
   for (int k = 1; k <= pages; ++k) {
-    if (std::fseek(f, long(k) * long(ctl::kPageSize), SEEK_SET) != 0 ||
-        std::fread(page, 1, sizeof page, f) != sizeof page || codec::GetU16(page) != ctl::kMagic)
-      continue;
+    const uint8_t *page = all.data() + size_t(k - 1) * ctl::kPageSize;
+    if (size_t(k) * ctl::kPageSize > got || codec::GetU16(page) != ctl::kMagic) continue;
     const size_t entries = std::min(size_t(codec::GetU16(page + 2)) + 1, fit);
     for (size_t i = 0; i < entries; ++i) {
       const uint8_t *e = page + ctl::kPageHeader + i * ctl::kEntrySize;
@@ -84,14 +88,15 @@ void checkTexts(FILE *f, int pages) {
       const size_t offset = codec::GetU16(e + 2), length = codec::GetU16(e + 4);
       if (offset < ctl::kPageHeader || offset > ctl::kPageSize || length > ctl::kPageSize - offset)
         continue;
-      std::string text(length, '\0');
       for (size_t j = 0; j < length; ++j)
         text[j] = char(ctl::Scramble(page[offset + j], j));
+      text[length] = '\0';
       // What a caller receives ends at the first NUL.
-      text.resize(std::strlen(text.c_str()));
+      const std::string_view received(text, std::strlen(text));
       const char *sig = signatureOf(id);
       std::string why, ignored;
-      const bool ok = sig ? ctl::AgreesWith(text, sig, why) : ctl::Conversions(text, ignored, why);
+      const bool ok =
+          sig ? ctl::AgreesWith(received, sig, why) : ctl::Conversions(received, ignored, why);
       if (!ok) {
         const std::string detail = "message " + std::to_string(id) + ": " + why;
         kv::LangClose();

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +47,33 @@ TEST(NameIndex, FindsTheNewestAndWalksBucketsInOrderNewestFirst) {
   std::vector<int> walk;
   index.Walk([&](int e) { walk.push_back(e); });
   EXPECT_EQ(walk, (std::vector<int>{again, u1a, r10}));
+}
+
+// Names of every length that differ in one byte only, at every position:
+// each is found as itself, also after the table has grown several times.
+TEST(NameIndex, TellsApartNamesThatDifferInOneByteAnywhere) {
+  netlist::NameIndex index;
+  std::vector<std::string> names;
+  for (size_t len = 0; len <= 40; ++len)
+    for (size_t at = 0; at < std::max<size_t>(len, 1); ++at)
+      for (char c : {'A', 'B', '\xe9'}) {
+        std::string name(len, 'x');
+        if (len > 0) name[at] = c;
+        names.push_back(name);
+      }
+  std::vector<int> entry;
+  for (const std::string &name : names) {
+    const int found = index.Find(name);
+    entry.push_back(found >= 0 ? found : index.Add(name));
+  }
+  ASSERT_GT(index.names.size(), 2000u);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int e = index.Find(names[i]);
+    ASSERT_GE(e, 0) << names[i];
+    EXPECT_EQ(e, entry[i]) << names[i];
+    EXPECT_EQ(index.names[size_t(e)], names[i]);
+  }
+  EXPECT_EQ(index.Find(std::string(41, 'x')), -1);
 }
 
 // Every character the input gives, with the line count after it.

@@ -35,6 +35,11 @@ TEST_F(Plimo, EntriesBecomeComponentsWithTheirPinsAndNets) {
       {"extra tokens in a pair are ignored",
        kHead + "(1 R R1 1K (1 N1 X Y) (2 N2))\n)\n",
        {"comp 1 R1,1K,R", "net 1 N1", "pin 1 1 1", "net 2 N2", "pin 1 2 2"}},
+      {"only the letters a to z are upper-cased, in names of any length",
+       kHead + "(1 `az@AZ[\xe1\xfa~ abcdefghijklmnopqrstuvwxyz0123456789_longer "
+               "v (p` q\xe9)(\x80x mixedCaseNetName_over_sixteen))\n)\n",
+       {"comp 1 ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_LONGER,V,`AZ@AZ[\xe1\xfa~", "net 1 Q\xe9",
+        "pin 1 1 P`", "net 2 MIXEDCASENETNAME_OVER_SIXTEEN", "pin 1 2 \x80X"}},
       {"nets differing in case are two nets",
        kHead + "(1 R R1 1K (1 vcc) (2 VCC))\n)\n",
        {"comp 1 R1,1K,R", "net 1 VCC", "pin 1 1 1", "net 2 VCC", "pin 1 2 2"}},

@@ -12,7 +12,7 @@ constexpr size_t kBufferSize = 1 << 16;
 int nextByte(TextSource &src) {
   if (src.pos == src.end) {
     if (!src.file) return kEndOfText;
-    if (src.buffer.size() != kBufferSize) src.buffer.resize(kBufferSize);
+    if (src.buffer.size() != kBufferSize + kReadSlack) src.buffer.resize(kBufferSize + kReadSlack);
     src.end = std::fread(src.buffer.data(), 1, kBufferSize, src.file);
     src.pos = 0;
     if (src.end == 0) {

@@ -29,6 +29,7 @@ namespace tr {
 
 inline constexpr int kEndOfText = -1;
 inline constexpr int kCtrlZ = 0x1a; // ends the text
+inline constexpr size_t kReadSlack = 16;
 
 // Which characters of a line the running checksum sums. A trimmed end
 // loses every byte whose signed value is 32 or less: blanks, control
@@ -73,7 +74,9 @@ struct TextSource {
   // Each line ReadLine reads is copied here with a line feed, when set.
   FILE *echo = nullptr;
 
-  // Private to the source.
+  // Private to the source. The buffer holds kReadSlack bytes past the
+  // most it is filled with, so that a reader of a run of plain bytes may
+  // load a few bytes at a time past the run's end (and never use them).
   std::vector<char> buffer;
   size_t pos = 0, end = 0;
   std::vector<int> pushed; // characters taken back, last first

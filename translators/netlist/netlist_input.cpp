@@ -1,14 +1,14 @@
 // The netlist extractors' input and name hash.
 #include "translators/netlist/netlist_input.h"
 
+#include <cstring>
+
 namespace netlist {
 namespace {
 
-Input g_in;
+Input &g_in = detail::input;
 
 } // namespace
-
-Input &In() { return g_in; }
 
 int NetlistOpen(const char *name, platform::InputRefusal *why) {
   CloseInput();
@@ -33,7 +33,41 @@ int NameHash(std::string_view name) {
 
 namespace {
 
-uint64_t wholeHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+// A hash of the whole name, eight bytes a step. The names are a few
+// characters long: a general hash's set-up would cost more than the rest of
+// the lookup. Every byte and the length count (the last word, and a short
+// name's parts, may overlap what went before); the last steps spread them
+// over the low bits (the slot) and the high bits (the tag) alike.
+uint64_t load(const char *p, size_t n) {
+  uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  return w;
+}
+
+uint64_t wholeHash(std::string_view name) {
+  constexpr uint64_t kMul = 0x9e3779b97f4a7c15ULL;
+  const char *p = name.data();
+  const size_t n = name.size();
+  uint64_t h = uint64_t(n) * kMul;
+  auto mix = [&](uint64_t w) {
+    h = (h ^ w) * kMul;
+    h ^= h >> 32;
+  };
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8)
+      mix(load(p + i, 8));
+    mix(load(p + n - 8, 8));
+  } else if (n >= 4) {
+    mix(load(p, 4) | load(p + n - 4, 4) << 32);
+  } else if (n > 0) {
+    mix(uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << 8 |
+        uint64_t(uint8_t(p[n - 1])) << 16);
+  }
+  h ^= h >> 31;
+  h *= 0xbf58476d1ce4e5b9ULL;
+  h ^= h >> 29;
+  return h;
+}
 
 } // namespace
 

@@ -32,8 +32,13 @@ struct Input {
   int ch = ' ';          // the current character (0..255), kEndOfFile at the end
 };
 
-// The run's input.
-Input &In();
+namespace detail {
+inline Input input; // the run's; reached through In()
+} // namespace detail
+
+// The run's input. The token reader reaches it for every token, so this
+// costs no call.
+inline Input &In() { return detail::input; }
 
 // Opens name for reading: 1 when open (current character a blank, line 0),
 // else 0, and why tells what stood in the way (only a regular file is

@@ -99,6 +99,8 @@ inline void step(Input &in) {
   if (in.source.eof && in.source.readError) readFailed(in.source);
 }
 
+bool isDigit(int c) { return unsigned(c - '0') < 10; }
+
 // The common token read straight from the source's buffer: what lies
 // between the current character and the token's end is all in the buffer,
 // holds no carriage return, Ctrl-Z or NUL, and the run fits the token.
@@ -106,7 +108,8 @@ inline void step(Input &in) {
 // from the same place: nothing of the input is taken before the token is
 // known to be whole (only the token's text may be written over, and that
 // reader writes it afresh). Returns the kind, or 0 when it left the token.
-inline int fastToken(Input &in, int mask) {
+// What the caller's mask makes of the token is the caller's to report.
+inline int fastToken(Input &in) {
   tr::TextSource &src = in.source;
   if (src.eof || !src.pushed.empty()) return 0;
   const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
@@ -122,71 +125,74 @@ inline int fastToken(Input &in, int mask) {
     lineFeeds += c == '\n';
     ch = c;
   }
-  if (g_class[ch] & kPunct) {
-    src.pos = size_t(p - base);
-    src.lineFeeds += lineFeeds;
-    in.ch = ch;
-    return 0; // one character and the step past it: the careful reader is as quick
-  }
   char *const text = g_tok.text;
   text[0] = char(ch);
-  bool digits = ch >= '0' && ch <= '9';
-  size_t len = 1;
-  int next;
-  for (;;) {
-    if (p == end) return 0;
-    next = *p;
-    if (g_runStops[next]) break;
-    if (len == kTokenMax) return 0;
-    text[len++] = char(next);
-    digits &= next >= '0' && next <= '9';
-    ++p;
+  if (g_class[ch] & kPunct) {
+    // Taken as the careful reader takes it: the character after it comes
+    // by the common step, with the token whole for a report on the way.
+    src.pos = size_t(p - base);
+    src.lineFeeds += lineFeeds;
+    text[1] = '\0';
+    g_tok.size = 1;
+    g_tok.kind = kTokPunct;
+    step(in);
+    return kTokPunct;
   }
-  if (!(g_class[next] & kEnder)) return 0;
-  text[len] = '\0';
-  ++p;
+  // The run after the first character is found first and copied after: it
+  // may fill the token and no more (a longer one is the careful reader's to
+  // report), and it must end at an ender inside the buffer.
+  const unsigned char *const last = size_t(end - p) > kTokenMax - 1 ? p + (kTokenMax - 1) : end;
+  const unsigned char *q = p;
+  while (q != last && !g_runStops[*q])
+    ++q;
+  if (q == end) return 0;
+  const int next = *q;
+  if (!(g_class[next] & kEnder)) return 0; // not a stop (too long), or one it cannot take
+  const size_t run = size_t(q - p);
+  bool digits = isDigit(ch);
+  // Most runs are shorter than one load of the buffer's slack; the text has
+  // room for such a load after its first character.
+  static_assert(tr::kReadSlack < kTokenMax);
+  if (run < tr::kReadSlack)
+    std::memcpy(text + 1, p, tr::kReadSlack);
+  else
+    std::memcpy(text + 1, p, run);
+  if (digits)
+    for (size_t i = 0; i < run && digits; ++i)
+      digits = isDigit(p[i]);
+  text[run + 1] = '\0';
+  g_tok.size = run + 1;
   lineFeeds += next == '\n';
-  src.pos = size_t(p - base);
+  src.pos = size_t(q + 1 - base);
   src.lineFeeds += lineFeeds;
   in.ch = next;
   g_tok.kind = digits ? kTokNumber : kTokName;
   if (next == ',' || next == '\n') step(in);
   if (digits) g_tok.value = decimalValue(text);
-  if (!(mask & g_tok.kind)) NetlistError(LangStr(g_dialect->kindNotAccepted));
-  return traced(g_tok.kind);
+  return g_tok.kind;
 }
 
-} // namespace
-
-void UseDialect(const Dialect &dialect) {
-  g_dialect = &dialect;
-  fillClasses(dialect);
+// A token of a kind the caller's mask lacks.
+[[gnu::noinline, gnu::cold]] void reportUnaccepted(int kind) {
+  NetlistError(
+      LangStr(kind == kTokPunct ? g_dialect->punctNotAccepted : g_dialect->kindNotAccepted));
 }
 
-void ResetReader() {
-  g_tok = Token{};
-  g_errorLine = kFirstErrorLine;
-}
-
-const char *FieldText() { return (g_tok.kind & kTokField) ? g_tok.text : ""; }
-
-void NextChar() { step(In()); }
-
-int GetToken(int mask) {
-  Input &in = In();
-  g_tok.value = 0;
-  if (const int kind = fastToken(in, mask)) return kind;
+// GetToken's way for what fastToken leaves, character by character.
+[[gnu::noinline]] int slowToken(Input &in, int mask) {
   const bool &eof = in.source.eof;
   while (!eof && in.ch <= ' ')
     step(in);
   if (eof) {
     setText("EOF");
+    g_tok.size = 3;
     g_tok.kind = kTokEnd;
     return traced(g_tok.kind);
   }
   if (isClass(in.ch, kPunct)) {
     g_tok.text[0] = char(in.ch);
     g_tok.text[1] = '\0';
+    g_tok.size = 1;
     g_tok.kind = kTokPunct;
     NextChar();
     if (!(mask & kTokPunct)) NetlistError(LangStr(g_dialect->punctNotAccepted));
@@ -213,11 +219,37 @@ int GetToken(int mask) {
     }
     step(in);
   } while (!eof && !isClass(in.ch, kEnder));
+  g_tok.size = std::strlen(g_tok.text);
   g_tok.kind = digits ? kTokNumber : kTokName;
   if (!eof && (in.ch == ',' || in.ch == '\n')) step(in);
   if (g_tok.kind == kTokNumber) g_tok.value = decimalValue(g_tok.text);
   if (!(mask & g_tok.kind)) NetlistError(LangStr(g_dialect->kindNotAccepted));
   return traced(g_tok.kind);
+}
+
+} // namespace
+
+void UseDialect(const Dialect &dialect) {
+  g_dialect = &dialect;
+  fillClasses(dialect);
+}
+
+void ResetReader() {
+  g_tok = Token{};
+  g_errorLine = kFirstErrorLine;
+}
+
+const char *FieldText() { return (g_tok.kind & kTokField) ? g_tok.text : ""; }
+
+void NextChar() { step(In()); }
+
+int GetToken(int mask) {
+  Input &in = In();
+  g_tok.value = 0;
+  const int kind = fastToken(in);
+  if (kind == 0) return slowToken(in, mask);
+  if (!(mask & kind)) reportUnaccepted(kind);
+  return traced(kind);
 }
 
 int NetlistError(const char *text) {

@@ -32,6 +32,7 @@ inline constexpr size_t kTokenMax = 80;
 
 struct Token {
   char text[kTokenMax + 1] = {};
+  size_t size = 0; // the text's length: up to its first NUL
   int kind = 0;
   int32_t value = 0; // a number's value, saturated at 2147483647
 };

@@ -1,7 +1,9 @@
 // plimoimp: the run and the netlist grammar.
 #include "translators/netlist/plimo.h"
 
-#include <string>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "boarddb/services/args.h"
@@ -60,18 +62,65 @@ struct RunState {
 };
 RunState g;
 
+// A field's text, kept apart from the token that the next read writes over.
+struct Text {
+  char text[netlist::kTokenMax + 1];
+  size_t size = 0;
+
+  Text() { text[0] = '\0'; } // the rest is written before it is read
+
+  bool empty() const { return size == 0; }
+  std::string_view view() const { return {text, size}; }
+  void clear() {
+    text[0] = '\0';
+    size = 0;
+  }
+  // Most names are short: one fixed copy takes them with their NUL.
+  void takeToken() {
+    constexpr size_t kShort = 16;
+    static_assert(kShort <= sizeof text);
+    if (Tok().size < kShort)
+      std::memcpy(text, Tok().text, kShort);
+    else
+      std::memcpy(text, Tok().text, Tok().size + 1);
+    size = Tok().size;
+  }
+};
+
 // The number of net name; a new name takes the next number and is written.
-int NetFindCreate(const char *name);
+int NetFindCreate(const Text &name);
 
 bool atEnd() { return Tok().kind == kTokEnd; }
 
 void warn(uint16_t id) { xchg::LexWarnMsg(id, &netlist::NetlistError); }
 
-// Names go into the netlist in capitals, through a buffer of the writer's
-// size rather than a string of their own.
-void writeUpper(const char *text) {
+// Names go into the netlist in capitals (ASCII letters only, as the
+// library's LstrToUpper makes them), through a buffer of the writer's size.
+// A token always fits it whole.
+static_assert(netlist::kTokenMax <= kv::kTextMax);
+// Eight bytes at a time: a byte of 'a' to 'z' loses its 0x20 bit, any other
+// byte (those of 128 and above among them) is left as it is.
+uint64_t upperWord(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  const uint64_t low7 = w & (0x7f * kOnes);
+  const uint64_t fromA = low7 + (0x80 - 'a') * kOnes; // top bit: at least 'a'
+  const uint64_t pastZ = low7 + (0x7f - 'z') * kOnes; // top bit: beyond 'z'
+  const uint64_t lower = fromA & ~pastZ & ~w & (0x80 * kOnes);
+  return w ^ (lower >> 2);
+}
+
+void writeUpper(const Text &name) {
   char buf[kv::kTextMax + 1];
-  LstrToUpper(buf, sizeof buf, text);
+  // Whole words of the text, its bytes past the name included: the text's
+  // room holds them, and the name's end is written after.
+  static_assert((netlist::kTokenMax + 7) / 8 * 8 <= sizeof name.text);
+  for (size_t i = 0; i < name.size; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, name.text + i, 8);
+    w = upperWord(w);
+    std::memcpy(buf + i, &w, 8);
+  }
+  buf[name.size] = '\0';
   tr::WriteName(buf);
 }
 
@@ -83,7 +132,7 @@ enum class Field {
   End,   // the end of the file, reported: the entry ends
 };
 
-Field readField(std::string &text) {
+Field readField(Text &text) {
   text.clear();
   GetToken(kTokAny);
   if (atEnd()) {
@@ -91,7 +140,7 @@ Field readField(std::string &text) {
     return Field::End;
   }
   if (Tok().kind & kTokField) {
-    text = Tok().text;
+    text.takeToken();
     return Field::Taken;
   }
   warn(15202);
@@ -103,7 +152,7 @@ Field readField(std::string &text) {
 // The header of an entry: identifier, footprint, reference designator,
 // value. False when the file ends inside it; held tells that the current
 // token is to be read by the pin loop.
-bool readHeader(std::string &footprint, std::string &refdes, std::string &value, bool &held) {
+bool readHeader(Text &footprint, Text &refdes, Text &value, bool &held) {
   held = false;
   GetToken(kTokAny);
   if (atEnd()) {
@@ -115,7 +164,7 @@ bool readHeader(std::string &footprint, std::string &refdes, std::string &value,
     held = true;
     return true;
   }
-  for (std::string *field : {&footprint, &refdes, &value}) {
+  for (Text *field : {&footprint, &refdes, &value}) {
     Field f = readField(*field);
     if (f == Field::End) return false;
     if (f == Field::Held) {
@@ -126,47 +175,45 @@ bool readHeader(std::string &footprint, std::string &refdes, std::string &value,
   return true;
 }
 
-void writeComponent(const std::string &footprint, const std::string &refdes,
-                    const std::string &value) {
+void writeComponent(const Text &footprint, const Text &refdes, const Text &value) {
   netlist::NextCompNumber(g.compCount);
-  writeUpper(refdes.c_str());
-  writeUpper(value.c_str());
-  writeUpper(footprint.c_str());
+  writeUpper(refdes);
+  writeUpper(value);
+  writeUpper(footprint);
   tr::WriteComponent(g.compCount);
   if (kv::DebugLines())
-    OutFormat("parseOneComp: comp %s part %s fp %s", refdes.c_str(), value.c_str(),
-              footprint.c_str());
+    OutFormat("parseOneComp: comp %s part %s fp %s", refdes.text, value.text, footprint.text);
 }
 
 // One pin pair, entered on its "(": the pin and its net. A net whose name
 // begins with "?" is unconnected; a pair without a net writes nothing, and
 // one without a pin name writes only its net.
 Field pinPair() {
-  std::string pin, net;
+  Text pin, net;
   Field f = readField(pin);
   if (f == Field::End || f == Field::Held) return f;
   f = readField(net);
   if (f != Field::Taken) return f;
-  if (net[0] == '?') return f;
+  if (net.text[0] == '?') return f;
   // The net exists from the first time its name is read, so nets keep the
   // numbers of their first appearance even where the pin is left out.
-  int number = NetFindCreate(net.c_str());
+  int number = NetFindCreate(net);
   if (pin.empty()) return f;
-  writeUpper(pin.c_str());
+  writeUpper(pin);
   tr::WritePinRef(g.compCount, number);
-  if (kv::DebugLines()) OutFormat("Net %d comp %d pin %s", number, g.compCount, pin.c_str());
+  if (kv::DebugLines()) OutFormat("Net %d comp %d pin %s", number, g.compCount, pin.text);
   return f;
 }
 
-int NetFindCreate(const char *name) {
-  int e = g.netNames.Find(name);
+int NetFindCreate(const Text &name) {
+  int e = g.netNames.Find(name.view());
   if (e >= 0) return g.netNumber[size_t(e)];
   const int number = netlist::NextNetNumber(g.netCount);
-  g.netNames.Add(name);
+  g.netNames.Add(name.view());
   g.netNumber.push_back(number);
   writeUpper(name);
   tr::WriteNet(g.netCount);
-  if (kv::DebugLines()) OutFormat("Netname %d %s\n", g.netCount, name);
+  if (kv::DebugLines()) OutFormat("Netname %d %s\n", g.netCount, name.text);
   return g.netCount;
 }
 
@@ -184,7 +231,7 @@ void SkipBraces() {
 }
 
 void parseOneComp() {
-  std::string footprint, refdes, value;
+  Text footprint, refdes, value;
   bool held = false;
   if (!readHeader(footprint, refdes, value, held)) return;
   writeComponent(footprint, refdes, value);
