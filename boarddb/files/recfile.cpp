@@ -191,7 +191,7 @@ uint8_t *frameRoom(WriteChannel &c) {
 
 // A name or note record of the NUL-terminated text: refused (fatal code)
 // when it has max characters or more.
-int16_t writeText(int16_t kind, const char *text, size_t max, int32_t code) {
+[[gnu::noinline]] int16_t writeText(int16_t kind, const char *text, size_t max, int32_t code) {
   const size_t n = strnlen(text, max);
   if (n >= max) ComErrInt(code, int16_t(strnlen(text, 32000)));
   uint8_t *frame = frameRoom(g_write);
@@ -237,6 +237,12 @@ int16_t writeRecord(int16_t kind, void *rec) {
   case KIND_HEADER:
   case KIND_EOF:
     fillFileHeader(*static_cast<Header *>(rec));
+    break;
+  case KIND_COMP:
+  case KIND_NET:
+  case KIND_TEXT:
+  case KIND_ATTR:
+    // Kinds of a board's many records, each with a record of its own size.
     break;
   default:
     if (RecordFixedSize(kind) == 0) ComErrInt(21197, kind);
@@ -512,6 +518,9 @@ int16_t DbOpenFile(const char *name, const char *mode) {
 
 int16_t DbWrite(int16_t kind, void *rec) {
   if (!g_write.open) ComErrVoid(21182);
+  // Most records written are names: theirs is the shortest way.
+  if (kind == KIND_NAME)
+    return writeText(kind, static_cast<const char *>(rec), NAME_MAX_SIZE, 21195);
   return writeRecord(kind, rec);
 }
 
