@@ -166,4 +166,25 @@ struct ByteWriter {
   }
 };
 
+// Copies the n bytes at from to out. Most names and texts are short: up to
+// 16 bytes move as two fixed pieces, which may overlap, each read and
+// written within the n bytes, without a call.
+[[gnu::always_inline]] inline void CopyShort(void *to, const void *src, size_t n) {
+  auto *out = static_cast<uint8_t *>(to);
+  const auto *from = static_cast<const uint8_t *>(src);
+  if (n >= 8 && n <= 16) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n > 0 && n < 4) {
+    out[0] = from[0];
+    out[n / 2] = from[n / 2];
+    out[n - 1] = from[n - 1];
+  } else if (n > 16) {
+    std::memcpy(out, from, n);
+  }
+}
+
 } // namespace codec

@@ -89,24 +89,6 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlain;
 
-// Copies the n bytes at from to out. Most texts of a dump are short names:
-// up to 16 bytes move as two fixed pieces, which may overlap, each read
-// and written within the n bytes.
-[[gnu::always_inline]] inline void copyText(char *out, const char *from, size_t n) {
-  if (n >= 8 && n <= 16) {
-    std::memcpy(out, from, 8);
-    std::memcpy(out + n - 8, from + n - 8, 8);
-  } else if (n >= 4 && n < 8) {
-    std::memcpy(out, from, 4);
-    std::memcpy(out + n - 4, from + n - 4, 4);
-  } else if (n < 4) {
-    for (size_t i = 0; i < n; ++i)
-      out[i] = from[i];
-  } else {
-    std::memcpy(out, from, n);
-  }
-}
-
 // Writes text quoted at out, which has room for four characters for each
 // of its and two more: the end of what is written.
 char *quote(char *out, std::string_view text) {
@@ -116,7 +98,7 @@ char *quote(char *out, std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = uint8_t(text[i]);
     if (kPlain.plain[c]) continue;
-    copyText(out, text.data() + plain, i - plain);
+    codec::CopyShort(out, text.data() + plain, i - plain);
     out += i - plain;
     plain = i + 1;
     if (c == '"' || c == '\\') {
@@ -128,7 +110,7 @@ char *quote(char *out, std::string_view text) {
       out += 4;
     }
   }
-  copyText(out, text.data() + plain, text.size() - plain);
+  codec::CopyShort(out, text.data() + plain, text.size() - plain);
   out += text.size() - plain;
   *out++ = '"';
   return out;

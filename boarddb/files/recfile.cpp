@@ -163,25 +163,6 @@ uint8_t *frameRoom(WriteChannel &c) {
   return c.buffer.get() + c.used;
 }
 
-// Copies the n bytes at from to out. Most names are short: up to 16 bytes
-// move as two fixed pieces, which may overlap, each within the n bytes,
-// without a call.
-[[gnu::always_inline]] inline void copyName(uint8_t *out, const char *from, size_t n) {
-  if (n >= 8 && n <= 16) {
-    std::memcpy(out, from, 8);
-    std::memcpy(out + n - 8, from + n - 8, 8);
-  } else if (n >= 4 && n < 8) {
-    std::memcpy(out, from, 4);
-    std::memcpy(out + n - 4, from + n - 4, 4);
-  } else if (n > 0 && n < 4) {
-    out[0] = uint8_t(from[0]);
-    out[n / 2] = uint8_t(from[n / 2]);
-    out[n - 1] = uint8_t(from[n - 1]);
-  } else if (n > 16) {
-    std::memcpy(out, from, n);
-  }
-}
-
 // The count of a variable record DbWrite is given, refused (fatal code)
 // when the record cannot hold it.
 [[gnu::always_inline]] inline int checkedCount(int n, int max, int32_t code) {
@@ -198,7 +179,7 @@ uint8_t *frameRoom(WriteChannel &c) {
   if (!frame) return 0;
   codec::PutU16(frame, uint16_t(kind));
   codec::PutU16(frame + 2, uint16_t(n + 1));
-  copyName(frame + 4, text, n);
+  codec::CopyShort(frame + 4, text, n);
   frame[4 + n] = 0;
   g_write.used += 5 + n;
   return 1;
@@ -356,7 +337,7 @@ int16_t DbWriteName(std::string_view text) {
   if (!frame) return 0;
   codec::PutU16(frame, uint16_t(KIND_NAME));
   codec::PutU16(frame + 2, uint16_t(text.size() + 1));
-  copyName(frame + 4, text.data(), text.size());
+  codec::CopyShort(frame + 4, text.data(), text.size());
   frame[4 + text.size()] = 0;
   g_write.used += 5 + text.size();
   return 1;
@@ -385,7 +366,7 @@ int16_t DbWriteNamed(const Database &db, int16_t kind, void *rec, uint32_t *cons
     uint8_t *frame = c.buffer.get() + used;
     codec::PutU16(frame, uint16_t(KIND_NAME));
     codec::PutU16(frame + 2, uint16_t(text.size() + 1));
-    copyName(frame + 4, text.data(), text.size());
+    codec::CopyShort(frame + 4, text.data(), text.size());
     frame[4 + text.size()] = 0;
     used += 5 + text.size();
     *fields[i] = 0;
