@@ -6,11 +6,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
+#include "boarddb/files/boardfile.h"
+#include "boarddb/services/lang.h"
 #include "boarddb/stores/conn.h"
 #include "boarddb/stores/obs.h"
 #include "boarddb/stores/sym.h"
@@ -23,6 +27,39 @@ using Clock = std::chrono::steady_clock;
 
 inline double msSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// The time of reading the file line by line, each line's bytes summed: the
+// floor that any reader of the file stands on. lines gets their count.
+inline double TimeReadingLines(const std::string &path, size_t &lines) {
+  Clock::time_point t = Clock::now();
+  std::ifstream in(path);
+  unsigned sum = 0;
+  lines = 0;
+  for (std::string line; std::getline(in, line); ++lines)
+    for (char c : line)
+      sum = (sum & 0x13) + unsigned(c);
+  const double ms = msSince(t);
+  if (sum == 0xFFFFFFFF) std::printf("-");
+  return ms;
+}
+
+// Whether the board a program saved at path holds comps components, nets
+// nets and at least one connection per net; what it holds is printed
+// either way, after the bench's name.
+inline bool SavedBoardHolds(const char *bench, const std::string &bin, const std::string &path,
+                            int comps, int nets) {
+  LangInit((bin + "/korvel.ctl").c_str());
+  if (DbLoad(path.c_str(), 1) != 1) {
+    std::printf("%s: the board %s does not load\n", bench, path.c_str());
+    return false;
+  }
+  Db h;
+  DbGet(&h);
+  kv::DbClose();
+  std::printf("%s: the board holds %d components, %d nets, %d connections\n", bench, h.compCount,
+              h.netCount, h.connCount);
+  return h.compCount == comps && h.netCount == nets && h.connCount >= nets;
 }
 
 // Starts a new board in memory. setUp gives the header its layer count and

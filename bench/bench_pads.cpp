@@ -52,21 +52,6 @@ void writeDesign(const std::string &path) {
   out << "\n*END*     OF ASCII OUTPUT FILE\n";
 }
 
-// Reads the file line by line, each line's bytes summed: the floor that
-// any reader of the file stands on.
-double readLines(const std::string &path) {
-  bench::Clock::time_point t = bench::Clock::now();
-  std::ifstream in(path);
-  std::string line;
-  unsigned sum = 0;
-  while (std::getline(in, line))
-    for (char c : line)
-      sum = (sum & 0x13) + unsigned(c);
-  const double ms = bench::msSince(t);
-  if (sum == 0xFFFFFFFF) std::printf("-");
-  return ms;
-}
-
 } // namespace
 
 int main() {
@@ -74,7 +59,8 @@ int main() {
   const std::string dir = bench::MakeScratch("/tmp/korvel-bench-pads-XXXXXX");
   if (dir.empty()) return 1;
   writeDesign(dir + "/big.asc");
-  const double reading = readLines(dir + "/big.asc");
+  size_t lines = 0;
+  const double reading = bench::TimeReadingLines(dir + "/big.asc", lines);
   bench::Clock::time_point t = bench::Clock::now();
   const int status =
       bench::RunProgram(bin + "/padsimp", {"-b", "big.asc", "big.vek", bin + "/inch.tpl"}, dir);

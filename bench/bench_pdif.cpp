@@ -85,36 +85,6 @@ void writeDefinitions(const std::string &path) {
                          "  {PT 55 [LY *] {ROUND 40}}\n  {PT 0 [LY *] {ROUND 40}}\n }\n}\n";
 }
 
-// Reads the file line by line, each line's bytes summed.
-double timeReading(const std::string &path, size_t &lines) {
-  bench::Clock::time_point t = bench::Clock::now();
-  std::ifstream in(path);
-  unsigned sum = 0;
-  lines = 0;
-  for (std::string line; std::getline(in, line); ++lines)
-    for (char c : line)
-      sum = (sum & 0x13) + unsigned(c);
-  const double ms = bench::msSince(t);
-  if (sum == 0xFFFFFFFF) std::printf("-");
-  return ms;
-}
-
-// The saved board holds every component and net, and at least one
-// connection per net; what it holds is printed either way.
-bool boardHoldsTheDesign(const std::string &bin, const std::string &path) {
-  LangInit((bin + "/korvel.ctl").c_str());
-  if (DbLoad(path.c_str(), 1) != 1) {
-    std::printf("bench_pdif: the board %s does not load\n", path.c_str());
-    return false;
-  }
-  Db h;
-  DbGet(&h);
-  kv::DbClose();
-  std::printf("bench_pdif: the board holds %d components, %d nets, %d connections\n", h.compCount,
-              h.netCount, h.connCount);
-  return h.compCount == kComponents && h.netCount == kComponents && h.connCount >= kComponents;
-}
-
 } // namespace
 
 int main() {
@@ -125,12 +95,13 @@ int main() {
   writeDefinitions(dir + "/pads.vkd");
   std::ofstream(dir + "/answers") << bin << "/inch.tpl\n";
   size_t lines = 0;
-  const double reading = timeReading(dir + "/big.pdf", lines);
+  const double reading = bench::TimeReadingLines(dir + "/big.pdf", lines);
   bench::Clock::time_point t = bench::Clock::now();
   const int status = bench::RunProgram(bin + "/pdifimp", {"-b", "big.pdf", "pads.vkd", "big.vek"},
                                        dir, bench::Stdin::kFile, "/dev/null", dir + "/answers");
   const double ms = bench::msSince(t);
-  const bool whole = status == 0 && boardHoldsTheDesign(bin, dir + "/big.vek");
+  const bool whole = status == 0 && bench::SavedBoardHolds("bench_pdif", bin, dir + "/big.vek",
+                                                           kComponents, kComponents);
   const bool ok = whole && ms < kLimitMs;
   std::printf("bench_pdif: %-40s %6.1f ms (target at most %.0f ms), exit %d %s\n",
               "pdifimp, 2,000 components, 20,000 wires", ms, kLimitMs, status,

@@ -60,17 +60,6 @@ void writeBoard(const std::string &path) {
   out << "ENDPCB\n";
 }
 
-double timeReading(const std::string &path) {
-  bench::Clock::time_point t = bench::Clock::now();
-  std::ifstream in(path);
-  size_t lines = 0;
-  for (std::string line; std::getline(in, line);)
-    ++lines;
-  const double ms = bench::msSince(t);
-  std::printf("reading the file: %zu lines, %.1f ms\n", lines, ms);
-  return ms;
-}
-
 } // namespace
 
 int main() {
@@ -79,7 +68,9 @@ int main() {
   if (dir.empty()) return 1;
   writeBoard(dir + "/board.pcb");
   std::filesystem::copy_file(bin + "/inch.tpl", dir + "/inch.tpl");
-  timeReading(dir + "/board.pcb");
+  size_t lines = 0;
+  const double reading = bench::TimeReadingLines(dir + "/board.pcb", lines);
+  std::printf("reading the file: %zu lines, %.1f ms\n", lines, reading);
   bench::Clock::time_point t = bench::Clock::now();
   const int status = bench::RunProgram(
       bin + "/protelimp", {"-b", "board.pcb", "out.vek", "inch.tpl"}, dir, bench::Stdin::kNull);

@@ -80,36 +80,6 @@ void writeBoard(const std::string &path) {
   }
 }
 
-// Reads the file line by line, each line's bytes summed.
-double timeReading(const std::string &path, size_t &lines) {
-  bench::Clock::time_point t = bench::Clock::now();
-  std::ifstream in(path);
-  unsigned sum = 0;
-  lines = 0;
-  for (std::string line; std::getline(in, line); ++lines)
-    for (char c : line)
-      sum = (sum & 0x13) + unsigned(c);
-  const double ms = bench::msSince(t);
-  if (sum == 0xFFFFFFFF) std::printf("-");
-  return ms;
-}
-
-// The saved board holds every component and net, and at least one routed
-// connection per net; what it holds is printed either way.
-bool boardHoldsTheDesign(const std::string &bin, const std::string &path) {
-  LangInit((bin + "/korvel.ctl").c_str());
-  if (DbLoad(path.c_str(), 1) != 1) {
-    std::printf("bench_tango: the board %s does not load\n", path.c_str());
-    return false;
-  }
-  Db h;
-  DbGet(&h);
-  kv::DbClose();
-  std::printf("bench_tango: the board holds %d components, %d nets, %d connections\n", h.compCount,
-              h.netCount, h.connCount);
-  return h.compCount == kComponents && h.netCount == kComponents && h.connCount >= kComponents;
-}
-
 } // namespace
 
 int main() {
@@ -118,13 +88,14 @@ int main() {
   if (dir.empty()) return 1;
   writeBoard(dir + "/board.pcb");
   size_t lines = 0;
-  const double reading = timeReading(dir + "/board.pcb", lines);
+  const double reading = bench::TimeReadingLines(dir + "/board.pcb", lines);
   bench::Clock::time_point t = bench::Clock::now();
   const int status =
       bench::RunProgram(bin + "/tangoimp", {"-b", "board.pcb", "out.vek", bin + "/inch.tpl"}, dir,
                         bench::Stdin::kNull);
   const double ms = bench::msSince(t);
-  const bool whole = status == 0 && boardHoldsTheDesign(bin, dir + "/out.vek");
+  const bool whole = status == 0 && bench::SavedBoardHolds("bench_tango", bin, dir + "/out.vek",
+                                                           kComponents, kComponents);
   const bool ok = whole && ms < kLimitMs;
   std::printf("bench_tango: %-40s %6.1f ms (target at most %.0f ms), exit %d %s\n",
               "tangoimp, 2,000 components, 20,000 lines", ms, kLimitMs, status,

@@ -44,20 +44,6 @@ void writeSheet(const std::string &path) {
   out << "EW\n";
 }
 
-// Reads the file line by line, each line's bytes summed.
-double timeReading(const std::string &path, size_t &lines) {
-  bench::Clock::time_point t = bench::Clock::now();
-  std::ifstream in(path);
-  unsigned sum = 0;
-  lines = 0;
-  for (std::string line; std::getline(in, line); ++lines)
-    for (char c : line)
-      sum = (sum & 0x13) + unsigned(c);
-  const double ms = bench::msSince(t);
-  if (sum == 0xFFFFFFFF) std::printf("-");
-  return ms;
-}
-
 // The netlist's records by kind, from its dump: every component, net and
 // pin (a pin record is a connection record of one end).
 bool netlistHoldsTheSheet(const std::string &bin, const std::string &dir) {
@@ -85,7 +71,7 @@ int main() {
   if (dir.empty()) return 1;
   writeSheet(dir + "/BIG.1");
   size_t lines = 0;
-  const double reading = timeReading(dir + "/BIG.1", lines);
+  const double reading = bench::TimeReadingLines(dir + "/BIG.1", lines);
   bench::Clock::time_point t = bench::Clock::now();
   const int status = bench::RunProgram(bin + "/viewlogicimp", {"-b", "BIG.1", "big.vkn"}, dir,
                                        bench::Stdin::kNull);

@@ -177,11 +177,14 @@ void appendLogLine(const char *line) {
 }
 
 // The text of the time stamp changes once a second: it is formatted again
-// only when the second is another.
+// only when the second is another. The lines of the seconds before are
+// written then, so that a line waits in the process for at most the next
+// line a second or more later (or the end of the run).
 const char *logTime(std::time_t t) {
   static std::time_t last = -1;
   static char text[kv::kLogTimeSize + 1];
   if (t != last || last == -1) {
+    if (last != -1) flushPending();
     kv::LogTimeChars(t, text);
     last = t;
   }

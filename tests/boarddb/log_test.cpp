@@ -134,6 +134,22 @@ TEST(LogStr, GatheredLinesLandBeforeTheProcessWaits) {
   EXPECT_EQ(onDisk("korvel.log"), "Tue Nov 14 22:13:20 asked\r\nTue Nov 14 22:13:20 pushed\r\n");
 }
 
+// A line waits in the process only until a line of a later second comes:
+// then the lines before it are in the file, and it is not yet.
+TEST(LogStr, GatheredLinesLandWhenALaterSecondLogs) {
+  InFolder in;
+  LogStr("first");
+  LogStr("second");
+  EXPECT_EQ(onDisk("korvel.log"), "");
+  {
+    testutil::EnvGuard epoch{"SOURCE_DATE_EPOCH", "1700000001"};
+    LogStr("third");
+  }
+  EXPECT_EQ(onDisk("korvel.log"), "Tue Nov 14 22:13:20 first\r\nTue Nov 14 22:13:20 second\r\n");
+  EXPECT_EQ(readFile("korvel.log"), "Tue Nov 14 22:13:20 first\r\nTue Nov 14 22:13:20 "
+                                    "second\r\nTue Nov 14 22:13:21 third\r\n");
+}
+
 // However the process ends, its gathered lines are in the file.
 TEST(LogStrDeathTest, GatheredLinesLandWhenTheProcessEnds) {
   struct Case {
