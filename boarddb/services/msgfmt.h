@@ -92,34 +92,32 @@ inline int PutText(char *dst, size_t size, const char *text) {
 // would not fit an int: those are left to snprintf.
 template <size_t N>
 int PutStrings(char *dst, size_t size, const char *format, const char *const (&args)[N]) {
+  // The whole format is looked at before anything is written, so that
+  // snprintf finds the buffer as the caller left it.
   size_t lengths[N] = {};
   size_t used = 0, total = 0;
-  for (const char *p = format; (p = std::strchr(p, '%')) != nullptr; p += 2) {
-    if (p[1] == '%') continue;
-    if (p[1] != 's' || used == N || args[used] == nullptr) return -1;
-    lengths[used] = std::strlen(args[used]);
-    total += lengths[used++];
-  }
-  if (total > size_t(INT_MAX) - std::strlen(format)) return -1;
-  const size_t room = size > 0 ? size - 1 : 0;
-  total = 0;
-  size_t next = 0;
-  for (const char *p = format;;) {
-    const char *q = std::strchr(p, '%');
-    if (q == nullptr) {
-      append(dst, room, total, p, std::strlen(p));
-      break;
-    }
-    append(dst, room, total, p, size_t(q - p));
-    if (q[1] == '%') {
-      append(dst, room, total, "%", 1);
+  for (const char *p = format; *p != '\0'; ++p) {
+    if (*p == '%' && *++p != '%') {
+      if (*p != 's' || used == N || args[used] == nullptr) return -1;
+      lengths[used] = std::strlen(args[used]);
+      total += lengths[used++];
     } else {
-      append(dst, room, total, args[next], lengths[next]);
-      ++next;
+      ++total;
     }
-    p = q + 2;
+    if (total > size_t(INT_MAX)) return -1;
   }
-  return finish(dst, size, total);
+  const size_t room = size > 0 ? size - 1 : 0;
+  size_t at = 0, next = 0;
+  for (const char *p = format; *p != '\0'; ++p) {
+    if (*p == '%' && *++p == 's') {
+      append(dst, room, at, args[next], lengths[next]);
+      ++next;
+      continue;
+    }
+    if (at < room) dst[at] = *p;
+    ++at;
+  }
+  return finish(dst, size, at);
 }
 
 } // namespace msgput
