@@ -214,11 +214,12 @@ int StatusLine(int16_t n, const char *text) {
   const bool changed = kept != s.text.view();
   s.made = true;
   s.width = w;
-  if (changed) s.text.assign(kept);
-  if (changed)
+  if (changed) {
+    s.text.assign(kept);
     showOnConsole(n);
-  else
+  } else {
     showHeldWhenDue();
+  }
   return 1;
 }
 
