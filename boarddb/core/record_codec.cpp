@@ -1029,12 +1029,90 @@ size_t EncodeRecord(int16_t kind, const void *rec, uint8_t *out) {
   // The walk moves exactly the bytes RecordSize counts for a count within
   // 0..max (DbWrite refuses any other), and a negative count moves the head
   // alone: its end gives the size without a second look at the kind.
-  Writer io{out};
-  const int n = clampCount(RecordItemCount(kind, rec), maxCount(kind));
-  if (!walk(io, kind, rec, n)) return 0;
-  const size_t size = size_t(io.p - out);
+  const size_t size =
+      EncodeFields(kind, rec, clampCount(RecordItemCount(kind, rec), maxCount(kind)), out);
   assert(size == RecordSize(kind, rec) || RecordItemCount(kind, rec) > maxCount(kind));
   return size;
+}
+
+namespace {
+
+// One encoder per kind, each its field list walked with the writer's place
+// kept in a register: a writer that a walk reaches by reference must be
+// reread after every byte stored, as the bytes could be its own.
+template <class T> [[gnu::flatten]] size_t encodeAs(const void *rec, uint8_t *out) {
+  Writer io{out};
+  fields(io, *static_cast<const T *>(rec), (T *)nullptr);
+  return size_t(io.p - out);
+}
+[[gnu::flatten]] size_t encodeSym(const void *rec, int n, uint8_t *out) {
+  Writer io{out};
+  symFields(io, *static_cast<const Sym *>(rec), n);
+  return size_t(io.p - out);
+}
+[[gnu::flatten]] size_t encodePack(const void *rec, int n, uint8_t *out) {
+  Writer io{out};
+  packFields(io, *static_cast<const Pack *>(rec), n);
+  return size_t(io.p - out);
+}
+[[gnu::flatten]] size_t encodeConn(const void *rec, int n, uint8_t *out) {
+  Writer io{out};
+  connFields(io, *static_cast<const Conn *>(rec), n);
+  return size_t(io.p - out);
+}
+[[gnu::flatten]] size_t encodeObs(const void *rec, int n, uint8_t *out) {
+  Writer io{out};
+  obsFields(io, *static_cast<const Obs *>(rec), n);
+  return size_t(io.p - out);
+}
+
+} // namespace
+
+// The kinds of walk, each to its own encoder.
+size_t EncodeFields(int16_t kind, const void *rec, int n, uint8_t *out) {
+  switch (kind) {
+  case KIND_HEADER:
+  case KIND_EOF:
+    return encodeAs<Header>(rec, out);
+  case KIND_DB:
+    return encodeAs<Db>(rec, out);
+  case KIND_SF:
+    return encodeAs<Sf>(rec, out);
+  case KIND_PS:
+    return encodeAs<Ps>(rec, out);
+  case KIND_LEV:
+    return encodeAs<Lev>(rec, out);
+  case KIND_THRU:
+    return encodeAs<Thru>(rec, out);
+  case KIND_SYM:
+    return encodeSym(rec, n, out);
+  case KIND_PACK:
+    return encodePack(rec, n, out);
+  case KIND_COMP:
+    return encodeAs<Comp>(rec, out);
+  case KIND_NET:
+    return encodeAs<Net>(rec, out);
+  case KIND_CONN:
+    return encodeConn(rec, n, out);
+  case KIND_OBS:
+    return encodeObs(rec, n, out);
+  case KIND_TEXT:
+    return encodeAs<Text>(rec, out);
+  case KIND_COLOR:
+    return encodeAs<Color>(rec, out);
+  case KIND_ATTR:
+    return encodeAs<Attr>(rec, out);
+  case KIND_RPT:
+    return encodeAs<Rpt>(rec, out);
+  case KIND_ERROR:
+    return encodeAs<Error>(rec, out);
+  case KIND_APP:
+    return encodeAs<App>(rec, out);
+  case KIND_PINMAP:
+    return encodeAs<PinMap>(rec, out);
+  default:
+    return 0;
+  }
 }
 
 bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec) {

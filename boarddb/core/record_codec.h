@@ -34,6 +34,12 @@ size_t RecordSize(int16_t kind, const void *rec);
 // is theirs: no byte that is not written is counted.
 size_t EncodeRecord(int16_t kind, const void *rec, uint8_t *out);
 
+// EncodeRecord of a record whose item count n (kinds 8, 9, 12 and 13; 0
+// for the others) its writer has bounded to 0..max already: the kind's
+// field list alone is walked, with no other look at the kind or the count.
+// 0 for a kind without a field list, names and notes among them.
+size_t EncodeFields(int16_t kind, const void *rec, int n, uint8_t *out);
+
 // Fills rec from the len bytes at in. A fixed-size kind needs len of at
 // least its stored size; the counted part of a variable kind is read only as
 // far as both its count and len reach (a count beyond the maximum is read as

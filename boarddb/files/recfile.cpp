@@ -182,27 +182,26 @@ uint8_t *frameRoom(WriteChannel &c) {
   }
 }
 
-// Checks that a count of kind fits the record DbWrite is given.
-void checkWritable(int16_t kind, const void *rec) {
-  auto text = static_cast<const char *>(rec);
-  RecordItems items;
-  if (RecordItemsOf(kind, items)) {
-    const int n = RecordItemCount(kind, rec);
-    if (n < 0 || n > items.max) ComErrInt(countCodes(kind).write, int16_t(n));
-    return;
-  }
-  switch (kind) {
-  case KIND_NAME:
-    if (strnlen(text, NAME_MAX_SIZE) >= NAME_MAX_SIZE)
-      ComErrInt(21195, int16_t(strnlen(text, 32000)));
-    return;
-  case KIND_NOTE:
-    if (strnlen(text, NOTE_MAX_SIZE) >= NOTE_MAX_SIZE)
-      ComErrInt(21196, int16_t(strnlen(text, 32000)));
-    return;
-  default:
-    if (RecordFixedSize(kind) == 0) ComErrInt(21197, kind);
-  }
+// The count of a variable record DbWrite is given, refused (fatal code)
+// when the record cannot hold it.
+[[gnu::always_inline]] inline int checkedCount(int n, int max, int32_t code) {
+  if (n < 0 || n > max) ComErrInt(code, int16_t(n));
+  return n;
+}
+
+// A name or note record of the NUL-terminated text: refused (fatal code)
+// when it has max characters or more.
+[[gnu::noinline]] int16_t writeText(int16_t kind, const char *text, size_t max, int32_t code) {
+  const size_t n = strnlen(text, max);
+  if (n >= max) ComErrInt(code, int16_t(strnlen(text, 32000)));
+  uint8_t *frame = frameRoom(g_write);
+  if (!frame) return 0;
+  codec::PutU16(frame, uint16_t(kind));
+  codec::PutU16(frame + 2, uint16_t(n + 1));
+  copyName(frame + 4, text, n);
+  frame[4 + n] = 0;
+  g_write.used += 5 + n;
+  return 1;
 }
 
 void fillFileHeader(Header &h) {
@@ -213,12 +212,44 @@ void fillFileHeader(Header &h) {
 }
 
 // DbWrite on the open write channel.
+// The kind is looked at once: its count is taken and bounded here, and
+// the encoder walks its field list with it, straight into the channel.
 int16_t writeRecord(int16_t kind, void *rec) {
-  checkWritable(kind, rec);
-  if (kind == KIND_HEADER || kind == KIND_EOF) fillFileHeader(*static_cast<Header *>(rec));
+  int n = 0;
+  switch (kind) {
+  case KIND_NAME:
+    return writeText(kind, static_cast<const char *>(rec), NAME_MAX_SIZE, 21195);
+  case KIND_NOTE:
+    return writeText(kind, static_cast<const char *>(rec), NOTE_MAX_SIZE, 21196);
+  case KIND_SYM:
+    n = checkedCount(static_cast<const Sym *>(rec)->hdr.pads, SYM_MAX_PADS, 21190);
+    break;
+  case KIND_PACK:
+    n = checkedCount(static_cast<const Pack *>(rec)->hdr.pins, PACK_MAX_PINS, 21191);
+    break;
+  case KIND_CONN:
+    n = checkedCount(static_cast<const Conn *>(rec)->corners, CONN_MAX_CORNERS, 21192);
+    break;
+  case KIND_OBS:
+    // A closing corner may follow the last.
+    n = checkedCount(static_cast<const Obs *>(rec)->corners, OBS_MAX_CORNERS + 1, 21193);
+    break;
+  case KIND_HEADER:
+  case KIND_EOF:
+    fillFileHeader(*static_cast<Header *>(rec));
+    break;
+  case KIND_COMP:
+  case KIND_NET:
+  case KIND_TEXT:
+  case KIND_ATTR:
+    // Kinds of a board's many records, each with a record of its own size.
+    break;
+  default:
+    if (RecordFixedSize(kind) == 0) ComErrInt(21197, kind);
+  }
   uint8_t *frame = frameRoom(g_write);
   if (!frame) return 0;
-  const size_t size = EncodeRecord(kind, rec, frame + 4);
+  const size_t size = EncodeFields(kind, rec, n, frame + 4);
   codec::PutU16(frame, uint16_t(kind));
   codec::PutU16(frame + 2, uint16_t(size));
   g_write.used += 4 + size;
@@ -487,6 +518,9 @@ int16_t DbOpenFile(const char *name, const char *mode) {
 
 int16_t DbWrite(int16_t kind, void *rec) {
   if (!g_write.open) ComErrVoid(21182);
+  // Most records written are names: theirs is the shortest way.
+  if (kind == KIND_NAME)
+    return writeText(kind, static_cast<const char *>(rec), NAME_MAX_SIZE, 21195);
   return writeRecord(kind, rec);
 }
 

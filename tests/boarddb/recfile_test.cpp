@@ -521,6 +521,53 @@ TEST_F(RecordFile, RecordsThatCannotBeFramedAreFatal) {
   EXPECT_EQ(testutil::readFile(out), "") << "nothing was written by the refused records";
 }
 
+// The counts just within what each variable record holds, and none: each
+// is written whole, as many items as it counts, the same bytes its encoder
+// lays down (an obstacle may hold a closing corner after its 1000th).
+TEST_F(RecordFile, VariableRecordsAtTheirBoundsAreWrittenWhole) {
+  struct Case {
+    int16_t kind;
+    int count;
+  } cases[] = {{KIND_SYM, 0},  {KIND_SYM, SYM_MAX_PADS},       {KIND_PACK, 0},
+               {KIND_PACK, 1}, {KIND_PACK, PACK_MAX_PINS},     {KIND_CONN, 0},
+               {KIND_CONN, 1}, {KIND_CONN, CONN_MAX_CORNERS},  {KIND_OBS, 0},
+               {KIND_OBS, 1},  {KIND_OBS, OBS_MAX_CORNERS + 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " of " << c.count);
+    Buf b;
+    // Every byte set, so a field the encoder skipped or moved would show.
+    auto *bytes = static_cast<uint8_t *>(b.get());
+    for (size_t i = 0; i < RECORD_MAX_SIZE; ++i)
+      bytes[i] = uint8_t(i * 7 + 3);
+    const int16_t count = int16_t(c.count);
+    switch (c.kind) {
+    case KIND_SYM:
+      b.as<Sym>().hdr.pads = count;
+      break;
+    case KIND_PACK:
+      b.as<Pack>().hdr.pins = count;
+      break;
+    case KIND_CONN:
+      b.as<Conn>().corners = count;
+      break;
+    default:
+      b.as<Obs>().corners = count;
+    }
+    const size_t size = kv::RecordSize(c.kind, b.get());
+    kv::RecordItems items{};
+    ASSERT_TRUE(kv::RecordItemsOf(c.kind, items));
+    ASSERT_EQ(size, kv::RecordFixedSize(c.kind) + items.itemSize * size_t(c.count));
+    std::string want(size, '\0');
+    ASSERT_EQ(kv::EncodeRecord(c.kind, b.get(), reinterpret_cast<uint8_t *>(want.data())), size);
+
+    const std::string path = dir / "bounds.vek";
+    ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
+    ASSERT_EQ(DbWrite(c.kind, b.get()), 1);
+    ASSERT_EQ(DbCloseFile("w"), 1);
+    EXPECT_EQ(testutil::readFile(path), File{}.frame(c.kind, want).b);
+  }
+}
+
 TEST_F(RecordFile, OpeningAMissingFileFails) {
   EXPECT_EQ(DbOpenFile((dir / "none.vek").c_str(), "r"), 0);
   EXPECT_FALSE(kv::DbFileIsOpen('r'));
