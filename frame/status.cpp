@@ -10,6 +10,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "boarddb/services/args.h"
@@ -29,11 +31,24 @@ constexpr size_t kTextMax = 255;
 // writes its progress on every step would otherwise grow it without end.
 constexpr size_t kCanvasRecordMax = 10000;
 
+// A line's texts live in the slot: a job that shows a line per component
+// would otherwise allocate for every one.
+struct KeptText {
+  size_t length = 0;
+  char chars[kTextMax];
+
+  std::string_view view() const { return {chars, length}; }
+  void assign(std::string_view t) {
+    std::memmove(chars, t.data(), t.size());
+    length = t.size();
+  }
+};
+
 struct Slot {
   bool made = false;
-  int width = 0;       // of the text last drawn
-  std::string text;    // last drawn, at most 255 characters
-  std::string written; // last written to the console
+  int width = 0;    // of the text last drawn
+  KeptText text;    // last drawn, at most 255 characters
+  KeptText written; // last written to the console
   // Elsewhere than on a terminal: when the line was last written, and
   // whether it changed since within the interval.
   bool writtenOnce = false;
@@ -73,9 +88,9 @@ int lineX() { return 10 * g_canvas.Metrics().averageCharWidth; }
 
 void writeLine(int n) {
   Slot &s = g_slots[size_t(n)];
-  if (s.text == s.written) return;
-  s.written = s.text;
-  if (!s.text.empty()) platform::ErrorLine(s.text);
+  if (s.text.view() == s.written.view()) return;
+  s.written.assign(s.text.view());
+  if (s.text.length > 0) platform::ErrorLine(s.text.view());
 }
 
 int terminalColumns() {
@@ -91,10 +106,10 @@ void redrawBlock() {
   size_t cols = size_t(terminalColumns());
   int count = 0;
   for (auto &s : g_slots) {
-    s.written = s.text;
-    if (s.text.empty()) continue;
+    s.written.assign(s.text.view());
+    if (s.text.length == 0) continue;
     out += "\x1b[2K";
-    out += s.text.substr(0, cols);
+    out += s.text.view().substr(0, cols);
     out += '\n';
     ++count;
   }
@@ -166,7 +181,9 @@ void showOnConsole(int n) {
   }
   Slot &s = g_slots[size_t(n)];
   if (s.writtenOnce && now - s.writtenAt < kConsoleInterval) {
-    // Kept in the order of their newest changes.
+    // Kept in the order of their newest changes; a line that changes again
+    // and again is mostly the newest already.
+    if (s.held && g_console.held.back() == n) return;
     if (s.held) std::erase(g_console.held, n);
     g_console.held.push_back(n);
     s.held = true;
@@ -183,7 +200,7 @@ void showOnConsole(int n) {
 int StatusLine(int16_t n, const char *text) {
   if (n > kStatusLast) return 0;
   if (n < 0) ComErrInt(33402, 109);
-  std::string t(text ? text : "");
+  const std::string_view t(text ? text : "");
 
   if (g_canvas.ops.size() >= kCanvasRecordMax) g_canvas.ops.clear();
   Slot &s = g_slots[size_t(n)];
@@ -193,15 +210,16 @@ int StatusLine(int16_t n, const char *text) {
     g_canvas.FillRect(lineX() + w, lineY(n), s.width - w, g_canvas.Metrics().height,
                       platform::kWhite);
   g_canvas.Text(lineX(), lineY(n), t);
-  if (t.size() > kTextMax) t.resize(kTextMax);
-  bool changed = t != s.text;
+  const std::string_view kept = t.substr(0, kTextMax);
+  const bool changed = kept != s.text.view();
   s.made = true;
   s.width = w;
-  s.text = std::move(t);
-  if (changed)
+  if (changed) {
+    s.text.assign(kept);
     showOnConsole(n);
-  else
+  } else {
     showHeldWhenDue();
+  }
   return 1;
 }
 
@@ -216,12 +234,12 @@ int StatusPrintf(int16_t n, const char *format, ...) {
 
 void RedrawStatus(platform::Canvas &context) {
   for (int n = 1; n <= kStatusLast; ++n)
-    if (g_slots[size_t(n)].made) context.Text(lineX(), lineY(n), g_slots[size_t(n)].text);
+    if (g_slots[size_t(n)].made) context.Text(lineX(), lineY(n), g_slots[size_t(n)].text.view());
 }
 
 std::string StatusText(int n) {
   if (n < 0 || n > kStatusLast) return "";
-  return g_slots[size_t(n)].text;
+  return std::string(g_slots[size_t(n)].text.view());
 }
 
 platform::Canvas &MainCanvas() { return g_canvas; }

@@ -43,6 +43,20 @@ struct CacheSlot {
 CacheSlot g_cache[10];
 int g_cacheSlot = 0;
 
+// Texts already found, whole and unscrambled, by id: a job that shows a
+// message per component would otherwise search the directory and a page and
+// unscramble the text on every line. The file does not change while it is
+// open, so an entry stays good until LangClose. Two ids that share a place
+// only cost a search again.
+struct FoundText {
+  uint16_t id;
+  bool used;
+  uint16_t length;
+  char text[ctl::kPageSize];
+};
+constexpr size_t kFoundPlaces = 64;
+FoundText g_found[kFoundPlaces];
+
 uint16_t highestOf(int k) { return codec::GetU16(g.highest + 2 * (k - 1)); }
 
 // Text page k (1 to pages), read from the file unless it was read before.
@@ -125,6 +139,8 @@ void LangClose() {
   for (auto &s : g_cache)
     s.used = false;
   g_cacheSlot = 0;
+  for (auto &f : g_found)
+    f.used = false;
 }
 
 } // namespace kv
@@ -163,6 +179,13 @@ int LangInit(const char *path) {
 int LangTest(uint16_t id, size_t limit, char *buffer) {
   if (!g.highest) kv::RaiseFatal(38730, "Cannot find KORVEL.CTL");
   buffer[0] = '\0';
+  FoundText &found = g_found[id % kFoundPlaces];
+  if (found.used && found.id == id) {
+    const size_t n = found.length < limit ? found.length : limit;
+    std::memcpy(buffer, found.text, n);
+    buffer[n] = '\0';
+    return 1;
+  }
   int k = 1;
   while (k <= g.pages && highestOf(k) < id)
     ++k;
@@ -180,9 +203,13 @@ int LangTest(uint16_t id, size_t limit, char *buffer) {
     size_t length = codec::GetU16(e + 4);
     if (offset < ctl::kPageHeader || offset > ctl::kPageSize || length > ctl::kPageSize - offset)
       ComErrInt(38737, int16_t(id));
+    for (size_t j = 0; j < length; ++j)
+      found.text[j] = char(ctl::Scramble(page[offset + j], j));
+    found.id = id;
+    found.length = uint16_t(length);
+    found.used = true;
     size_t n = length < limit ? length : limit;
-    for (size_t j = 0; j < n; ++j)
-      buffer[j] = char(ctl::Scramble(page[offset + j], j));
+    std::memcpy(buffer, found.text, n);
     buffer[n] = '\0';
     return 1;
   }

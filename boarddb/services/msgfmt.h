@@ -8,8 +8,10 @@
 //   kv::MsgFormat<33195>(line, sizeof line, long(count));
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <type_traits>
 
 #include "boarddb/msgsig.h"
@@ -56,14 +58,84 @@ template <typename... Args> constexpr bool matches(const char *sig) {
 
 } // namespace msgcheck
 
+// Most messages put names into a text: a status line per component and per
+// net. snprintf parses the text and goes through a stream for that every
+// time; these do the same copy directly, with snprintf's result and its
+// bound (at most size - 1 characters and a NUL, the full length returned).
+namespace msgput {
+
+template <typename T>
+constexpr bool isString = std::is_same_v<std::decay_t<msgcheck::Bare<T>>, const char *> ||
+                          std::is_same_v<std::decay_t<msgcheck::Bare<T>>, char *>;
+
+// Appends n characters of s past the total so far, as far as room allows.
+inline void append(char *dst, size_t room, size_t &total, const char *s, size_t n) {
+  if (total < room) std::memcpy(dst + total, s, n < room - total ? n : room - total);
+  total += n;
+}
+
+inline int finish(char *dst, size_t size, size_t total) {
+  if (size > 0) dst[total < size - 1 ? total : size - 1] = '\0';
+  return int(total);
+}
+
+// The text as it is.
+inline int PutText(char *dst, size_t size, const char *text) {
+  size_t total = 0;
+  append(dst, size > 0 ? size - 1 : 0, total, text, std::strlen(text));
+  return finish(dst, size, total);
+}
+
+// The format with each bare %s replaced by the next argument and %% by %;
+// -1 and nothing written when the format has any other conversion, a
+// conversion without its argument, or a null argument, or when the result
+// would not fit an int: those are left to snprintf.
+template <size_t N>
+int PutStrings(char *dst, size_t size, const char *format, const char *const (&args)[N]) {
+  // The whole format is looked at before anything is written, so that
+  // snprintf finds the buffer as the caller left it.
+  size_t lengths[N] = {};
+  size_t used = 0, total = 0;
+  for (const char *p = format; *p != '\0'; ++p) {
+    if (*p == '%' && *++p != '%') {
+      if (*p != 's' || used == N || args[used] == nullptr) return -1;
+      lengths[used] = std::strlen(args[used]);
+      total += lengths[used++];
+    } else {
+      ++total;
+    }
+    if (total > size_t(INT_MAX)) return -1;
+  }
+  const size_t room = size > 0 ? size - 1 : 0;
+  size_t at = 0, next = 0;
+  for (const char *p = format; *p != '\0'; ++p) {
+    if (*p == '%' && *++p == 's') {
+      append(dst, room, at, args[next], lengths[next]);
+      ++next;
+      continue;
+    }
+    if (at < room) dst[at] = *p;
+    ++at;
+  }
+  return finish(dst, size, at);
+}
+
+} // namespace msgput
+
 template <unsigned Id, typename... Args> int MsgFormat(char *dst, size_t size, Args... args) {
   static_assert(msgsig::kSig<Id> != nullptr, "message id not in the catalogue (data/messages/)");
   static_assert(msgcheck::matches<Args...>(msgsig::kSig<Id>),
                 "arguments do not agree with the message's signature");
-  if constexpr (sizeof...(Args) == 0)
-    return std::snprintf(dst, size, "%s", LangStr(uint16_t(Id)));
-  else
+  if constexpr (sizeof...(Args) == 0) {
+    return msgput::PutText(dst, size, LangStr(uint16_t(Id)));
+  } else if constexpr ((msgput::isString<Args> && ...)) {
+    const char *format = LangStr(uint16_t(Id));
+    const char *const list[] = {args...};
+    const int put = msgput::PutStrings(dst, size, format, list);
+    return put >= 0 ? put : std::snprintf(dst, size, format, args...);
+  } else {
     return std::snprintf(dst, size, LangStr(uint16_t(Id)), args...);
+  }
 }
 
 } // namespace kv

@@ -119,6 +119,43 @@ TEST(LangTest, IdAboveTheLastPageReadsNoPage) {
   EXPECT_EQ(e.code, 38736); // page 2 cannot be read whole
 }
 
+TEST(LangTest, TextsFoundOnceServeEveryLimitUntilAnotherFileIsOpened) {
+  // 10 and 74 share a place among the texts kept once found.
+  std::vector<PageSpec> pages = twoPages();
+  pages[0].entries.insert(pages[0].entries.begin() + 1, {74, "seventy-four"});
+  Catalogue c(controlFile(pages));
+  ASSERT_EQ(c.init(), 1);
+  struct Case {
+    uint16_t id;
+    size_t limit;
+    std::string text;
+  } cases[] = {
+      {10, 255, "ten"},
+      {74, 255, "seventy-four"},
+      {10, 255, "ten"},
+      {10, 2, "te"},
+      {10, 0, ""},
+      {74, 7, "seventy"},
+      {200, 255, std::string(255, 'x')},
+      {200, 400, std::string(400, 'x')},
+      {200, 3, "xxx"},
+      {101, 255, ""},
+  };
+  for (const auto &k : cases)
+    EXPECT_EQ(test(k.id, k.limit), k.text) << k.id << " " << k.limit;
+
+  // Another file opened over this one answers with its own texts.
+  testutil::TempDir other;
+  const std::string path = other / "korvel.ctl";
+  testutil::writeFile(path, controlFile({{100, {{10, "TEN"}, {74, "other"}}}}));
+  ASSERT_EQ(LangInit(path.c_str()), 1);
+  EXPECT_EQ(test(10), "TEN");
+  EXPECT_EQ(test(74), "other");
+  int ok = -1;
+  EXPECT_EQ(test(200, 255, &ok), "");
+  EXPECT_EQ(ok, 0);
+}
+
 TEST(LangStr, UnknownIdWithAndWithoutDebug) {
   Catalogue c(controlFile(twoPages()));
   ASSERT_EQ(c.init(), 1);
