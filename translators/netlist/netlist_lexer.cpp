@@ -101,6 +101,26 @@ inline void step(Input &in) {
 
 bool isDigit(int c) { return unsigned(c - '0') < 10; }
 
+// The character at p becomes the current one, as step takes it: a plain
+// byte still in the buffer is taken here, anything else by the step (the
+// source's position is at p first). The caller knows the source has not
+// ended and holds no character taken back.
+inline void takeNext(Input &in, const unsigned char *p, const unsigned char *end,
+                     const unsigned char *base) {
+  tr::TextSource &src = in.source;
+  if (p != end) {
+    const int c = *p;
+    if (c != '\r' && c != tr::kCtrlZ) {
+      src.pos = size_t(p + 1 - base);
+      src.lineFeeds += c == '\n';
+      in.ch = c;
+      return;
+    }
+  }
+  src.pos = size_t(p - base);
+  step(in);
+}
+
 // The common token read straight from the source's buffer: what lies
 // between the current character and the token's end is all in the buffer,
 // holds no carriage return, Ctrl-Z or NUL, and the run fits the token.
@@ -135,7 +155,7 @@ inline int fastToken(Input &in) {
     text[1] = '\0';
     g_tok.size = 1;
     g_tok.kind = kTokPunct;
-    step(in);
+    takeNext(in, p, end, base);
     return kTokPunct;
   }
   // The run after the first character is found first and copied after: it
@@ -149,7 +169,6 @@ inline int fastToken(Input &in) {
   const int next = *q;
   if (!(g_class[next] & kEnder)) return 0; // not a stop (too long), or one it cannot take
   const size_t run = size_t(q - p);
-  bool digits = isDigit(ch);
   // Most runs are shorter than one load of the buffer's slack; the text has
   // room for such a load after its first character.
   static_assert(tr::kReadSlack < kTokenMax);
@@ -157,19 +176,34 @@ inline int fastToken(Input &in) {
     std::memcpy(text + 1, p, tr::kReadSlack);
   else
     std::memcpy(text + 1, p, run);
+  // A number's value is worked out as its digits are checked, held just
+  // past the largest 32-bit value once it is larger.
+  bool digits = isDigit(ch);
+  int64_t value = ch - '0';
   if (digits)
-    for (size_t i = 0; i < run && digits; ++i)
-      digits = isDigit(p[i]);
+    for (size_t i = 0; i < run; ++i) {
+      const unsigned d = unsigned(p[i] - '0');
+      if (d >= 10) {
+        digits = false;
+        break;
+      }
+      value = value * 10 + d;
+      if (value > INT32_MAX) value = int64_t(INT32_MAX) + 1;
+    }
   text[run + 1] = '\0';
   g_tok.size = run + 1;
   lineFeeds += next == '\n';
-  src.pos = size_t(q + 1 - base);
   src.lineFeeds += lineFeeds;
-  in.ch = next;
-  g_tok.kind = digits ? kTokNumber : kTokName;
-  if (next == ',' || next == '\n') step(in);
-  if (digits) g_tok.value = decimalValue(text);
-  return g_tok.kind;
+  const int kind = digits ? kTokNumber : kTokName;
+  g_tok.kind = kind;
+  if (digits) g_tok.value = value > INT32_MAX ? INT32_MAX : int32_t(value);
+  if (next == ',' || next == '\n') {
+    takeNext(in, q + 1, end, base);
+  } else {
+    src.pos = size_t(q + 1 - base);
+    in.ch = next;
+  }
+  return kind;
 }
 
 // A token of a kind the caller's mask lacks.
