@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "boarddb/services/msgfmt.h"
+#include "boarddb/services/str.h"
 
 namespace {
 
@@ -92,6 +95,55 @@ TEST(MsgPut, ATextAsItIsIsCutAsSnprintfCutsIt) {
           << text << " " << size;
       EXPECT_EQ(a, b) << text << " " << size;
     }
+}
+
+// Every text of the catalogue that takes names only, as the control file
+// hands it out (cut to the longest text), with names that hold what a
+// format would take for its own.
+std::string unescaped(const std::string &text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+  }
+  return out.substr(0, kv::kTextMax);
+}
+
+TEST(MsgPut, EveryCatalogueTextOfNamesAsSnprintfPutsIt) {
+  const std::string longName(300, 'n');
+  const char *names[] = {"", "U1", "%s%d%%", longName.c_str()};
+  int texts = 0;
+  for (const auto &entry :
+       std::filesystem::directory_iterator(KORVEL_SOURCE_DIR "/data/messages")) {
+    if (entry.path().extension() != ".txt") continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      const size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+      ASSERT_NE(tab2, std::string::npos) << line;
+      const std::string sig = line.substr(tab1 + 1, tab2 - tab1 - 1);
+      if (sig != "s" && sig != "ss") continue;
+      const std::string format = unescaped(line.substr(tab2 + 1));
+      ++texts;
+      for (const char *first : names)
+        for (const char *second : names)
+          for (size_t size : {size_t(0), size_t(1), format.size() / 2, format.size(),
+                              format.size() + 1, size_t(600)}) {
+            const char *const args[] = {first, second};
+            const Result a = put(format.c_str(), args, size);
+            if (a.returned < 0) continue; // left to snprintf
+            const Result b = printed(format.c_str(), args, size);
+            EXPECT_EQ(a.returned, b.returned) << format << " " << size;
+            EXPECT_EQ(a.bytes, b.bytes) << format << " " << size;
+          }
+    }
+  }
+  EXPECT_GT(texts, 100);
 }
 
 } // namespace
