@@ -44,6 +44,19 @@ inline double TimeReadingLines(const std::string &path, size_t &lines) {
   return ms;
 }
 
+// Prints a program's run beside the time of reading its input's lines, in
+// columns width wide, after the bench's name; whether the run is within
+// limitMs, exited 0 and wrote what it should (whole).
+inline bool ReportRun(const char *bench, int width, const char *what, double ms, double limitMs,
+                      int status, bool whole, double readingMs, size_t lines) {
+  const bool ok = status == 0 && whole && ms < limitMs;
+  std::printf("%s: %-*s %6.1f ms (target at most %.0f ms), exit %d %s\n", bench, width, what, ms,
+              limitMs, status, ok ? "ok" : "FAILED");
+  std::printf("%s: %-*s %6.1f ms, %zu lines\n", bench, width, "reading the same file's lines",
+              readingMs, lines);
+  return ok;
+}
+
 // Whether the board a program saved at path holds comps components, nets
 // nets and at least one connection per net; what it holds is printed
 // either way, after the bench's name.

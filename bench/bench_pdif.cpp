@@ -102,12 +102,8 @@ int main() {
   const double ms = bench::msSince(t);
   const bool whole = status == 0 && bench::SavedBoardHolds("bench_pdif", bin, dir + "/big.vek",
                                                            kComponents, kComponents);
-  const bool ok = whole && ms < kLimitMs;
-  std::printf("bench_pdif: %-40s %6.1f ms (target at most %.0f ms), exit %d %s\n",
-              "pdifimp, 2,000 components, 20,000 wires", ms, kLimitMs, status,
-              ok ? "ok" : "FAILED");
-  std::printf("bench_pdif: %-40s %6.1f ms, %zu lines\n", "reading the same file's lines", reading,
-              lines);
+  const bool ok = bench::ReportRun("bench_pdif", 40, "pdifimp, 2,000 components, 20,000 wires", ms,
+                                   kLimitMs, status, whole, reading, lines);
   bench::DropScratch(dir);
   return ok ? 0 : 1;
 }

@@ -96,12 +96,8 @@ int main() {
   const double ms = bench::msSince(t);
   const bool whole = status == 0 && bench::SavedBoardHolds("bench_tango", bin, dir + "/out.vek",
                                                            kComponents, kComponents);
-  const bool ok = whole && ms < kLimitMs;
-  std::printf("bench_tango: %-40s %6.1f ms (target at most %.0f ms), exit %d %s\n",
-              "tangoimp, 2,000 components, 20,000 lines", ms, kLimitMs, status,
-              ok ? "ok" : "FAILED");
-  std::printf("bench_tango: %-40s %6.1f ms, %zu lines\n", "reading the same file's lines", reading,
-              lines);
+  const bool ok = bench::ReportRun("bench_tango", 40, "tangoimp, 2,000 components, 20,000 lines",
+                                   ms, kLimitMs, status, whole, reading, lines);
   bench::DropScratch(dir);
   return ok ? 0 : 1;
 }

@@ -77,12 +77,9 @@ int main() {
                                        bench::Stdin::kNull);
   const double ms = bench::msSince(t);
   const bool whole = status == 0 && netlistHoldsTheSheet(bin, dir);
-  const bool ok = whole && ms < kLimitMs;
-  std::printf("bench_viewlogic: %-42s %6.1f ms (target at most %.0f ms), exit %d %s\n",
-              "viewlogicimp, 2,000 instances, 20,000 wires", ms, kLimitMs, status,
-              ok ? "ok" : "FAILED");
-  std::printf("bench_viewlogic: %-42s %6.1f ms, %zu lines\n", "reading the same file's lines",
-              reading, lines);
+  const bool ok =
+      bench::ReportRun("bench_viewlogic", 42, "viewlogicimp, 2,000 instances, 20,000 wires", ms,
+                       kLimitMs, status, whole, reading, lines);
   bench::DropScratch(dir);
   return ok ? 0 : 1;
 }

@@ -178,20 +178,14 @@ void componentPad(const PadRecord &p, const Thru &work) {
   appendPad(info.footprint, p.name, p.x, p.y, thru);
 }
 
-// The one footprint record that the pins of the file are looked up in: a
-// record of its own for every PAD line would clear some 32 KB per pad.
-Sym &footprintScratch() {
-  static const std::unique_ptr<Sym> sym = std::make_unique<Sym>();
-  return *sym;
-}
-
 // Ties one pad of a placed component to its net: the first pad of the
 // footprint at the record's place with the record's name (any name when it
 // has none).
 void connectPin(const CompInfo &info, const CompInfo::Pin &p) {
   State &s = St();
-  Sym *sym = &footprintScratch();
-  SymGet(info.footprint, sym);
+  // Left uncleared: SymGet fills the header and every pad the footprint has.
+  const auto sym = std::make_unique_for_overwrite<Sym>();
+  SymGet(info.footprint, sym.get());
   int16_t pin = 0;
   for (int16_t i = 1; i <= sym->hdr.pads && pin == 0; ++i) {
     const SymPad &pad = sym->pad[i];
@@ -380,14 +374,16 @@ void parseCompName() {
     kv::MsgFormat<49320>(name, sizeof name, int(comp));
     tr::Status(8, name);
 
-    Sym *sym = &footprintScratch();
-    SymGet(info.footprint, sym);
+    // Left uncleared: SymGet fills the header and every pad the footprint
+    // has, and SymPut reads no more than those.
+    const auto sym = std::make_unique_for_overwrite<Sym>();
+    SymGet(info.footprint, sym.get());
     for (int16_t p = 1; p <= sym->hdr.pads; ++p) {
       sym->pad[p].x = Minus(sym->pad[p].x, x);
       sym->pad[p].y = Minus(sym->pad[p].y, y);
     }
     sym->hdr.name = NameCreate(info.footprintName.c_str());
-    SymPut(info.footprint, sym);
+    SymPut(info.footprint, sym.get());
     for (const CompInfo::Pin &pin : info.pendingPins)
       connectPin(info, pin);
     info.pendingPins.clear();
