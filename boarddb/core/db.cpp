@@ -280,13 +280,12 @@ void DbFixIds() {
     seen.assign(size, 0);
     // Every id of the kind: a renewed id must be none of them. The counter
     // lies below them all unless it wrapped past the lowest id.
+    auto idAt = [&](int i) { return renewed ? k.idOf(int16_t(i)) : ids[kind][size_t(i)]; };
     std::unordered_set<int32_t> inUse;
     for (int i = 1; i <= n; ++i)
-      inUse.insert(!renewed && size_t(i) < ids[kind].size() ? ids[kind][size_t(i)]
-                                                            : k.idOf(int16_t(i)));
+      inUse.insert(idAt(i));
     for (int i = 1; i <= n; ++i) {
-      const bool kept = !renewed && size_t(i) < ids[kind].size();
-      int32_t id = kept ? ids[kind][size_t(i)] : k.idOf(int16_t(i));
+      const int32_t id = idAt(i);
       if (id == 0) continue; // never stored: no id yet
       size_t at = size_t(HashMix(uint32_t(id))) & (size - 1);
       while (seen[at] != 0 && seen[at] != id)

@@ -64,21 +64,18 @@ int32_t readFailed(int16_t *kind, int32_t code) {
   return code;
 }
 
-// The codes that refuse a variable record whose count does not fit: as
-// read (the length or the count), and as given to DbWrite.
-struct CountCodes {
-  int32_t read, write;
-};
-CountCodes countCodes(int16_t kind) {
+// The code that refuses a variable record read whose length or count does
+// not fit.
+int32_t readCountCode(int16_t kind) {
   switch (kind) {
   case KIND_SYM:
-    return {ERR_READ_SYM, 21190};
+    return ERR_READ_SYM;
   case KIND_PACK:
-    return {ERR_READ_PACK, 21191};
+    return ERR_READ_PACK;
   case KIND_CONN:
-    return {ERR_READ_CONN, 21192};
+    return ERR_READ_CONN;
   default:
-    return {ERR_READ_OBS, 21193};
+    return ERR_READ_OBS;
   }
 }
 
@@ -170,6 +167,17 @@ uint8_t *frameRoom(WriteChannel &c) {
   return n;
 }
 
+// Lays the frame of a name or note record of the n bytes at text, its NUL
+// after them: the frame's size.
+[[gnu::always_inline]] inline size_t layText(uint8_t *frame, int16_t kind, const char *text,
+                                             size_t n) {
+  codec::PutU16(frame, uint16_t(kind));
+  codec::PutU16(frame + 2, uint16_t(n + 1));
+  codec::CopyShort(frame + 4, text, n);
+  frame[4 + n] = 0;
+  return 5 + n;
+}
+
 // A name or note record of the NUL-terminated text: refused (fatal code)
 // when it has max characters or more.
 [[gnu::noinline]] int16_t writeText(int16_t kind, const char *text, size_t max, int32_t code) {
@@ -177,11 +185,7 @@ uint8_t *frameRoom(WriteChannel &c) {
   if (n >= max) ComErrInt(code, int16_t(strnlen(text, 32000)));
   uint8_t *frame = frameRoom(g_write);
   if (!frame) return 0;
-  codec::PutU16(frame, uint16_t(kind));
-  codec::PutU16(frame + 2, uint16_t(n + 1));
-  codec::CopyShort(frame + 4, text, n);
-  frame[4 + n] = 0;
-  g_write.used += 5 + n;
+  g_write.used += layText(frame, kind, text, n);
   return 1;
 }
 
@@ -286,7 +290,7 @@ int32_t DbRead(int16_t *kind, void *buf) {
   }
   RecordItems items;
   if (RecordItemsOf(rk, items)) {
-    const int32_t err = countCodes(rk).read;
+    const int32_t err = readCountCode(rk);
     if (len < items.countAt + 2) return readFailed(kind, err); // too short to hold its count
     const int n = codec::GetI16(data + items.countAt);
     if (n < 0 || n > items.max || len != RecordFixedSize(rk) + items.itemSize * size_t(n))
@@ -335,11 +339,7 @@ int16_t DbWriteName(std::string_view text) {
   if (text.size() >= NAME_MAX_SIZE) ComErrInt(21195, int16_t(std::min<size_t>(text.size(), 32000)));
   uint8_t *frame = frameRoom(g_write);
   if (!frame) return 0;
-  codec::PutU16(frame, uint16_t(KIND_NAME));
-  codec::PutU16(frame + 2, uint16_t(text.size() + 1));
-  codec::CopyShort(frame + 4, text.data(), text.size());
-  frame[4 + text.size()] = 0;
-  g_write.used += 5 + text.size();
+  g_write.used += layText(frame, KIND_NAME, text.data(), text.size());
   return 1;
 }
 
@@ -363,12 +363,7 @@ int16_t DbWriteNamed(const Database &db, int16_t kind, void *rec, uint32_t *cons
     const std::string_view text = NameTextIn(db, *fields[i], coded);
     // The table holds no longer text.
     if (text.size() > NAME_MAX_SIZE - 1) ComErrLong(5221054, int32_t(text.size()));
-    uint8_t *frame = c.buffer.get() + used;
-    codec::PutU16(frame, uint16_t(KIND_NAME));
-    codec::PutU16(frame + 2, uint16_t(text.size() + 1));
-    codec::CopyShort(frame + 4, text.data(), text.size());
-    frame[4 + text.size()] = 0;
-    used += 5 + text.size();
+    used += layText(c.buffer.get() + used, KIND_NAME, text.data(), text.size());
     *fields[i] = 0;
   }
   c.used = used;
@@ -499,9 +494,6 @@ int16_t DbOpenFile(const char *name, const char *mode) {
 
 int16_t DbWrite(int16_t kind, void *rec) {
   if (!g_write.open) ComErrVoid(21182);
-  // Most records written are names: theirs is the shortest way.
-  if (kind == KIND_NAME)
-    return writeText(kind, static_cast<const char *>(rec), NAME_MAX_SIZE, 21195);
   return writeRecord(kind, rec);
 }
 
