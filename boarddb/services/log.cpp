@@ -191,14 +191,6 @@ const char *logTime(std::time_t t) {
   return text;
 }
 
-// Two digits of v (0..99) at to; the first is a blank when v < 10 and
-// blank is set.
-char *twoDigits(char *to, int v, bool blank) {
-  to[0] = v < 10 && blank ? ' ' : char('0' + v / 10);
-  to[1] = char('0' + v % 10);
-  return to + 2;
-}
-
 } // namespace
 
 namespace kv {
@@ -227,25 +219,16 @@ void OutRestart() {
   }
 }
 
+// Formatted once a second at the most (see logTime): no need to spare the
+// format call.
 void LogTimeChars(std::time_t t, char out[kLogTimeSize + 1]) {
-  static const char days[] = "SunMonTueWedThuFriSat";
-  static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  static const char *const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::tm tm{};
   localtime_r(&t, &tm);
-  char *p = out;
-  std::memcpy(p, days + 3 * (tm.tm_wday % 7), 3);
-  p[3] = ' ';
-  std::memcpy(p + 4, months + 3 * (tm.tm_mon % 12), 3);
-  p[7] = ' ';
-  p = twoDigits(p + 8, tm.tm_mday % 100, true);
-  *p++ = ' ';
-  p = twoDigits(p, tm.tm_hour % 100, false);
-  *p++ = ':';
-  p = twoDigits(p, tm.tm_min % 100, false);
-  *p++ = ':';
-  p = twoDigits(p, tm.tm_sec % 100, false);
-  *p++ = ' ';
-  *p = '\0';
+  std::snprintf(out, kLogTimeSize + 1, "%s %s %2d %02d:%02d:%02d ", days[tm.tm_wday % 7],
+                months[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 std::string LogTimeText(std::time_t t) {
@@ -265,8 +248,6 @@ void OutStr(const char *text) {
   end[0] = '\n';
   end[1] = '\0';
   switch (g_mode) {
-  case 0:
-    return;
   case 2: {
     std::string bytes(line);
     bytes += '\r';
