@@ -3,12 +3,14 @@
 // program states only its sizes and what it measures.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
@@ -27,6 +29,12 @@ using Clock = std::chrono::steady_clock;
 
 inline double msSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// The middle of the times (the upper one of an even count).
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 // The time of reading the file line by line, each line's bytes summed: the

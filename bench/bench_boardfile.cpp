@@ -120,11 +120,6 @@ struct PlainIo {
   double write = 0, read = 0;
 };
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 PlainIo plainIo(const std::string &path, const std::string &bytes) {
   std::vector<double> writes, reads;
   for (int run = 0; run < kRuns; ++run) {
@@ -142,7 +137,7 @@ PlainIo plainIo(const std::string &path, const std::string &bytes) {
     reads.push_back(msSince(t));
     if (!wrote || !read) std::printf("bench_boardfile: the plain write or read failed\n");
   }
-  return {median(writes), median(reads)};
+  return {bench::Median(writes), bench::Median(reads)};
 }
 
 // The peak resident size of this process so far, in kilobytes.
@@ -384,7 +379,8 @@ int main(int argc, char **argv) {
   const std::string dumped = readAll(text);
   const PlainIo dumpIo = plainIo(plain, dumped);
   const long peak = loadPeakKb(second);
-  const double load = median(loads), save = median(saves), dump = median(dumps);
+  const double load = bench::Median(loads), save = bench::Median(saves),
+               dump = bench::Median(dumps);
   std::printf("bench_boardfile: %d components (%d footprints after the copies), %d nets, %d "
               "connections, %d obstacles, %d texts built %.1f ms; first save %.1f ms, first load "
               "%.1f ms\n",

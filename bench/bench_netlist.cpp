@@ -247,11 +247,6 @@ void writeFutureNet(const Schematic &s, const std::string &path) {
   }
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // The median time of program on input in dir, after one run that warms the
 // caches; -1 when a run fails or leaves no output.
 double timeRuns(const std::string &program, std::vector<std::string> args, const std::string &dir,
@@ -263,10 +258,13 @@ double timeRuns(const std::string &program, std::vector<std::string> args, const
     const int status = bench::RunProgram(program, args, dir, bench::Stdin::kNull);
     const double ms = bench::msSince(t);
     if (status != 0) return -1;
-    if (!output.empty() && std::filesystem::file_size(dir + "/" + output) == 0) return -1;
+    std::error_code missing;
+    if (!output.empty() &&
+        (std::filesystem::file_size(dir + "/" + output, missing) == 0 || missing))
+      return -1;
     if (r > 0) times.push_back(ms);
   }
-  return median(times);
+  return bench::Median(times);
 }
 
 struct Sizes {
