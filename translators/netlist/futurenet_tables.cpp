@@ -300,12 +300,12 @@ int createComp(const char *name, const char *part) {
 } // namespace
 
 int CompFindCreate(const char *name, const char *part, bool create) {
-  const int e = entryOf(name);
-  if (e >= 0) {
-    if (create) countSecondDefinition(name);
-    return g.comps[size_t(e)].number;
+  if (create) {
+    bool known = false;
+    return CompDefine(name, part, 0, known);
   }
-  return create ? createComp(name, part) : 0;
+  const int e = entryOf(name);
+  return e >= 0 ? g.comps[size_t(e)].number : 0;
 }
 
 int CompDefine(const char *name, const char *part, int symbol, bool &known) {
