@@ -101,23 +101,10 @@ inline void step(Input &in) {
 
 bool isDigit(int c) { return unsigned(c - '0') < 10; }
 
-// The character at p becomes the current one, as step takes it: a plain
-// byte still in the buffer is taken here, anything else by the step (the
-// source's position is at p first). The caller knows the source has not
-// ended and holds no character taken back.
-inline void takeNext(Input &in, const unsigned char *p, const unsigned char *end,
-                     const unsigned char *base) {
-  tr::TextSource &src = in.source;
-  if (p != end) {
-    const int c = *p;
-    if (c != '\r' && c != tr::kCtrlZ) {
-      src.pos = size_t(p + 1 - base);
-      src.lineFeeds += c == '\n';
-      in.ch = c;
-      return;
-    }
-  }
-  src.pos = size_t(p - base);
+// The character at p (in the source's buffer from base) becomes the
+// current one, as step takes it.
+inline void takeNext(Input &in, const unsigned char *p, const unsigned char *base) {
+  in.source.pos = size_t(p - base);
   step(in);
 }
 
@@ -155,7 +142,7 @@ inline int fastToken(Input &in) {
     text[1] = '\0';
     g_tok.size = 1;
     g_tok.kind = kTokPunct;
-    takeNext(in, p, end, base);
+    takeNext(in, p, base);
     return kTokPunct;
   }
   // The run after the first character is found first and copied after: it
@@ -198,7 +185,7 @@ inline int fastToken(Input &in) {
   g_tok.kind = kind;
   if (digits) g_tok.value = value > INT32_MAX ? INT32_MAX : int32_t(value);
   if (next == ',' || next == '\n') {
-    takeNext(in, q + 1, end, base);
+    takeNext(in, q + 1, base);
   } else {
     src.pos = size_t(q + 1 - base);
     in.ch = next;
