@@ -10,7 +10,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -31,24 +30,13 @@ constexpr size_t kTextMax = 255;
 // writes its progress on every step would otherwise grow it without end.
 constexpr size_t kCanvasRecordMax = 10000;
 
-// A line's texts live in the slot: a job that shows a line per component
-// would otherwise allocate for every one.
-struct KeptText {
-  size_t length = 0;
-  char chars[kTextMax];
-
-  std::string_view view() const { return {chars, length}; }
-  void assign(std::string_view t) {
-    std::memmove(chars, t.data(), t.size());
-    length = t.size();
-  }
-};
-
 struct Slot {
   bool made = false;
-  int width = 0;    // of the text last drawn
-  KeptText text;    // last drawn, at most 255 characters
-  KeptText written; // last written to the console
+  int width = 0; // of the text last drawn
+  // Assigned in place, so that a job that shows a line per component does
+  // not allocate for every one.
+  std::string text;    // last drawn, at most 255 characters
+  std::string written; // last written to the console
   // Elsewhere than on a terminal: when the line was last written, and
   // whether it changed since within the interval.
   bool writtenOnce = false;
@@ -88,9 +76,9 @@ int lineX() { return 10 * g_canvas.Metrics().averageCharWidth; }
 
 void writeLine(int n) {
   Slot &s = g_slots[size_t(n)];
-  if (s.text.view() == s.written.view()) return;
-  s.written.assign(s.text.view());
-  if (s.text.length > 0) platform::ErrorLine(s.text.view());
+  if (s.text == s.written) return;
+  s.written.assign(s.text);
+  if (!s.text.empty()) platform::ErrorLine(s.text);
 }
 
 int terminalColumns() {
@@ -106,10 +94,10 @@ void redrawBlock() {
   size_t cols = size_t(terminalColumns());
   int count = 0;
   for (auto &s : g_slots) {
-    s.written.assign(s.text.view());
-    if (s.text.length == 0) continue;
+    s.written.assign(s.text);
+    if (s.text.empty()) continue;
     out += "\x1b[2K";
-    out += s.text.view().substr(0, cols);
+    out += std::string_view(s.text).substr(0, cols);
     out += '\n';
     ++count;
   }
@@ -211,7 +199,7 @@ int StatusLine(int16_t n, const char *text) {
                       platform::kWhite);
   g_canvas.Text(lineX(), lineY(n), t);
   const std::string_view kept = t.substr(0, kTextMax);
-  const bool changed = kept != s.text.view();
+  const bool changed = kept != s.text;
   s.made = true;
   s.width = w;
   if (changed) {
@@ -234,12 +222,12 @@ int StatusPrintf(int16_t n, const char *format, ...) {
 
 void RedrawStatus(platform::Canvas &context) {
   for (int n = 1; n <= kStatusLast; ++n)
-    if (g_slots[size_t(n)].made) context.Text(lineX(), lineY(n), g_slots[size_t(n)].text.view());
+    if (g_slots[size_t(n)].made) context.Text(lineX(), lineY(n), g_slots[size_t(n)].text);
 }
 
 std::string StatusText(int n) {
   if (n < 0 || n > kStatusLast) return "";
-  return std::string(g_slots[size_t(n)].text.view());
+  return g_slots[size_t(n)].text;
 }
 
 platform::Canvas &MainCanvas() { return g_canvas; }
