@@ -205,7 +205,7 @@ void reportRenaming(uint16_t line, const std::string &from, const std::string &t
   tr::Status(line, text);
 }
 
-int entryOf(const char *name) { return g.compNames.Find(name); }
+int entryOf(std::string_view name) { return g.compNames.Find(name); }
 
 // A merge must leave every written name one component's: the base name may
 // not be a component's already (U1 beside U1A and U1B, or a package of
@@ -354,7 +354,7 @@ int FindSymPin(const char *part, const char *pinName, int counter, bool create) 
   return s;
 }
 
-CompPins CompPinsOf(const char *name) {
+CompPins CompPinsOf(std::string_view name) {
   const int e = entryOf(name);
   if (e < 0) return {};
   return {g.comps[size_t(e)].number, g.comps[size_t(e)].symbol};

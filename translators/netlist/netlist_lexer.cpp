@@ -248,7 +248,76 @@ inline int fastToken(Input &in) {
   return traced(g_tok.kind);
 }
 
+// What GetToken would take a field to be: a number when every character is
+// a digit, its value held at the largest 32-bit value.
+Field fieldOf(const unsigned char *p, const unsigned char *q) {
+  Field f{{reinterpret_cast<const char *>(p), size_t(q - p)}, kTokName, 0};
+  int64_t value = 0;
+  for (const unsigned char *d = p; d != q; ++d) {
+    const unsigned digit = unsigned(*d - '0');
+    if (digit >= 10) return f;
+    value = value * 10 + digit;
+    if (value > INT32_MAX) value = INT32_MAX;
+  }
+  f.kind = kTokNumber;
+  f.value = int32_t(value);
+  return f;
+}
+
 } // namespace
+
+bool ScanFieldLine(size_t n, FieldLine &line) {
+  Input &in = In();
+  const tr::TextSource &src = in.source;
+  if (src.eof || !src.pushed.empty() || n == 0 || n > kFieldsMax) return false;
+  if (g_dialect->trace && kv::DebugLines()) return false;
+  // The current character was taken from the buffer just before pos; the
+  // first field starts there when the byte there is that character (its
+  // text is the same either way).
+  const int ch = in.ch;
+  if (ch <= ' ' || src.pos == 0) return false;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  const unsigned char *const end = base + src.end;
+  const unsigned char *p = base + src.pos - 1;
+  if (*p != ch) return false;
+  uint32_t lineFeeds = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (p == end) return false;
+    const int first = *p;
+    if (first <= ' ' || (g_class[first] & kPunct)) return false;
+    const unsigned char *const last = size_t(end - p) > kTokenMax ? p + kTokenMax : end;
+    const unsigned char *q = p + 1;
+    while (q < last && !g_runStops[*q])
+      ++q;
+    if (q == end) return false;
+    const int stop = *q;
+    if ((stop != ',' && stop != '\n') || !(g_class[stop] & kEnder)) return false;
+    line.fields[i] = fieldOf(p, q);
+    lineFeeds += stop == '\n';
+    p = q + 1;
+  }
+  // The character after the last field becomes the current one as the
+  // source's inline step would take it.
+  if (p == end || *p == '\r' || *p == tr::kCtrlZ) return false;
+  line.next = size_t(p - base);
+  line.lineFeeds = lineFeeds;
+  return true;
+}
+
+void TakeFieldLine(size_t n, const FieldLine &line) {
+  Input &in = In();
+  tr::TextSource &src = in.source;
+  const Field &f = line.fields[n - 1];
+  std::memcpy(g_tok.text, f.text.data(), f.text.size());
+  g_tok.text[f.text.size()] = '\0';
+  g_tok.size = f.text.size();
+  g_tok.kind = f.kind;
+  g_tok.value = f.value;
+  const int c = static_cast<unsigned char>(src.buffer[line.next]);
+  in.ch = c;
+  src.pos = line.next + 1;
+  src.lineFeeds += line.lineFeeds + (c == '\n');
+}
 
 void UseDialect(const Dialect &dialect) {
   g_dialect = &dialect;
