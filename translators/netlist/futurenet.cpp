@@ -128,7 +128,7 @@ void symValue(Symbol &sym, int32_t code) {
 // Whether a DATA entry's code and value, read as fields, are taken by the
 // reader without a word: the code a number, the value of code 2 a name.
 bool plainData(const netlist::Field &code, const netlist::Field &value) {
-  return code.kind == kTokNumber && (code.value != 2 || value.kind == kTokName);
+  return code.kind() == kTokNumber && (code.value() != 2 || value.kind() == kTokName);
 }
 
 // One DATA entry of a SYM list, entered on "DATA". Leaves its value (or
@@ -136,7 +136,7 @@ bool plainData(const netlist::Field &code, const netlist::Field &value) {
 void symData(Symbol &sym) {
   netlist::FieldLine line;
   if (netlist::ScanFieldLine(2, line) && plainData(line.fields[0], line.fields[1])) {
-    const int32_t code = line.fields[0].value;
+    const int32_t code = line.fields[0].value();
     netlist::TakeFieldLine(2, line);
     symValue(sym, code);
     return;
@@ -157,7 +157,7 @@ bool takeDataLine(Symbol &sym) {
   if (!netlist::ScanFieldLine(3, line)) return false;
   const netlist::Field *f = line.fields;
   if (f[0].text != "DATA" || !plainData(f[1], f[2]) || f[2].text == "DATA") return false;
-  const int32_t code = f[1].value;
+  const int32_t code = f[1].value();
   netlist::TakeFieldLine(3, line);
   symValue(sym, code);
   return true;
@@ -238,7 +238,7 @@ bool takePinLine() {
   netlist::FieldLine line;
   if (!netlist::ScanFieldLine(6, line)) return false;
   const netlist::Field *f = line.fields;
-  if (f[0].text != "PIN" || f[3].kind != kTokName) return false;
+  if (f[0].text != "PIN" || f[3].kind() != kTokName) return false;
   netlist::TakeFieldLine(6, line);
   // The component's text stays in the buffer: nothing is read until the
   // next entry.

@@ -1,10 +1,15 @@
 // The netlist extractors' token reader and error lines.
 #include "translators/netlist/netlist_lexer.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
@@ -248,20 +253,36 @@ inline int fastToken(Input &in) {
   return traced(g_tok.kind);
 }
 
-// What GetToken would take a field to be: a number when every character is
-// a digit, its value held at the largest 32-bit value.
-Field fieldOf(const unsigned char *p, const unsigned char *q) {
-  Field f{{reinterpret_cast<const char *>(p), size_t(q - p)}, kTokName, 0};
-  int64_t value = 0;
-  for (const unsigned char *d = p; d != q; ++d) {
-    const unsigned digit = unsigned(*d - '0');
-    if (digit >= 10) return f;
-    value = value * 10 + digit;
-    if (value > INT32_MAX) value = INT32_MAX;
+// The bytes a plain field may start with, and the run ends that close one.
+bool g_fieldFirst[256] = {}, g_fieldEnd[256] = {};
+// Every byte that ends a run is at most this: a chunk of the buffer is
+// looked at for such bytes at once, and each one found is looked up.
+uint8_t g_stopCeiling = 0;
+
+void fillFieldClasses() {
+  for (int c = 0; c < 256; ++c) {
+    g_fieldFirst[c] = c > ' ' && !g_runStops[c] && !(g_class[c] & kPunct);
+    g_fieldEnd[c] = (c == ',' || c == '\n') && (g_class[c] & kEnder);
+    if (g_runStops[c]) g_stopCeiling = uint8_t(c);
   }
-  f.kind = kTokNumber;
-  f.value = int32_t(value);
-  return f;
+}
+
+constexpr size_t kChunk = tr::kReadSlack;
+
+// One bit for each of the kChunk bytes at p that may end a run (is at most
+// the ceiling). p lies in the buffer, whose slack makes a chunk readable.
+inline uint32_t candidateBits(const unsigned char *p) {
+#if defined(__SSE2__)
+  static_assert(kChunk == 16);
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  const __m128i ceiling = _mm_set1_epi8(char(g_stopCeiling));
+  return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, ceiling), ceiling)));
+#else
+  uint32_t bits = 0;
+  for (size_t i = 0; i < kChunk; ++i)
+    bits |= uint32_t(p[i] <= g_stopCeiling) << i;
+  return bits;
+#endif
 }
 
 } // namespace
@@ -274,45 +295,51 @@ bool ScanFieldLine(size_t n, FieldLine &line) {
   // The current character was taken from the buffer just before pos; the
   // first field starts there when the byte there is that character (its
   // text is the same either way).
-  const int ch = in.ch;
-  if (ch <= ' ' || src.pos == 0) return false;
+  if (src.pos == 0) return false;
   const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
   const unsigned char *const end = base + src.end;
-  const unsigned char *p = base + src.pos - 1;
-  if (*p != ch) return false;
+  const unsigned char *start = base + src.pos - 1;
+  if (*start != in.ch || !g_fieldFirst[*start]) return false;
+  // Every run end closes a field, which must not be longer than a token.
   uint32_t lineFeeds = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (p == end) return false;
-    const int first = *p;
-    if (first <= ' ' || (g_class[first] & kPunct)) return false;
-    const unsigned char *const last = size_t(end - p) > kTokenMax ? p + kTokenMax : end;
-    const unsigned char *q = p + 1;
-    while (q < last && !g_runStops[*q])
-      ++q;
-    if (q == end) return false;
-    const int stop = *q;
-    if ((stop != ',' && stop != '\n') || !(g_class[stop] & kEnder)) return false;
-    line.fields[i] = fieldOf(p, q);
-    lineFeeds += stop == '\n';
-    p = q + 1;
+  size_t i = 0;
+  for (const unsigned char *chunk = start; chunk < end; chunk += kChunk) {
+    uint32_t bits = candidateBits(chunk);
+    if (size_t(end - chunk) < kChunk) bits &= (1u << (end - chunk)) - 1;
+    for (; bits != 0; bits &= bits - 1) {
+      const unsigned char *const q = chunk + std::countr_zero(bits);
+      const int c = *q;
+      if (!g_runStops[c]) continue;
+      if (!g_fieldEnd[c] || size_t(q - start) > kTokenMax) return false;
+      line.fields[i].text = {reinterpret_cast<const char *>(start), size_t(q - start)};
+      lineFeeds += c == '\n';
+      start = q + 1;
+      if (++i == n) {
+        // The character after the last field becomes the current one as
+        // the source's inline step would take it.
+        if (start == end || *start == '\r' || *start == tr::kCtrlZ) return false;
+        line.next = size_t(start - base);
+        line.lineFeeds = lineFeeds;
+        return true;
+      }
+      if (start == end || !g_fieldFirst[*start]) return false;
+    }
+    if (size_t(chunk + kChunk - start) > kTokenMax) return false;
   }
-  // The character after the last field becomes the current one as the
-  // source's inline step would take it.
-  if (p == end || *p == '\r' || *p == tr::kCtrlZ) return false;
-  line.next = size_t(p - base);
-  line.lineFeeds = lineFeeds;
-  return true;
+  return false;
 }
 
 void TakeFieldLine(size_t n, const FieldLine &line) {
   Input &in = In();
   tr::TextSource &src = in.source;
   const Field &f = line.fields[n - 1];
-  std::memcpy(g_tok.text, f.text.data(), f.text.size());
+  // A short field is copied in one load, as fastToken copies a run.
+  static_assert(kChunk < kTokenMax);
+  std::memcpy(g_tok.text, f.text.data(), f.text.size() < kChunk ? kChunk : f.text.size());
   g_tok.text[f.text.size()] = '\0';
   g_tok.size = f.text.size();
-  g_tok.kind = f.kind;
-  g_tok.value = f.value;
+  g_tok.kind = f.kind();
+  g_tok.value = g_tok.kind == kTokNumber ? f.value() : 0;
   const int c = static_cast<unsigned char>(src.buffer[line.next]);
   in.ch = c;
   src.pos = line.next + 1;
@@ -322,6 +349,7 @@ void TakeFieldLine(size_t n, const FieldLine &line) {
 void UseDialect(const Dialect &dialect) {
   g_dialect = &dialect;
   fillClasses(dialect);
+  fillFieldClasses();
 }
 
 void ResetReader() {

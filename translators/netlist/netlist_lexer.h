@@ -90,8 +90,23 @@ void NextChar();
 // to GetToken.
 struct Field {
   std::string_view text; // in the source's buffer: valid until the next read
-  int kind;              // kTokName or kTokNumber
-  int32_t value;         // a number's value, as a token's; 0 for a name
+
+  // kTokNumber when every character is a digit, else kTokName, as the
+  // field's token would be.
+  int kind() const {
+    for (char c : text)
+      if (unsigned(c - '0') >= 10) return kTokName;
+    return kTokNumber;
+  }
+  // A number's value, held at the largest 32-bit value as a token's is.
+  int32_t value() const {
+    int64_t v = 0;
+    for (char c : text) {
+      v = v * 10 + (c - '0');
+      if (v > INT32_MAX) v = INT32_MAX;
+    }
+    return int32_t(v);
+  }
 };
 inline constexpr size_t kFieldsMax = 8;
 struct FieldLine {
