@@ -285,6 +285,59 @@ inline uint32_t candidateBits(const unsigned char *p) {
 #endif
 }
 
+// The common line, plain fields that commas part and a line feed ends, all
+// within two chunks of the buffer: its commas and its line end are found
+// from masks of the two chunks, with a step per field and no look at the
+// bytes between. False, with line unchanged but for its fields, for any
+// other line (blanks in a field, other run ends, a field left empty), which
+// the careful scan looks at byte by byte.
+inline bool scanWindow(const unsigned char *start, const unsigned char *base,
+                       const unsigned char *end, size_t n, FieldLine &line) {
+#if defined(__SSE2__)
+  if (size_t(end - start) < 2 * kChunk || g_stopCeiling < ',' || !g_fieldEnd[','] ||
+      !g_fieldEnd['\n'])
+    return false;
+  const __m128i ceiling = _mm_set1_epi8(char(g_stopCeiling));
+  const __m128i comma = _mm_set1_epi8(','), lineFeed = _mm_set1_epi8('\n');
+  uint32_t commas = 0, lineFeeds = 0, candidates = 0;
+  for (int half = 0; half < 2; ++half) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start + half * kChunk));
+    const int shift = half * int(kChunk);
+    commas |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, comma))) << shift;
+    lineFeeds |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lineFeed))) << shift;
+    candidates |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, ceiling), ceiling)))
+                  << shift;
+  }
+  if (lineFeeds == 0) return false;
+  const int lineEnd = std::countr_zero(lineFeeds);
+  const uint32_t before = (1u << lineEnd) - 1;
+  commas &= before;
+  if (candidates & ~commas & before) return false;
+  const unsigned char *field = start;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    if (commas == 0) return false;
+    const unsigned char *const q = start + std::countr_zero(commas);
+    commas &= commas - 1;
+    if (q == field || !g_fieldFirst[*field]) return false;
+    line.fields[i].text = {reinterpret_cast<const char *>(field), size_t(q - field)};
+    field = q + 1;
+  }
+  const unsigned char *const q = start + lineEnd;
+  if (commas != 0 || q == field || !g_fieldFirst[*field]) return false;
+  line.fields[n - 1].text = {reinterpret_cast<const char *>(field), size_t(q - field)};
+  // The character after the line end becomes the current one as the
+  // source's inline step would take it.
+  const unsigned char *const after = q + 1;
+  if (after >= end || *after == '\r' || *after == tr::kCtrlZ) return false;
+  line.next = size_t(after - base);
+  line.lineFeeds = 1;
+  return true;
+#else
+  (void)start, (void)base, (void)end, (void)n, (void)line;
+  return false;
+#endif
+}
+
 } // namespace
 
 bool ScanFieldLine(size_t n, FieldLine &line) {
@@ -300,6 +353,7 @@ bool ScanFieldLine(size_t n, FieldLine &line) {
   const unsigned char *const end = base + src.end;
   const unsigned char *start = base + src.pos - 1;
   if (*start != in.ch || !g_fieldFirst[*start]) return false;
+  if (scanWindow(start, base, end, n, line)) return true;
   // Every run end closes a field, which must not be longer than a token.
   uint32_t lineFeeds = 0;
   size_t i = 0;
