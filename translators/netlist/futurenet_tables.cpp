@@ -125,10 +125,12 @@ private:
   }
 };
 
+// A component entry's number (the component it is written as) and part
+// entry of its pin names (0 none) are kept apart from the rest of it, in
+// CompPins by entry: every pin of a large netlist looks them up, and the
+// small records of all the entries stay in the cache together.
 struct CompEntry {
-  int number = 0; // the component it is written as
   std::string part;
-  int symbol = 0;        // part entry of its pin names, 0 none
   bool reported = false; // its own renaming has been reported
 };
 
@@ -143,8 +145,9 @@ struct SymEntry {
 };
 
 struct Tables {
-  netlist::NameIndex compNames; // entry e is comps[e]
+  netlist::NameIndex compNames; // entry e is comps[e] and ids[e]
   std::vector<CompEntry> comps;
+  std::vector<CompPins> ids;
   int compCount = 0;
   // The first entry of every base name and part that can take gates, by
   // gateKey.
@@ -216,7 +219,7 @@ bool mayMerge(const char *name, int number, const std::string &firstName, const 
   const char *why = nullptr;
   const int *gate = g.gateByBase.Find(base);
   const int named = entryOf(base.c_str());
-  if ((named >= 0 && g.comps[size_t(named)].number != number) ||
+  if ((named >= 0 && g.ids[size_t(named)].number != number) ||
       (gate && g.gates[size_t(*gate)].number != number))
     why = "is a component of its own";
   else if (g.written && gateOfNumber(number) < 0)
@@ -238,17 +241,18 @@ int checkCompGate(const char *name, const char *part) {
   const int *found = g.firstGate.Find(key);
   if (!found) return 0;
   CompEntry &first = g.comps[size_t(*found)];
+  const int number = g.ids[size_t(*found)].number;
   const std::string &firstName = g.compNames.names[size_t(*found)];
   std::string base = firstName.substr(0, firstName.size() - 1);
-  if (!mayMerge(name, first.number, firstName, base)) return 0;
+  if (!mayMerge(name, number, firstName, base)) return 0;
   reportRenaming(6, name, base, false);
   if (!first.reported) {
     reportRenaming(5, firstName, base, true);
     first.reported = true;
   }
-  InsertGateTable(base.c_str(), part, first.number);
+  InsertGateTable(base.c_str(), part, number);
   if (kv::DebugLines()) OutFormat("checkCompGate: %s %s", name, base.c_str());
-  return first.number;
+  return number;
 }
 
 // Records a merged component under its base name, unless one is recorded
@@ -285,13 +289,15 @@ int createComp(const char *name, const char *part) {
     const int number = g.gates[size_t(*merged)].number;
     countSecondDefinition(name);
     g.compNames.Add(name);
-    g.comps.push_back(CompEntry{number, part, 0, true});
+    g.comps.push_back(CompEntry{part, true});
+    g.ids.push_back(CompPins{number, 0});
     return number;
   }
   int number = checkCompGate(name, part);
   if (number == 0) number = netlist::NextCompNumber(g.compCount);
   const int e = g.compNames.Add(name);
-  g.comps.push_back(CompEntry{number, part, 0, false});
+  g.comps.push_back(CompEntry{part, false});
+  g.ids.push_back(CompPins{number, 0});
   const std::string_view key = gateKey(name, part);
   if (!key.empty()) g.firstGate.Insert(key, e);
   return number;
@@ -305,7 +311,7 @@ int CompFindCreate(const char *name, const char *part, bool create) {
     return CompDefine(name, part, 0, known);
   }
   const int e = entryOf(name);
-  return e >= 0 ? g.comps[size_t(e)].number : 0;
+  return e >= 0 ? g.ids[size_t(e)].number : 0;
 }
 
 int CompDefine(const char *name, const char *part, int symbol, bool &known) {
@@ -313,23 +319,23 @@ int CompDefine(const char *name, const char *part, int symbol, bool &known) {
   known = e >= 0;
   if (known) {
     countSecondDefinition(name);
-    return g.comps[size_t(e)].number;
+    return g.ids[size_t(e)].number;
   }
   const int number = createComp(name, part);
   // The entry just made is the newest of its name.
-  if (symbol) g.comps.back().symbol = symbol;
+  if (symbol) g.ids.back().symbol = symbol;
   return number;
 }
 
 void CompSetSymbol(const char *name, int symbol) {
   int e = entryOf(name);
-  if (e >= 0) g.comps[e].symbol = symbol;
+  if (e >= 0) g.ids[size_t(e)].symbol = symbol;
 }
 
 std::string CompSymbol(const char *name) {
   int e = entryOf(name);
-  if (e < 0 || g.comps[e].symbol == 0) return {};
-  return g.syms[g.comps[e].symbol].part;
+  if (e < 0 || g.ids[size_t(e)].symbol == 0) return {};
+  return g.syms[size_t(g.ids[size_t(e)].symbol)].part;
 }
 
 int FindSymPin(const char *part, const char *pinName, int counter, bool create) {
@@ -357,7 +363,7 @@ int FindSymPin(const char *part, const char *pinName, int counter, bool create) 
 CompPins CompPinsOf(std::string_view name) {
   const int e = entryOf(name);
   if (e < 0) return {};
-  return {g.comps[size_t(e)].number, g.comps[size_t(e)].symbol};
+  return g.ids[size_t(e)];
 }
 
 int SymPinNumber(int symbol, const char *pinName) {
@@ -382,34 +388,48 @@ int GatePinAdd(int comp, int32_t pinNumber, const char *pinName) {
   return added ? 1 : 0;
 }
 
-std::vector<std::pair<std::string, std::string>> ComponentList() {
-  std::vector<std::pair<std::string, std::string>> list(size_t(g.compCount));
-  std::vector<bool> named(size_t(g.compCount), false);
+namespace {
+
+// ComponentList's names where the tables hold them: they are written
+// straight from there.
+using NameAndPart = std::pair<const std::string *, const std::string *>;
+std::vector<NameAndPart> componentNames() {
+  std::vector<NameAndPart> list(size_t(g.compCount), NameAndPart{nullptr, nullptr});
   for (size_t number = 1; number < g.gateByNumber.size(); ++number) {
     const int index = g.gateByNumber[number];
     if (index < 0) continue;
-    list[number - 1] = {g.gates[size_t(index)].base, g.gates[size_t(index)].part};
-    named[number - 1] = true;
+    list[number - 1] = {&g.gates[size_t(index)].base, &g.gates[size_t(index)].part};
   }
   g.compNames.Walk([&](int e) {
-    size_t n = size_t(g.comps[size_t(e)].number - 1);
-    if (named[n]) return;
-    list[n] = {g.compNames.names[size_t(e)], g.comps[size_t(e)].part};
-    named[n] = true;
+    NameAndPart &named = list[size_t(g.ids[size_t(e)].number - 1)];
+    if (!named.first) named = {&g.compNames.names[size_t(e)], &g.comps[size_t(e)].part};
   });
+  // Every number is some entry's; were one not, it would be written unnamed.
+  static const std::string kUnnamed;
+  for (NameAndPart &named : list)
+    if (!named.first) named = {&kUnnamed, &kUnnamed};
+  return list;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> ComponentList() {
+  std::vector<std::pair<std::string, std::string>> list;
+  for (const NameAndPart &named : componentNames())
+    list.emplace_back(*named.first, *named.second);
   return list;
 }
 
 void writeComps() {
   g.written = true;
-  auto list = ComponentList();
+  const std::vector<NameAndPart> list = componentNames();
   for (size_t i = 0; i < list.size(); ++i) {
     int n = int(i + 1);
-    tr::WriteName(list[i].first.c_str());
-    tr::WriteName(list[i].second.c_str());
+    tr::WriteName(list[i].first->c_str());
+    tr::WriteName(list[i].second->c_str());
     tr::WriteComponent(n);
     if (kv::DebugLines())
-      OutFormat("Comp  %d %s part %s", n, list[i].first.c_str(), list[i].second.c_str());
+      OutFormat("Comp  %d %s part %s", n, list[i].first->c_str(), list[i].second->c_str());
   }
 }
 
