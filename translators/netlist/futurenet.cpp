@@ -276,6 +276,7 @@ void sigHeadField(std::string &name, netlist::TextFormat atEnd) {
 }
 
 void SkipList() {
+  if (netlist::TakeListRest()) return;
   int depth = 1;
   while (depth > 0) {
     GetToken(kTokAny);

@@ -383,13 +383,66 @@ bool ScanFieldLine(size_t n, FieldLine &line) {
   return false;
 }
 
+bool TakeListRest() {
+  Input &in = In();
+  tr::TextSource &src = in.source;
+  if (src.eof || !src.pushed.empty() || src.pos == 0) return false;
+  if (g_dialect->trace && kv::DebugLines()) return false;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  const unsigned char *const end = base + src.end;
+  const unsigned char *p = base + src.pos - 1; // the current character, as in ScanFieldLine
+  if (*p != in.ch) return false;
+  int depth = 1;
+  // The current character was counted when it was taken, if a line feed.
+  const uint32_t counted = in.ch == '\n' ? 1 : 0;
+  uint32_t lineFeeds = 0;
+  size_t run = 0; // the length of the run being read; 0 between tokens
+  for (; p != end; ++p) {
+    const int c = *p;
+    if (c == 0 || c == '\r' || c == tr::kCtrlZ) return false;
+    if (run != 0) {
+      if (!(g_class[c] & kEnder)) {
+        if (++run > kTokenMax) return false;
+        continue;
+      }
+      run = 0;
+      // A comma or a line feed goes with the run it ends; any other end
+      // starts what comes next.
+      if (c == ',' || c == '\n') {
+        lineFeeds += c == '\n';
+        continue;
+      }
+    }
+    if (c <= ' ') {
+      lineFeeds += c == '\n';
+    } else if (!(g_class[c] & kPunct)) {
+      run = 1;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      g_tok.text[0] = ')';
+      g_tok.text[1] = '\0';
+      g_tok.size = 1;
+      g_tok.kind = kTokPunct;
+      g_tok.value = 0;
+      src.lineFeeds += lineFeeds - counted;
+      takeNext(in, p + 1, base);
+      return true;
+    }
+  }
+  return false;
+}
+
 void TakeFieldLine(size_t n, const FieldLine &line) {
   Input &in = In();
   tr::TextSource &src = in.source;
   const Field &f = line.fields[n - 1];
   // A short field is copied in one load, as fastToken copies a run.
   static_assert(kChunk < kTokenMax);
-  std::memcpy(g_tok.text, f.text.data(), f.text.size() < kChunk ? kChunk : f.text.size());
+  if (f.text.size() < kChunk)
+    std::memcpy(g_tok.text, f.text.data(), kChunk);
+  else
+    std::memcpy(g_tok.text, f.text.data(), f.text.size());
   g_tok.text[f.text.size()] = '\0';
   g_tok.size = f.text.size();
   g_tok.kind = f.kind();

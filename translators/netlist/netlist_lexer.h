@@ -124,6 +124,14 @@ bool ScanFieldLine(size_t n, FieldLine &line);
 // next read.
 void TakeFieldLine(size_t n, const FieldLine &line);
 
+// Takes the rest of a list whose "(" has been read, through the ")" that
+// closes it, as GetToken(kTokAny) calls until then would, when all of it
+// lies in the source's buffer and reading it token by token would report
+// nothing (no NUL, carriage return or Ctrl-Z, no run longer than a token):
+// true then, with ")" the current token. False, with nothing taken,
+// otherwise, and in debug tracing.
+bool TakeListRest();
+
 // Reports text on the next two error status lines and in the log: the
 // dialect's first line with text, then "Error on line N near TOKEN". 0.
 int NetlistError(const char *text);
