@@ -47,6 +47,10 @@ protected:
   static State state() {
     return {Tok().text, Tok().kind, Tok().value, netlist::In().source.lineFeeds, netlist::In().ch};
   }
+  // A token's or a field's text, kind and value.
+  static std::string field(std::string_view text, int kind, int32_t value) {
+    return std::string(text) + ":" + std::to_string(kind) + ":" + std::to_string(value) + "|";
+  }
   // Every token from here to the end, as texts.
   static std::string rest() {
     std::string seen;
@@ -74,6 +78,9 @@ TEST_F(WholeEntry, ALineOfPlainFieldsIsTakenAsItsTokensWouldBe) {
       {"a field of eighty characters", "X,DATA,3," + std::string(80, 'P') + "\nY", 3, true},
       {"a number beyond 32 bits last", "X,DATA,23,99999999999\nY", 3, true},
       {"bytes above 127", "X,DATA,2,\xe9t\xe9\nY", 3, true},
+      {"numbers and names that start with digits", "X,0042,12a,-5,7\nY", 4, true},
+      {"numbers held at the largest 32-bit value",
+       "X,0042,12a,2147483647,99999999999999999999,2147483648\nY", 5, true},
       {"a field of eighty-one characters", "X,DATA,3," + std::string(81, 'P') + "\nY", 3, false},
       {"an empty field", "X,PIN,,2,U1,3,4\nY", 6, false},
       {"an empty last field", "X,DATA,4,\nY", 3, false},
@@ -96,7 +103,7 @@ TEST_F(WholeEntry, ALineOfPlainFieldsIsTakenAsItsTokensWouldBe) {
     std::string texts;
     for (size_t i = 0; i < c.fields; ++i) {
       GetToken(netlist::kTokAny);
-      texts += std::string(Tok().text) + "|";
+      texts += field(Tok().text, Tok().kind, Tok().value);
     }
     const State byTokens = state();
     const std::string afterTokens = rest();
@@ -110,34 +117,15 @@ TEST_F(WholeEntry, ALineOfPlainFieldsIsTakenAsItsTokensWouldBe) {
       continue;
     }
     std::string fields;
-    for (size_t i = 0; i < c.fields; ++i)
-      fields += std::string(line.fields[i].text) + "|";
+    for (size_t i = 0; i < c.fields; ++i) {
+      const netlist::Field &f = line.fields[i];
+      fields += field(f.text, f.kind, f.kind == netlist::kTokNumber ? f.value() : 0);
+    }
     EXPECT_EQ(fields, texts) << c.name;
     netlist::TakeFieldLine(c.fields, line);
     EXPECT_EQ(state(), byTokens) << c.name;
     EXPECT_EQ(rest(), afterTokens) << c.name;
     EXPECT_EQ(frame::StatusText(11), "") << c.name << ": nothing reported";
-  }
-}
-
-TEST_F(WholeEntry, AFieldsKindAndValueAreItsTokens) {
-  const struct {
-    const char *text;
-    int kind;
-    int32_t value;
-  } cases[] = {
-      {"0042", netlist::kTokNumber, 42},
-      {"12a", netlist::kTokName, 0},
-      {"-5", netlist::kTokName, 0},
-      {"2147483647", netlist::kTokNumber, 2147483647},
-      {"99999999999999999999", netlist::kTokNumber, 2147483647},
-  };
-  for (const auto &c : cases) {
-    const netlist::Field f{c.text};
-    EXPECT_EQ(f.kind(), c.kind) << c.text;
-    if (c.kind == netlist::kTokNumber) {
-      EXPECT_EQ(f.value(), c.value) << c.text;
-    }
   }
 }
 
