@@ -157,6 +157,9 @@ struct Tables {
   std::vector<GateEntry> gates;
   KeyTable gateByBase;
   std::vector<int> gateByNumber; // the first gate entry of a number, -1 none
+  // Whether a number has a gate entry, a bit a number: every pin asks, and
+  // most components have none; the bits of them all stay in the cache.
+  std::vector<bool> merged;
   // Pins written for a merged component: by gate entry and name (pinKey),
   // and by gate entry and number.
   KeyTable namedPins;
@@ -172,7 +175,7 @@ Tables g;
 
 // The gate entry of component number, -1 when it has none.
 int gateOfNumber(int number) {
-  if (number < 0 || size_t(number) >= g.gateByNumber.size()) return -1;
+  if (number < 0 || size_t(number) >= g.merged.size() || !g.merged[size_t(number)]) return -1;
   return g.gateByNumber[size_t(number)];
 }
 
@@ -276,8 +279,14 @@ void InsertGateTable(const char *base, const char *part, int number) {
   const int index = int(g.gates.size());
   if (!g.gateByBase.Insert(base, index)) return;
   g.gates.push_back(GateEntry{base, part, number});
-  if (size_t(number) >= g.gateByNumber.size()) g.gateByNumber.resize(size_t(number) + 1, -1);
-  if (g.gateByNumber[size_t(number)] < 0) g.gateByNumber[size_t(number)] = index;
+  if (size_t(number) >= g.gateByNumber.size()) {
+    g.gateByNumber.resize(size_t(number) + 1, -1);
+    g.merged.resize(size_t(number) + 1, false);
+  }
+  if (g.gateByNumber[size_t(number)] < 0) {
+    g.gateByNumber[size_t(number)] = index;
+    g.merged[size_t(number)] = true;
+  }
   if (kv::DebugLines()) OutFormat("InsertGateTable: name %s %ld", base, long(number));
 }
 
