@@ -119,7 +119,7 @@ TEST_F(WholeEntry, ALineOfPlainFieldsIsTakenAsItsTokensWouldBe) {
     std::string fields;
     for (size_t i = 0; i < c.fields; ++i) {
       const netlist::Field &f = line.fields[i];
-      fields += field(f.text, f.kind, f.kind == netlist::kTokNumber ? f.value() : 0);
+      fields += field(f.text, f.kind(), f.kind() == netlist::kTokNumber ? f.value() : 0);
     }
     EXPECT_EQ(fields, texts) << c.name;
     netlist::TakeFieldLine(c.fields, line);

@@ -128,7 +128,7 @@ void symValue(Symbol &sym, int32_t code) {
 // Whether a DATA entry's code and value, read as fields, are taken by the
 // reader without a word: the code a number, the value of code 2 a name.
 bool plainData(const netlist::Field &code, const netlist::Field &value) {
-  return code.kind == kTokNumber && (code.value() != 2 || value.kind == kTokName);
+  return code.kind() == kTokNumber && (code.value() != 2 || value.kind() == kTokName);
 }
 
 // One DATA entry of a SYM list, entered on "DATA". Leaves its value (or
@@ -238,7 +238,7 @@ bool takePinLine() {
   netlist::FieldLine line;
   if (!netlist::ScanFieldLine(6, line)) return false;
   const netlist::Field *f = line.fields;
-  if (f[0].text != "PIN" || f[3].kind != kTokName) return false;
+  if (f[0].text != "PIN" || f[3].kind() != kTokName) return false;
   netlist::TakeFieldLine(6, line);
   // The component's text stays in the buffer: nothing is read until the
   // next entry.

@@ -285,13 +285,6 @@ inline uint32_t candidateBits(const unsigned char *p) {
 #endif
 }
 
-// What GetToken would take the run from p to q to be.
-int kindOfRun(const unsigned char *p, const unsigned char *q) {
-  for (; p != q; ++p)
-    if (unsigned(*p - '0') >= 10) return kTokName;
-  return kTokNumber;
-}
-
 // The common line, plain fields that commas part and a line feed ends, all
 // within two chunks of the buffer: its commas and its line end are found
 // from masks of the two chunks, with a step per field and no look at the
@@ -306,7 +299,7 @@ inline bool scanWindow(const unsigned char *start, const unsigned char *base,
     return false;
   const __m128i ceiling = _mm_set1_epi8(char(g_stopCeiling));
   const __m128i comma = _mm_set1_epi8(','), lineFeed = _mm_set1_epi8('\n');
-  uint32_t commas = 0, lineFeeds = 0, candidates = 0, digits = 0;
+  uint32_t commas = 0, lineFeeds = 0, candidates = 0;
   for (int half = 0; half < 2; ++half) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start + half * kChunk));
     const int shift = half * int(kChunk);
@@ -314,16 +307,7 @@ inline bool scanWindow(const unsigned char *start, const unsigned char *base,
     lineFeeds |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lineFeed))) << shift;
     candidates |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, ceiling), ceiling)))
                   << shift;
-    const __m128i nine = _mm_set1_epi8('9'), zero = _mm_set1_epi8('0');
-    const __m128i digit = _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, nine), x),
-                                        _mm_cmpeq_epi8(_mm_max_epu8(x, zero), x));
-    digits |= uint32_t(_mm_movemask_epi8(digit)) << shift;
   }
-  // A field is a number when its bits in digits are all set.
-  const auto kindOf = [&](const unsigned char *from, const unsigned char *to) {
-    const uint32_t all = (1u << (to - from)) - 1;
-    return ((digits >> (from - start)) & all) == all ? kTokNumber : kTokName;
-  };
   if (lineFeeds == 0) return false;
   const int lineEnd = std::countr_zero(lineFeeds);
   const uint32_t before = (1u << lineEnd) - 1;
@@ -335,13 +319,12 @@ inline bool scanWindow(const unsigned char *start, const unsigned char *base,
     const unsigned char *const q = start + std::countr_zero(commas);
     commas &= commas - 1;
     if (q == field || !g_fieldFirst[*field]) return false;
-    line.fields[i] = {{reinterpret_cast<const char *>(field), size_t(q - field)}, kindOf(field, q)};
+    line.fields[i].text = {reinterpret_cast<const char *>(field), size_t(q - field)};
     field = q + 1;
   }
   const unsigned char *const q = start + lineEnd;
   if (commas != 0 || q == field || !g_fieldFirst[*field]) return false;
-  line.fields[n - 1] = {{reinterpret_cast<const char *>(field), size_t(q - field)},
-                        kindOf(field, q)};
+  line.fields[n - 1].text = {reinterpret_cast<const char *>(field), size_t(q - field)};
   // The character after the line end becomes the current one as the
   // source's inline step would take it.
   const unsigned char *const after = q + 1;
@@ -382,8 +365,7 @@ bool ScanFieldLine(size_t n, FieldLine &line) {
       const int c = *q;
       if (!g_runStops[c]) continue;
       if (!g_fieldEnd[c] || size_t(q - start) > kTokenMax) return false;
-      line.fields[i] = {{reinterpret_cast<const char *>(start), size_t(q - start)},
-                        kindOfRun(start, q)};
+      line.fields[i].text = {reinterpret_cast<const char *>(start), size_t(q - start)};
       lineFeeds += c == '\n';
       start = q + 1;
       if (++i == n) {
@@ -463,7 +445,7 @@ void TakeFieldLine(size_t n, const FieldLine &line) {
     std::memcpy(g_tok.text, f.text.data(), f.text.size());
   g_tok.text[f.text.size()] = '\0';
   g_tok.size = f.text.size();
-  g_tok.kind = f.kind;
+  g_tok.kind = f.kind();
   g_tok.value = g_tok.kind == kTokNumber ? f.value() : 0;
   const int c = static_cast<unsigned char>(src.buffer[line.next]);
   in.ch = c;

@@ -90,8 +90,14 @@ void NextChar();
 // to GetToken.
 struct Field {
   std::string_view text; // in the source's buffer: valid until the next read
-  int kind;              // kTokNumber when every character is a digit, else kTokName
 
+  // kTokNumber when every character is a digit, else kTokName, as the
+  // field's token would be.
+  int kind() const {
+    for (char c : text)
+      if (unsigned(c - '0') >= 10) return kTokName;
+    return kTokNumber;
+  }
   // A number's value, held at the largest 32-bit value as a token's is.
   int32_t value() const {
     int64_t v = 0;
