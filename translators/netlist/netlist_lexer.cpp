@@ -258,6 +258,8 @@ bool g_fieldFirst[256] = {}, g_fieldEnd[256] = {};
 // Every byte that ends a run is at most this: a chunk of the buffer is
 // looked at for such bytes at once, and each one found is looked up.
 uint8_t g_stopCeiling = 0;
+// Whether lines of fields parted by commas may be scanned by scanWindow.
+bool g_windowScan = false;
 
 void fillFieldClasses() {
   for (int c = 0; c < 256; ++c) {
@@ -265,6 +267,7 @@ void fillFieldClasses() {
     g_fieldEnd[c] = (c == ',' || c == '\n') && (g_class[c] & kEnder);
     if (g_runStops[c]) g_stopCeiling = uint8_t(c);
   }
+  g_windowScan = g_stopCeiling >= ',' && g_fieldEnd[','] && g_fieldEnd['\n'];
 }
 
 constexpr size_t kChunk = tr::kReadSlack;
@@ -294,20 +297,20 @@ inline uint32_t candidateBits(const unsigned char *p) {
 inline bool scanWindow(const unsigned char *start, const unsigned char *base,
                        const unsigned char *end, size_t n, FieldLine &line) {
 #if defined(__SSE2__)
-  if (size_t(end - start) < 2 * kChunk || g_stopCeiling < ',' || !g_fieldEnd[','] ||
-      !g_fieldEnd['\n'])
-    return false;
+  if (!g_windowScan || size_t(end - start) < 2 * kChunk) return false;
   const __m128i ceiling = _mm_set1_epi8(char(g_stopCeiling));
   const __m128i comma = _mm_set1_epi8(','), lineFeed = _mm_set1_epi8('\n');
-  uint32_t commas = 0, lineFeeds = 0, candidates = 0;
-  for (int half = 0; half < 2; ++half) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start + half * kChunk));
-    const int shift = half * int(kChunk);
-    commas |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, comma))) << shift;
-    lineFeeds |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lineFeed))) << shift;
-    candidates |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, ceiling), ceiling)))
-                  << shift;
-  }
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start + kChunk));
+  // The bits of the bytes of both chunks that test finds.
+  const auto bitsOf = [&](auto test) {
+    return uint32_t(_mm_movemask_epi8(test(low))) | uint32_t(_mm_movemask_epi8(test(high)))
+                                                        << kChunk;
+  };
+  uint32_t commas = bitsOf([&](__m128i x) { return _mm_cmpeq_epi8(x, comma); });
+  const uint32_t lineFeeds = bitsOf([&](__m128i x) { return _mm_cmpeq_epi8(x, lineFeed); });
+  const uint32_t candidates =
+      bitsOf([&](__m128i x) { return _mm_cmpeq_epi8(_mm_max_epu8(x, ceiling), ceiling); });
   if (lineFeeds == 0) return false;
   const int lineEnd = std::countr_zero(lineFeeds);
   const uint32_t before = (1u << lineEnd) - 1;
