@@ -218,7 +218,24 @@ bool nextField(int mask) {
 // One PIN entry of a SIG list, entered on "PIN": two ignored fields, the
 // component, one ignored field, the pin. A list that ends inside the entry
 // ends the entry; false then.
+// A PIN entry of component comp taken whole, its pin field the current
+// token. The component's text stays in the buffer: nothing is read until
+// the next entry.
+void wholePinEntry(std::string_view comp) {
+  const CompPins found = CompPinsOf(comp);
+  if (found.number != 0 && found.number <= g.writtenCount)
+    pinOfComponent(comp, found);
+  else
+    undefinedComponent(comp);
+}
+
 bool sigPin() {
+  netlist::FieldLine line;
+  if (netlist::ScanFieldLine(5, line) && line.fields[2].kind() == kTokName) {
+    netlist::TakeFieldLine(5, line);
+    wholePinEntry(line.fields[2].text);
+    return true;
+  }
   if (!nextField(kTokAny) || !nextField(kTokAny) || !nextField(kTokName)) return false;
   std::string comp = netlist::FieldText();
   const CompPins found = CompPinsOf(comp);
@@ -240,14 +257,7 @@ bool takePinLine() {
   const netlist::Field *f = line.fields;
   if (f[0].text != "PIN" || f[3].kind() != kTokName) return false;
   netlist::TakeFieldLine(6, line);
-  // The component's text stays in the buffer: nothing is read until the
-  // next entry.
-  const std::string_view comp = f[3].text;
-  const CompPins found = CompPinsOf(comp);
-  if (found.number != 0 && found.number <= g.writtenCount)
-    pinOfComponent(comp, found);
-  else
-    undefinedComponent(comp);
+  wholePinEntry(f[3].text);
   return true;
 }
 
