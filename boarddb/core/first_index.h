@@ -9,7 +9,11 @@
 // The keys live in one flat table with linear probing, so a key costs no
 // allocation of its own: a key held by one record keeps that record inline,
 // and only a key that several records share has a list of them, kept apart
-// so that the table stays small.
+// so that the table stays small. Those lists lie side by side in one pool,
+// each with room to grow in place: a list that outgrows its room moves to
+// the pool's end, and the pool is laid out afresh once the room left behind
+// outweighs the room in use, so a key that a second record comes to costs
+// no allocation either.
 #pragma once
 
 #ifndef KORVEL_BOARDDB_INTERNAL
@@ -31,7 +35,7 @@ namespace kv {
 
 template <class K> struct FirstIndex {
   // One key and its records: just `one` while many is 0, else every one
-  // of them, ascending, in lists[many - 1].
+  // of them, ascending, in the pool where lists[many - 1] says.
   struct Entry {
     K key{};
     uint32_t hash = 0;
@@ -97,24 +101,29 @@ private:
   [[gnu::noinline]] void addHolder(Entry &e, int16_t index) {
     if (e.many == 0) {
       const int16_t one = e.one;
-      const uint32_t many = newList(); // lists may move, the slots do not
+      const uint32_t many = newList();
+      // Room for a few more from the start.
+      const uint32_t at = allot(kFirstRoom);
+      lists[many - 1] = {at, 2, kFirstRoom};
+      pool[at] = std::min(one, index);
+      pool[at + 1] = std::max(one, index);
       e.many = many;
-      // Room for a few more from the start: the smallest block the heap
-      // hands out holds eight of them anyway.
-      std::vector<int16_t> &v = lists[many - 1];
-      v.clear();
-      v.reserve(8);
-      v.push_back(std::min(one, index));
-      v.push_back(std::max(one, index));
       return;
     }
-    std::vector<int16_t> &v = lists[e.many - 1];
-    if (v.back() < index) {
-      v.push_back(index);
+    List &l = lists[e.many - 1];
+    const int16_t *v = pool.data() + l.at;
+    if (v[l.size - 1] < index) {
+      if (l.size == l.room) moveOut(l);
+      pool[l.at + l.size++] = index;
       return;
     }
-    auto it = std::lower_bound(v.begin(), v.end(), index);
-    if (*it != index) v.insert(it, index);
+    const uint32_t i = uint32_t(std::lower_bound(v, v + l.size, index) - v);
+    if (v[i] == index) return;
+    if (l.size == l.room) moveOut(l);
+    int16_t *w = pool.data() + l.at;
+    std::copy_backward(w + i, w + l.size, w + l.size + 1);
+    w[i] = index;
+    ++l.size;
   }
 
   void settle() {
@@ -146,13 +155,15 @@ public:
       if (e.one == index) erase(at);
       return;
     }
-    std::vector<int16_t> &v = lists[e.many - 1];
-    auto it = std::lower_bound(v.begin(), v.end(), index);
-    if (it == v.end() || *it != index) return;
-    v.erase(it);
-    if (v.size() == 1) {
-      e.one = v.front();
-      v = {};
+    List &l = lists[e.many - 1];
+    int16_t *v = pool.data() + l.at;
+    int16_t *it = std::lower_bound(v, v + l.size, index);
+    if (it == v + l.size || *it != index) return;
+    std::copy(it + 1, v + l.size, it);
+    if (--l.size == 1) {
+      e.one = v[0];
+      deadRoom += l.room;
+      l = {};
       freeLists.push_back(e.many);
       e.many = 0;
     }
@@ -208,6 +219,8 @@ public:
     count = 0;
     lists.clear();
     freeLists.clear();
+    pool.clear();
+    deadRoom = 0;
   }
 
   size_t Keys() const {
@@ -242,12 +255,21 @@ private:
   int16_t highest = 0;
   std::vector<Entry> slots; // a power of two of them, or none
   size_t count = 0;
-  std::vector<std::vector<int16_t>> lists; // of the keys several records hold
-  std::vector<uint32_t> freeLists;         // lists no key holds, by number
+  // Where a list of the keys several records hold lies in the pool: its
+  // records at pool[at, at + size), with room for room of them.
+  struct List {
+    uint32_t at = 0, size = 0, room = 0;
+  };
+  static constexpr uint32_t kFirstRoom = 8;
+  std::vector<List> lists;         // of the keys several records hold
+  std::vector<uint32_t> freeLists; // lists no key holds, by number
+  std::vector<int16_t> pool;       // every list's records and room
+  size_t deadRoom = 0;             // room in the pool that no list holds
 
   std::span<const int16_t> listOf(const Entry &e) const {
-    return e.many == 0 ? std::span<const int16_t>(&e.one, 1)
-                       : std::span<const int16_t>(lists[e.many - 1]);
+    if (e.many == 0) return std::span<const int16_t>(&e.one, 1);
+    const List &l = lists[e.many - 1];
+    return std::span<const int16_t>(pool.data() + l.at, l.size);
   }
 
   // The number of an empty list for a key that a second record comes to.
@@ -259,6 +281,41 @@ private:
     }
     lists.emplace_back();
     return uint32_t(lists.size());
+  }
+
+  // Room for room records at the pool's end: where it starts. The pool is
+  // laid out afresh first when most of it is room no list holds, so it
+  // stays within twice the room in use.
+  uint32_t allot(uint32_t room) {
+    if (deadRoom >= 4096 && deadRoom * 2 > pool.size()) compact();
+    const size_t at = pool.size();
+    pool.resize(at + room);
+    return uint32_t(at);
+  }
+
+  // A full list l moves to the pool's end with twice its room.
+  void moveOut(List &l) {
+    const uint32_t room = l.room * 2;
+    const uint32_t at = allot(room); // may lay l out afresh: read it after
+    std::copy(pool.begin() + l.at, pool.begin() + l.at + l.size, pool.begin() + at);
+    deadRoom += l.room;
+    l.at = at;
+    l.room = room;
+  }
+
+  // Every list again, side by side, each with its room, in list order.
+  void compact() {
+    std::vector<int16_t> laid;
+    laid.reserve(pool.size() - deadRoom + kFirstRoom);
+    for (List &l : lists) {
+      if (l.room == 0) continue;
+      const uint32_t at = uint32_t(laid.size());
+      laid.insert(laid.end(), pool.begin() + l.at, pool.begin() + l.at + l.size);
+      laid.resize(at + l.room);
+      l.at = at;
+    }
+    pool = std::move(laid);
+    deadRoom = 0;
   }
 
   static uint32_t hashOf(const K &key) {
