@@ -142,6 +142,18 @@ constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
   if (c.scan < c.at + kAhead / 2) lookAhead(c);
 }
 
+// Whether the len bytes at data hold one NUL, their last: a name's text.
+// Most names are short, and a few bytes are looked at without a call.
+[[gnu::always_inline]] inline bool endsAtItsOnlyNul(const uint8_t *data, size_t len) {
+  if (data[len - 1] != 0) return false;
+  const size_t text = len - 1;
+  if (text > 8) return std::memchr(data, 0, text) == nullptr;
+  bool clean = true;
+  for (size_t i = 0; i < text; ++i)
+    clean &= data[i] != 0;
+  return clean;
+}
+
 // Hands the frames written so far to the file.
 bool flush(WriteChannel &c) {
   const size_t n = c.used;
@@ -318,7 +330,7 @@ size_t DbReadNameRun(NameRecord *out, size_t room) {
         len > c.end - at - 4)
       break;
     const uint8_t *data = frame + 4;
-    if (std::memchr(data, 0, len) != data + len - 1) break;
+    if (!endsAtItsOnlyNul(data, len)) break;
     out[n] = {std::string_view(reinterpret_cast<const char *>(data), len - 1u), len};
     at += 4 + size_t(len);
   }
