@@ -36,22 +36,33 @@ namespace kv {
 template <class K> struct FirstIndex {
   // One key and its records: just `one` while many is 0, else every one
   // of them, ascending, in the pool where lists[many - 1] says.
+  // A number key is hashed again wherever its hash is wanted, which costs
+  // less than the room to keep it; a text keeps its hash beside it.
+  static constexpr bool kNumberKey = std::is_integral_v<K>;
+  struct NoHash {
+    NoHash() = default;
+    NoHash(uint32_t) {}
+  };
+  using KeptHash = std::conditional_t<kNumberKey, NoHash, uint32_t>;
   struct Entry {
     K key{};
-    uint32_t hash = 0;
+    [[no_unique_address]] KeptHash hash{};
     uint32_t many = 0;
     int16_t one = 0;
     bool used = false;
   };
+  static_assert(!kNumberKey || sizeof(K) > 4 || sizeof(Entry) <= 12);
 
   void Add(const K &key, int16_t index) {
-    const uint32_t h = hashOf(key);
     if (deferring) {
       if (!pending.empty()) highest = std::max(highest, pending.back().index);
-      pending.push_back({key, h, index});
+      if constexpr (kNumberKey)
+        pending.push_back({key, {}, index});
+      else
+        pending.push_back({key, hashOf(key), index});
       return;
     }
-    insert(key, h, index);
+    insert(key, hashOf(key), index);
   }
 
   // While deferring, Add only notes its key and index; Settle enters them
@@ -83,11 +94,11 @@ private:
     if ((count + 1) * 4 > slots.size() * 3) grow(slots.size() * 2);
     const size_t mask = slots.size() - 1;
     size_t at = size_t(h) & mask;
-    while (slots[at].used && !(slots[at].hash == h && slots[at].key == key))
+    while (slots[at].used && !holds(slots[at], key, h))
       at = (at + 1) & mask;
     Entry &e = slots[at];
     if (!e.used) {
-      e.key = key, e.hash = h, e.used = true, e.one = index;
+      e.key = key, e.hash = KeptHash(h), e.used = true, e.one = index;
       ++count;
       return;
     }
@@ -129,11 +140,21 @@ private:
   void settle() {
     std::vector<Pending> all = std::move(pending);
     pending = {};
+    // The hashes of the notes ahead, each made once: the slot of each is
+    // fetched while the ones before it are entered.
     constexpr size_t ahead = 8;
-    for (size_t i = 0; i < all.size(); ++i) {
-      if (i + ahead < all.size() && !slots.empty())
-        __builtin_prefetch(&slots[all[i + ahead].hash & (slots.size() - 1)]);
-      insert(all[i].key, all[i].hash, all[i].index);
+    uint32_t hashes[ahead];
+    const size_t n = all.size();
+    for (size_t i = 0; i < std::min(n, ahead); ++i)
+      hashes[i] = pendingHash(all[i]);
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t h = hashes[i % ahead];
+      if (i + ahead < n) {
+        const uint32_t later = pendingHash(all[i + ahead]);
+        hashes[i % ahead] = later;
+        if (!slots.empty()) __builtin_prefetch(&slots[later & (slots.size() - 1)]);
+      }
+      insert(all[i].key, h, all[i].index);
     }
   }
 
@@ -245,7 +266,7 @@ private:
   static constexpr size_t npos = size_t(-1);
   struct Pending {
     K key;
-    uint32_t hash;
+    [[no_unique_address]] KeptHash hash;
     int16_t index;
   };
   std::vector<Pending> pending; // Adds not yet entered, in their order
@@ -318,6 +339,29 @@ private:
     deadRoom = 0;
   }
 
+  static uint32_t pendingHash(const Pending &p) {
+    if constexpr (kNumberKey)
+      return hashOf(p.key);
+    else
+      return p.hash;
+  }
+
+  // The hash of the key that e holds.
+  static uint32_t hashIn(const Entry &e) {
+    if constexpr (kNumberKey)
+      return hashOf(e.key);
+    else
+      return e.hash;
+  }
+
+  // Whether e holds key, whose hash is h.
+  static bool holds(const Entry &e, const K &key, uint32_t h) {
+    if constexpr (kNumberKey)
+      return e.key == key;
+    else
+      return e.hash == h && e.key == key;
+  }
+
   static uint32_t hashOf(const K &key) {
     if constexpr (std::is_integral_v<K>)
       return uint32_t(HashMix(uint64_t(int64_t(key))));
@@ -329,7 +373,7 @@ private:
     if (count == 0) return npos;
     const size_t mask = slots.size() - 1;
     for (size_t at = size_t(h) & mask; slots[at].used; at = (at + 1) & mask)
-      if (slots[at].hash == h && slots[at].key == key) return at;
+      if (holds(slots[at], key, h)) return at;
     return npos;
   }
 
@@ -339,7 +383,7 @@ private:
     const size_t mask = slots.size() - 1;
     for (Entry &e : old) {
       if (!e.used) continue;
-      size_t at = size_t(e.hash) & mask;
+      size_t at = size_t(hashIn(e)) & mask;
       while (slots[at].used)
         at = (at + 1) & mask;
       slots[at] = std::move(e);
@@ -352,7 +396,7 @@ private:
     const size_t mask = slots.size() - 1;
     size_t hole = at;
     for (size_t next = (hole + 1) & mask; slots[next].used; next = (next + 1) & mask) {
-      const size_t home = size_t(slots[next].hash) & mask;
+      const size_t home = size_t(hashIn(slots[next])) & mask;
       const bool stays =
           hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
       if (stays) continue;
