@@ -773,7 +773,9 @@ TEST_F(RecordFile, NameRunsStopAtANulInsideANameWhereverItLies) {
       const bool good = nul == len;
       ASSERT_EQ(kv::DbReadNameRun(run, 8), good ? 2u : 1u);
       EXPECT_EQ(run[0].text, "A");
-      if (good) EXPECT_EQ(run[1].text, text);
+      if (good) {
+        EXPECT_EQ(run[1].text, text);
+      }
       int16_t kind;
       EXPECT_EQ(next(kind), good ? 44 : 21160);
       DbCloseFile("r");
