@@ -2,8 +2,12 @@
 #include "boarddb/files/dump.h"
 
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "boarddb/core/database.h"
@@ -41,6 +45,75 @@ struct DumpContext {
     DbClose();
     if (previous) DbSelect(previous);
   }
+};
+
+// Writes a dump's pieces to its stream from a thread of its own: the
+// kernel's copy of a piece into a file costs about as much as making it,
+// and the two run side by side. One piece is written while the next is
+// made; the maker waits only when it has a piece ready before the last one
+// is out, so the pieces reach the stream in the order they were handed.
+// The thread starts at the first piece: a small dump never has one.
+class PieceWriter {
+public:
+  explicit PieceWriter(FILE *stream) : stream_(stream) {}
+  PieceWriter(const PieceWriter &) = delete;
+  PieceWriter &operator=(const PieceWriter &) = delete;
+  // Also on the way out of a fatal error: no piece is left half written.
+  ~PieceWriter() { Finish(); }
+
+  // Bytes that go before any piece, written at once.
+  void Hand(const char *bytes, size_t n) {
+    wait();
+    std::fwrite(bytes, 1, n, stream_);
+  }
+  // Takes text's bytes to be written and gives text an empty buffer back,
+  // the one written last, so the two buffers take turns.
+  void Hand(RecordText &text) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !full_; });
+    std::swap(piece_, text);
+    text.used = 0;
+    full_ = true;
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    changed_.notify_all();
+  }
+  // Returns once every piece handed is written.
+  void Finish() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+private:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !full_; });
+  }
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return full_ || done_; });
+      if (!full_) return;
+      // The piece is the writer's alone until full_ is cleared.
+      lock.unlock();
+      std::fwrite(piece_.data.get(), 1, piece_.used, stream_);
+      lock.lock();
+      full_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  FILE *stream_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  RecordText piece_;  // the piece handed last
+  bool full_ = false; // piece_ waits or is being written
+  bool done_ = false; // no piece comes after piece_
+  std::thread thread_;
 };
 
 } // namespace
@@ -149,18 +222,23 @@ void DumpBoard(std::string &out, FILE *stream) {
   Database &db = RequireDb(21901);
   RecordBuffer buf;
   // The lines are made in place in text and handed on a piece at a time:
-  // to the stream, after what out held before, or else onto out.
+  // to the stream's writer, after what out held before, or else onto out.
   RecordText text;
-  constexpr size_t kFlushAt = 1 << 20;
+  // A piece has its room from the start, for its lines and the record that
+  // crosses the flush mark: only a longer record moves it.
+  constexpr size_t kFlushAt = 1 << 20, kPieceRoom = kFlushAt + (1 << 16);
+  text.Room(kPieceRoom);
+  PieceWriter writer(stream);
   auto flush = [&] {
     if (stream) {
-      if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stream);
+      if (!out.empty()) writer.Hand(out.data(), out.size());
       out.clear();
-      std::fwrite(text.data.get(), 1, text.used, stream);
+      writer.Hand(text);
+      text.Room(kPieceRoom);
     } else {
       out.append(text.data.get(), text.used);
+      text.used = 0;
     }
-    text.used = 0;
   };
   auto line = [&](int16_t kind, int number, const void *rec) {
     if (text.used >= kFlushAt) flush();
@@ -206,7 +284,8 @@ void DumpBoard(std::string &out, FILE *stream) {
       break;
     }
   }
-  // The end is left to the caller.
+  // The end is left to the caller, once every piece before it is out.
+  writer.Finish();
   out.append(text.data.get(), text.used);
 }
 
