@@ -116,24 +116,42 @@ char *quote(char *out, std::string_view text) {
   return out;
 }
 
-// The eight decimal digits of v (below 10^8, with its leading zeros) as
-// eight characters, the first in the lowest byte: the halves, the pairs of
-// each half and the digits of each pair are split side by side in lanes of
-// one 64-bit word, each division a multiplication by a reciprocal that is
-// exact over its lane's range (x / 100 for x below 10^4, x / 10 below 100).
-inline uint64_t eightDigits(uint32_t v) {
-  static_assert(std::endian::native == std::endian::little);
-  const uint64_t halves = uint64_t(v / 10000) | (uint64_t(v % 10000) << 32);
-  const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
-  const uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
-  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
-  return (tens | ((pairs - tens * 10) << 8)) | 0x3030303030303030ull;
+// The four decimal digits of every number below 10^4 with its leading
+// zeros, the first in the lowest byte, and the count of its digits without
+// them: a number of up to four digits is one look into each table, with no
+// branch on its size, and a longer one is two or three such pieces.
+struct FourDigits {
+  uint32_t text[10000];
+  uint8_t count[10000];
+  constexpr FourDigits() : text(), count() {
+    static_assert(std::endian::native == std::endian::little);
+    for (uint32_t v = 0; v < 10000; ++v) {
+      text[v] = uint32_t('0' + v / 1000) | uint32_t('0' + v / 100 % 10) << 8 |
+                uint32_t('0' + v / 10 % 10) << 16 | uint32_t('0' + v % 10) << 24;
+      count[v] = uint8_t(v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1);
+    }
+  }
+};
+constexpr FourDigits kFourDigits;
+
+// v below 10^4 at p without its leading zeros; the four bytes from p change.
+[[gnu::always_inline]] inline char *shortDecimal(char *p, uint32_t v) {
+  const uint32_t count = kFourDigits.count[v];
+  const uint32_t text = kFourDigits.text[v] >> (8 * (4 - count));
+  std::memcpy(p, &text, 4);
+  return p + count;
+}
+
+// v below 10^4 at p as four digits.
+[[gnu::always_inline]] inline char *fourDigits(char *p, uint32_t v) {
+  std::memcpy(p, &kFourDigits.text[v], 4);
+  return p + 4;
 }
 
 // The decimal digits of v at p, with a minus sign before a negative one:
-// the end of what is written, which may be up to 10 bytes short of the
-// last byte changed. Every field of the dump is at most 32 bits wide; a
-// dump is mostly numbers.
+// the end of what is written, which may be up to 3 bytes short of the last
+// byte changed. Every field of the dump is at most 32 bits wide; a dump is
+// mostly numbers, and most of them small.
 template <class T> [[gnu::always_inline]] inline char *decimal(char *p, T v) {
   static_assert(sizeof(T) <= 4);
   uint32_t u = uint32_t(v);
@@ -143,48 +161,14 @@ template <class T> [[gnu::always_inline]] inline char *decimal(char *p, T v) {
       u = 0u - u;
     }
   }
-  if (u < 10) {
-    *p = char('0' + u);
-    return p + 1;
+  if (u < 10000) return shortDecimal(p, u);
+  if (u < 100000000) {
+    const uint32_t high = u / 10000;
+    return fourDigits(shortDecimal(p, high), u - high * 10000);
   }
-  // Small numbers (layers, kinds, flags, pad offsets) are many: a pair or
-  // two of digits.
-  static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
-                                   "25262728293031323334353637383940414243444546474849"
-                                   "50515253545556575859606162636465666768697071727374"
-                                   "75767778798081828384858687888990919293949596979899";
-  if (u < 100) {
-    std::memcpy(p, kPairs + 2 * u, 2);
-    return p + 2;
-  }
-  if (u < 10000) {
-    const uint32_t high = u / 100, low = u % 100;
-    if (high < 10)
-      *p++ = char('0' + high);
-    else
-      std::memcpy(p, kPairs + 2 * high, 2), p += 2;
-    std::memcpy(p, kPairs + 2 * low, 2);
-    return p + 2;
-  }
-  if (u >= 100000000) {
-    // One or two digits above the last eight.
-    const uint32_t top = u / 100000000;
-    if (top >= 10) *p++ = char('0' + top / 10);
-    *p++ = char('0' + top % 10);
-    const uint64_t digits = eightDigits(u % 100000000);
-    std::memcpy(p, &digits, 8);
-    return p + 8;
-  }
-  // The count of digits from the bit width (a bit is log10(2), 1233 / 4096,
-  // of a digit), one less when u is below the power of ten it points at;
-  // the eight digits lose their leading zeros by a shift.
-  static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,     10000,
-                                         100000, 1000000, 10000000, 100000000};
-  const uint32_t guess = (uint32_t(32 - __builtin_clz(u)) * 1233) >> 12;
-  const uint32_t count = guess + 1 - (u < kPowers[guess] ? 1 : 0);
-  const uint64_t digits = eightDigits(u) >> (8 * (8 - count));
-  std::memcpy(p, &digits, 8);
-  return p + count;
+  const uint32_t top = u / 100000000, rest = u - top * 100000000;
+  const uint32_t high = rest / 10000;
+  return fourDigits(fourDigits(shortDecimal(p, top), high), rest - high * 10000);
 }
 
 // The text of a record is made in place at the end of a RecordText: a
