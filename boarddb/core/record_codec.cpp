@@ -1105,6 +1105,8 @@ bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec) {
   return true;
 }
 
+char *PutDecimal(char *out, int32_t v) { return decimal(out, v); }
+
 void AppendQuoted(std::string &out, std::string_view text) {
   const size_t at = out.size();
   out.resize(at + text.size() * 4 + 2);

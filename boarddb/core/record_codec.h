@@ -102,6 +102,11 @@ struct RecordText {
 void AppendRecordFieldsText(RecordText &text, int16_t kind, const void *rec,
                             const char *(*nameOf)(uint32_t));
 
+// The decimal text of v at out, as the dump writes every number: the end
+// of the text. Up to 14 characters from out may change, the most v has and
+// three past them.
+char *PutDecimal(char *out, int32_t v);
+
 // Appends text in double quotes: a quote and a backslash get a backslash
 // before them, bytes outside 0x20..0x7E are written \xNN.
 void AppendQuoted(std::string &out, std::string_view text);

@@ -1,11 +1,11 @@
 // The board-file dump.
 #include "boarddb/files/dump.h"
 
-#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -24,10 +24,11 @@
 namespace kv {
 namespace {
 
-const char *const kTags[] = {nullptr, "header", "db",    "sf",   "ps",    "name",  "lev",
-                             "thru",  "sym",    "pack",  "comp", "net",   "conn",  "obs",
-                             "text",  "note",   "color", "attr", "rpt",   "error", "eof",
-                             nullptr, nullptr,  nullptr, "app",  "pinmap"};
+// Each kind's tag, empty for a number that is no record kind.
+constexpr std::string_view kTags[] = {{},     "header", "db",    "sf",   "ps",    "name",  "lev",
+                                      "thru", "sym",    "pack",  "comp", "net",   "conn",  "obs",
+                                      "text", "note",   "color", "attr", "rpt",   "error", "eof",
+                                      {},     {},       {},      "app",  "pinmap"};
 
 // Whether a kind's records are numbered (from BoardKindFirst).
 bool numbered(int16_t kind) { return kind != KIND_HEADER && kind != KIND_EOF && kind != KIND_DB; }
@@ -119,7 +120,8 @@ private:
 } // namespace
 
 std::string KindTag(int16_t kind) {
-  if (kind > 0 && kind < int16_t(std::size(kTags)) && kTags[kind]) return kTags[kind];
+  if (kind > 0 && kind < int16_t(std::size(kTags)) && !kTags[kind].empty())
+    return std::string(kTags[kind]);
   return "kind" + std::to_string(kind);
 }
 
@@ -242,14 +244,13 @@ void DumpBoard(std::string &out, FILE *stream) {
   };
   auto line = [&](int16_t kind, int number, const void *rec) {
     if (text.used >= kFlushAt) flush();
-    const char *tag = kTags[kind];
-    const size_t tagSize = std::strlen(tag);
-    char *p = text.Room(tagSize + 16);
-    std::memcpy(p, tag, tagSize);
-    p += tagSize;
+    const std::string_view tag = kTags[kind];
+    char *p = text.Room(tag.size() + 20);
+    std::memcpy(p, tag.data(), tag.size());
+    p += tag.size();
     if (number >= 0) {
       *p++ = ' ';
-      p = std::to_chars(p, p + 8, number).ptr;
+      p = PutDecimal(p, number);
     }
     *p++ = ':';
     *p++ = ' ';
