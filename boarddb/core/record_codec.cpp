@@ -184,7 +184,7 @@ thread_local RecordText t_scratch;
 // field lands where the item's opening brace goes, and the brace is put
 // over it when the item ends.
 struct Printer {
-  const char *(*nameOf)(uint32_t);
+  RecordNameOf nameOf;
   RecordText &text;
   size_t base;             // where this record's text starts in text: the blank before it
   char *buf = nullptr;     // text.data + base
@@ -202,8 +202,7 @@ struct Printer {
   bool nonzero = false; // some field of the innermost open item is not zero
 
   // t.data[at] is the blank before the record, the last character of t.
-  Printer(RecordText &t, const char *(*names)(uint32_t), size_t at)
-      : nameOf(names), text(t), base(at) {
+  Printer(RecordText &t, RecordNameOf names, size_t at) : nameOf(names), text(t), base(at) {
     t.Room(1 << 12);
     buf = t.data.get() + base;
     cap = t.cap - base;
@@ -336,8 +335,8 @@ struct Printer {
     key(n);
     // A handle that names no text (a file's own handle, read unloaded)
     // shows as its number.
-    const char *text = nameOf ? nameOf(h) : nullptr;
-    if (text)
+    const std::string_view text = nameOf ? nameOf(h) : std::string_view();
+    if (text.data())
       quoted(text);
     else
       value(h);
@@ -1113,8 +1112,7 @@ void AppendQuoted(std::string &out, std::string_view text) {
   out.resize(size_t(quote(out.data() + at, text) - out.data()));
 }
 
-void AppendRecordFieldsText(std::string &out, int16_t kind, const void *rec,
-                            const char *(*nameOf)(uint32_t)) {
+void AppendRecordFieldsText(std::string &out, int16_t kind, const void *rec, RecordNameOf nameOf) {
   if (kind == KIND_NAME || kind == KIND_NOTE) {
     out += "text=";
     auto text = static_cast<const char *>(rec);
@@ -1138,8 +1136,7 @@ void RecordText::Grow(size_t n) {
   cap = size;
 }
 
-void AppendRecordFieldsText(RecordText &text, int16_t kind, const void *rec,
-                            const char *(*nameOf)(uint32_t)) {
+void AppendRecordFieldsText(RecordText &text, int16_t kind, const void *rec, RecordNameOf nameOf) {
   if (kind == KIND_NAME || kind == KIND_NOTE) {
     auto s = static_cast<const char *>(rec);
     const std::string_view v(s, strnlen(s, RECORD_MAX_SIZE));
@@ -1162,7 +1159,7 @@ void AppendRecordFieldsText(RecordText &text, int16_t kind, const void *rec,
   }
 }
 
-std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t)) {
+std::string RecordFieldsText(int16_t kind, const void *rec, RecordNameOf nameOf) {
   std::string out;
   AppendRecordFieldsText(out, kind, rec, nameOf);
   return out;

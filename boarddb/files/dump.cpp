@@ -125,21 +125,18 @@ std::string KindTag(int16_t kind) {
   return "kind" + std::to_string(kind);
 }
 
-const char *DumpNameOf(uint32_t h) {
+std::string_view DumpNameOf(uint32_t h) {
   const Database *db = CurrentDb();
   if (h >= NAME_STORED_FIRST && h < NAME_STORED_END) {
-    if (!db || h - NAME_STORED_FIRST >= db->names.strings.size()) return nullptr;
-    // The table keeps each text NUL-terminated where it never moves.
-    return db->names.strings[h - NAME_STORED_FIRST].data();
+    if (!db || h - NAME_STORED_FIRST >= db->names.strings.size()) return {};
+    // The table's texts hold no NUL and never move while it lives.
+    return db->names.strings[h - NAME_STORED_FIRST];
   }
   // A text coded in its handle is made here, for the one use the dump
-  // makes of it before it asks again.
-  thread_local char shown[17];
-  char coded[16];
-  const std::string_view text = NameText(h, coded);
-  if (!text.empty()) std::memcpy(shown, text.data(), text.size());
-  shown[text.size()] = 0;
-  return shown;
+  // makes of it before it asks again; an empty one is a text all the same.
+  thread_local char shown[16];
+  const std::string_view text = NameText(h, shown);
+  return text.data() ? text : std::string_view(shown, 0);
 }
 
 bool DumpRawFile(const char *path, std::string &out) {
