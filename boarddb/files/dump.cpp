@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -70,12 +71,17 @@ public:
   // Takes text's bytes to be written and gives text an empty buffer back,
   // the one written last, so the two buffers take turns.
   void Hand(RecordText &text) {
+    if (!thread_.joinable() && !alone_) start();
+    if (alone_) {
+      std::fwrite(text.data.get(), 1, text.used, stream_);
+      text.used = 0;
+      return;
+    }
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return !full_; });
     std::swap(piece_, text);
     text.used = 0;
     full_ = true;
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     changed_.notify_all();
   }
   // Returns once every piece handed is written.
@@ -90,6 +96,15 @@ public:
   }
 
 private:
+  // A process that can have no more threads still gets its dump: each
+  // piece is then written where it is made.
+  void start() {
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error &) {
+      alone_ = true;
+    }
+  }
   void wait() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return !full_; });
@@ -111,9 +126,10 @@ private:
   FILE *stream_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  RecordText piece_;  // the piece handed last
-  bool full_ = false; // piece_ waits or is being written
-  bool done_ = false; // no piece comes after piece_
+  RecordText piece_;   // the piece handed last
+  bool full_ = false;  // piece_ waits or is being written
+  bool done_ = false;  // no piece comes after piece_
+  bool alone_ = false; // no thread could be started
   std::thread thread_;
 };
 
