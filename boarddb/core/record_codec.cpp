@@ -89,9 +89,42 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlain;
 
+// Whether each of the eight bytes of w stands for itself (kPlain): none
+// below 0x20, none at 0x7F or above, no quote and no backslash. Each test
+// is true of the word exactly when it is true of one of its bytes.
+constexpr uint64_t everyByte(uint8_t b) { return 0x0101010101010101ull * b; }
+inline bool plainWord(uint64_t w) {
+  constexpr uint64_t high = everyByte(0x80);
+  const auto hasZero = [](uint64_t x) { return (x - everyByte(1)) & ~x & high; };
+  const uint64_t below = (w - everyByte(0x20)) & ~w & high;
+  return (below | (w & high) | hasZero(w ^ everyByte(0x7F)) | hasZero(w ^ everyByte('"')) |
+          hasZero(w ^ everyByte('\\'))) == 0;
+}
+
 // Writes text quoted at out, which has room for four characters for each
 // of its and two more: the end of what is written.
 char *quote(char *out, std::string_view text) {
+  // Most names and texts are short and plain: from 4 to 16 bytes they are
+  // looked at as two words (which may overlap) and copied whole.
+  const size_t n = text.size();
+  if (n >= 4 && n <= 16) {
+    uint64_t first = 0, last = 0;
+    if (n >= 8) {
+      std::memcpy(&first, text.data(), 8);
+      std::memcpy(&last, text.data() + n - 8, 8);
+    } else {
+      uint32_t a, b;
+      std::memcpy(&a, text.data(), 4);
+      std::memcpy(&b, text.data() + n - 4, 4);
+      first = last = a | uint64_t(b) << 32;
+    }
+    if (plainWord(first) && plainWord(last)) {
+      out[0] = '"';
+      codec::CopyShort(out + 1, text.data(), n);
+      out[n + 1] = '"';
+      return out + n + 2;
+    }
+  }
   static const char hex[] = "0123456789abcdef";
   *out++ = '"';
   size_t plain = 0; // the start of the run of characters that stand as they are
