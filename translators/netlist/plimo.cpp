@@ -57,8 +57,8 @@ const netlist::RunSetup kRun = {
 struct RunState {
   int compCount = 0;
   int netCount = 0;
-  netlist::NameIndex netNames; // entry e has the number netNumber[e]
-  std::vector<int> netNumber;
+  // Net e + 1 is entry e: a name is added once, when it takes its number.
+  netlist::NameIndex netNames;
 };
 RunState g;
 
@@ -206,11 +206,11 @@ Field pinPair() {
 }
 
 int NetFindCreate(const Text &name) {
-  int e = g.netNames.Find(name.view());
-  if (e >= 0) return g.netNumber[size_t(e)];
-  const int number = netlist::NextNetNumber(g.netCount);
-  g.netNames.Add(name.view());
-  g.netNumber.push_back(number);
+  const netlist::NameKey key = netlist::NameIndex::Key(name.view());
+  const int e = g.netNames.Find(key);
+  if (e >= 0) return e + 1;
+  netlist::NextNetNumber(g.netCount);
+  g.netNames.Add(key);
   writeUpper(name);
   tr::WriteNet(g.netCount);
   if (kv::DebugLines()) OutFormat("Netname %d %s\n", g.netCount, name.text);
