@@ -73,6 +73,61 @@ TEST_F(Plimo, EntriesBecomeComponentsWithTheirPinsAndNets) {
   }
 }
 
+// Many entries of many pins, nets new and seen before, unconnected pins and
+// pins without a name among them, the file cut off in the last entry or
+// not: every record in the order the entries give, however far the writer
+// runs behind the reader.
+TEST_F(Plimo, LongNetlistsKeepTheOrderOfTheirRecords) {
+  for (bool cut : {false, true}) {
+    std::string text = kHead;
+    std::vector<std::string> records;
+    std::vector<std::string> nets;
+    auto netNumber = [&](const std::string &name) {
+      for (size_t i = 0; i < nets.size(); ++i)
+        if (nets[i] == name) return int(i + 1);
+      nets.push_back(name);
+      records.push_back("net " + std::to_string(nets.size()) + " " + name);
+      return int(nets.size());
+    };
+    for (int comp = 1; comp <= 40; ++comp) {
+      const std::string refdes = "U" + std::to_string(comp);
+      text += "(" + std::to_string(comp) + " FP " + refdes + " V";
+      records.push_back("comp " + std::to_string(comp) + " " + refdes + ",V,FP");
+      for (int pin = 1; pin <= comp % 7 * 9; ++pin) {
+        const int n = (comp * 31 + pin * 17) % 97;
+        // A long name now and then: its bytes past the slot's are compared too.
+        const std::string net = (n % 5 == 0 ? "A_NET_NAME_LONGER_THAN_SIXTEEN_" : "N") +
+                                std::to_string(n % 3 == 0 ? n / 3 : n);
+        if (pin % 23 == 0) {
+          text += " (" + std::to_string(pin) + " ?NC)";
+        } else if (pin % 19 == 0) {
+          text += " (& " + net + ")"; // no pin name: the net alone
+          netNumber(net);
+        } else {
+          text += " (" + std::to_string(pin) + " " + net + ")";
+          const int number = netNumber(net);
+          records.push_back("pin " + std::to_string(comp) + " " + std::to_string(number) + " " +
+                            std::to_string(pin));
+        }
+      }
+      text += ")\n";
+    }
+    if (cut) {
+      text += "(41 FP U41 V (1 N1) (2 LAST) (3";
+      records.push_back("comp 41 U41,V,FP");
+      records.push_back("pin 41 " + std::to_string(netNumber("N1")) + " 1");
+      const int last = netNumber("LAST");
+      records.push_back("pin 41 " + std::to_string(last) + " 2");
+    } else {
+      text += ")\n";
+    }
+    frame::ResetStatus();
+    ASSERT_EQ(run(&plimo::RunPlimoNetlistImport, text), 1) << cut;
+    ASSERT_GT(records.size(), 500u);
+    EXPECT_EQ(nltest::join(output()), nltest::join(records)) << (cut ? "cut off" : "whole");
+  }
+}
+
 TEST_F(Plimo, FieldErrorsAreReportedWithTheirLine) {
   struct Expect {
     const char *name;

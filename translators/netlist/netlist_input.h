@@ -108,7 +108,12 @@ struct NameIndex {
   // Starts moving the slot where key is looked for into the cache, for a
   // lookup a little later: a hint that changes nothing.
   void Prefetch(const NameKey &key) const {
-    if (!slots.empty()) __builtin_prefetch(&slots[size_t(key.hash) & (slots.size() - 1)]);
+    if (slots.empty()) return;
+    __builtin_prefetch(&slots[size_t(key.hash) & (slots.size() - 1)]);
+    // A function of nothing but a prefetch has no effect the compiler
+    // knows of: without this, a call of it whose result is not used goes
+    // before it is inlined, and the prefetch with it.
+    asm volatile("");
   }
   std::string_view Name(int e) const { return names.view(size_t(e)); }
   // Calls visit(entry) for every entry, bucket by bucket from bucket 0,
