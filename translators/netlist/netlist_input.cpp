@@ -1,6 +1,8 @@
 // The netlist extractors' input and name hash.
 #include "translators/netlist/netlist_input.h"
 
+#include <sys/stat.h>
+
 #include <bit>
 #include <cstring>
 
@@ -18,6 +20,12 @@ int NetlistOpen(const char *name, platform::InputRefusal *why) {
 }
 
 bool CloseInput() { return tr::CloseSource(g_in.source); }
+
+uint64_t InputSize() {
+  struct stat st;
+  if (!g_in.source.file || fstat(fileno(g_in.source.file), &st) != 0) return 0;
+  return S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+}
 
 void ReadChar() { g_in.ch = tr::GetChar(g_in.source); }
 
@@ -124,9 +132,16 @@ size_t NameIndex::Probe(const NameKey &key) const {
   }
 }
 
-void NameIndex::Grow() {
+void NameIndex::Reserve(size_t n) {
+  size_t size = slots.empty() ? 1024 : slots.size();
+  while (size < 2 * n)
+    size *= 2;
+  if (size > slots.size()) Grow(size);
+}
+
+void NameIndex::Grow(size_t size) {
   std::vector<Slot> old = std::move(slots);
-  slots.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+  slots.assign(size, Slot{});
   const size_t mask = slots.size() - 1;
   for (const Slot &s : old) {
     if (s.entry < 0) continue;
@@ -149,7 +164,7 @@ int NameIndex::Add(const NameKey &key) {
   const int b = NameHash(key.name);
   next.push_back(head[b]);
   head[b] = e;
-  if (2 * (used + 1) > slots.size()) Grow();
+  if (2 * (used + 1) > slots.size()) Grow(slots.empty() ? 1024 : 2 * slots.size());
   // Probed before the name joins the list, which may move it: key's name
   // may be one of the list's own.
   Slot &s = slots[Probe(key)];

@@ -46,6 +46,9 @@ inline Input &In() { return detail::input; }
 int NetlistOpen(const char *name, platform::InputRefusal *why = nullptr);
 // Closes the input; false when none was open.
 bool CloseInput();
+// The open input's length in bytes; 0 when none is open or it cannot be
+// told.
+uint64_t InputSize();
 // Reads the next character into In().ch; a line feed raises the line count.
 // At the end ch becomes kEndOfFile and the source's eof is set; so it stays.
 void ReadChar();
@@ -116,6 +119,8 @@ struct NameIndex {
     asm volatile("");
   }
   std::string_view Name(int e) const { return names.view(size_t(e)); }
+  // Room for n names: up to n are added without the table growing.
+  void Reserve(size_t n);
   // Calls visit(entry) for every entry, bucket by bucket from bucket 0,
   // each chain from its head.
   template <typename F> void Walk(F visit) const {
@@ -141,7 +146,8 @@ private:
 
   // The slot of key's name, or the free slot where it would go.
   size_t Probe(const NameKey &key) const;
-  void Grow();
+  // Moves every name to a table of size slots.
+  void Grow(size_t size);
 };
 
 } // namespace netlist

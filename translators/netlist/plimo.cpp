@@ -1,6 +1,7 @@
 // plimoimp: the run and the netlist grammar.
 #include "translators/netlist/plimo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -343,6 +344,15 @@ void parseEntireFile() {
   }
 }
 
+// Sizes the net table once from the file's length instead of growing it
+// as nets come: a net is named by a few pins at least, some ten bytes a pin
+// pair, and no file holds more than the most nets a netlist file takes.
+void reserveNets() {
+  constexpr uint64_t kBytesPerNet = 128;
+  g.netNames.Reserve(
+      size_t(std::min<uint64_t>(netlist::InputSize() / kBytesPerNet, uint64_t(tr::kNumberMax))));
+}
+
 } // namespace
 
 void ParserReset() {
@@ -354,6 +364,7 @@ void ParserReset() {
 int RunPlimoNetlistImport() {
   ParserReset();
   if (!netlist::BeginRun(kRun)) return 0;
+  reserveNets();
   parseEntireFile();
   writeHeld();
   if (!netlist::EndRun(kRun)) return 0;
