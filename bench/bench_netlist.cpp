@@ -17,6 +17,9 @@
 // and anything up to 1.15 is taken as linear within the noise of a shared
 // machine. Exits 1
 // when a run fails, leaves no netlist, or takes 3 seconds or more at 4x.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -267,6 +270,30 @@ double timeRuns(const std::string &program, std::vector<std::string> args, const
   return bench::Median(times);
 }
 
+// The median time of writing size bytes to a new file in dir in 64 KB
+// writes and renaming it into place, as the programs write their netlist:
+// the part of a run that no reader of the input can take from.
+double timeWriting(const std::string &dir, uintmax_t size) {
+  const std::vector<char> block(65536, 'x');
+  const std::string temp = dir + "/floor.tmp", done = dir + "/floor.vkn";
+  std::vector<double> times;
+  for (int r = 0; r <= kRuns; ++r) {
+    std::filesystem::remove(done);
+    bench::Clock::time_point t = bench::Clock::now();
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return -1;
+    bool written = true;
+    for (uintmax_t at = 0; at < size && written; at += block.size()) {
+      const size_t n = size_t(std::min<uintmax_t>(block.size(), size - at));
+      written = ::write(fd, block.data(), n) == ssize_t(n);
+    }
+    if (::close(fd) != 0 || !written || std::rename(temp.c_str(), done.c_str()) != 0) return -1;
+    if (r > 0) times.push_back(bench::msSince(t));
+  }
+  std::filesystem::remove(done);
+  return bench::Median(times);
+}
+
 struct Sizes {
   const char *name;
   int comps;
@@ -297,6 +324,13 @@ bool measure(const char *program, const std::string &bin, const std::string &dir
     return false;
   }
   std::printf("bench_netlist: %-12s start-up %.1f ms\n", program, start);
+  // The 4x run's netlist is still there: what writing its bytes alone costs.
+  std::error_code missing;
+  const uintmax_t outSize = std::filesystem::file_size(dir + "/out.vkn", missing);
+  const double writing = missing ? -1 : timeWriting(dir, outSize);
+  if (writing >= 0)
+    std::printf("bench_netlist: %-12s writing its %.1f MB netlist alone %.1f ms (%.2fx cat)\n",
+                program, double(outSize) / 1e6, writing, writing / cat[1]);
   char what[80];
   std::snprintf(what, sizeof what, "%s at 4x beside cat", program);
   target(what, t[1] / cat[1], kRatioTarget, "x");
