@@ -137,7 +137,7 @@ uint64_t upperWord(uint64_t w) {
 void writeUpper(const Text &name) {
   char buf[kv::kTextMax + 1];
   // Whole words of the text, its bytes past the name included: the text's
-  // room holds them, and the name's end is written after.
+  // room holds them, and the writer is told where the name ends.
   static_assert((netlist::kTokenMax + 7) / 8 * 8 <= sizeof name.text);
   for (size_t i = 0; i < name.size; i += 8) {
     uint64_t w;
@@ -145,8 +145,7 @@ void writeUpper(const Text &name) {
     w = upperWord(w);
     std::memcpy(buf + i, &w, 8);
   }
-  buf[name.size] = '\0';
-  tr::WriteName(buf);
+  tr::WriteName(std::string_view(buf, name.size));
 }
 
 // What reading one field of an entry came to.
