@@ -143,7 +143,7 @@ constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
 }
 
 // Hands the frames written so far to the file.
-bool flush(WriteChannel &c) {
+[[gnu::noinline]] bool flush(WriteChannel &c) {
   const size_t n = c.used;
   c.used = 0;
   return n == 0 || std::fwrite(c.buffer.get(), 1, n, c.out.Stream()) == n;
@@ -151,8 +151,8 @@ bool flush(WriteChannel &c) {
 
 // Room for the longest frame behind the frames written, handing the block
 // to the file first when it is full: null when the file refused it (and
-// the channel's error count grows).
-uint8_t *frameRoom(WriteChannel &c) {
+// the channel's error count grows). Every frame written asks for it once.
+[[gnu::always_inline]] inline uint8_t *frameRoom(WriteChannel &c) {
   if (c.used >= kWriteBlock && !flush(c)) {
     ++c.errors;
     return nullptr;
