@@ -24,7 +24,7 @@ const std::string kHead = "( {COMPANY X\n DATE 1}\n";
 
 TEST_F(Plimo, EntriesBecomeComponentsWithTheirPinsAndNets) {
   const Case cases[] = {
-      {"each record as soon as it is read; names upper-cased",
+      {"each record in the order read; names upper-cased",
        kHead + "(1 DIP14 U1 7400\n (1 N1) (2 N2) (7 gnd) (14 VCC))\n"
                "(2 r0805 R1 10k (1 N1) (2 VCC))\n)\n",
        {"comp 1 U1,7400,DIP14", "net 1 N1", "pin 1 1 1", "net 2 N2", "pin 1 2 2", "net 3 GND",

@@ -100,6 +100,7 @@ struct NameIndex {
   std::vector<int> next;
   NameList names;
 
+  // The key of name, for one or more of Find, Add and Prefetch.
   static NameKey Key(std::string_view name);
 
   // The newest entry of this exact name, -1 when none.

@@ -94,10 +94,11 @@ struct Pending {
 // up in a table too large to stay in the cache, and the grammar reads the
 // next pins while the net's slot, fetched when its pin was read, is on its
 // way: the lookups of many pins overlap instead of each waiting in turn.
-// Nothing else depends on when a record is written, but for the error of
-// one net too many, which names the token just read: a pin that could take
-// the last number is written as soon as it is read, and so is every record
-// in debug mode, where the trace tells of each as it is read.
+// Nothing else depends on when a record is written (a run that ends in a
+// fatal error leaves no netlist), but for the error of one net too many,
+// which names the token just read: a pin that could take the last number is
+// written as soon as it is read, and so is every record in debug mode,
+// where the trace tells of each as it is read.
 constexpr size_t kHeldMax = 32;
 
 struct RunState {
