@@ -9,7 +9,11 @@
 // The keys live in one flat table with linear probing, so a key costs no
 // allocation of its own: a key held by one record keeps that record inline,
 // and only a key that several records share has a list of them, kept apart
-// so that the table stays small.
+// so that the table stays small. Those lists lie side by side in one pool,
+// each with room to grow in place: a list that outgrows its room moves to
+// the pool's end, and the pool is laid out afresh once the room left behind
+// outweighs the room in use, so a key that a second record comes to costs
+// no allocation either.
 #pragma once
 
 #ifndef KORVEL_BOARDDB_INTERNAL
@@ -31,23 +35,34 @@ namespace kv {
 
 template <class K> struct FirstIndex {
   // One key and its records: just `one` while many is 0, else every one
-  // of them, ascending, in lists[many - 1].
+  // of them, ascending, in the pool where lists[many - 1] says.
+  // A number key is hashed again wherever its hash is wanted, which costs
+  // less than the room to keep it; a text keeps its hash beside it.
+  static constexpr bool kNumberKey = std::is_integral_v<K>;
+  struct NoHash {
+    NoHash() = default;
+    NoHash(uint32_t) {}
+  };
+  using KeptHash = std::conditional_t<kNumberKey, NoHash, uint32_t>;
   struct Entry {
     K key{};
-    uint32_t hash = 0;
+    [[no_unique_address]] KeptHash hash{};
     uint32_t many = 0;
     int16_t one = 0;
     bool used = false;
   };
+  static_assert(!kNumberKey || sizeof(K) > 4 || sizeof(Entry) <= 12);
 
   void Add(const K &key, int16_t index) {
-    const uint32_t h = hashOf(key);
     if (deferring) {
       if (!pending.empty()) highest = std::max(highest, pending.back().index);
-      pending.push_back({key, h, index});
+      if constexpr (kNumberKey)
+        pending.push_back({key, {}, index});
+      else
+        pending.push_back({key, hashOf(key), index});
       return;
     }
-    insert(key, h, index);
+    insert(key, hashOf(key), index);
   }
 
   // While deferring, Add only notes its key and index; Settle enters them
@@ -79,11 +94,11 @@ private:
     if ((count + 1) * 4 > slots.size() * 3) grow(slots.size() * 2);
     const size_t mask = slots.size() - 1;
     size_t at = size_t(h) & mask;
-    while (slots[at].used && !(slots[at].hash == h && slots[at].key == key))
+    while (slots[at].used && !holds(slots[at], key, h))
       at = (at + 1) & mask;
     Entry &e = slots[at];
     if (!e.used) {
-      e.key = key, e.hash = h, e.used = true, e.one = index;
+      e.key = key, e.hash = KeptHash(h), e.used = true, e.one = index;
       ++count;
       return;
     }
@@ -97,34 +112,49 @@ private:
   [[gnu::noinline]] void addHolder(Entry &e, int16_t index) {
     if (e.many == 0) {
       const int16_t one = e.one;
-      const uint32_t many = newList(); // lists may move, the slots do not
+      const uint32_t many = newList();
+      // Room for a few more from the start.
+      const uint32_t at = allot(kFirstRoom);
+      lists[many - 1] = {at, 2, kFirstRoom};
+      pool[at] = std::min(one, index);
+      pool[at + 1] = std::max(one, index);
       e.many = many;
-      // Room for a few more from the start: the smallest block the heap
-      // hands out holds eight of them anyway.
-      std::vector<int16_t> &v = lists[many - 1];
-      v.clear();
-      v.reserve(8);
-      v.push_back(std::min(one, index));
-      v.push_back(std::max(one, index));
       return;
     }
-    std::vector<int16_t> &v = lists[e.many - 1];
-    if (v.back() < index) {
-      v.push_back(index);
+    List &l = lists[e.many - 1];
+    const int16_t *v = pool.data() + l.at;
+    if (v[l.size - 1] < index) {
+      if (l.size == l.room) moveOut(l);
+      pool[l.at + l.size++] = index;
       return;
     }
-    auto it = std::lower_bound(v.begin(), v.end(), index);
-    if (*it != index) v.insert(it, index);
+    const uint32_t i = uint32_t(std::lower_bound(v, v + l.size, index) - v);
+    if (v[i] == index) return;
+    if (l.size == l.room) moveOut(l);
+    int16_t *w = pool.data() + l.at;
+    std::copy_backward(w + i, w + l.size, w + l.size + 1);
+    w[i] = index;
+    ++l.size;
   }
 
   void settle() {
     std::vector<Pending> all = std::move(pending);
     pending = {};
+    // The hashes of the notes ahead, each made once: the slot of each is
+    // fetched while the ones before it are entered.
     constexpr size_t ahead = 8;
-    for (size_t i = 0; i < all.size(); ++i) {
-      if (i + ahead < all.size() && !slots.empty())
-        __builtin_prefetch(&slots[all[i + ahead].hash & (slots.size() - 1)]);
-      insert(all[i].key, all[i].hash, all[i].index);
+    uint32_t hashes[ahead];
+    const size_t n = all.size();
+    for (size_t i = 0; i < std::min(n, ahead); ++i)
+      hashes[i] = pendingHash(all[i]);
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t h = hashes[i % ahead];
+      if (i + ahead < n) {
+        const uint32_t later = pendingHash(all[i + ahead]);
+        hashes[i % ahead] = later;
+        if (!slots.empty()) __builtin_prefetch(&slots[later & (slots.size() - 1)]);
+      }
+      insert(all[i].key, h, all[i].index);
     }
   }
 
@@ -146,13 +176,15 @@ public:
       if (e.one == index) erase(at);
       return;
     }
-    std::vector<int16_t> &v = lists[e.many - 1];
-    auto it = std::lower_bound(v.begin(), v.end(), index);
-    if (it == v.end() || *it != index) return;
-    v.erase(it);
-    if (v.size() == 1) {
-      e.one = v.front();
-      v = {};
+    List &l = lists[e.many - 1];
+    int16_t *v = pool.data() + l.at;
+    int16_t *it = std::lower_bound(v, v + l.size, index);
+    if (it == v + l.size || *it != index) return;
+    std::copy(it + 1, v + l.size, it);
+    if (--l.size == 1) {
+      e.one = v[0];
+      deadRoom += l.room;
+      l = {};
       freeLists.push_back(e.many);
       e.many = 0;
     }
@@ -208,6 +240,8 @@ public:
     count = 0;
     lists.clear();
     freeLists.clear();
+    pool.clear();
+    deadRoom = 0;
   }
 
   size_t Keys() const {
@@ -232,7 +266,7 @@ private:
   static constexpr size_t npos = size_t(-1);
   struct Pending {
     K key;
-    uint32_t hash;
+    [[no_unique_address]] KeptHash hash;
     int16_t index;
   };
   std::vector<Pending> pending; // Adds not yet entered, in their order
@@ -242,12 +276,21 @@ private:
   int16_t highest = 0;
   std::vector<Entry> slots; // a power of two of them, or none
   size_t count = 0;
-  std::vector<std::vector<int16_t>> lists; // of the keys several records hold
-  std::vector<uint32_t> freeLists;         // lists no key holds, by number
+  // Where a list of the keys several records hold lies in the pool: its
+  // records at pool[at, at + size), with room for room of them.
+  struct List {
+    uint32_t at = 0, size = 0, room = 0;
+  };
+  static constexpr uint32_t kFirstRoom = 8;
+  std::vector<List> lists;         // of the keys several records hold
+  std::vector<uint32_t> freeLists; // lists no key holds, by number
+  std::vector<int16_t> pool;       // every list's records and room
+  size_t deadRoom = 0;             // room in the pool that no list holds
 
   std::span<const int16_t> listOf(const Entry &e) const {
-    return e.many == 0 ? std::span<const int16_t>(&e.one, 1)
-                       : std::span<const int16_t>(lists[e.many - 1]);
+    if (e.many == 0) return std::span<const int16_t>(&e.one, 1);
+    const List &l = lists[e.many - 1];
+    return std::span<const int16_t>(pool.data() + l.at, l.size);
   }
 
   // The number of an empty list for a key that a second record comes to.
@@ -261,6 +304,64 @@ private:
     return uint32_t(lists.size());
   }
 
+  // Room for room records at the pool's end: where it starts. The pool is
+  // laid out afresh first when most of it is room no list holds, so it
+  // stays within twice the room in use.
+  uint32_t allot(uint32_t room) {
+    if (deadRoom >= 4096 && deadRoom * 2 > pool.size()) compact();
+    const size_t at = pool.size();
+    pool.resize(at + room);
+    return uint32_t(at);
+  }
+
+  // A full list l moves to the pool's end with twice its room.
+  void moveOut(List &l) {
+    const uint32_t room = l.room * 2;
+    const uint32_t at = allot(room); // may lay l out afresh: read it after
+    std::copy(pool.begin() + l.at, pool.begin() + l.at + l.size, pool.begin() + at);
+    deadRoom += l.room;
+    l.at = at;
+    l.room = room;
+  }
+
+  // Every list again, side by side, each with its room, in list order.
+  void compact() {
+    std::vector<int16_t> laid;
+    laid.reserve(pool.size() - deadRoom + kFirstRoom);
+    for (List &l : lists) {
+      if (l.room == 0) continue;
+      const uint32_t at = uint32_t(laid.size());
+      laid.insert(laid.end(), pool.begin() + l.at, pool.begin() + l.at + l.size);
+      laid.resize(at + l.room);
+      l.at = at;
+    }
+    pool = std::move(laid);
+    deadRoom = 0;
+  }
+
+  static uint32_t pendingHash(const Pending &p) {
+    if constexpr (kNumberKey)
+      return hashOf(p.key);
+    else
+      return p.hash;
+  }
+
+  // The hash of the key that e holds.
+  static uint32_t hashIn(const Entry &e) {
+    if constexpr (kNumberKey)
+      return hashOf(e.key);
+    else
+      return e.hash;
+  }
+
+  // Whether e holds key, whose hash is h.
+  static bool holds(const Entry &e, const K &key, uint32_t h) {
+    if constexpr (kNumberKey)
+      return e.key == key;
+    else
+      return e.hash == h && e.key == key;
+  }
+
   static uint32_t hashOf(const K &key) {
     if constexpr (std::is_integral_v<K>)
       return uint32_t(HashMix(uint64_t(int64_t(key))));
@@ -272,7 +373,7 @@ private:
     if (count == 0) return npos;
     const size_t mask = slots.size() - 1;
     for (size_t at = size_t(h) & mask; slots[at].used; at = (at + 1) & mask)
-      if (slots[at].hash == h && slots[at].key == key) return at;
+      if (holds(slots[at], key, h)) return at;
     return npos;
   }
 
@@ -282,7 +383,7 @@ private:
     const size_t mask = slots.size() - 1;
     for (Entry &e : old) {
       if (!e.used) continue;
-      size_t at = size_t(e.hash) & mask;
+      size_t at = size_t(hashIn(e)) & mask;
       while (slots[at].used)
         at = (at + 1) & mask;
       slots[at] = std::move(e);
@@ -295,7 +396,7 @@ private:
     const size_t mask = slots.size() - 1;
     size_t hole = at;
     for (size_t next = (hole + 1) & mask; slots[next].used; next = (next + 1) & mask) {
-      const size_t home = size_t(slots[next].hash) & mask;
+      const size_t home = size_t(hashIn(slots[next])) & mask;
       const bool stays =
           hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
       if (stays) continue;

@@ -23,31 +23,8 @@ namespace {
 
 constexpr int NAME_MAX_CHARS = 255;
 
-// 30001 + value for a number-coded string, else 0.
-uint32_t numberCode(std::string_view s) {
-  if (s.empty() || s.size() > 6) return 0;
-  long v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return 0;
-    v = v * 10 + (c - '0');
-  }
-  if (s[0] == '0' && s.size() > 1) return 0;
-  return v <= 30000 ? uint32_t(30001 + v) : 0;
-}
-
-uint32_t packCode(std::string_view s) {
-  uint32_t h = 0;
-  for (size_t i = 0; i < 4; ++i)
-    h = (h << 8) | (i < s.size() ? uint8_t(s[i]) : 0);
-  return h;
-}
-
 // The handle of a string that needs no storage, else 0.
-uint32_t codedHandle(std::string_view s) {
-  if (uint32_t h = numberCode(s)) return h;
-  if (!s.empty() && s.size() <= 4) return packCode(s);
-  return 0;
-}
+uint32_t codedHandle(std::string_view s) { return NameCodedHandle(s); }
 
 // The text of h, in coded for a handle that holds its text itself; fatal
 // for a stored handle the table does not hold.
@@ -194,12 +171,9 @@ std::string_view NameTextIn(const Database &db, uint32_t h, char (&coded)[16]) {
   return handleText(db, h, coded);
 }
 
-uint32_t NameCreateText(std::string_view v) {
-  Database &db = RequireDb(5221303);
-  NameStore &names = db.names;
-  names.built = true;
-  if (v.empty()) return 0;
-  if (uint32_t h = codedHandle(v)) return h;
+uint32_t NameCreateText(std::string_view v) { return NameCreateIn(RequireDb(5221303).names, v); }
+
+uint32_t NameStoreText(NameStore &names, std::string_view v) {
   if (names.slots.empty()) growIndex(names, 64);
   const uint32_t hash = uint32_t(HashText(v));
   const size_t at = slotOf(names, v, hash);

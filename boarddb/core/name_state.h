@@ -39,4 +39,38 @@ struct NameStore {
 void NameInit();  // called by DbInit
 void NameClose(); // when the tables are freed
 
+// The handle of a text that needs no storage: 30001 + its number for the
+// decimal text of 0 to 30000 without leading zeros, its bytes packed from
+// bit 24 down for one to four characters; 0 for any other.
+inline uint32_t NameCodedHandle(std::string_view s) {
+  const size_t n = s.size();
+  if (n == 0 || n > 6) return 0;
+  uint32_t v = 0;
+  bool digits = s[0] != '0' || n == 1;
+  for (size_t i = 0; i < n && digits; ++i) {
+    const uint32_t d = uint32_t(uint8_t(s[i])) - '0';
+    digits = d <= 9;
+    v = v * 10 + d;
+  }
+  if (digits && v <= 30000) return 30001 + v;
+  if (n > 4) return 0;
+  uint32_t h = 0;
+  for (size_t i = 0; i < 4; ++i)
+    h = (h << 8) | (i < n ? uint8_t(s[i]) : 0);
+  return h;
+}
+
+// NameCreateText of a text stored in the table or to be stored there: one
+// that is neither empty nor coded in its handle.
+uint32_t NameStoreText(NameStore &names, std::string_view v);
+
+// NameCreateText in the name table of a board that a caller of many
+// names holds: a coded text costs no call.
+inline uint32_t NameCreateIn(NameStore &names, std::string_view v) {
+  names.built = true;
+  if (v.empty()) return 0;
+  if (const uint32_t h = NameCodedHandle(v)) return h;
+  return NameStoreText(names, v);
+}
+
 } // namespace kv

@@ -16,6 +16,7 @@
 #include "boarddb/core/db.h"
 #include "boarddb/core/first_index.h"
 #include "boarddb/core/name.h"
+#include "boarddb/core/name_state.h"
 #include "boarddb/files/boardfile.h"
 #include "boarddb/files/recfile.h"
 #include "boarddb/geometry/textstroke.h"
@@ -529,12 +530,13 @@ void deferIndexes(Database &db, bool on) {
 // a board whose name table takes them (its tables exist): taken in runs,
 // where the channel holds them.
 void readNameRuns(LoadState &s) {
+  NameStore &names = CurrentDb()->names;
   for (;;) {
     const size_t n = DbReadNameRun(s.run, LoadState::kRun);
     // As readName, for a board whose tables exist.
     for (size_t i = 0; i < n; ++i) {
       checkName(s, s.run[i].length);
-      s.pending.push_back(NameCreateText(s.run[i].text));
+      s.pending.push_back(NameCreateIn(names, s.run[i].text));
     }
     if (n < LoadState::kRun) return;
   }

@@ -25,6 +25,9 @@ namespace {
 constexpr size_t kBlock = 1 << 18, kWriteBlock = 1 << 16;
 constexpr size_t kWriteRoom = kWriteBlock + 4 + RECORD_MAX_SIZE;
 static_assert(kBlock >= 4 + RECORD_MAX_SIZE);
+// Bytes behind the read block that a look at a short text as one word may
+// read: they are never the file's.
+constexpr size_t kReadSlack = 8;
 
 // The bytes read from the file and not yet taken lie at buffer[at, end).
 struct ReadChannel {
@@ -140,6 +143,18 @@ constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
 // read costs no call of it.
 [[gnu::always_inline]] inline void keepAhead(ReadChannel &c) {
   if (c.scan < c.at + kAhead / 2) lookAhead(c);
+}
+
+// Whether the len bytes at data hold one NUL, their last: a name's text.
+// Most names are short: their text is looked at as one word, the bytes
+// behind it set, which the read buffer's slack lets it read.
+[[gnu::always_inline]] inline bool endsAtItsOnlyNul(const uint8_t *data, size_t len) {
+  if (data[len - 1] != 0) return false;
+  const size_t text = len - 1;
+  if (text >= 8) return std::memchr(data, 0, text) == nullptr;
+  const uint64_t w = codec::GetU64(data) | (~uint64_t(0) << (8 * text));
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  return ((w - ones) & ~w & highs) == 0;
 }
 
 // Hands the frames written so far to the file.
@@ -342,7 +357,7 @@ size_t DbReadNameRun(NameRecord *out, size_t room) {
         len > c.end - at - 4)
       break;
     const uint8_t *data = frame + 4;
-    if (std::memchr(data, 0, len) != data + len - 1) break;
+    if (!endsAtItsOnlyNul(data, len)) break;
     out[n] = {std::string_view(reinterpret_cast<const char *>(data), len - 1u), len};
     at += 4 + size_t(len);
   }
@@ -491,7 +506,7 @@ int16_t DbOpenFile(const char *name, const char *mode) {
       g_read.errors = 1;
       return 0;
     }
-    if (!g_read.buffer) g_read.buffer.reset(new uint8_t[kBlock]);
+    if (!g_read.buffer) g_read.buffer.reset(new uint8_t[kBlock + kReadSlack]());
     g_read.at = g_read.end = g_read.scan = 0;
     g_read.drained = false;
     g_read.file = f;

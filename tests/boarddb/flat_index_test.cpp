@@ -156,6 +156,40 @@ TEST(FlatIndex, RemovingKeysKeepsTheOthersFound) {
   EXPECT_EQ(index.Keys(), 2500u);
 }
 
+// Lists that outgrow their room many times over, shrink to one record and
+// grow again move about the index's pool and are laid out afresh with it:
+// every key keeps exactly its records, in order, through it all.
+TEST(FlatIndex, ListsKeepTheirRecordsWhileThePoolIsLaidOutAfresh) {
+  kv::FirstIndex<int16_t> index;
+  std::map<int16_t, std::set<int16_t>> model;
+  constexpr int16_t kKeys = 2000;
+  auto check = [&](const char *when) {
+    for (int16_t k = 0; k < kKeys; ++k) {
+      const std::set<int16_t> &want = model[k];
+      const auto got = index.Of(k);
+      ASSERT_TRUE(std::equal(got.begin(), got.end(), want.begin(), want.end())) << when << k;
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    // Descending indexes go in at the front of each list.
+    for (int16_t n = 1; n <= 40; ++n)
+      for (int16_t k = 0; k < kKeys; ++k) {
+        const int16_t i = int16_t(k % 2 ? n : 41 - n);
+        index.Add(k, i);
+        model[k].insert(i);
+      }
+    check("grown ");
+    for (int16_t k = 0; k < kKeys; ++k)
+      for (int16_t n = 1; n <= 40; ++n)
+        if ((n + k + round) % 40 != 0) {
+          index.Remove(k, n);
+          model[k].erase(n);
+        }
+    check("shrunk ");
+    ASSERT_EQ(index.Keys(), size_t(kKeys));
+  }
+}
+
 using NameTable = Board;
 
 // Names that differ only at their start, as a netlist's generated names

@@ -802,6 +802,33 @@ TEST_F(RecordFile, NameRunsReadEachNameAsDbReadWould) {
   }
 }
 
+// A run takes a name whose one NUL is its last byte, whatever its other
+// bytes are, and stops before one with a NUL anywhere else: for texts
+// short and long, with the NUL at each of their places.
+TEST_F(RecordFile, NameRunsStopAtANulInsideANameWhereverItLies) {
+  for (size_t len = 0; len <= 12; ++len) {
+    std::string text;
+    for (size_t i = 0; i < len; ++i)
+      text += "\x01\x80\xffZ"[i % 4];
+    for (size_t nul = 0; nul <= len; ++nul) {
+      SCOPED_TRACE("length " + std::to_string(len) + ", NUL at " + std::to_string(nul));
+      std::string bytes = text + '\0';
+      bytes[nul] = 0;
+      File f;
+      f.header().name("A").frame(KIND_NAME, bytes).header(KIND_EOF);
+      openPastHeader(f);
+      kv::NameRecord run[8];
+      const bool good = nul == len;
+      ASSERT_EQ(kv::DbReadNameRun(run, 8), good ? 2u : 1u);
+      EXPECT_EQ(run[0].text, "A");
+      if (good) EXPECT_EQ(run[1].text, text);
+      int16_t kind;
+      EXPECT_EQ(next(kind), good ? 44 : 21160);
+      DbCloseFile("r");
+    }
+  }
+}
+
 // Names read in runs of a few, and by DbRead where a run stops, come in
 // the order written, whole, wherever they lie across the channel's blocks.
 TEST_F(RecordFile, NameRunsAcrossTheChannelsBlocksReadEveryName) {
