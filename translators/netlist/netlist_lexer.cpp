@@ -1,6 +1,7 @@
 // The netlist extractors' token reader and error lines.
 #include "translators/netlist/netlist_lexer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -454,6 +455,86 @@ void TakeFieldLine(size_t n, const FieldLine &line) {
   in.ch = c;
   src.pos = line.next + 1;
   src.lineFeeds += line.lineFeeds + (c == '\n');
+}
+
+namespace {
+
+// The reader's steps over the buffer alone, for a look ahead that takes
+// nothing: the current character and where the next lies, a step only where
+// the source's inline step would hand the byte out as it is.
+struct Ahead {
+  const unsigned char *p, *end;
+  int ch;
+
+  bool step() {
+    if (p == end || *p == '\r' || *p == tr::kCtrlZ) return false;
+    ch = *p++;
+    return true;
+  }
+  bool skipBlanks() {
+    while (ch <= ' ')
+      if (!step()) return false;
+    return true;
+  }
+  // A run as fastToken reads it, from the current character on, into run:
+  // false where fastToken would leave the token to the careful reader, or
+  // where the character after it would not come by a plain step.
+  bool takeRun(std::string_view &run) {
+    const unsigned char *const first = p - 1;
+    if (g_class[ch] & kPunct) return false;
+    const unsigned char *const last = size_t(end - p) > kTokenMax - 1 ? p + (kTokenMax - 1) : end;
+    const unsigned char *q = p;
+    while (q != last && !g_runStops[*q])
+      ++q;
+    if (q == end) return false;
+    const int next = *q;
+    if (!(g_class[next] & kEnder)) return false;
+    run = {reinterpret_cast<const char *>(first), size_t(q - first)};
+    p = q + 1;
+    if (next == ',' || next == '\n') return step();
+    ch = next;
+    return true;
+  }
+};
+
+} // namespace
+
+bool ScanPairList(char notFirst, PairList &pair) {
+  Input &in = In();
+  const tr::TextSource &src = in.source;
+  if (src.eof || !src.pushed.empty() || src.pos == 0) return false;
+  if (g_dialect->trace && kv::DebugLines()) return false;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  Ahead a{base + src.pos, base + src.end, in.ch};
+  // A run's text is taken from the buffer, so its first character must be
+  // the one before the next: a blank before it makes it so, and the current
+  // character was taken from there unless the source handed it out another
+  // way.
+  if (a.ch > ' ' && a.p[-1] != a.ch) return false;
+  if (!a.skipBlanks() || !a.takeRun(pair.first)) return false;
+  if (!a.skipBlanks() || !a.takeRun(pair.second) || pair.second[0] == notFirst) return false;
+  if (!a.skipBlanks() || a.ch != ')') return false;
+  // What the source hands out after the ")" is the common step's to take
+  // unless a plain "(" follows.
+  const unsigned char *close = a.p;
+  pair.opensNext = a.step() && a.skipBlanks() && a.ch == '(';
+  if (pair.opensNext) close = a.p;
+  pair.next = size_t(close - base);
+  pair.lineFeeds = uint32_t(std::count(base + src.pos, close, '\n'));
+  return true;
+}
+
+void TakePairList(const PairList &pair) {
+  Input &in = In();
+  tr::TextSource &src = in.source;
+  g_tok.text[0] = pair.opensNext ? '(' : ')';
+  g_tok.text[1] = '\0';
+  g_tok.size = 1;
+  g_tok.kind = kTokPunct;
+  g_tok.value = 0;
+  src.lineFeeds += pair.lineFeeds;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  takeNext(in, base + pair.next, base);
 }
 
 void UseDialect(const Dialect &dialect) {

@@ -132,6 +132,31 @@ void TakeFieldLine(size_t n, const FieldLine &line);
 // otherwise, and in debug tracing.
 bool TakeListRest();
 
+// A two-field list, "(" first second ")", read up to its "(" (the current
+// token), looked at in the source's buffer before it is taken, so that a
+// grammar takes it whole when reading its tokens one by one would read two
+// plain runs and a ")" and report nothing: each run fits a token, holds no
+// NUL, and, with the blanks around it, lies in the buffer without a carriage
+// return or Ctrl-Z; the second does not start with notFirst. When a "("
+// follows the ")" as plainly, it is taken too, so that a grammar reads a
+// run of such lists a step each. Anything else, and every token in debug
+// tracing, is left to GetToken.
+struct PairList {
+  std::string_view first, second; // in the source's buffer: valid until the next read
+  bool opensNext = false;         // a "(" follows the ")": it is taken too
+  // The reader's: where the source goes on and the line feeds on the way.
+  size_t next = 0;
+  uint32_t lineFeeds = 0;
+};
+// Looks at the list's rest from the current character on: true when it is
+// a plain pair as above. Takes nothing.
+bool ScanPairList(char notFirst, PairList &pair);
+// Takes the list ScanPairList found, nothing read since: the reader is left
+// as the GetToken calls through the ")" (and the "(") would leave it, that
+// ")" or "(" the current token. Nothing is reported. The texts of the
+// fields may be gone: the next character may be read into the buffer.
+void TakePairList(const PairList &pair);
+
 // Reports text on the next two error status lines and in the log: the
 // dialect's first line with text, then "Error on line N near TOKEN". 0.
 int NetlistError(const char *text);

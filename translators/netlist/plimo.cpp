@@ -78,6 +78,18 @@ struct Text {
       std::memcpy(text, Tok().text, Tok().size + 1);
     size = Tok().size;
   }
+  // A run in the source's buffer, whose slack makes a short one readable
+  // in the same fixed copy.
+  void take(std::string_view run) {
+    constexpr size_t kShort = 16;
+    static_assert(kShort <= tr::kReadSlack);
+    if (run.size() < kShort)
+      std::memcpy(text, run.data(), kShort);
+    else
+      std::memcpy(text, run.data(), run.size());
+    text[run.size()] = '\0';
+    size = run.size();
+  }
 };
 
 // A record read and not yet written: a component, with the fields of its
@@ -273,6 +285,24 @@ Field pinPair() {
   return f;
 }
 
+// A plain pair "(" pin net ")" taken whole from the source's buffer as
+// pinPair would read it, with the ")" (and a "(" after it) read: true then.
+// False, with nothing read, for any other pair, and near the most nets,
+// where a pin is written as its net is read.
+bool takePlainPair(netlist::PairList &pair) {
+  if (g.netCount + g.heldPins + 1 >= tr::kNumberMax) return false;
+  Pending &p = nextPending();
+  if (!netlist::ScanPairList('?', pair)) return false;
+  p.field[0].take(pair.first);
+  p.field[1].take(pair.second);
+  netlist::TakePairList(pair);
+  p.kind = Pending::Kind::Pin;
+  p.comp = g.compCount;
+  p.net = netlist::NameIndex::Key(p.field[1].view());
+  keep(p);
+  return true;
+}
+
 int NetFindCreate(const Pending &pin) {
   const int e = g.netNames.Find(pin.net);
   if (e >= 0) return e + 1;
@@ -310,9 +340,16 @@ void parseOneComp() {
   keep(c);
   int depth = 1;
   if (!held) GetToken(kTokAny);
+  netlist::PairList pair;
   while (depth > 0 && !atEnd()) {
     bool keep = false;
     if (TokIs("(")) {
+      if (takePlainPair(pair)) {
+        // Its ")" is read: the current token is that ")" or the "(" after it.
+        if (pair.opensNext) continue;
+        ++depth;
+        continue;
+      }
       ++depth;
       Field f = pinPair();
       if (f == Field::End) return;
