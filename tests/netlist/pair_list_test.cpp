@@ -125,4 +125,55 @@ TEST_F(PairList, APlainPairIsTakenAsItsTokensWouldBe) {
   }
 }
 
+TEST_F(PairList, APlainHeaderIsTakenWithItsFirstPinsStart) {
+  struct Case {
+    const char *name;
+    std::string text; // "(", then the header and the first pin's "("
+    bool taken;
+  } cases[] = {
+      {"a header on its line", "(1 DIP14 U1 7400\n  (1 A))", true},
+      {"fields parted by commas and line ends", "(1,DIP14\nU1 7400,(1 A))", true},
+      {"blanks before the first field", "( \t1 DIP14 U1 7400 (1 A))", true},
+      {"fields of eighty characters",
+       "(" + std::string(80, 'I') + " F R " + std::string(80, 'V') + " (", true},
+      {"a header that ends the read buffer", kNearEdge.substr(3) + "(1 F R V(", true},
+      {"a missing value", "(1 DIP14 U1 (1 A))", false},
+      {"no pins", "(1 DIP14 U1 7400)\n(", false},
+      {"a fifth field", "(1 DIP14 U1 7400 X (1 A))", false},
+      {"punctuation for a field", "(1 DIP14 & 7400 (1 A))", false},
+      {"a field of eighty-one characters", "(1 DIP14 U1 " + std::string(81, 'V') + " (1 A))",
+       false},
+      {"a NUL in a field", std::string("(1 DIP14 U\0 7400 (1 A))", 24), false},
+      {"a carriage return line end", "(1 DIP14 U1 7400\r\n(1 A))", false},
+      {"Ctrl-Z in the header", "(1 DIP14 U1\x1a 7400 (1 A))", false},
+      {"the end of the file in the header", "(1 DIP14 U1 7400", false},
+      {"a header across the read buffer's end", kNearEdge + "(1 DIP14 U1 7400 (1 A))", false},
+  };
+  for (const auto &c : cases) {
+    open(c.text);
+    std::string fields;
+    for (int i = 0; i < 4; ++i) {
+      GetToken(netlist::kTokAny);
+      fields += std::string(Tok().text) + "|";
+    }
+    GetToken(netlist::kTokAny);
+    const State byTokens = state();
+    const std::string afterTokens = rest();
+    open(c.text);
+    const State before = state();
+    netlist::HeadList head;
+    ASSERT_EQ(netlist::ScanHeadList(4, head), c.taken) << c.name;
+    EXPECT_EQ(state(), before) << c.name << ": nothing is taken by the look";
+    if (!c.taken) continue;
+    std::string taken;
+    for (std::string_view f : head.fields)
+      taken += std::string(f) + "|";
+    EXPECT_EQ(taken, fields) << c.name;
+    netlist::TakeHeadList(head);
+    EXPECT_EQ(state(), byTokens) << c.name;
+    EXPECT_EQ(rest(), afterTokens) << c.name;
+    EXPECT_EQ(frame::StatusText(11), "") << c.name << ": nothing reported";
+  }
+}
+
 } // namespace

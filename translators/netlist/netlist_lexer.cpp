@@ -1,7 +1,6 @@
 // The netlist extractors' token reader and error lines.
 #include "translators/netlist/netlist_lexer.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -465,10 +464,12 @@ namespace {
 struct Ahead {
   const unsigned char *p, *end;
   int ch;
+  uint32_t lineFeeds = 0; // those handed out since the current character
 
   bool step() {
     if (p == end || *p == '\r' || *p == tr::kCtrlZ) return false;
     ch = *p++;
+    lineFeeds += ch == '\n';
     return true;
   }
   bool skipBlanks() {
@@ -491,51 +492,81 @@ struct Ahead {
     if (!(g_class[next] & kEnder)) return false;
     run = {reinterpret_cast<const char *>(first), size_t(q - first)};
     p = q + 1;
+    lineFeeds += next == '\n';
     if (next == ',' || next == '\n') return step();
     ch = next;
     return true;
   }
 };
 
-} // namespace
-
-bool ScanPairList(char notFirst, PairList &pair) {
+// The look ahead from the current character, when the source's buffer holds
+// it as it is: false in debug tracing, where every token is told, and where
+// characters were taken back or the text has ended.
+[[gnu::always_inline]] inline bool startAhead(Ahead &a) {
   Input &in = In();
   const tr::TextSource &src = in.source;
   if (src.eof || !src.pushed.empty() || src.pos == 0) return false;
   if (g_dialect->trace && kv::DebugLines()) return false;
   const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
-  Ahead a{base + src.pos, base + src.end, in.ch};
+  a = Ahead{base + src.pos, base + src.end, in.ch};
   // A run's text is taken from the buffer, so its first character must be
   // the one before the next: a blank before it makes it so, and the current
   // character was taken from there unless the source handed it out another
   // way.
-  if (a.ch > ' ' && a.p[-1] != a.ch) return false;
+  return a.ch <= ' ' || a.p[-1] == a.ch;
+}
+
+// The punctuation character at next - 1 becomes the current token, as
+// GetToken reads it, after the line feeds on the way.
+[[gnu::always_inline]] inline void takePunctBefore(size_t next, uint32_t lineFeeds) {
+  Input &in = In();
+  tr::TextSource &src = in.source;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  g_tok.text[0] = char(base[next - 1]);
+  g_tok.text[1] = '\0';
+  g_tok.size = 1;
+  g_tok.kind = kTokPunct;
+  g_tok.value = 0;
+  src.lineFeeds += lineFeeds;
+  takeNext(in, base + next, base);
+}
+
+} // namespace
+
+bool ScanPairList(char notFirst, PairList &pair) {
+  Ahead a;
+  if (!startAhead(a)) return false;
+  const unsigned char *const base =
+      reinterpret_cast<const unsigned char *>(In().source.buffer.data());
   if (!a.skipBlanks() || !a.takeRun(pair.first)) return false;
   if (!a.skipBlanks() || !a.takeRun(pair.second) || pair.second[0] == notFirst) return false;
   if (!a.skipBlanks() || a.ch != ')') return false;
   // What the source hands out after the ")" is the common step's to take
   // unless a plain "(" follows.
-  const unsigned char *close = a.p;
+  pair.next = size_t(a.p - base);
+  pair.lineFeeds = a.lineFeeds;
   pair.opensNext = a.step() && a.skipBlanks() && a.ch == '(';
-  if (pair.opensNext) close = a.p;
-  pair.next = size_t(close - base);
-  pair.lineFeeds = uint32_t(std::count(base + src.pos, close, '\n'));
+  if (pair.opensNext) {
+    pair.next = size_t(a.p - base);
+    pair.lineFeeds = a.lineFeeds;
+  }
   return true;
 }
 
-void TakePairList(const PairList &pair) {
-  Input &in = In();
-  tr::TextSource &src = in.source;
-  g_tok.text[0] = pair.opensNext ? '(' : ')';
-  g_tok.text[1] = '\0';
-  g_tok.size = 1;
-  g_tok.kind = kTokPunct;
-  g_tok.value = 0;
-  src.lineFeeds += pair.lineFeeds;
-  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
-  takeNext(in, base + pair.next, base);
+void TakePairList(const PairList &pair) { takePunctBefore(pair.next, pair.lineFeeds); }
+
+bool ScanHeadList(size_t n, HeadList &head) {
+  Ahead a;
+  if (n == 0 || n > kHeadMax || !startAhead(a)) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (!a.skipBlanks() || !a.takeRun(head.fields[i])) return false;
+  if (!a.skipBlanks() || a.ch != '(') return false;
+  head.next = size_t(a.p - reinterpret_cast<const unsigned char *>(In().source.buffer.data()));
+  head.lineFeeds = a.lineFeeds;
+  return true;
 }
+
+void TakeHeadList(const HeadList &head) { takePunctBefore(head.next, head.lineFeeds); }
 
 void UseDialect(const Dialect &dialect) {
   g_dialect = &dialect;

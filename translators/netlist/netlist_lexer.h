@@ -157,6 +157,20 @@ bool ScanPairList(char notFirst, PairList &pair);
 // fields may be gone: the next character may be read into the buffer.
 void TakePairList(const PairList &pair);
 
+// The head of a list: n plain runs (at most kHeadMax) after its "(" (the
+// current token) and the "(" of the first list inside it, looked at and
+// taken as ScanPairList and TakePairList look at and take a pair: the runs
+// as plain as a pair's, the "(" after blanks alone.
+inline constexpr size_t kHeadMax = 4;
+struct HeadList {
+  std::string_view fields[kHeadMax]; // in the source's buffer: valid until the next read
+  size_t next = 0;
+  uint32_t lineFeeds = 0;
+};
+bool ScanHeadList(size_t n, HeadList &head);
+// The reader is left as the GetToken calls through the "(" would leave it.
+void TakeHeadList(const HeadList &head);
+
 // Reports text on the next two error status lines and in the log: the
 // dialect's first line with text, then "Error on line N near TOKEN". 0.
 int NetlistError(const char *text);

@@ -333,13 +333,23 @@ void parseOneComp() {
   for (Text &field : c.field)
     field.clear();
   bool held = false;
-  if (!readHeader(c.field, held)) return;
+  // A plain header is taken whole with the "(" of the first pin, but for
+  // the component one too many, which is said where its value is read.
+  netlist::HeadList head;
+  const bool whole = g.compCount < tr::kNumberMax && netlist::ScanHeadList(4, head);
+  if (whole) {
+    for (size_t i = 0; i < 3; ++i)
+      c.field[i].take(head.fields[i + 1]);
+    netlist::TakeHeadList(head);
+  } else if (!readHeader(c.field, held)) {
+    return;
+  }
   c.kind = Pending::Kind::Component;
   // Numbered as read: one too many is said where it is read.
   c.comp = netlist::NextCompNumber(g.compCount);
   keep(c);
   int depth = 1;
-  if (!held) GetToken(kTokAny);
+  if (!held && !whole) GetToken(kTokAny);
   netlist::PairList pair;
   while (depth > 0 && !atEnd()) {
     bool keep = false;
