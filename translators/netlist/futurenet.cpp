@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "boarddb/services/args.h"
 #include "boarddb/services/lang.h"
@@ -105,22 +106,61 @@ void symPin(const std::string &part, int32_t &pinCounter, int &symbol) {
     symbol = FindSymPin(part.c_str(), Tok().text, int(pinCounter), true);
 }
 
+// What a symbol's DATA entries define.
+struct Symbol {
+  std::string refdes, part;
+  int32_t pinCounter = 0;
+  int symbol = 0;
+};
+
+// A DATA entry whose code is read, its value the current token.
+void symValue(Symbol &sym, int32_t code) {
+  if (code == 2)
+    sym.refdes = netlist::FieldText();
+  else if (code == 3)
+    sym.part = netlist::FieldText();
+  else if (code == 4 || code == 6 || code == 7 || (code & 0xff) == 0)
+    ; // read and ignored
+  else
+    symPin(sym.part, sym.pinCounter, sym.symbol);
+}
+
+// Whether a DATA entry's code and value, read as fields, are taken by the
+// reader without a word: the code a number, the value of code 2 a name.
+bool plainData(const netlist::Field &code, const netlist::Field &value) {
+  return code.kind() == kTokNumber && (code.value() != 2 || value.kind() == kTokName);
+}
+
 // One DATA entry of a SYM list, entered on "DATA". Leaves its value (or
 // the list's end) as the current token.
-void symData(std::string &refdes, std::string &part, int32_t &pinCounter, int &symbol) {
+void symData(Symbol &sym) {
+  netlist::FieldLine line;
+  if (netlist::ScanFieldLine(2, line) && plainData(line.fields[0], line.fields[1])) {
+    const int32_t code = line.fields[0].value();
+    netlist::TakeFieldLine(2, line);
+    symValue(sym, code);
+    return;
+  }
   GetToken(kTokNumber);
   if (atListEnd()) return;
   int32_t code = Tok().kind == kTokNumber ? Tok().value : 0;
   GetToken(code == 2 ? kTokName : kTokAny);
   if (atListEnd()) return;
-  if (code == 2)
-    refdes = netlist::FieldText();
-  else if (code == 3)
-    part = netlist::FieldText();
-  else if (code == 4 || code == 6 || code == 7 || (code & 0xff) == 0)
-    ; // read and ignored
-  else
-    symPin(part, pinCounter, symbol);
+  symValue(sym, code);
+}
+
+// The next DATA entry taken whole, as the token after a value and symData
+// would read it: false, with nothing read, unless it lies plain in the
+// buffer. Its value may not be "DATA", which would start the next entry.
+bool takeDataLine(Symbol &sym) {
+  netlist::FieldLine line;
+  if (!netlist::ScanFieldLine(3, line)) return false;
+  const netlist::Field *f = line.fields;
+  if (f[0].text != "DATA" || !plainData(f[1], f[2]) || f[2].text == "DATA") return false;
+  const int32_t code = f[1].value();
+  netlist::TakeFieldLine(3, line);
+  symValue(sym, code);
+  return true;
 }
 
 void defineComponent(const std::string &refdes, const std::string &part, int symbol) {
@@ -146,10 +186,27 @@ void defineComponent(const std::string &refdes, const std::string &part, int sym
     OutFormat("Comp  %d %s part %s", ComponentCount(), refdes.c_str(), part.c_str());
 }
 
-void undefinedComponent(const char *name) {
+void undefinedComponent(std::string_view name) {
   char text[512];
-  std::snprintf(text, sizeof text, "Warning: Component \"%s\" in SIG section not defined.", name);
+  std::snprintf(text, sizeof text, "Warning: Component \"%.*s\" in SIG section not defined.",
+                int(name.size()), name.data());
   NetlistCountError(text);
+}
+
+// The pin field, the current token, of a PIN entry of component comp, which
+// is in the file: written unless the merged component has it already.
+void pinOfComponent(std::string_view comp, const CompPins &found) {
+  const int number = found.number;
+  if (!(Tok().kind & kTokField)) return; // an empty pin field: reported by the reader
+  int32_t pin = Tok().kind == kTokNumber ? Tok().value : SymPinNumber(found.symbol, Tok().text);
+  bool byName = Tok().kind == netlist::kTokName;
+  if (GatePinAdd(number, pin, byName ? Tok().text : nullptr)) {
+    tr::WriteName(Tok().text);
+    tr::WritePinRef(number, g.netCount);
+    if (kv::DebugLines())
+      OutFormat("comp %.*s(%d) pin %d net %d", int(comp.size()), comp.data(), number, int(pin),
+                g.netCount);
+  }
 }
 
 // Reads the next field of an entry: false when the list ends there.
@@ -161,27 +218,46 @@ bool nextField(int mask) {
 // One PIN entry of a SIG list, entered on "PIN": two ignored fields, the
 // component, one ignored field, the pin. A list that ends inside the entry
 // ends the entry; false then.
+// A PIN entry of component comp taken whole, its pin field the current
+// token. The component's text stays in the buffer: nothing is read until
+// the next entry.
+void wholePinEntry(std::string_view comp) {
+  const CompPins found = CompPinsOf(comp);
+  if (found.number != 0 && found.number <= g.writtenCount)
+    pinOfComponent(comp, found);
+  else
+    undefinedComponent(comp);
+}
+
 bool sigPin() {
+  netlist::FieldLine line;
+  if (netlist::ScanFieldLine(5, line) && line.fields[2].kind() == kTokName) {
+    netlist::TakeFieldLine(5, line);
+    wholePinEntry(line.fields[2].text);
+    return true;
+  }
   if (!nextField(kTokAny) || !nextField(kTokAny) || !nextField(kTokName)) return false;
   std::string comp = netlist::FieldText();
-  const CompPins found = CompPinsOf(comp.c_str());
-  const int number = found.number;
+  const CompPins found = CompPinsOf(comp);
   // Only components in the file can take pins: an undefined one, or one
   // defined after the components were written, leaves the pin out. It is
   // reported as soon as its name is read, before the fields after it.
-  bool inFile = number != 0 && number <= g.writtenCount;
-  if (!inFile) undefinedComponent(comp.c_str());
+  const bool inFile = found.number != 0 && found.number <= g.writtenCount;
+  if (!inFile) undefinedComponent(comp);
   if (!nextField(kTokAny) || !nextField(kTokField)) return false;
-  if (!inFile) return true;
-  if (!(Tok().kind & kTokField)) return true; // an empty pin field: reported by the reader
-  int32_t pin = Tok().kind == kTokNumber ? Tok().value : SymPinNumber(found.symbol, Tok().text);
-  bool byName = Tok().kind == netlist::kTokName;
-  if (GatePinAdd(number, pin, byName ? Tok().text : nullptr)) {
-    tr::WriteName(Tok().text);
-    tr::WritePinRef(number, g.netCount);
-    if (kv::DebugLines())
-      OutFormat("comp %s(%d) pin %d net %d", comp.c_str(), number, int(pin), g.netCount);
-  }
+  if (inFile) pinOfComponent(comp, found);
+  return true;
+}
+
+// The next PIN entry taken whole, as the token after a pin and sigPin would
+// read it: false, with nothing read, unless it lies plain in the buffer.
+bool takePinLine() {
+  netlist::FieldLine line;
+  if (!netlist::ScanFieldLine(6, line)) return false;
+  const netlist::Field *f = line.fields;
+  if (f[0].text != "PIN" || f[3].kind() != kTokName) return false;
+  netlist::TakeFieldLine(6, line);
+  wholePinEntry(f[3].text);
   return true;
 }
 
@@ -210,6 +286,7 @@ void sigHeadField(std::string &name, netlist::TextFormat atEnd) {
 }
 
 void SkipList() {
+  if (netlist::TakeListRest()) return;
   int depth = 1;
   while (depth > 0) {
     GetToken(kTokAny);
@@ -226,18 +303,20 @@ void parseSym() {
   do
     nextSkippingLists();
   while (!TokIs("DATA") && !atListEnd());
-  std::string refdes, part;
-  int32_t pinCounter = 0;
-  int symbol = 0;
+  Symbol sym;
   while (!atListEnd()) {
     if (TokIs("DATA")) {
-      symData(refdes, part, pinCounter, symbol);
+      symData(sym);
       if (atListEnd()) break;
     }
     skipNestedLists();
-    if (!TokIs("DATA") && !atListEnd()) nextSkippingLists();
+    if (!TokIs("DATA") && !atListEnd()) {
+      while (takeDataLine(sym)) {
+      }
+      nextSkippingLists();
+    }
   }
-  defineComponent(refdes, part, symbol);
+  defineComponent(sym.refdes, sym.part, sym.symbol);
 }
 
 void parseSig() {
@@ -255,6 +334,8 @@ void parseSig() {
   }
   while (!atListEnd()) {
     if (TokIs("PIN") && !sigPin()) continue;
+    while (takePinLine()) {
+    }
     nextSkippingLists();
   }
 }

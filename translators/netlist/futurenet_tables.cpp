@@ -7,8 +7,10 @@
 // name or number.
 #include "translators/netlist/futurenet_tables.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -125,10 +127,12 @@ private:
   }
 };
 
+// A component entry's number (the component it is written as) and part
+// entry of its pin names (0 none) are kept apart from the rest of it, in
+// CompPins by entry: every pin of a large netlist looks them up, and the
+// small records of all the entries stay in the cache together.
 struct CompEntry {
-  int number = 0; // the component it is written as
   std::string part;
-  int symbol = 0;        // part entry of its pin names, 0 none
   bool reported = false; // its own renaming has been reported
 };
 
@@ -143,8 +147,9 @@ struct SymEntry {
 };
 
 struct Tables {
-  netlist::NameIndex compNames; // entry e is comps[e]
+  netlist::NameIndex compNames; // entry e is comps[e] and ids[e]
   std::vector<CompEntry> comps;
+  std::vector<CompPins> ids;
   int compCount = 0;
   // The first entry of every base name and part that can take gates, by
   // gateKey.
@@ -152,6 +157,9 @@ struct Tables {
   std::vector<GateEntry> gates;
   KeyTable gateByBase;
   std::vector<int> gateByNumber; // the first gate entry of a number, -1 none
+  // Whether a number has a gate entry, a bit a number: every pin asks, and
+  // most components have none; the bits of them all stay in the cache.
+  std::vector<bool> merged;
   // Pins written for a merged component: by gate entry and name (pinKey),
   // and by gate entry and number.
   KeyTable namedPins;
@@ -167,7 +175,7 @@ Tables g;
 
 // The gate entry of component number, -1 when it has none.
 int gateOfNumber(int number) {
-  if (number < 0 || size_t(number) >= g.gateByNumber.size()) return -1;
+  if (number < 0 || size_t(number) >= g.merged.size() || !g.merged[size_t(number)]) return -1;
   return g.gateByNumber[size_t(number)];
 }
 
@@ -194,9 +202,22 @@ std::string_view gateKey(std::string_view name, std::string_view part) {
   return g.key;
 }
 
+// "Comp FROM renamed to TO" in text, cut to fit as a format into it would
+// be: the log line of every merged gate, joined without a format's cost.
+void renamingLine(char (&text)[512], const char *from, const char *to) {
+  size_t used = 0;
+  for (std::string_view part : {std::string_view("Comp "), std::string_view(from),
+                                std::string_view(" renamed to "), std::string_view(to)}) {
+    const size_t n = std::min(part.size(), sizeof text - 1 - used);
+    std::memcpy(text + used, part.data(), n);
+    used += n;
+  }
+  text[used] = '\0';
+}
+
 void reportRenaming(uint16_t line, const std::string &from, const std::string &to, bool first) {
   char text[512];
-  std::snprintf(text, sizeof text, "Comp %s renamed to %s", from.c_str(), to.c_str());
+  renamingLine(text, from.c_str(), to.c_str());
   LogStr(text);
   if (first)
     kv::MsgFormat<10241>(text, sizeof text, from.c_str(), to.c_str());
@@ -205,7 +226,7 @@ void reportRenaming(uint16_t line, const std::string &from, const std::string &t
   tr::Status(line, text);
 }
 
-int entryOf(const char *name) { return g.compNames.Find(name); }
+int entryOf(std::string_view name) { return g.compNames.Find(name); }
 
 // A merge must leave every written name one component's: the base name may
 // not be a component's already (U1 beside U1A and U1B, or a package of
@@ -216,7 +237,7 @@ bool mayMerge(const char *name, int number, const std::string &firstName, const 
   const char *why = nullptr;
   const int *gate = g.gateByBase.Find(base);
   const int named = entryOf(base.c_str());
-  if ((named >= 0 && g.comps[size_t(named)].number != number) ||
+  if ((named >= 0 && g.ids[size_t(named)].number != number) ||
       (gate && g.gates[size_t(*gate)].number != number))
     why = "is a component of its own";
   else if (g.written && gateOfNumber(number) < 0)
@@ -238,17 +259,18 @@ int checkCompGate(const char *name, const char *part) {
   const int *found = g.firstGate.Find(key);
   if (!found) return 0;
   CompEntry &first = g.comps[size_t(*found)];
+  const int number = g.ids[size_t(*found)].number;
   const std::string &firstName = g.compNames.names[size_t(*found)];
   std::string base = firstName.substr(0, firstName.size() - 1);
-  if (!mayMerge(name, first.number, firstName, base)) return 0;
+  if (!mayMerge(name, number, firstName, base)) return 0;
   reportRenaming(6, name, base, false);
   if (!first.reported) {
     reportRenaming(5, firstName, base, true);
     first.reported = true;
   }
-  InsertGateTable(base.c_str(), part, first.number);
+  InsertGateTable(base.c_str(), part, number);
   if (kv::DebugLines()) OutFormat("checkCompGate: %s %s", name, base.c_str());
-  return first.number;
+  return number;
 }
 
 // Records a merged component under its base name, unless one is recorded
@@ -257,8 +279,14 @@ void InsertGateTable(const char *base, const char *part, int number) {
   const int index = int(g.gates.size());
   if (!g.gateByBase.Insert(base, index)) return;
   g.gates.push_back(GateEntry{base, part, number});
-  if (size_t(number) >= g.gateByNumber.size()) g.gateByNumber.resize(size_t(number) + 1, -1);
-  if (g.gateByNumber[size_t(number)] < 0) g.gateByNumber[size_t(number)] = index;
+  if (size_t(number) >= g.gateByNumber.size()) {
+    g.gateByNumber.resize(size_t(number) + 1, -1);
+    g.merged.resize(size_t(number) + 1, false);
+  }
+  if (g.gateByNumber[size_t(number)] < 0) {
+    g.gateByNumber[size_t(number)] = index;
+    g.merged[size_t(number)] = true;
+  }
   if (kv::DebugLines()) OutFormat("InsertGateTable: name %s %ld", base, long(number));
 }
 
@@ -285,13 +313,15 @@ int createComp(const char *name, const char *part) {
     const int number = g.gates[size_t(*merged)].number;
     countSecondDefinition(name);
     g.compNames.Add(name);
-    g.comps.push_back(CompEntry{number, part, 0, true});
+    g.comps.push_back(CompEntry{part, true});
+    g.ids.push_back(CompPins{number, 0});
     return number;
   }
   int number = checkCompGate(name, part);
   if (number == 0) number = netlist::NextCompNumber(g.compCount);
   const int e = g.compNames.Add(name);
-  g.comps.push_back(CompEntry{number, part, 0, false});
+  g.comps.push_back(CompEntry{part, false});
+  g.ids.push_back(CompPins{number, 0});
   const std::string_view key = gateKey(name, part);
   if (!key.empty()) g.firstGate.Insert(key, e);
   return number;
@@ -305,7 +335,7 @@ int CompFindCreate(const char *name, const char *part, bool create) {
     return CompDefine(name, part, 0, known);
   }
   const int e = entryOf(name);
-  return e >= 0 ? g.comps[size_t(e)].number : 0;
+  return e >= 0 ? g.ids[size_t(e)].number : 0;
 }
 
 int CompDefine(const char *name, const char *part, int symbol, bool &known) {
@@ -313,23 +343,23 @@ int CompDefine(const char *name, const char *part, int symbol, bool &known) {
   known = e >= 0;
   if (known) {
     countSecondDefinition(name);
-    return g.comps[size_t(e)].number;
+    return g.ids[size_t(e)].number;
   }
   const int number = createComp(name, part);
   // The entry just made is the newest of its name.
-  if (symbol) g.comps.back().symbol = symbol;
+  if (symbol) g.ids.back().symbol = symbol;
   return number;
 }
 
 void CompSetSymbol(const char *name, int symbol) {
   int e = entryOf(name);
-  if (e >= 0) g.comps[e].symbol = symbol;
+  if (e >= 0) g.ids[size_t(e)].symbol = symbol;
 }
 
 std::string CompSymbol(const char *name) {
   int e = entryOf(name);
-  if (e < 0 || g.comps[e].symbol == 0) return {};
-  return g.syms[g.comps[e].symbol].part;
+  if (e < 0 || g.ids[size_t(e)].symbol == 0) return {};
+  return g.syms[size_t(g.ids[size_t(e)].symbol)].part;
 }
 
 int FindSymPin(const char *part, const char *pinName, int counter, bool create) {
@@ -354,10 +384,10 @@ int FindSymPin(const char *part, const char *pinName, int counter, bool create) 
   return s;
 }
 
-CompPins CompPinsOf(const char *name) {
+CompPins CompPinsOf(std::string_view name) {
   const int e = entryOf(name);
   if (e < 0) return {};
-  return {g.comps[size_t(e)].number, g.comps[size_t(e)].symbol};
+  return g.ids[size_t(e)];
 }
 
 int SymPinNumber(int symbol, const char *pinName) {
@@ -382,34 +412,48 @@ int GatePinAdd(int comp, int32_t pinNumber, const char *pinName) {
   return added ? 1 : 0;
 }
 
-std::vector<std::pair<std::string, std::string>> ComponentList() {
-  std::vector<std::pair<std::string, std::string>> list(size_t(g.compCount));
-  std::vector<bool> named(size_t(g.compCount), false);
+namespace {
+
+// ComponentList's names where the tables hold them: they are written
+// straight from there.
+using NameAndPart = std::pair<const std::string *, const std::string *>;
+std::vector<NameAndPart> componentNames() {
+  std::vector<NameAndPart> list(size_t(g.compCount), NameAndPart{nullptr, nullptr});
   for (size_t number = 1; number < g.gateByNumber.size(); ++number) {
     const int index = g.gateByNumber[number];
     if (index < 0) continue;
-    list[number - 1] = {g.gates[size_t(index)].base, g.gates[size_t(index)].part};
-    named[number - 1] = true;
+    list[number - 1] = {&g.gates[size_t(index)].base, &g.gates[size_t(index)].part};
   }
   g.compNames.Walk([&](int e) {
-    size_t n = size_t(g.comps[size_t(e)].number - 1);
-    if (named[n]) return;
-    list[n] = {g.compNames.names[size_t(e)], g.comps[size_t(e)].part};
-    named[n] = true;
+    NameAndPart &named = list[size_t(g.ids[size_t(e)].number - 1)];
+    if (!named.first) named = {&g.compNames.names[size_t(e)], &g.comps[size_t(e)].part};
   });
+  // Every number is some entry's; were one not, it would be written unnamed.
+  static const std::string kUnnamed;
+  for (NameAndPart &named : list)
+    if (!named.first) named = {&kUnnamed, &kUnnamed};
+  return list;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> ComponentList() {
+  std::vector<std::pair<std::string, std::string>> list;
+  for (const NameAndPart &named : componentNames())
+    list.emplace_back(*named.first, *named.second);
   return list;
 }
 
 void writeComps() {
   g.written = true;
-  auto list = ComponentList();
+  const std::vector<NameAndPart> list = componentNames();
   for (size_t i = 0; i < list.size(); ++i) {
     int n = int(i + 1);
-    tr::WriteName(list[i].first.c_str());
-    tr::WriteName(list[i].second.c_str());
+    tr::WriteName(list[i].first->c_str());
+    tr::WriteName(list[i].second->c_str());
     tr::WriteComponent(n);
     if (kv::DebugLines())
-      OutFormat("Comp  %d %s part %s", n, list[i].first.c_str(), list[i].second.c_str());
+      OutFormat("Comp  %d %s part %s", n, list[i].first->c_str(), list[i].second->c_str());
   }
 }
 

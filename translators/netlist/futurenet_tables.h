@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,7 +49,7 @@ struct CompPins {
   int number = 0;
   int symbol = 0;
 };
-CompPins CompPinsOf(const char *name);
+CompPins CompPinsOf(std::string_view name);
 // The number of pinName among the pins of part entry symbol (as by
 // FindSymPin without create on that entry's part); 0 when unknown.
 int SymPinNumber(int symbol, const char *pinName);

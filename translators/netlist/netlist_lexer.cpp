@@ -1,10 +1,15 @@
 // The netlist extractors' token reader and error lines.
 #include "translators/netlist/netlist_lexer.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
@@ -248,11 +253,213 @@ inline int fastToken(Input &in) {
   return traced(g_tok.kind);
 }
 
+// The bytes a plain field may start with, and the run ends that close one.
+bool g_fieldFirst[256] = {}, g_fieldEnd[256] = {};
+// Every byte that ends a run is at most this: a chunk of the buffer is
+// looked at for such bytes at once, and each one found is looked up.
+uint8_t g_stopCeiling = 0;
+// Whether lines of fields parted by commas may be scanned by scanWindow.
+bool g_windowScan = false;
+
+void fillFieldClasses() {
+  for (int c = 0; c < 256; ++c) {
+    g_fieldFirst[c] = c > ' ' && !g_runStops[c] && !(g_class[c] & kPunct);
+    g_fieldEnd[c] = (c == ',' || c == '\n') && (g_class[c] & kEnder);
+    if (g_runStops[c]) g_stopCeiling = uint8_t(c);
+  }
+  g_windowScan = g_stopCeiling >= ',' && g_fieldEnd[','] && g_fieldEnd['\n'];
+}
+
+constexpr size_t kChunk = tr::kReadSlack;
+
+// One bit for each of the kChunk bytes at p that may end a run (is at most
+// the ceiling). p lies in the buffer, whose slack makes a chunk readable.
+inline uint32_t candidateBits(const unsigned char *p) {
+#if defined(__SSE2__)
+  static_assert(kChunk == 16);
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  const __m128i ceiling = _mm_set1_epi8(char(g_stopCeiling));
+  return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, ceiling), ceiling)));
+#else
+  uint32_t bits = 0;
+  for (size_t i = 0; i < kChunk; ++i)
+    bits |= uint32_t(p[i] <= g_stopCeiling) << i;
+  return bits;
+#endif
+}
+
+// The common line, plain fields that commas part and a line feed ends, all
+// within two chunks of the buffer: its commas and its line end are found
+// from masks of the two chunks, with a step per field and no look at the
+// bytes between. False, with line unchanged but for its fields, for any
+// other line (blanks in a field, other run ends, a field left empty), which
+// the careful scan looks at byte by byte.
+inline bool scanWindow(const unsigned char *start, const unsigned char *base,
+                       const unsigned char *end, size_t n, FieldLine &line) {
+#if defined(__SSE2__)
+  if (!g_windowScan || size_t(end - start) < 2 * kChunk) return false;
+  const __m128i ceiling = _mm_set1_epi8(char(g_stopCeiling));
+  const __m128i comma = _mm_set1_epi8(','), lineFeed = _mm_set1_epi8('\n');
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start + kChunk));
+  // The bits of the bytes of both chunks that test finds.
+  const auto bitsOf = [&](auto test) {
+    return uint32_t(_mm_movemask_epi8(test(low))) | uint32_t(_mm_movemask_epi8(test(high)))
+                                                        << kChunk;
+  };
+  uint32_t commas = bitsOf([&](__m128i x) { return _mm_cmpeq_epi8(x, comma); });
+  const uint32_t lineFeeds = bitsOf([&](__m128i x) { return _mm_cmpeq_epi8(x, lineFeed); });
+  const uint32_t candidates =
+      bitsOf([&](__m128i x) { return _mm_cmpeq_epi8(_mm_max_epu8(x, ceiling), ceiling); });
+  if (lineFeeds == 0) return false;
+  const int lineEnd = std::countr_zero(lineFeeds);
+  const uint32_t before = (1u << lineEnd) - 1;
+  commas &= before;
+  if (candidates & ~commas & before) return false;
+  const unsigned char *field = start;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    if (commas == 0) return false;
+    const unsigned char *const q = start + std::countr_zero(commas);
+    commas &= commas - 1;
+    if (q == field || !g_fieldFirst[*field]) return false;
+    line.fields[i].text = {reinterpret_cast<const char *>(field), size_t(q - field)};
+    field = q + 1;
+  }
+  const unsigned char *const q = start + lineEnd;
+  if (commas != 0 || q == field || !g_fieldFirst[*field]) return false;
+  line.fields[n - 1].text = {reinterpret_cast<const char *>(field), size_t(q - field)};
+  // The character after the line end becomes the current one as the
+  // source's inline step would take it.
+  const unsigned char *const after = q + 1;
+  if (after >= end || *after == '\r' || *after == tr::kCtrlZ) return false;
+  line.next = size_t(after - base);
+  line.lineFeeds = 1;
+  return true;
+#else
+  (void)start, (void)base, (void)end, (void)n, (void)line;
+  return false;
+#endif
+}
+
 } // namespace
+
+bool ScanFieldLine(size_t n, FieldLine &line) {
+  Input &in = In();
+  const tr::TextSource &src = in.source;
+  if (src.eof || !src.pushed.empty() || n == 0 || n > kFieldsMax) return false;
+  if (g_dialect->trace && kv::DebugLines()) return false;
+  // The current character was taken from the buffer just before pos; the
+  // first field starts there when the byte there is that character (its
+  // text is the same either way).
+  if (src.pos == 0) return false;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  const unsigned char *const end = base + src.end;
+  const unsigned char *start = base + src.pos - 1;
+  if (*start != in.ch || !g_fieldFirst[*start]) return false;
+  if (scanWindow(start, base, end, n, line)) return true;
+  // Every run end closes a field, which must not be longer than a token.
+  uint32_t lineFeeds = 0;
+  size_t i = 0;
+  for (const unsigned char *chunk = start; chunk < end; chunk += kChunk) {
+    uint32_t bits = candidateBits(chunk);
+    if (size_t(end - chunk) < kChunk) bits &= (1u << (end - chunk)) - 1;
+    for (; bits != 0; bits &= bits - 1) {
+      const unsigned char *const q = chunk + std::countr_zero(bits);
+      const int c = *q;
+      if (!g_runStops[c]) continue;
+      if (!g_fieldEnd[c] || size_t(q - start) > kTokenMax) return false;
+      line.fields[i].text = {reinterpret_cast<const char *>(start), size_t(q - start)};
+      lineFeeds += c == '\n';
+      start = q + 1;
+      if (++i == n) {
+        // The character after the last field becomes the current one as
+        // the source's inline step would take it.
+        if (start == end || *start == '\r' || *start == tr::kCtrlZ) return false;
+        line.next = size_t(start - base);
+        line.lineFeeds = lineFeeds;
+        return true;
+      }
+      if (start == end || !g_fieldFirst[*start]) return false;
+    }
+    if (size_t(chunk + kChunk - start) > kTokenMax) return false;
+  }
+  return false;
+}
+
+bool TakeListRest() {
+  Input &in = In();
+  tr::TextSource &src = in.source;
+  if (src.eof || !src.pushed.empty() || src.pos == 0) return false;
+  if (g_dialect->trace && kv::DebugLines()) return false;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  const unsigned char *const end = base + src.end;
+  const unsigned char *p = base + src.pos - 1; // the current character, as in ScanFieldLine
+  if (*p != in.ch) return false;
+  int depth = 1;
+  // The current character was counted when it was taken, if a line feed.
+  const uint32_t counted = in.ch == '\n' ? 1 : 0;
+  uint32_t lineFeeds = 0;
+  size_t run = 0; // the length of the run being read; 0 between tokens
+  for (; p != end; ++p) {
+    const int c = *p;
+    if (c == 0 || c == '\r' || c == tr::kCtrlZ) return false;
+    if (run != 0) {
+      if (!(g_class[c] & kEnder)) {
+        if (++run > kTokenMax) return false;
+        continue;
+      }
+      run = 0;
+      // A comma or a line feed goes with the run it ends; any other end
+      // starts what comes next.
+      if (c == ',' || c == '\n') {
+        lineFeeds += c == '\n';
+        continue;
+      }
+    }
+    if (c <= ' ') {
+      lineFeeds += c == '\n';
+    } else if (!(g_class[c] & kPunct)) {
+      run = 1;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      g_tok.text[0] = ')';
+      g_tok.text[1] = '\0';
+      g_tok.size = 1;
+      g_tok.kind = kTokPunct;
+      g_tok.value = 0;
+      src.lineFeeds += lineFeeds - counted;
+      takeNext(in, p + 1, base);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TakeFieldLine(size_t n, const FieldLine &line) {
+  Input &in = In();
+  tr::TextSource &src = in.source;
+  const Field &f = line.fields[n - 1];
+  // A short field is copied in one load, as fastToken copies a run.
+  static_assert(kChunk < kTokenMax);
+  if (f.text.size() < kChunk)
+    std::memcpy(g_tok.text, f.text.data(), kChunk);
+  else
+    std::memcpy(g_tok.text, f.text.data(), f.text.size());
+  g_tok.text[f.text.size()] = '\0';
+  g_tok.size = f.text.size();
+  g_tok.kind = f.kind();
+  g_tok.value = g_tok.kind == kTokNumber ? f.value() : 0;
+  const int c = static_cast<unsigned char>(src.buffer[line.next]);
+  in.ch = c;
+  src.pos = line.next + 1;
+  src.lineFeeds += line.lineFeeds + (c == '\n');
+}
 
 void UseDialect(const Dialect &dialect) {
   g_dialect = &dialect;
   fillClasses(dialect);
+  fillFieldClasses();
 }
 
 void ResetReader() {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace netlist {
 
@@ -76,6 +77,60 @@ int GetToken(int mask);
 // The next character of the input; a read error reports the dialect's read
 // error and ends the run.
 void NextChar();
+
+// A line of plain fields, looked at in the source's buffer before it is
+// taken: a grammar that reads many entries of one shape (a keyword and a
+// few fields) takes each such entry whole, as the fields' tokens one after
+// another would, without a call per token. Only what reading the tokens one
+// by one would take without a word is found: each field starts with a
+// character above the blank and is not punctuation, runs to a comma or a line
+// feed that ends runs, fits a token, and holds no NUL, carriage return or
+// Ctrl-Z; the character after the last field's end lies in the buffer and
+// is a plain one. Anything else, and every token in debug tracing, is left
+// to GetToken.
+struct Field {
+  std::string_view text; // in the source's buffer: valid until the next read
+
+  // kTokNumber when every character is a digit, else kTokName, as the
+  // field's token would be.
+  int kind() const {
+    for (char c : text)
+      if (unsigned(c - '0') >= 10) return kTokName;
+    return kTokNumber;
+  }
+  // A number's value, held at the largest 32-bit value as a token's is.
+  int32_t value() const {
+    int64_t v = 0;
+    for (char c : text) {
+      v = v * 10 + (c - '0');
+      if (v > INT32_MAX) v = INT32_MAX;
+    }
+    return int32_t(v);
+  }
+};
+inline constexpr size_t kFieldsMax = 8;
+struct FieldLine {
+  Field fields[kFieldsMax];
+  // The reader's: where the source goes on and the line feeds on the way.
+  size_t next = 0;
+  uint32_t lineFeeds = 0;
+};
+// Looks at the next n tokens (at most kFieldsMax), from the current
+// character on: true when they are all plain fields as above. Takes nothing.
+bool ScanFieldLine(size_t n, FieldLine &line);
+// Takes the fields ScanFieldLine found, nothing read since: the reader is
+// left as n calls of GetToken would leave it, the last field the current
+// token. Nothing is reported, and the fields' texts stay valid until the
+// next read.
+void TakeFieldLine(size_t n, const FieldLine &line);
+
+// Takes the rest of a list whose "(" has been read, through the ")" that
+// closes it, as GetToken(kTokAny) calls until then would, when all of it
+// lies in the source's buffer and reading it token by token would report
+// nothing (no NUL, carriage return or Ctrl-Z, no run longer than a token):
+// true then, with ")" the current token. False, with nothing taken,
+// otherwise, and in debug tracing.
+bool TakeListRest();
 
 // Reports text on the next two error status lines and in the log: the
 // dialect's first line with text, then "Error on line N near TOKEN". 0.
