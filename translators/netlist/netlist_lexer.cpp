@@ -448,8 +448,21 @@ void TakeFieldLine(size_t n, const FieldLine &line) {
     std::memcpy(g_tok.text, f.text.data(), f.text.size());
   g_tok.text[f.text.size()] = '\0';
   g_tok.size = f.text.size();
-  g_tok.kind = f.kind();
-  g_tok.value = g_tok.kind == kTokNumber ? f.value() : 0;
+  // The field's kind and a number's value in one look at its digits.
+  int64_t value = 0;
+  int kind = kTokNumber;
+  for (const char c : f.text) {
+    const unsigned digit = unsigned(c - '0');
+    if (digit >= 10) {
+      kind = kTokName;
+      value = 0;
+      break;
+    }
+    value = value * 10 + digit;
+    if (value > INT32_MAX) value = INT32_MAX;
+  }
+  g_tok.kind = kind;
+  g_tok.value = int32_t(value);
   const int c = static_cast<unsigned char>(src.buffer[line.next]);
   in.ch = c;
   src.pos = line.next + 1;
