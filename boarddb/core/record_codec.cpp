@@ -89,9 +89,42 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlain;
 
+// Whether each of the eight bytes of w stands for itself (kPlain): none
+// below 0x20, none at 0x7F or above, no quote and no backslash. Each test
+// is true of the word exactly when it is true of one of its bytes.
+constexpr uint64_t everyByte(uint8_t b) { return 0x0101010101010101ull * b; }
+inline bool plainWord(uint64_t w) {
+  constexpr uint64_t high = everyByte(0x80);
+  const auto hasZero = [](uint64_t x) { return (x - everyByte(1)) & ~x & high; };
+  const uint64_t below = (w - everyByte(0x20)) & ~w & high;
+  return (below | (w & high) | hasZero(w ^ everyByte(0x7F)) | hasZero(w ^ everyByte('"')) |
+          hasZero(w ^ everyByte('\\'))) == 0;
+}
+
 // Writes text quoted at out, which has room for four characters for each
 // of its and two more: the end of what is written.
 char *quote(char *out, std::string_view text) {
+  // Most names and texts are short and plain: from 4 to 16 bytes they are
+  // looked at as two words (which may overlap) and copied whole.
+  const size_t n = text.size();
+  if (n >= 4 && n <= 16) {
+    uint64_t first = 0, last = 0;
+    if (n >= 8) {
+      std::memcpy(&first, text.data(), 8);
+      std::memcpy(&last, text.data() + n - 8, 8);
+    } else {
+      uint32_t a, b;
+      std::memcpy(&a, text.data(), 4);
+      std::memcpy(&b, text.data() + n - 4, 4);
+      first = last = a | uint64_t(b) << 32;
+    }
+    if (plainWord(first) && plainWord(last)) {
+      out[0] = '"';
+      codec::CopyShort(out + 1, text.data(), n);
+      out[n + 1] = '"';
+      return out + n + 2;
+    }
+  }
   static const char hex[] = "0123456789abcdef";
   *out++ = '"';
   size_t plain = 0; // the start of the run of characters that stand as they are
@@ -116,24 +149,42 @@ char *quote(char *out, std::string_view text) {
   return out;
 }
 
-// The eight decimal digits of v (below 10^8, with its leading zeros) as
-// eight characters, the first in the lowest byte: the halves, the pairs of
-// each half and the digits of each pair are split side by side in lanes of
-// one 64-bit word, each division a multiplication by a reciprocal that is
-// exact over its lane's range (x / 100 for x below 10^4, x / 10 below 100).
-inline uint64_t eightDigits(uint32_t v) {
-  static_assert(std::endian::native == std::endian::little);
-  const uint64_t halves = uint64_t(v / 10000) | (uint64_t(v % 10000) << 32);
-  const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
-  const uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
-  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
-  return (tens | ((pairs - tens * 10) << 8)) | 0x3030303030303030ull;
+// The four decimal digits of every number below 10^4 with its leading
+// zeros, the first in the lowest byte, and the count of its digits without
+// them: a number of up to four digits is one look into each table, with no
+// branch on its size, and a longer one is two or three such pieces.
+struct FourDigits {
+  uint32_t text[10000];
+  uint8_t count[10000];
+  constexpr FourDigits() : text(), count() {
+    static_assert(std::endian::native == std::endian::little);
+    for (uint32_t v = 0; v < 10000; ++v) {
+      text[v] = uint32_t('0' + v / 1000) | uint32_t('0' + v / 100 % 10) << 8 |
+                uint32_t('0' + v / 10 % 10) << 16 | uint32_t('0' + v % 10) << 24;
+      count[v] = uint8_t(v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1);
+    }
+  }
+};
+constexpr FourDigits kFourDigits;
+
+// v below 10^4 at p without its leading zeros; the four bytes from p change.
+[[gnu::always_inline]] inline char *shortDecimal(char *p, uint32_t v) {
+  const uint32_t count = kFourDigits.count[v];
+  const uint32_t text = kFourDigits.text[v] >> (8 * (4 - count));
+  std::memcpy(p, &text, 4);
+  return p + count;
+}
+
+// v below 10^4 at p as four digits.
+[[gnu::always_inline]] inline char *fourDigits(char *p, uint32_t v) {
+  std::memcpy(p, &kFourDigits.text[v], 4);
+  return p + 4;
 }
 
 // The decimal digits of v at p, with a minus sign before a negative one:
-// the end of what is written, which may be up to 10 bytes short of the
-// last byte changed. Every field of the dump is at most 32 bits wide; a
-// dump is mostly numbers.
+// the end of what is written, which may be up to 3 bytes short of the last
+// byte changed. Every field of the dump is at most 32 bits wide; a dump is
+// mostly numbers, and most of them small.
 template <class T> [[gnu::always_inline]] inline char *decimal(char *p, T v) {
   static_assert(sizeof(T) <= 4);
   uint32_t u = uint32_t(v);
@@ -143,48 +194,14 @@ template <class T> [[gnu::always_inline]] inline char *decimal(char *p, T v) {
       u = 0u - u;
     }
   }
-  if (u < 10) {
-    *p = char('0' + u);
-    return p + 1;
+  if (u < 10000) return shortDecimal(p, u);
+  if (u < 100000000) {
+    const uint32_t high = u / 10000;
+    return fourDigits(shortDecimal(p, high), u - high * 10000);
   }
-  // Small numbers (layers, kinds, flags, pad offsets) are many: a pair or
-  // two of digits.
-  static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
-                                   "25262728293031323334353637383940414243444546474849"
-                                   "50515253545556575859606162636465666768697071727374"
-                                   "75767778798081828384858687888990919293949596979899";
-  if (u < 100) {
-    std::memcpy(p, kPairs + 2 * u, 2);
-    return p + 2;
-  }
-  if (u < 10000) {
-    const uint32_t high = u / 100, low = u % 100;
-    if (high < 10)
-      *p++ = char('0' + high);
-    else
-      std::memcpy(p, kPairs + 2 * high, 2), p += 2;
-    std::memcpy(p, kPairs + 2 * low, 2);
-    return p + 2;
-  }
-  if (u >= 100000000) {
-    // One or two digits above the last eight.
-    const uint32_t top = u / 100000000;
-    if (top >= 10) *p++ = char('0' + top / 10);
-    *p++ = char('0' + top % 10);
-    const uint64_t digits = eightDigits(u % 100000000);
-    std::memcpy(p, &digits, 8);
-    return p + 8;
-  }
-  // The count of digits from the bit width (a bit is log10(2), 1233 / 4096,
-  // of a digit), one less when u is below the power of ten it points at;
-  // the eight digits lose their leading zeros by a shift.
-  static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,     10000,
-                                         100000, 1000000, 10000000, 100000000};
-  const uint32_t guess = (uint32_t(32 - __builtin_clz(u)) * 1233) >> 12;
-  const uint32_t count = guess + 1 - (u < kPowers[guess] ? 1 : 0);
-  const uint64_t digits = eightDigits(u) >> (8 * (8 - count));
-  std::memcpy(p, &digits, 8);
-  return p + count;
+  const uint32_t top = u / 100000000, rest = u - top * 100000000;
+  const uint32_t high = rest / 10000;
+  return fourDigits(fourDigits(shortDecimal(p, top), high), rest - high * 10000);
 }
 
 // The text of a record is made in place at the end of a RecordText: a
@@ -200,7 +217,7 @@ thread_local RecordText t_scratch;
 // field lands where the item's opening brace goes, and the brace is put
 // over it when the item ends.
 struct Printer {
-  const char *(*nameOf)(uint32_t);
+  RecordNameOf nameOf;
   RecordText &text;
   size_t base;             // where this record's text starts in text: the blank before it
   char *buf = nullptr;     // text.data + base
@@ -218,8 +235,7 @@ struct Printer {
   bool nonzero = false; // some field of the innermost open item is not zero
 
   // t.data[at] is the blank before the record, the last character of t.
-  Printer(RecordText &t, const char *(*names)(uint32_t), size_t at)
-      : nameOf(names), text(t), base(at) {
+  Printer(RecordText &t, RecordNameOf names, size_t at) : nameOf(names), text(t), base(at) {
     t.Room(1 << 12);
     buf = t.data.get() + base;
     cap = t.cap - base;
@@ -352,8 +368,8 @@ struct Printer {
     key(n);
     // A handle that names no text (a file's own handle, read unloaded)
     // shows as its number.
-    const char *text = nameOf ? nameOf(h) : nullptr;
-    if (text)
+    const std::string_view text = nameOf ? nameOf(h) : std::string_view();
+    if (text.data())
       quoted(text);
     else
       value(h);
@@ -1121,14 +1137,15 @@ bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec) {
   return true;
 }
 
+char *PutDecimal(char *out, int32_t v) { return decimal(out, v); }
+
 void AppendQuoted(std::string &out, std::string_view text) {
   const size_t at = out.size();
   out.resize(at + text.size() * 4 + 2);
   out.resize(size_t(quote(out.data() + at, text) - out.data()));
 }
 
-void AppendRecordFieldsText(std::string &out, int16_t kind, const void *rec,
-                            const char *(*nameOf)(uint32_t)) {
+void AppendRecordFieldsText(std::string &out, int16_t kind, const void *rec, RecordNameOf nameOf) {
   if (kind == KIND_NAME || kind == KIND_NOTE) {
     out += "text=";
     auto text = static_cast<const char *>(rec);
@@ -1152,8 +1169,7 @@ void RecordText::Grow(size_t n) {
   cap = size;
 }
 
-void AppendRecordFieldsText(RecordText &text, int16_t kind, const void *rec,
-                            const char *(*nameOf)(uint32_t)) {
+void AppendRecordFieldsText(RecordText &text, int16_t kind, const void *rec, RecordNameOf nameOf) {
   if (kind == KIND_NAME || kind == KIND_NOTE) {
     auto s = static_cast<const char *>(rec);
     const std::string_view v(s, strnlen(s, RECORD_MAX_SIZE));
@@ -1176,7 +1192,7 @@ void AppendRecordFieldsText(RecordText &text, int16_t kind, const void *rec,
   }
 }
 
-std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t)) {
+std::string RecordFieldsText(int16_t kind, const void *rec, RecordNameOf nameOf) {
   std::string out;
   AppendRecordFieldsText(out, kind, rec, nameOf);
   return out;

@@ -66,19 +66,23 @@ bool RecordItemsOf(int16_t kind, RecordItems &out);
 // The item count rec declares, as it stands; 0 for a kind without items.
 int RecordItemCount(int16_t kind, const void *rec);
 
+// The text of a name handle for the dump: a view whose data is null when
+// the handle names no text. The view is read before the next call.
+using RecordNameOf = std::string_view (*)(uint32_t handle);
+
 // The fields of rec by name, in offset order, as the board-file dump shows
 // them: "field=value" separated by blanks. Name handles are shown as the
-// quoted text nameOf gives (as numbers when nameOf is null); numbers in
+// quoted text nameOf gives (as numbers when nameOf is null or gives no
+// text); numbers in
 // decimal; character fields and texts quoted (AppendQuoted); numeric arrays
 // as [a,b,...], or N*v when all N (more than 4) elements are v; nested items
 // as field[i]={...}, those of fixed tables (drill sizes, padstack pads,
 // report entries, the unused slot 0 of pads and pins) only when not all
 // zero; the counted items of a variable record all. Names and notes show as
 // text="...".
-std::string RecordFieldsText(int16_t kind, const void *rec, const char *(*nameOf)(uint32_t));
+std::string RecordFieldsText(int16_t kind, const void *rec, RecordNameOf nameOf);
 // RecordFieldsText appended to out, for a writer of many records.
-void AppendRecordFieldsText(std::string &out, int16_t kind, const void *rec,
-                            const char *(*nameOf)(uint32_t));
+void AppendRecordFieldsText(std::string &out, int16_t kind, const void *rec, RecordNameOf nameOf);
 
 // A text made in place, record after record: a writer of many records
 // takes its bytes [0, used) as they are, without a copy of each record's
@@ -99,8 +103,12 @@ struct RecordText {
 };
 
 // AppendRecordFieldsText onto text.
-void AppendRecordFieldsText(RecordText &text, int16_t kind, const void *rec,
-                            const char *(*nameOf)(uint32_t));
+void AppendRecordFieldsText(RecordText &text, int16_t kind, const void *rec, RecordNameOf nameOf);
+
+// The decimal text of v at out, as the dump writes every number: the end
+// of the text. Up to 14 characters from out may change, the most v has and
+// three past them.
+char *PutDecimal(char *out, int32_t v);
 
 // Appends text in double quotes: a quote and a backslash get a backslash
 // before them, bytes outside 0x20..0x7E are written \xNN.

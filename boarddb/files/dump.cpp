@@ -1,9 +1,14 @@
 // The board-file dump.
 #include "boarddb/files/dump.h"
 
-#include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "boarddb/core/database.h"
@@ -20,10 +25,11 @@
 namespace kv {
 namespace {
 
-const char *const kTags[] = {nullptr, "header", "db",    "sf",   "ps",    "name",  "lev",
-                             "thru",  "sym",    "pack",  "comp", "net",   "conn",  "obs",
-                             "text",  "note",   "color", "attr", "rpt",   "error", "eof",
-                             nullptr, nullptr,  nullptr, "app",  "pinmap"};
+// Each kind's tag, empty for a number that is no record kind.
+constexpr std::string_view kTags[] = {{},     "header", "db",    "sf",   "ps",    "name",  "lev",
+                                      "thru", "sym",    "pack",  "comp", "net",   "conn",  "obs",
+                                      "text", "note",   "color", "attr", "rpt",   "error", "eof",
+                                      {},     {},       {},      "app",  "pinmap"};
 
 // Whether a kind's records are numbered (from BoardKindFirst).
 bool numbered(int16_t kind) { return kind != KIND_HEADER && kind != KIND_EOF && kind != KIND_DB; }
@@ -43,28 +49,110 @@ struct DumpContext {
   }
 };
 
+// Writes a dump's pieces to its stream from a thread of its own: the
+// kernel's copy of a piece into a file costs about as much as making it,
+// and the two run side by side. One piece is written while the next is
+// made; the maker waits only when it has a piece ready before the last one
+// is out, so the pieces reach the stream in the order they were handed.
+// The thread starts at the first piece: a small dump never has one.
+class PieceWriter {
+public:
+  explicit PieceWriter(FILE *stream) : stream_(stream) {}
+  PieceWriter(const PieceWriter &) = delete;
+  PieceWriter &operator=(const PieceWriter &) = delete;
+  // Also on the way out of a fatal error: no piece is left half written.
+  ~PieceWriter() { Finish(); }
+
+  // Bytes that go before any piece, written at once.
+  void Hand(const char *bytes, size_t n) {
+    wait();
+    std::fwrite(bytes, 1, n, stream_);
+  }
+  // Takes text's bytes to be written and gives text an empty buffer back,
+  // the one written last, so the two buffers take turns.
+  void Hand(RecordText &text) {
+    if (!thread_.joinable() && !alone_) start();
+    if (alone_) {
+      std::fwrite(text.data.get(), 1, text.used, stream_);
+      text.used = 0;
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !full_; });
+    std::swap(piece_, text);
+    text.used = 0;
+    full_ = true;
+    changed_.notify_all();
+  }
+  // Returns once every piece handed is written.
+  void Finish() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+private:
+  // A process that can have no more threads still gets its dump: each
+  // piece is then written where it is made.
+  void start() {
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error &) {
+      alone_ = true;
+    }
+  }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !full_; });
+  }
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return full_ || done_; });
+      if (!full_) return;
+      // The piece is the writer's alone until full_ is cleared.
+      lock.unlock();
+      std::fwrite(piece_.data.get(), 1, piece_.used, stream_);
+      lock.lock();
+      full_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  FILE *stream_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  RecordText piece_;   // the piece handed last
+  bool full_ = false;  // piece_ waits or is being written
+  bool done_ = false;  // no piece comes after piece_
+  bool alone_ = false; // no thread could be started
+  std::thread thread_;
+};
+
 } // namespace
 
 std::string KindTag(int16_t kind) {
-  if (kind > 0 && kind < int16_t(std::size(kTags)) && kTags[kind]) return kTags[kind];
+  if (kind > 0 && kind < int16_t(std::size(kTags)) && !kTags[kind].empty())
+    return std::string(kTags[kind]);
   return "kind" + std::to_string(kind);
 }
 
-const char *DumpNameOf(uint32_t h) {
+std::string_view DumpNameOf(uint32_t h) {
   const Database *db = CurrentDb();
   if (h >= NAME_STORED_FIRST && h < NAME_STORED_END) {
-    if (!db || h - NAME_STORED_FIRST >= db->names.strings.size()) return nullptr;
-    // The table keeps each text NUL-terminated where it never moves.
-    return db->names.strings[h - NAME_STORED_FIRST].data();
+    if (!db || h - NAME_STORED_FIRST >= db->names.strings.size()) return {};
+    // The table's texts hold no NUL and never move while it lives.
+    return db->names.strings[h - NAME_STORED_FIRST];
   }
   // A text coded in its handle is made here, for the one use the dump
-  // makes of it before it asks again.
-  thread_local char shown[17];
-  char coded[16];
-  const std::string_view text = NameText(h, coded);
-  if (!text.empty()) std::memcpy(shown, text.data(), text.size());
-  shown[text.size()] = 0;
-  return shown;
+  // makes of it before it asks again; an empty one is a text all the same.
+  thread_local char shown[16];
+  const std::string_view text = NameText(h, shown);
+  return text.data() ? text : std::string_view(shown, 0);
 }
 
 bool DumpRawFile(const char *path, std::string &out) {
@@ -149,29 +237,33 @@ void DumpBoard(std::string &out, FILE *stream) {
   Database &db = RequireDb(21901);
   RecordBuffer buf;
   // The lines are made in place in text and handed on a piece at a time:
-  // to the stream, after what out held before, or else onto out.
+  // to the stream's writer, after what out held before, or else onto out.
   RecordText text;
-  constexpr size_t kFlushAt = 1 << 20;
+  // A piece has its room from the start, for its lines and the record that
+  // crosses the flush mark: only a longer record moves it.
+  constexpr size_t kFlushAt = 1 << 20, kPieceRoom = kFlushAt + (1 << 16);
+  text.Room(kPieceRoom);
+  PieceWriter writer(stream);
   auto flush = [&] {
     if (stream) {
-      if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stream);
+      if (!out.empty()) writer.Hand(out.data(), out.size());
       out.clear();
-      std::fwrite(text.data.get(), 1, text.used, stream);
+      writer.Hand(text);
+      text.Room(kPieceRoom);
     } else {
       out.append(text.data.get(), text.used);
+      text.used = 0;
     }
-    text.used = 0;
   };
   auto line = [&](int16_t kind, int number, const void *rec) {
     if (text.used >= kFlushAt) flush();
-    const char *tag = kTags[kind];
-    const size_t tagSize = std::strlen(tag);
-    char *p = text.Room(tagSize + 16);
-    std::memcpy(p, tag, tagSize);
-    p += tagSize;
+    const std::string_view tag = kTags[kind];
+    char *p = text.Room(tag.size() + 20);
+    std::memcpy(p, tag.data(), tag.size());
+    p += tag.size();
     if (number >= 0) {
       *p++ = ' ';
-      p = std::to_chars(p, p + 8, number).ptr;
+      p = PutDecimal(p, number);
     }
     *p++ = ':';
     *p++ = ' ';
@@ -206,7 +298,8 @@ void DumpBoard(std::string &out, FILE *stream) {
       break;
     }
   }
-  // The end is left to the caller.
+  // The end is left to the caller, once every piece before it is out.
+  writer.Finish();
   out.append(text.data.get(), text.used);
 }
 

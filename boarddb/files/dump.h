@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace kv {
 
@@ -61,8 +62,9 @@ void DumpBoard(std::string &out, FILE *stream = nullptr);
 // handed to DumpBoard.
 bool DumpFile(const char *path, std::string &out, FILE *stream = nullptr);
 
-// The text of a name handle of the current board, or null when the handle
-// names a stored text that the board does not hold.
-const char *DumpNameOf(uint32_t handle);
+// The text of a name handle of the current board, with null data when the
+// handle names a stored text that the board does not hold. A text coded in
+// its handle is held until the thread's next call.
+std::string_view DumpNameOf(uint32_t handle);
 
 } // namespace kv

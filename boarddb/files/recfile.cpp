@@ -158,7 +158,7 @@ constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
 }
 
 // Hands the frames written so far to the file.
-bool flush(WriteChannel &c) {
+[[gnu::noinline]] bool flush(WriteChannel &c) {
   const size_t n = c.used;
   c.used = 0;
   return n == 0 || std::fwrite(c.buffer.get(), 1, n, c.out.Stream()) == n;
@@ -166,8 +166,8 @@ bool flush(WriteChannel &c) {
 
 // Room for the longest frame behind the frames written, handing the block
 // to the file first when it is full: null when the file refused it (and
-// the channel's error count grows).
-uint8_t *frameRoom(WriteChannel &c) {
+// the channel's error count grows). Every frame written asks for it once.
+[[gnu::always_inline]] inline uint8_t *frameRoom(WriteChannel &c) {
   if (c.used >= kWriteBlock && !flush(c)) {
     ++c.errors;
     return nullptr;
@@ -191,6 +191,30 @@ uint8_t *frameRoom(WriteChannel &c) {
   codec::CopyShort(frame + 4, text, n);
   frame[4 + n] = 0;
   return 5 + n;
+}
+
+// Whether the n bytes at p hold a NUL. Names are short: up to 16 bytes are
+// looked at in two fixed loads that may overlap, each within the n bytes,
+// as CopyShort moves them, without a call.
+[[gnu::always_inline]] inline bool holdsNul(const char *p, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  // True exactly when some byte of v is 0: the lowest zero byte's top bit
+  // is set by the subtraction, and no bit is set where no byte is 0.
+  auto zeroIn = [](uint64_t v) { return ((v - kOnes) & ~v & (kOnes << 7)) != 0; };
+  if (n >= 8 && n <= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + n - 8, 8);
+    return zeroIn(a) || zeroIn(b);
+  }
+  if (n >= 4 && n < 8) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    return zeroIn(uint64_t(a) | uint64_t(b) << 32);
+  }
+  if (n > 0 && n < 4) return p[0] == 0 || p[n / 2] == 0 || p[n - 1] == 0;
+  return n > 16 && std::memchr(p, 0, n) != nullptr;
 }
 
 // A name or note record of the NUL-terminated text: refused (fatal code)
@@ -510,6 +534,20 @@ int16_t DbOpenFile(const char *name, const char *mode) {
 int16_t DbWrite(int16_t kind, void *rec) {
   if (!g_write.open) ComErrVoid(21182);
   return writeRecord(kind, rec);
+}
+
+int16_t DbWriteText(int16_t kind, const char *text, size_t n) {
+  if (!g_write.open) ComErrVoid(21182);
+  if (kind != KIND_NAME && kind != KIND_NOTE) ComErrInt(21197, kind);
+  if (holdsNul(text, n)) n = strnlen(text, n);
+  const bool name = kind == KIND_NAME;
+  // The length said is DbWrite's: as much of it as it counts.
+  if (n >= (name ? NAME_MAX_SIZE : NOTE_MAX_SIZE))
+    ComErrInt(name ? 21195 : 21196, int16_t(std::min<size_t>(n, 32000)));
+  uint8_t *frame = frameRoom(g_write);
+  if (!frame) return 0;
+  g_write.used += layText(frame, kind, text, n);
+  return 1;
 }
 
 int16_t DbCloseFile(const char *mode) {

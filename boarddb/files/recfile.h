@@ -16,6 +16,7 @@
 // an error leaves whatever the target held before untouched.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -36,6 +37,11 @@ KV_API int16_t DbOpenFile(const char *name, const char *mode);
 // footprint, package, connection or obstacle whose count the record cannot
 // hold; 21197 for a kind without a record.
 KV_API int16_t DbWrite(int16_t kind, void *rec);
+// DbWrite of a name (kind 5) or note (kind 15) record of the text at text,
+// up to its first NUL within n bytes: the same frame and the same refusals,
+// for a writer that knows the text's length and need not have the writer
+// look for its end. Fatal 21197 for any other kind.
+KV_API int16_t DbWriteText(int16_t kind, const char *text, size_t n);
 // Closes the channel of mode: 1 when it had no I/O error since its open,
 // else 0. Fatal 21140 ("r") or 21143 ("w") when that channel is not open,
 // 21148 for any other mode.

@@ -494,14 +494,15 @@ TEST_F(BoardFile, ADumpWrittenAsItGrowsIsTheWholeDump) {
   ASSERT_GT(whole.size(), 3u << 20) << "several times what is held back";
   FILE *f = std::tmpfile();
   ASSERT_TRUE(f);
-  std::string rest;
+  // What out held before goes first, then the pieces in their order.
+  std::string rest = "held before\n";
   kv::DumpBoard(rest, f);
   EXPECT_LT(rest.size(), 2u << 20) << "the text went out as it grew";
   std::string written(size_t(std::ftell(f)), '\0');
   std::rewind(f);
   ASSERT_EQ(std::fread(written.data(), 1, written.size(), f), written.size());
   std::fclose(f);
-  EXPECT_TRUE(written + rest == whole);
+  EXPECT_TRUE(written + rest == "held before\n" + whole);
 }
 
 // The reader takes every record the writer writes: the largest footprint,

@@ -37,22 +37,24 @@ TEST(DumpText, TextsAreQuotedByteForByte) {
   }
 }
 
+// The quoting as the rule says it, a byte at a time.
+std::string slowQuoted(const std::string &text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    char buf[8];
+    if (c == '"' || c == '\\')
+      out += {'\\', char(c)};
+    else if (c >= 0x20 && c < 0x7F)
+      out += char(c);
+    else
+      std::snprintf(buf, sizeof buf, "\\x%02x", c), out += buf;
+  }
+  return out + "\"";
+}
+
 // Runs of plain bytes of every length up to past the longest a name has,
 // alone and beside an escaped byte at the start, inside and at the end.
 TEST(DumpText, PlainRunsOfEveryLengthStandAsTheyAre) {
-  auto slow = [](const std::string &text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-      char buf[8];
-      if (c == '"' || c == '\\')
-        out += {'\\', char(c)};
-      else if (c >= 0x20 && c < 0x7F)
-        out += char(c);
-      else
-        std::snprintf(buf, sizeof buf, "\\x%02x", c), out += buf;
-    }
-    return out + "\"";
-  };
   for (size_t n = 0; n <= 40; ++n) {
     std::string run;
     for (size_t i = 0; i < n; ++i)
@@ -62,9 +64,24 @@ TEST(DumpText, PlainRunsOfEveryLengthStandAsTheyAre) {
           run + "\x80" + run}) {
       std::string out;
       kv::AppendQuoted(out, text);
-      EXPECT_EQ(out, slow(text)) << "run of " << n;
+      EXPECT_EQ(out, slowQuoted(text)) << "run of " << n;
     }
   }
+}
+
+// Every byte at every place of a short text of plain bytes: texts of up to
+// 16 bytes are looked at a word at a time, and one byte to escape anywhere
+// in a word is seen.
+TEST(DumpText, EveryByteAtEveryPlaceOfAShortTextIsSeen) {
+  for (size_t n = 1; n <= 17; ++n)
+    for (size_t at = 0; at < n; ++at)
+      for (int b = 0; b < 256; ++b) {
+        std::string text(n, 'm');
+        text[at] = char(b);
+        std::string out;
+        kv::AppendQuoted(out, text);
+        ASSERT_EQ(out, slowQuoted(text)) << "byte " << b << " at " << at << " of " << n;
+      }
 }
 
 // A character field shows up to its last byte that is not NUL: NULs

@@ -389,6 +389,54 @@ TEST_F(RecordFile, NamesFramedFromTheirTextAreNameRecords) {
   EXPECT_EQ(fatalCode([&] { kv::DbWriteName("R1"); }), 21182) << "no file open";
 }
 
+// A text handed over with its length is the record DbWrite makes of the
+// text up to its first NUL: at every length a name or note may have, with a
+// NUL at any place within the length or none, bytes of 128 and above among
+// the others, and the same refusals.
+TEST_F(RecordFile, TextsOfAKnownLengthAreTheRecordsOfTheirText) {
+  const std::string viaRecords = dir / "records.vek", viaText = dir / "texts.vek";
+  struct Text {
+    int16_t kind;
+    std::string bytes; // the n bytes handed over
+  };
+  std::vector<Text> texts;
+  for (size_t n = 0; n <= 255; ++n) {
+    std::string t(n, 'a');
+    for (size_t i = 0; i < n; ++i)
+      t[i] = char(i % 3 == 0 ? 0xE9 : 'A' + i % 26);
+    texts.push_back({KIND_NAME, t});
+    texts.push_back({KIND_NOTE, t});
+    // A NUL at the start, the middle and the end of the length.
+    if (n > 0 && n <= 40)
+      for (size_t at : {size_t(0), n / 2, n - 1}) {
+        std::string cut = t;
+        cut[at] = '\0';
+        texts.push_back({KIND_NAME, cut});
+      }
+  }
+  ASSERT_EQ(DbOpenFile(viaRecords.c_str(), "w"), 1);
+  Buf b;
+  for (const Text &t : texts) {
+    std::memcpy(b.get(), t.bytes.data(), t.bytes.size());
+    static_cast<char *>(b.get())[t.bytes.size()] = '\0';
+    ASSERT_EQ(DbWrite(t.kind, b.get()), 1);
+  }
+  ASSERT_EQ(DbCloseFile("w"), 1);
+  ASSERT_EQ(DbOpenFile(viaText.c_str(), "w"), 1);
+  for (const Text &t : texts) {
+    // Exactly the n bytes: whatever lies past them is not the text's.
+    std::vector<char> exact(t.bytes.begin(), t.bytes.end());
+    ASSERT_EQ(DbWriteText(t.kind, exact.data(), exact.size()), 1) << t.bytes.size();
+  }
+  const std::string s256(256, 'n');
+  EXPECT_EQ(fatalCode([&] { DbWriteText(KIND_NAME, s256.data(), s256.size()); }), 21195);
+  EXPECT_EQ(fatalCode([&] { DbWriteText(KIND_NOTE, s256.data(), s256.size()); }), 21196);
+  EXPECT_EQ(fatalCode([&] { DbWriteText(KIND_COMP, "R1", 2); }), 21197);
+  ASSERT_EQ(DbCloseFile("w"), 1);
+  EXPECT_EQ(testutil::readFile(viaText), testutil::readFile(viaRecords));
+  EXPECT_EQ(fatalCode([&] { DbWriteText(KIND_NAME, "R1", 2); }), 21182) << "no file open";
+}
+
 // The names of a record handed over with it are the frames DbWriteName and
 // DbWrite lay one by one, their fields set 0, also where the frames cross
 // the blocks the channel hands to the file; a handle the board does not

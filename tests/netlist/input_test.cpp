@@ -76,6 +76,31 @@ TEST(NameIndex, TellsApartNamesThatDifferInOneByteAnywhere) {
   EXPECT_EQ(index.Find(std::string(41, 'x')), -1);
 }
 
+// A table sized ahead and one grown as names come give the same answers,
+// the newest entry of a name added twice included, and walk alike.
+TEST(NameIndex, RoomMadeAheadChangesNoAnswer) {
+  netlist::NameIndex grown, reserved;
+  reserved.Reserve(5000);
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i)
+    names.push_back((i % 4 == 0 ? "A_NAME_OF_MORE_THAN_16_" : "N") + std::to_string(i % 2500));
+  for (const std::string &name : names)
+    EXPECT_EQ(grown.Add(name), reserved.Add(name)) << name;
+  std::vector<int> walkGrown, walkReserved;
+  grown.Walk([&](int e) { walkGrown.push_back(e); });
+  reserved.Walk([&](int e) { walkReserved.push_back(e); });
+  EXPECT_EQ(walkGrown, walkReserved);
+  for (const std::string &name : names) {
+    const int e = reserved.Find(name);
+    EXPECT_EQ(e, grown.Find(name)) << name;
+    ASSERT_GE(e, 0) << name;
+    EXPECT_EQ(reserved.Name(e), name);
+    // Entry i is the i-th name added: the newest of a name added twice.
+    const auto last = std::find(names.rbegin(), names.rend(), name);
+    EXPECT_EQ(e, int(names.rend() - last - 1)) << name;
+  }
+}
+
 // Every character the input gives, with the line count after it.
 std::string readAll() {
   std::string seen;

@@ -24,7 +24,7 @@ const std::string kHead = "( {COMPANY X\n DATE 1}\n";
 
 TEST_F(Plimo, EntriesBecomeComponentsWithTheirPinsAndNets) {
   const Case cases[] = {
-      {"each record as soon as it is read; names upper-cased",
+      {"each record in the order read; names upper-cased",
        kHead + "(1 DIP14 U1 7400\n (1 N1) (2 N2) (7 gnd) (14 VCC))\n"
                "(2 r0805 R1 10k (1 N1) (2 VCC))\n)\n",
        {"comp 1 U1,7400,DIP14", "net 1 N1", "pin 1 1 1", "net 2 N2", "pin 1 2 2", "net 3 GND",
@@ -70,6 +70,61 @@ TEST_F(Plimo, EntriesBecomeComponentsWithTheirPinsAndNets) {
     ASSERT_EQ(run(&plimo::RunPlimoNetlistImport, c.text), 1) << c.name;
     EXPECT_EQ(nltest::join(output()), nltest::join(c.records)) << c.name;
     EXPECT_EQ(frame::StatusText(9), "Netlist extraction finished.") << c.name;
+  }
+}
+
+// Many entries of many pins, nets new and seen before, unconnected pins and
+// pins without a name among them, the file cut off in the last entry or
+// not: every record in the order the entries give, however far the writer
+// runs behind the reader.
+TEST_F(Plimo, LongNetlistsKeepTheOrderOfTheirRecords) {
+  for (bool cut : {false, true}) {
+    std::string text = kHead;
+    std::vector<std::string> records;
+    std::vector<std::string> nets;
+    auto netNumber = [&](const std::string &name) {
+      for (size_t i = 0; i < nets.size(); ++i)
+        if (nets[i] == name) return int(i + 1);
+      nets.push_back(name);
+      records.push_back("net " + std::to_string(nets.size()) + " " + name);
+      return int(nets.size());
+    };
+    for (int comp = 1; comp <= 40; ++comp) {
+      const std::string refdes = "U" + std::to_string(comp);
+      text += "(" + std::to_string(comp) + " FP " + refdes + " V";
+      records.push_back("comp " + std::to_string(comp) + " " + refdes + ",V,FP");
+      for (int pin = 1; pin <= comp % 7 * 9; ++pin) {
+        const int n = (comp * 31 + pin * 17) % 97;
+        // A long name now and then: its bytes past the slot's are compared too.
+        const std::string net = (n % 5 == 0 ? "A_NET_NAME_LONGER_THAN_SIXTEEN_" : "N") +
+                                std::to_string(n % 3 == 0 ? n / 3 : n);
+        if (pin % 23 == 0) {
+          text += " (" + std::to_string(pin) + " ?NC)";
+        } else if (pin % 19 == 0) {
+          text += " (& " + net + ")"; // no pin name: the net alone
+          netNumber(net);
+        } else {
+          text += " (" + std::to_string(pin) + " " + net + ")";
+          const int number = netNumber(net);
+          records.push_back("pin " + std::to_string(comp) + " " + std::to_string(number) + " " +
+                            std::to_string(pin));
+        }
+      }
+      text += ")\n";
+    }
+    if (cut) {
+      text += "(41 FP U41 V (1 N1) (2 LAST) (3";
+      records.push_back("comp 41 U41,V,FP");
+      records.push_back("pin 41 " + std::to_string(netNumber("N1")) + " 1");
+      const int last = netNumber("LAST");
+      records.push_back("pin 41 " + std::to_string(last) + " 2");
+    } else {
+      text += ")\n";
+    }
+    frame::ResetStatus();
+    ASSERT_EQ(run(&plimo::RunPlimoNetlistImport, text), 1) << cut;
+    ASSERT_GT(records.size(), 500u);
+    EXPECT_EQ(nltest::join(output()), nltest::join(records)) << (cut ? "cut off" : "whole");
   }
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace tr {
 
@@ -26,6 +27,9 @@ inline constexpr int kNumberMax = 32767; // the most components, or nets, a file
 bool BeginNetlist(const char *name);
 // One name record: the text and its terminator.
 void WriteName(const char *text);
+// One name record of text, whose length the caller knows: the same record
+// as of its text up to its first NUL.
+void WriteName(std::string_view text);
 // The component record of number n (its names just written before it).
 void WriteComponent(int n);
 // The net record of number n: the default net with all its widths 0.

@@ -436,22 +436,22 @@ namespace {
 
 // ComponentList's names where the tables hold them: they are written
 // straight from there.
-using NameAndPart = std::pair<const std::string *, const std::string *>;
+// A name not yet given has no text at all (an empty name has one).
+using NameAndPart = std::pair<std::string_view, std::string_view>;
 std::vector<NameAndPart> componentNames() {
-  std::vector<NameAndPart> list(size_t(g.compCount), NameAndPart{nullptr, nullptr});
+  std::vector<NameAndPart> list(size_t(g.compCount));
   for (size_t number = 1; number < g.gateByNumber.size(); ++number) {
     const int index = g.gateByNumber[number];
     if (index < 0) continue;
-    list[number - 1] = {&g.gates[size_t(index)].base, &g.gates[size_t(index)].part};
+    list[number - 1] = {g.gates[size_t(index)].base, g.gates[size_t(index)].part};
   }
   g.compNames.Walk([&](int e) {
     NameAndPart &named = list[size_t(g.ids[size_t(e)].number - 1)];
-    if (!named.first) named = {&g.compNames.names[size_t(e)], &g.comps[size_t(e)].part};
+    if (!named.first.data()) named = {g.compNames.Name(e), g.comps[size_t(e)].part};
   });
   // Every number is some entry's; were one not, it would be written unnamed.
-  static const std::string kUnnamed;
   for (NameAndPart &named : list)
-    if (!named.first) named = {&kUnnamed, &kUnnamed};
+    if (!named.first.data()) named = {"", ""};
   return list;
 }
 
@@ -460,7 +460,7 @@ std::vector<NameAndPart> componentNames() {
 std::vector<std::pair<std::string, std::string>> ComponentList() {
   std::vector<std::pair<std::string, std::string>> list;
   for (const NameAndPart &named : componentNames())
-    list.emplace_back(*named.first, *named.second);
+    list.emplace_back(named.first, named.second);
   return list;
 }
 
@@ -469,11 +469,13 @@ void writeComps() {
   const std::vector<NameAndPart> list = componentNames();
   for (size_t i = 0; i < list.size(); ++i) {
     int n = int(i + 1);
-    tr::WriteName(list[i].first->c_str());
-    tr::WriteName(list[i].second->c_str());
+    const auto [name, part] = list[i];
+    tr::WriteName(name);
+    tr::WriteName(part);
     tr::WriteComponent(n);
     if (kv::DebugLines())
-      OutFormat("Comp  %d %s part %s", n, list[i].first->c_str(), list[i].second->c_str());
+      OutFormat("Comp  %d %.*s part %.*s", n, int(name.size()), name.data(), int(part.size()),
+                part.data());
   }
 }
 

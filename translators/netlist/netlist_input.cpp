@@ -1,6 +1,9 @@
 // The netlist extractors' input and name hash.
 #include "translators/netlist/netlist_input.h"
 
+#include <sys/stat.h>
+
+#include <bit>
 #include <cstring>
 
 namespace netlist {
@@ -18,6 +21,12 @@ int NetlistOpen(const char *name, platform::InputRefusal *why) {
 
 bool CloseInput() { return tr::CloseSource(g_in.source); }
 
+uint64_t InputSize() {
+  struct stat st;
+  if (!g_in.source.file || fstat(fileno(g_in.source.file), &st) != 0) return 0;
+  return S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+}
+
 void ReadChar() { g_in.ch = tr::GetChar(g_in.source); }
 
 int NameHash(std::string_view name) {
@@ -33,35 +42,62 @@ int NameHash(std::string_view name) {
 
 namespace {
 
-// A hash of the whole name, eight bytes a step. The names are a few
-// characters long: a general hash's set-up would cost more than the rest of
-// the lookup. Every byte and the length count (the last word, and a short
-// name's parts, may overlap what went before); the last steps spread them
-// over the low bits (the slot) and the high bits (the tag) alike.
 uint64_t load(const char *p, size_t n) {
   uint64_t w = 0;
   std::memcpy(&w, p, n);
   return w;
 }
 
-uint64_t wholeHash(std::string_view name) {
+// The first 16 bytes of a name of n bytes, NUL-padded, in two words: byte i
+// of the name is byte i % 8 of word i / 8, as a little-endian load gives it.
+// Short names are the rule: the words are put together from a few fixed
+// loads within the name, without a call.
+void headOf(const char *p, size_t n, uint64_t head[2]) {
+  if constexpr (std::endian::native != std::endian::little) {
+    head[0] = head[1] = 0;
+    for (size_t i = 0; i < n && i < 16; ++i)
+      head[i / 8] |= uint64_t(uint8_t(p[i])) << (8 * (i % 8));
+    return;
+  }
+  if (n >= 16) {
+    head[0] = load(p, 8);
+    head[1] = load(p + 8, 8);
+  } else if (n > 8) {
+    head[0] = load(p, 8);
+    head[1] = load(p + n - 8, 8) >> (8 * (16 - n)); // the bytes 8 to n - 1
+  } else if (n == 8) {
+    head[0] = load(p, 8);
+    head[1] = 0;
+  } else if (n >= 4) {
+    // Two loads of four that overlap in the bytes they share.
+    head[0] = load(p, 4) | load(p + n - 4, 4) << (8 * (n - 4));
+    head[1] = 0;
+  } else {
+    head[0] = n == 0 ? 0
+                     : uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << (8 * (n / 2)) |
+                           uint64_t(uint8_t(p[n - 1])) << (8 * (n - 1));
+    head[1] = 0;
+  }
+}
+
+// A hash of the whole name: its length, its first 16 bytes as headOf gives
+// them, and every further byte eight a step (the last word may overlap what
+// went before). The names are a few characters long: a general hash's
+// set-up would cost more than the rest of the lookup. The last steps spread
+// every byte over the low bits (the slot) and the high bits (the tag) alike.
+uint64_t wholeHash(const char *p, size_t n, const uint64_t head[2]) {
   constexpr uint64_t kMul = 0x9e3779b97f4a7c15ULL;
-  const char *p = name.data();
-  const size_t n = name.size();
   uint64_t h = uint64_t(n) * kMul;
   auto mix = [&](uint64_t w) {
     h = (h ^ w) * kMul;
     h ^= h >> 32;
   };
-  if (n >= 8) {
-    for (size_t i = 0; i + 8 < n; i += 8)
+  mix(head[0]);
+  mix(head[1]);
+  if (n > 16) {
+    for (size_t i = 16; i + 8 < n; i += 8)
       mix(load(p + i, 8));
     mix(load(p + n - 8, 8));
-  } else if (n >= 4) {
-    mix(load(p, 4) | load(p + n - 4, 4) << 32);
-  } else if (n > 0) {
-    mix(uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << 8 |
-        uint64_t(uint8_t(p[n - 1])) << 16);
   }
   h ^= h >> 31;
   h *= 0xbf58476d1ce4e5b9ULL;
@@ -71,45 +107,74 @@ uint64_t wholeHash(std::string_view name) {
 
 } // namespace
 
-size_t NameIndex::Probe(std::string_view name, uint64_t hash) const {
+NameKey NameIndex::Key(std::string_view name) {
+  NameKey key;
+  key.name = name;
+  headOf(name.data(), name.size(), key.head);
+  key.hash = wholeHash(name.data(), name.size(), key.head);
+  return key;
+}
+
+size_t NameIndex::Probe(const NameKey &key) const {
   const size_t mask = slots.size() - 1;
-  const uint32_t tag = uint32_t(hash >> 32);
-  for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+  const uint32_t tag = uint32_t(key.hash >> 32);
+  const size_t n = key.name.size();
+  for (size_t i = size_t(key.hash) & mask;; i = (i + 1) & mask) {
     const Slot &s = slots[i];
-    if (s.entry < 0 || (s.tag == tag && names[size_t(s.entry)] == name)) return i;
+    if (s.entry < 0) return i;
+    if (s.tag != tag || s.size != n || s.head[0] != key.head[0] || s.head[1] != key.head[1])
+      continue;
+    // The slot holds the first 16 bytes; a longer name's others are in the
+    // list.
+    if (n <= 16 || std::memcmp(names.text.data() + names.start[size_t(s.entry)] + 16,
+                               key.name.data() + 16, n - 16) == 0)
+      return i;
   }
 }
 
-void NameIndex::Grow() {
+void NameIndex::Reserve(size_t n) {
+  size_t size = slots.empty() ? 1024 : slots.size();
+  while (size < 2 * n)
+    size *= 2;
+  if (size > slots.size()) Grow(size);
+}
+
+void NameIndex::Grow(size_t size) {
   std::vector<Slot> old = std::move(slots);
-  slots.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+  slots.assign(size, Slot{});
   const size_t mask = slots.size() - 1;
   for (const Slot &s : old) {
     if (s.entry < 0) continue;
-    size_t i = size_t(wholeHash(names[size_t(s.entry)])) & mask;
+    // The slot's head is the name's start: only a longer name is read again.
+    const char *text = names.text.data() + names.start[size_t(s.entry)];
+    size_t i = size_t(wholeHash(text, s.size, s.head)) & mask;
     while (slots[i].entry >= 0)
       i = (i + 1) & mask;
     slots[i] = s;
   }
 }
 
-int NameIndex::Find(std::string_view name) const {
+int NameIndex::Find(const NameKey &key) const {
   if (slots.empty()) return -1;
-  return slots[Probe(name, wholeHash(name))].entry;
+  return slots[Probe(key)].entry;
 }
 
-int NameIndex::Add(std::string_view name) {
+int NameIndex::Add(const NameKey &key) {
   const int e = int(names.size());
-  const int b = NameHash(name);
-  const uint64_t hash = wholeHash(name);
-  names.emplace_back(name);
+  const int b = NameHash(key.name);
   next.push_back(head[b]);
   head[b] = e;
-  if (2 * (used + 1) > slots.size()) Grow();
-  Slot &s = slots[Probe(names.back(), hash)];
+  if (2 * (used + 1) > slots.size()) Grow(slots.empty() ? 1024 : 2 * slots.size());
+  // Probed before the name joins the list, which may move it: key's name
+  // may be one of the list's own.
+  Slot &s = slots[Probe(key)];
   if (s.entry < 0) ++used;
+  s.tag = uint32_t(key.hash >> 32);
   s.entry = e;
-  s.tag = uint32_t(hash >> 32);
+  s.size = key.name.size();
+  s.head[0] = key.head[0];
+  s.head[1] = key.head[1];
+  names.push_back(key.name);
   return e;
 }
 

@@ -46,6 +46,9 @@ inline Input &In() { return detail::input; }
 int NetlistOpen(const char *name, platform::InputRefusal *why = nullptr);
 // Closes the input; false when none was open.
 bool CloseInput();
+// The open input's length in bytes; 0 when none is open or it cannot be
+// told.
+uint64_t InputSize();
 // Reads the next character into In().ch; a line feed raises the line count.
 // At the end ch becomes kEndOfFile and the source's eof is set; so it stays.
 void ReadChar();
@@ -54,6 +57,34 @@ void ReadChar();
 // bytes, h = first * 311, then h = h * 8 + c for every further character,
 // the bucket |h| mod 1031 (-32768 taken as 32768). An empty name gives 0.
 int NameHash(std::string_view name);
+
+// The texts of a NameIndex's entries, packed one after another in one
+// buffer: no string, no allocation, per name.
+struct NameList {
+  std::string text;             // every entry's name, in the order added
+  std::vector<size_t> start{0}; // entry e's name is text[start[e], start[e + 1])
+
+  size_t size() const { return start.size() - 1; }
+  std::string_view view(size_t e) const {
+    return std::string_view(text).substr(start[e], start[e + 1] - start[e]);
+  }
+  // A copy of entry e's name, for callers that keep it as a string.
+  std::string operator[](size_t e) const { return std::string(view(e)); }
+  void push_back(std::string_view name) {
+    text.append(name);
+    start.push_back(text.size());
+  }
+};
+
+// A name as NameIndex looks it up: its whole hash and its first 16 bytes
+// (NUL-padded), worked out once by a caller that looks a name up, adds it
+// when it is new, or fetches its slot ahead of the lookup. Valid while the
+// name's bytes are.
+struct NameKey {
+  std::string_view name;
+  uint64_t hash = 0;
+  uint64_t head[2] = {0, 0};
+};
 
 // Names hashed into NameHash's buckets, each bucket a chain of entries
 // newest first, so that a walk over the buckets visits them in the order the
@@ -67,22 +98,30 @@ struct NameIndex {
 
   std::vector<int> head = std::vector<int>(kBuckets, -1);
   std::vector<int> next;
-  std::vector<std::string> names;
-  // The newest entry of each name, found by a hash of the whole name in
-  // one flat table of open slots (a power of two, at most half full): each
-  // slot holds an entry number and the high bits of its name's hash, so a
-  // probe compares a name only when those agree.
-  struct Slot {
-    int32_t entry = -1;
-    uint32_t tag = 0;
-  };
-  std::vector<Slot> slots;
-  size_t used = 0;
+  NameList names;
+
+  // The key of name, for one or more of Find, Add and Prefetch.
+  static NameKey Key(std::string_view name);
 
   // The newest entry of this exact name, -1 when none.
-  int Find(std::string_view name) const;
+  int Find(std::string_view name) const { return Find(Key(name)); }
+  int Find(const NameKey &key) const;
   // Adds an entry in front of its bucket; returns its number.
-  int Add(std::string_view name);
+  int Add(std::string_view name) { return Add(Key(name)); }
+  int Add(const NameKey &key);
+  // Starts moving the slot where key is looked for into the cache, for a
+  // lookup a little later: a hint that changes nothing.
+  void Prefetch(const NameKey &key) const {
+    if (slots.empty()) return;
+    __builtin_prefetch(&slots[size_t(key.hash) & (slots.size() - 1)]);
+    // A function of nothing but a prefetch has no effect the compiler
+    // knows of: without this, a call of it whose result is not used goes
+    // before it is inlined, and the prefetch with it.
+    asm volatile("");
+  }
+  std::string_view Name(int e) const { return names.view(size_t(e)); }
+  // Room for n names: up to n are added without the table growing.
+  void Reserve(size_t n);
   // Calls visit(entry) for every entry, bucket by bucket from bucket 0,
   // each chain from its head.
   template <typename F> void Walk(F visit) const {
@@ -92,9 +131,24 @@ struct NameIndex {
   }
 
 private:
-  // The slot of name, or the empty slot where it would go.
-  size_t Probe(std::string_view name, uint64_t hash) const;
-  void Grow();
+  // The newest entry of each name, in one flat table of open slots (a power
+  // of two, at most half full). Names are short: a slot holds all a lookup
+  // compares of a name of up to 16 bytes (its hash's high bits, its length,
+  // its first bytes), so such a lookup reads one slot and nothing else; a
+  // longer name compares its remaining bytes in the list.
+  struct alignas(32) Slot {
+    uint32_t tag = 0;   // the hash's high half
+    int32_t entry = -1; // -1: the slot is free
+    size_t size = 0;    // the name's length
+    uint64_t head[2] = {0, 0};
+  };
+  std::vector<Slot> slots;
+  size_t used = 0;
+
+  // The slot of key's name, or the free slot where it would go.
+  size_t Probe(const NameKey &key) const;
+  // Moves every name to a table of size slots.
+  void Grow(size_t size);
 };
 
 } // namespace netlist

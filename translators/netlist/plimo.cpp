@@ -1,6 +1,7 @@
 // plimoimp: the run and the netlist grammar.
 #include "translators/netlist/plimo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -54,14 +55,6 @@ const netlist::RunSetup kRun = {
     .closeValue = 159,
 };
 
-struct RunState {
-  int compCount = 0;
-  int netCount = 0;
-  netlist::NameIndex netNames; // entry e has the number netNumber[e]
-  std::vector<int> netNumber;
-};
-RunState g;
-
 // A field's text, kept apart from the token that the next read writes over.
 struct Text {
   char text[netlist::kTokenMax + 1];
@@ -87,8 +80,41 @@ struct Text {
   }
 };
 
-// The number of net name; a new name takes the next number and is written.
-int NetFindCreate(const Text &name);
+// A record read and not yet written: a component, with the fields of its
+// header, or a pin pair (a pin name and its net; without a pin name only
+// the net is looked up and, when new, written).
+struct Pending {
+  enum class Kind { Component, Pin } kind = Kind::Component;
+  int comp = 0;         // the component's number, or the pin's
+  Text field[3];        // footprint, designator, value; or pin and net
+  netlist::NameKey net; // a pin's net, its name in field[1]
+};
+
+// Records are written some pins after they are read. A pin's net is looked
+// up in a table too large to stay in the cache, and the grammar reads the
+// next pins while the net's slot, fetched when its pin was read, is on its
+// way: the lookups of many pins overlap instead of each waiting in turn.
+// Nothing else depends on when a record is written (a run that ends in a
+// fatal error leaves no netlist), but for the error of one net too many,
+// which names the token just read: a pin that could take the last number is
+// written as soon as it is read, and so is every record in debug mode,
+// where the trace tells of each as it is read.
+constexpr size_t kHeldMax = 32;
+
+struct RunState {
+  int compCount = 0;
+  int netCount = 0;
+  // Net e + 1 is entry e: a name is added once, when it takes its number.
+  netlist::NameIndex netNames;
+  Pending held[kHeldMax]; // a ring: the oldest at first, count of them
+  size_t first = 0, count = 0;
+  int heldPins = 0; // pins among them: each could take a net number
+};
+RunState g;
+
+// The number of a pin's net; a new name takes the next number and is
+// written.
+int NetFindCreate(const Pending &pin);
 
 bool atEnd() { return Tok().kind == kTokEnd; }
 
@@ -112,7 +138,7 @@ uint64_t upperWord(uint64_t w) {
 void writeUpper(const Text &name) {
   char buf[kv::kTextMax + 1];
   // Whole words of the text, its bytes past the name included: the text's
-  // room holds them, and the name's end is written after.
+  // room holds them, and the writer is told where the name ends.
   static_assert((netlist::kTokenMax + 7) / 8 * 8 <= sizeof name.text);
   for (size_t i = 0; i < name.size; i += 8) {
     uint64_t w;
@@ -120,8 +146,7 @@ void writeUpper(const Text &name) {
     w = upperWord(w);
     std::memcpy(buf + i, &w, 8);
   }
-  buf[name.size] = '\0';
-  tr::WriteName(buf);
+  tr::WriteName(std::string_view(buf, name.size));
 }
 
 // What reading one field of an entry came to.
@@ -152,7 +177,7 @@ Field readField(Text &text) {
 // The header of an entry: identifier, footprint, reference designator,
 // value. False when the file ends inside it; held tells that the current
 // token is to be read by the pin loop.
-bool readHeader(Text &footprint, Text &refdes, Text &value, bool &held) {
+bool readHeader(Text (&fields)[3], bool &held) {
   held = false;
   GetToken(kTokAny);
   if (atEnd()) {
@@ -164,8 +189,8 @@ bool readHeader(Text &footprint, Text &refdes, Text &value, bool &held) {
     held = true;
     return true;
   }
-  for (Text *field : {&footprint, &refdes, &value}) {
-    Field f = readField(*field);
+  for (Text &field : fields) {
+    Field f = readField(field);
     if (f == Field::End) return false;
     if (f == Field::Held) {
       held = true;
@@ -175,42 +200,85 @@ bool readHeader(Text &footprint, Text &refdes, Text &value, bool &held) {
   return true;
 }
 
-void writeComponent(const Text &footprint, const Text &refdes, const Text &value) {
-  netlist::NextCompNumber(g.compCount);
+void writeComponent(const Pending &c) {
+  const Text &footprint = c.field[0], &refdes = c.field[1], &value = c.field[2];
   writeUpper(refdes);
   writeUpper(value);
   writeUpper(footprint);
-  tr::WriteComponent(g.compCount);
+  tr::WriteComponent(c.comp);
   if (kv::DebugLines())
     OutFormat("parseOneComp: comp %s part %s fp %s", refdes.text, value.text, footprint.text);
+}
+
+void writePin(const Pending &p) {
+  // The net exists from the first time its name is read, so nets keep the
+  // numbers of their first appearance even where the pin is left out.
+  const int number = NetFindCreate(p);
+  const Text &pin = p.field[0];
+  if (pin.empty()) return;
+  writeUpper(pin);
+  tr::WritePinRef(p.comp, number);
+  if (kv::DebugLines()) OutFormat("Net %d comp %d pin %s", number, p.comp, pin.text);
+}
+
+// Writes the oldest record held back.
+void writeOldest() {
+  Pending &p = g.held[g.first];
+  g.first = (g.first + 1) % kHeldMax;
+  --g.count;
+  if (p.kind == Pending::Kind::Pin) {
+    --g.heldPins;
+    writePin(p);
+  } else {
+    writeComponent(p);
+  }
+}
+
+void writeHeld() {
+  while (g.count > 0)
+    writeOldest();
+}
+
+// Room for the next record, filled by the caller and then kept by keep();
+// the oldest is written first when every place is taken.
+Pending &nextPending() {
+  if (g.count == kHeldMax) writeOldest();
+  return g.held[(g.first + g.count) % kHeldMax];
+}
+
+void keep(Pending &p) {
+  ++g.count;
+  if (p.kind == Pending::Kind::Pin) {
+    ++g.heldPins;
+    g.netNames.Prefetch(p.net);
+  }
+  if (kv::DebugLines() || g.netCount + g.heldPins >= tr::kNumberMax) writeHeld();
 }
 
 // One pin pair, entered on its "(": the pin and its net. A net whose name
 // begins with "?" is unconnected; a pair without a net writes nothing, and
 // one without a pin name writes only its net.
 Field pinPair() {
-  Text pin, net;
+  Pending &p = nextPending();
+  Text &pin = p.field[0], &net = p.field[1];
   Field f = readField(pin);
   if (f == Field::End || f == Field::Held) return f;
   f = readField(net);
   if (f != Field::Taken) return f;
   if (net.text[0] == '?') return f;
-  // The net exists from the first time its name is read, so nets keep the
-  // numbers of their first appearance even where the pin is left out.
-  int number = NetFindCreate(net);
-  if (pin.empty()) return f;
-  writeUpper(pin);
-  tr::WritePinRef(g.compCount, number);
-  if (kv::DebugLines()) OutFormat("Net %d comp %d pin %s", number, g.compCount, pin.text);
+  p.kind = Pending::Kind::Pin;
+  p.comp = g.compCount;
+  p.net = netlist::NameIndex::Key(net.view());
+  keep(p);
   return f;
 }
 
-int NetFindCreate(const Text &name) {
-  int e = g.netNames.Find(name.view());
-  if (e >= 0) return g.netNumber[size_t(e)];
-  const int number = netlist::NextNetNumber(g.netCount);
-  g.netNames.Add(name.view());
-  g.netNumber.push_back(number);
+int NetFindCreate(const Pending &pin) {
+  const int e = g.netNames.Find(pin.net);
+  if (e >= 0) return e + 1;
+  netlist::NextNetNumber(g.netCount);
+  g.netNames.Add(pin.net);
+  const Text &name = pin.field[1];
   writeUpper(name);
   tr::WriteNet(g.netCount);
   if (kv::DebugLines()) OutFormat("Netname %d %s\n", g.netCount, name.text);
@@ -231,10 +299,15 @@ void SkipBraces() {
 }
 
 void parseOneComp() {
-  Text footprint, refdes, value;
+  Pending &c = nextPending();
+  for (Text &field : c.field)
+    field.clear();
   bool held = false;
-  if (!readHeader(footprint, refdes, value, held)) return;
-  writeComponent(footprint, refdes, value);
+  if (!readHeader(c.field, held)) return;
+  c.kind = Pending::Kind::Component;
+  // Numbered as read: one too many is said where it is read.
+  c.comp = netlist::NextCompNumber(g.compCount);
+  keep(c);
   int depth = 1;
   if (!held) GetToken(kTokAny);
   while (depth > 0 && !atEnd()) {
@@ -271,6 +344,15 @@ void parseEntireFile() {
   }
 }
 
+// Sizes the net table once from the file's length instead of growing it
+// as nets come: a net is named by a few pins at least, some ten bytes a pin
+// pair, and no file holds more than the most nets a netlist file takes.
+void reserveNets() {
+  constexpr uint64_t kBytesPerNet = 128;
+  g.netNames.Reserve(
+      size_t(std::min<uint64_t>(netlist::InputSize() / kBytesPerNet, uint64_t(tr::kNumberMax))));
+}
+
 } // namespace
 
 void ParserReset() {
@@ -282,7 +364,9 @@ void ParserReset() {
 int RunPlimoNetlistImport() {
   ParserReset();
   if (!netlist::BeginRun(kRun)) return 0;
+  reserveNets();
   parseEntireFile();
+  writeHeld();
   if (!netlist::EndRun(kRun)) return 0;
   tr::Status(9, LangStr(15220));
   return 1;

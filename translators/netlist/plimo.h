@@ -2,9 +2,9 @@
 //
 // A Plimo netlist is one parenthesised list: a header in braces, then one
 // entry a component, "(" identifier footprint reference-designator value,
-// the component's pins as pairs "(" pin net ")", and ")". Each record is
-// written as soon as it is read: a component with its pins, a net the first
-// time its name appears. Names are written upper-cased; nets are told apart
+// the component's pins as pairs "(" pin net ")", and ")". The records are
+// written in the order they are read: a component with its pins, a net the
+// first time its name appears. Names are written upper-cased; nets are told apart
 // as written.
 #pragma once
 
