@@ -315,14 +315,14 @@ void countSecondDefinition(const char *name) {
 }
 
 // Defines name, which has no entry yet, as a component of part: gives its
-// number.
-int createComp(const char *name, const char *part) {
+// number. nameKey is the name's key, worked out once for its lookup.
+int createComp(const char *name, const char *part, const netlist::NameKey &nameKey) {
   // The name of a package merged from its gates names that component: it is
   // one more definition of it, and its pins are the package's.
   if (const int *merged = g.gateByBase.Find(name)) {
     const int number = g.gates[size_t(*merged)].number;
     countSecondDefinition(name);
-    g.compNames.Add(name);
+    g.compNames.Add(nameKey);
     g.comps.push_back(CompEntry{part, true});
     g.ids.push_back(CompPins{number, 0});
     return number;
@@ -337,7 +337,7 @@ int createComp(const char *name, const char *part) {
     if (!added) number = checkCompGate(name, part, *first);
   }
   if (number == 0) number = netlist::NextCompNumber(g.compCount);
-  g.compNames.Add(name);
+  g.compNames.Add(nameKey);
   g.comps.push_back(CompEntry{part, false});
   g.ids.push_back(CompPins{number, 0});
   return number;
@@ -355,13 +355,14 @@ int CompFindCreate(const char *name, const char *part, bool create) {
 }
 
 int CompDefine(const char *name, const char *part, int symbol, bool &known) {
-  const int e = entryOf(name);
+  const netlist::NameKey nameKey = netlist::NameIndex::Key(name);
+  const int e = g.compNames.Find(nameKey);
   known = e >= 0;
   if (known) {
     countSecondDefinition(name);
     return g.ids[size_t(e)].number;
   }
-  const int number = createComp(name, part);
+  const int number = createComp(name, part, nameKey);
   // The entry just made is the newest of its name.
   if (symbol) g.ids.back().symbol = symbol;
   return number;
