@@ -168,6 +168,11 @@ struct Tables {
   // and by gate entry and number.
   KeyTable namedPins;
   PairSet numberedPins;
+  // By gate entry, a bit for each numbered pin below 64 that was written:
+  // nearly every pin of a merged component is one, and a word per package
+  // stays in the cache where a table of every pin would not. Other numbers
+  // go to numberedPins.
+  std::vector<uint64_t> smallPins;
   std::vector<SymEntry> syms = std::vector<SymEntry>(1); // entries from 1
   KeyTable symByPart;
   KeyTable symPins;     // by pinKey of the part entry and the pin name
@@ -280,6 +285,7 @@ void InsertGateTable(const char *base, const char *part, int number) {
   const int index = int(g.gates.size());
   if (!g.gateByBase.Insert(base, index)) return;
   g.gates.push_back(GateEntry{base, part, number});
+  g.smallPins.push_back(0);
   if (size_t(number) >= g.gateByNumber.size()) {
     g.gateByNumber.resize(size_t(number) + 1, -1);
     g.merged.resize(size_t(number) + 1, false);
@@ -428,9 +434,15 @@ int GatePinAdd(int comp, int32_t pinNumber, const char *pinName) {
   // By name, not by the number the part's table gives the name: that
   // number is counted apart from the pins given by number, so pin A (the
   // part's first named pin) and pin 1 are two pins.
-  bool added = pinName ? g.namedPins.Insert(pinKey(gate, pinName), 1)
-                       : g.numberedPins.Insert(uint32_t(gate), uint32_t(pinNumber));
-  return added ? 1 : 0;
+  if (pinName) return g.namedPins.Insert(pinKey(gate, pinName), 1) ? 1 : 0;
+  if (uint32_t(pinNumber) < 64) {
+    uint64_t &written = g.smallPins[size_t(gate)];
+    const uint64_t bit = uint64_t(1) << pinNumber;
+    if (written & bit) return 0;
+    written |= bit;
+    return 1;
+  }
+  return g.numberedPins.Insert(uint32_t(gate), uint32_t(pinNumber)) ? 1 : 0;
 }
 
 namespace {
