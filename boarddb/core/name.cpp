@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "boarddb/core/codec.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/hash.h"
 #include "boarddb/services/error.h"
@@ -78,7 +79,8 @@ uint32_t store(NameStore &n, std::string_view v, uint32_t h, size_t at) {
     n.free = n.blocks.back().get();
     n.freeLeft = kBlockSize;
   }
-  std::memcpy(n.free, v.data(), v.size());
+  // Most names are short: copied without a call.
+  codec::CopyShort(n.free, v.data(), v.size());
   n.free[v.size()] = 0;
   n.strings.emplace_back(n.free, v.size());
   n.free += v.size() + 1;

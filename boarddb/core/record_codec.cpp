@@ -1113,6 +1113,85 @@ size_t EncodeFields(int16_t kind, const void *rec, int n, uint8_t *out) {
   }
 }
 
+namespace {
+
+// One decoder per kind, as the encoders: the reader's place stays in a
+// register while the walk stores each field.
+template <class T> [[gnu::flatten]] size_t decodeAs(const uint8_t *in, void *rec) {
+  Reader io{in};
+  fields(io, *static_cast<T *>(rec), (T *)nullptr);
+  return size_t(io.p - in);
+}
+[[gnu::flatten]] size_t decodeSym(const uint8_t *in, int n, void *rec) {
+  Reader io{in};
+  symFields(io, *static_cast<Sym *>(rec), n);
+  return size_t(io.p - in);
+}
+[[gnu::flatten]] size_t decodePack(const uint8_t *in, int n, void *rec) {
+  Reader io{in};
+  packFields(io, *static_cast<Pack *>(rec), n);
+  return size_t(io.p - in);
+}
+[[gnu::flatten]] size_t decodeConn(const uint8_t *in, int n, void *rec) {
+  Reader io{in};
+  connFields(io, *static_cast<Conn *>(rec), n);
+  return size_t(io.p - in);
+}
+[[gnu::flatten]] size_t decodeObs(const uint8_t *in, int n, void *rec) {
+  Reader io{in};
+  obsFields(io, *static_cast<Obs *>(rec), n);
+  return size_t(io.p - in);
+}
+
+} // namespace
+
+// The kinds of walk, each to its own decoder.
+size_t DecodeFields(int16_t kind, const uint8_t *in, int n, void *rec) {
+  switch (kind) {
+  case KIND_HEADER:
+  case KIND_EOF:
+    return decodeAs<Header>(in, rec);
+  case KIND_DB:
+    return decodeAs<Db>(in, rec);
+  case KIND_SF:
+    return decodeAs<Sf>(in, rec);
+  case KIND_PS:
+    return decodeAs<Ps>(in, rec);
+  case KIND_LEV:
+    return decodeAs<Lev>(in, rec);
+  case KIND_THRU:
+    return decodeAs<Thru>(in, rec);
+  case KIND_SYM:
+    return decodeSym(in, n, rec);
+  case KIND_PACK:
+    return decodePack(in, n, rec);
+  case KIND_COMP:
+    return decodeAs<Comp>(in, rec);
+  case KIND_NET:
+    return decodeAs<Net>(in, rec);
+  case KIND_CONN:
+    return decodeConn(in, n, rec);
+  case KIND_OBS:
+    return decodeObs(in, n, rec);
+  case KIND_TEXT:
+    return decodeAs<Text>(in, rec);
+  case KIND_COLOR:
+    return decodeAs<Color>(in, rec);
+  case KIND_ATTR:
+    return decodeAs<Attr>(in, rec);
+  case KIND_RPT:
+    return decodeAs<Rpt>(in, rec);
+  case KIND_ERROR:
+    return decodeAs<Error>(in, rec);
+  case KIND_APP:
+    return decodeAs<App>(in, rec);
+  case KIND_PINMAP:
+    return decodeAs<PinMap>(in, rec);
+  default:
+    return 0;
+  }
+}
+
 bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec) {
   if (kind == KIND_NAME || kind == KIND_NOTE) {
     size_t n = std::min(len, NOTE_MAX_SIZE - 1);
@@ -1131,9 +1210,8 @@ bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec) {
     n = std::min(clampCount(codec::GetI16(in + items.countAt), items.max), avail);
   }
   // The walk reads fixed + n items, all within len.
-  Reader io{in};
-  walk(io, kind, rec, n);
-  assert(size_t(io.p - in) == fixed + (n > 0 ? size_t(n) * items.itemSize : 0));
+  [[maybe_unused]] const size_t read = DecodeFields(kind, in, n, rec);
+  assert(read == fixed + (n > 0 ? size_t(n) * items.itemSize : 0));
   return true;
 }
 

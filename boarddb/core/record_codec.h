@@ -48,6 +48,13 @@ size_t EncodeFields(int16_t kind, const void *rec, int n, uint8_t *out);
 // too short for the kind's fixed part.
 bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec);
 
+// DecodeRecord of a record whose item count n (kinds 8, 9, 12 and 13; 0
+// for the others) its reader has bounded to 0..max and found within the
+// bytes at in, which hold at least the kind's fixed part: the kind's field
+// list alone is walked. Returns the bytes read; 0 for a kind without a
+// field list, names and notes among them.
+size_t DecodeFields(int16_t kind, const uint8_t *in, int n, void *rec);
+
 // The stored size of a fixed-size kind, or of the head of a variable one.
 size_t RecordFixedSize(int16_t kind);
 

@@ -82,12 +82,12 @@ int32_t readCountCode(int16_t kind) {
   }
 }
 
-// Decodes the fixed-size record of kind from len bytes: a shorter record
-// lies over the kind's default record, a longer one is cut.
-void decodeFixed(int16_t kind, const uint8_t *data, size_t len, void *buf) {
-  const size_t size = RecordFixedSize(kind);
+// Decodes the fixed-size record of kind, of size bytes stored, from len
+// bytes: a shorter record lies over the kind's default record, a longer one
+// is cut.
+void decodeFixed(int16_t kind, const uint8_t *data, size_t len, size_t size, void *buf) {
   if (len >= size) {
-    DecodeRecord(kind, data, size, buf);
+    DecodeFields(kind, data, 0, buf);
     return;
   }
   DbDefault(kind, g_defaultRec, 1);
@@ -327,21 +327,24 @@ int32_t DbRead(int16_t *kind, void *buf) {
     *kind = rk;
     return int32_t(len);
   }
+  // The kind's layout is looked up once: the bounds checked here are all
+  // the decoder needs.
+  const size_t fixed = RecordFixedSize(rk);
   RecordItems items;
   if (RecordItemsOf(rk, items)) {
     const int32_t err = readCountCode(rk);
     if (len < items.countAt + 2) return readFailed(kind, err); // too short to hold its count
     const int n = codec::GetI16(data + items.countAt);
-    if (n < 0 || n > items.max || len != RecordFixedSize(rk) + items.itemSize * size_t(n))
+    if (n < 0 || n > items.max || len != fixed + items.itemSize * size_t(n))
       return readFailed(kind, err);
-    DecodeRecord(rk, data, len, buf);
+    DecodeFields(rk, data, n, buf);
     *kind = rk;
     return int32_t(len);
   }
-  if (RecordFixedSize(rk) == 0) return readFailed(kind, ERR_READ_KIND);
-  decodeFixed(rk, data, len, buf);
+  if (fixed == 0) return readFailed(kind, ERR_READ_KIND);
+  decodeFixed(rk, data, len, fixed, buf);
   *kind = rk;
-  return int32_t(RecordFixedSize(rk));
+  return int32_t(fixed);
 }
 
 size_t DbReadNameRun(NameRecord *out, size_t room) {

@@ -651,3 +651,42 @@ TEST(RecordLayout, ACountBeyondTheMaximumCountsOnlyTheItemsWritten) {
     EXPECT_TRUE(std::equal(zeros.begin(), zeros.begin() + long(size), ones.begin())) << c.kind;
   }
 }
+
+// The decoder a reader calls with a count it has bounded reads, for every
+// kind, exactly the bytes the kind's encoder writes, and says how many: a
+// read channel takes the next frame from there.
+TEST(RecordLayout, EachKindsDecoderReadsWhatItsEncoderWrites) {
+  auto rec = std::make_unique<uint64_t[]>(RECORD_MAX_SIZE / 8 + 1);
+  auto again = std::make_unique<uint64_t[]>(RECORD_MAX_SIZE / 8 + 1);
+  std::vector<uint8_t> out(RECORD_MAX_SIZE + 8);
+  for (int16_t kind = 1; kind <= KIND_PINMAP; ++kind) {
+    if (kind == KIND_NAME || kind == KIND_NOTE || kv::RecordFixedSize(kind) == 0) {
+      EXPECT_EQ(kv::DecodeFields(kind, out.data(), 0, rec.get()), 0u) << kind;
+      continue;
+    }
+    // Bytes that differ from field to field, and 5 items where the kind has them.
+    std::vector<uint8_t> bytes(kv::RecordFixedSize(kind));
+    int n = 0;
+    kv::RecordItems items{};
+    if (kv::RecordItemsOf(kind, items)) {
+      n = 5;
+      bytes.resize(bytes.size() + 5 * items.itemSize);
+    }
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = uint8_t(i * 7 + 1);
+    if (n) poke(bytes, items.countAt, 2, n);
+    // The unused slot 0 of pads and pins, the last of the head, is written
+    // as zeros.
+    if (kind == KIND_SYM || kind == KIND_PACK) {
+      const size_t fixed = kv::RecordFixedSize(kind);
+      std::fill(bytes.begin() + long(fixed - items.itemSize), bytes.begin() + long(fixed), 0);
+    }
+    std::memset(rec.get(), 0, RECORD_MAX_SIZE);
+    ASSERT_EQ(kv::DecodeFields(kind, bytes.data(), n, rec.get()), bytes.size()) << kind;
+    std::memset(again.get(), 0, RECORD_MAX_SIZE);
+    ASSERT_TRUE(kv::DecodeRecord(kind, bytes.data(), bytes.size(), again.get())) << kind;
+    EXPECT_EQ(std::memcmp(rec.get(), again.get(), RECORD_MAX_SIZE), 0) << kind;
+    ASSERT_EQ(kv::EncodeFields(kind, rec.get(), n, out.data()), bytes.size()) << kind;
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), out.begin())) << kind;
+  }
+}
