@@ -3,6 +3,7 @@
 #include "frame/status.h"
 
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -23,7 +24,26 @@
 namespace frame {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The console's interval is a tenth of a second, and a changed line asks
+// the time on every call: a job that shows a line per record asks it a
+// hundred thousand times. The kernel's coarse monotonic clock (a few
+// milliseconds fine) answers without reading the hardware timer.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<Clock>;
+  static constexpr bool is_steady = true;
+  static time_point now() {
+#if defined(CLOCK_MONOTONIC_COARSE)
+    timespec ts{};
+    if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0)
+      return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+#endif
+    return time_point(
+        std::chrono::duration_cast<duration>(std::chrono::steady_clock::now().time_since_epoch()));
+  }
+};
 constexpr auto kConsoleInterval = std::chrono::milliseconds(100);
 constexpr size_t kTextMax = 255;
 // The canvas keeps the draws since it was last emptied; a long job that

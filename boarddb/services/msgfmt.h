@@ -93,29 +93,44 @@ inline int PutText(char *dst, size_t size, const char *text) {
 template <size_t N>
 int PutStrings(char *dst, size_t size, const char *format, const char *const (&args)[N]) {
   // The whole format is looked at before anything is written, so that
-  // snprintf finds the buffer as the caller left it.
+  // snprintf finds the buffer as the caller left it. The text between two
+  // conversions is taken a run at a time.
+  const char *const end = format + std::strlen(format);
   size_t lengths[N] = {};
   size_t used = 0, total = 0;
-  for (const char *p = format; *p != '\0'; ++p) {
-    if (*p == '%' && *++p != '%') {
-      if (*p != 's' || used == N || args[used] == nullptr) return -1;
+  for (const char *p = format;;) {
+    const char *q = static_cast<const char *>(std::memchr(p, '%', size_t(end - p)));
+    if (q == nullptr) {
+      total += size_t(end - p);
+      break;
+    }
+    total += size_t(q - p);
+    if (q[1] == '%') {
+      ++total;
+    } else {
+      if (q[1] != 's' || used == N || args[used] == nullptr) return -1;
       lengths[used] = std::strlen(args[used]);
       total += lengths[used++];
-    } else {
-      ++total;
     }
-    if (total > size_t(INT_MAX)) return -1;
+    p = q + 2;
   }
+  if (total > size_t(INT_MAX)) return -1;
   const size_t room = size > 0 ? size - 1 : 0;
   size_t at = 0, next = 0;
-  for (const char *p = format; *p != '\0'; ++p) {
-    if (*p == '%' && *++p == 's') {
+  for (const char *p = format;;) {
+    const char *q = static_cast<const char *>(std::memchr(p, '%', size_t(end - p)));
+    if (q == nullptr) {
+      append(dst, room, at, p, size_t(end - p));
+      break;
+    }
+    append(dst, room, at, p, size_t(q - p));
+    if (q[1] == 's') {
       append(dst, room, at, args[next], lengths[next]);
       ++next;
-      continue;
+    } else {
+      append(dst, room, at, "%", 1);
     }
-    if (at < room) dst[at] = *p;
-    ++at;
+    p = q + 2;
   }
   return finish(dst, size, at);
 }

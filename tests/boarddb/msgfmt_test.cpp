@@ -49,6 +49,9 @@ TEST(MsgPut, NamesPutInAsSnprintfPutsThem) {
       {"%s%s", "ab", "cd"},
       {"%s and %% then %s.", "one", "two"},
       {"just %s", "one", "unused"},
+      {"%%%s%%", "in percents", nullptr}, // runs of no length between conversions
+      {"ends with %%", "unused", nullptr},
+      {"%%", "unused", nullptr},
   };
   const size_t sizes[] = {0, 1, 2, 5, 12, 256};
   for (const auto &c : cases)

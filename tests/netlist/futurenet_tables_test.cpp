@@ -198,7 +198,7 @@ TEST_F(Tables, EveryPackageKeepsItsOwnPinsAtScale) {
     ASSERT_EQ(CompFindCreate((base + "A").c_str(), "7400", true), p);
     ASSERT_EQ(CompFindCreate((base + "B").c_str(), "7400", true), p);
   }
-  const int32_t numbers[] = {1, 14, 0, -1, INT32_MIN, INT32_MAX};
+  const int32_t numbers[] = {1, 14, 0, 63, 64, 65, -1, INT32_MIN, INT32_MAX};
   for (int pass = 0; pass < 2; ++pass)
     for (int p = 1; p <= kPackages; ++p) {
       for (int32_t n : numbers)

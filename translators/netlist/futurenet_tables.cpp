@@ -51,15 +51,19 @@ struct KeyTable {
     return s.length == UINT32_MAX ? nullptr : &s.value;
   }
   // Gives key the number value unless it has one: true when it was added.
-  bool Insert(std::string_view key, int value) {
+  bool Insert(std::string_view key, int value) { return FindOrInsert(key, value).second; }
+  // Insert from the one probe that Find would make: the number key has
+  // (value when it had none), and whether it was added. The number stays
+  // where it is until the next insertion.
+  std::pair<int *, bool> FindOrInsert(std::string_view key, int value) {
     if (2 * (used + 1) > slots.size()) grow();
     const uint64_t hash = hashOf(key);
     Slot &s = slots[probe(key, hash)];
-    if (s.length != UINT32_MAX) return false;
+    if (s.length != UINT32_MAX) return {&s.value, false};
     s = Slot{bytes.size(), uint32_t(key.size()), uint32_t(hash >> 32), value};
     bytes.append(key);
     ++used;
-    return true;
+    return {&s.value, true};
   }
 
 private:
@@ -164,6 +168,11 @@ struct Tables {
   // and by gate entry and number.
   KeyTable namedPins;
   PairSet numberedPins;
+  // By gate entry, a bit for each numbered pin below 64 that was written:
+  // nearly every pin of a merged component is one, and a word per package
+  // stays in the cache where a table of every pin would not. Other numbers
+  // go to numberedPins.
+  std::vector<uint64_t> smallPins;
   std::vector<SymEntry> syms = std::vector<SymEntry>(1); // entries from 1
   KeyTable symByPart;
   KeyTable symPins;     // by pinKey of the part entry and the pin name
@@ -251,16 +260,13 @@ bool mayMerge(const char *name, int number, const std::string &firstName, const 
 
 void InsertGateTable(const char *base, const char *part, int number);
 
-// The number of the component that name joins as a gate of part, or 0 (the
-// merge is reported on status lines 5 and 6 and in the log).
-int checkCompGate(const char *name, const char *part) {
-  const std::string_view key = gateKey(name, part);
-  if (key.empty()) return 0;
-  const int *found = g.firstGate.Find(key);
-  if (!found) return 0;
-  CompEntry &first = g.comps[size_t(*found)];
-  const int number = g.ids[size_t(*found)].number;
-  const std::string &firstName = g.compNames.names[size_t(*found)];
+// The number of the component that name joins as a gate of part, the first
+// gate of its base name and part being entry firstEntry, or 0 (the merge is
+// reported on status lines 5 and 6 and in the log).
+int checkCompGate(const char *name, const char *part, int firstEntry) {
+  CompEntry &first = g.comps[size_t(firstEntry)];
+  const int number = g.ids[size_t(firstEntry)].number;
+  const std::string &firstName = g.compNames.names[size_t(firstEntry)];
   std::string base = firstName.substr(0, firstName.size() - 1);
   if (!mayMerge(name, number, firstName, base)) return 0;
   reportRenaming(6, name, base, false);
@@ -279,6 +285,7 @@ void InsertGateTable(const char *base, const char *part, int number) {
   const int index = int(g.gates.size());
   if (!g.gateByBase.Insert(base, index)) return;
   g.gates.push_back(GateEntry{base, part, number});
+  g.smallPins.push_back(0);
   if (size_t(number) >= g.gateByNumber.size()) {
     g.gateByNumber.resize(size_t(number) + 1, -1);
     g.merged.resize(size_t(number) + 1, false);
@@ -294,6 +301,15 @@ void InsertGateTable(const char *base, const char *part, int number) {
 
 void TablesReset() { g = Tables{}; }
 
+void TablesReserve(uint64_t bytes) {
+  // A symbol list with a designator and a part takes some thirty bytes at
+  // the least; a larger netlist than most is left to grow its tables.
+  constexpr uint64_t kSymbolBytes = 32, kMost = uint64_t(1) << 20;
+  const size_t comps = size_t(std::min(bytes / kSymbolBytes, kMost));
+  g.comps.reserve(comps);
+  g.ids.reserve(comps);
+}
+
 int ComponentCount() { return g.compCount; }
 
 namespace {
@@ -305,25 +321,31 @@ void countSecondDefinition(const char *name) {
 }
 
 // Defines name, which has no entry yet, as a component of part: gives its
-// number.
-int createComp(const char *name, const char *part) {
+// number. nameKey is the name's key, worked out once for its lookup.
+int createComp(const char *name, const char *part, const netlist::NameKey &nameKey) {
   // The name of a package merged from its gates names that component: it is
   // one more definition of it, and its pins are the package's.
   if (const int *merged = g.gateByBase.Find(name)) {
     const int number = g.gates[size_t(*merged)].number;
     countSecondDefinition(name);
-    g.compNames.Add(name);
+    g.compNames.Add(nameKey);
     g.comps.push_back(CompEntry{part, true});
     g.ids.push_back(CompPins{number, 0});
     return number;
   }
-  int number = checkCompGate(name, part);
+  // The entry this name gets is the next one; it is the first gate of its
+  // base name and part unless one was defined before it.
+  const int e = int(g.comps.size());
+  int number = 0;
+  const std::string_view key = gateKey(name, part);
+  if (!key.empty()) {
+    const auto [first, added] = g.firstGate.FindOrInsert(key, e);
+    if (!added) number = checkCompGate(name, part, *first);
+  }
   if (number == 0) number = netlist::NextCompNumber(g.compCount);
-  const int e = g.compNames.Add(name);
+  g.compNames.Add(nameKey);
   g.comps.push_back(CompEntry{part, false});
   g.ids.push_back(CompPins{number, 0});
-  const std::string_view key = gateKey(name, part);
-  if (!key.empty()) g.firstGate.Insert(key, e);
   return number;
 }
 
@@ -339,13 +361,14 @@ int CompFindCreate(const char *name, const char *part, bool create) {
 }
 
 int CompDefine(const char *name, const char *part, int symbol, bool &known) {
-  const int e = entryOf(name);
+  const netlist::NameKey nameKey = netlist::NameIndex::Key(name);
+  const int e = g.compNames.Find(nameKey);
   known = e >= 0;
   if (known) {
     countSecondDefinition(name);
     return g.ids[size_t(e)].number;
   }
-  const int number = createComp(name, part);
+  const int number = createComp(name, part, nameKey);
   // The entry just made is the newest of its name.
   if (symbol) g.ids.back().symbol = symbol;
   return number;
@@ -375,12 +398,16 @@ int FindSymPin(const char *part, const char *pinName, int counter, bool create) 
   const int s = *found;
   SymEntry &sym = g.syms[size_t(s)];
   if (kv::DebugLines()) OutFormat("FindSymPin: sym %s", sym.part.c_str());
-  if (const int *pin = g.symPins.Find(pinKey(s, pinName))) {
-    if (kv::DebugLines()) OutFormat("pin %d %s", counter, pinName);
-    return create ? s : *pin;
+  if (!create) {
+    const int *pin = g.symPins.Find(pinKey(s, pinName));
+    if (pin && kv::DebugLines()) OutFormat("pin %d %s", counter, pinName);
+    return pin ? *pin : 0;
   }
-  if (!create) return 0;
-  g.symPins.Insert(pinKey(s, pinName), ++sym.pinCount);
+  const auto [pin, added] = g.symPins.FindOrInsert(pinKey(s, pinName), sym.pinCount + 1);
+  if (added)
+    ++sym.pinCount;
+  else if (kv::DebugLines())
+    OutFormat("pin %d %s", counter, pinName);
   return s;
 }
 
@@ -407,9 +434,15 @@ int GatePinAdd(int comp, int32_t pinNumber, const char *pinName) {
   // By name, not by the number the part's table gives the name: that
   // number is counted apart from the pins given by number, so pin A (the
   // part's first named pin) and pin 1 are two pins.
-  bool added = pinName ? g.namedPins.Insert(pinKey(gate, pinName), 1)
-                       : g.numberedPins.Insert(uint32_t(gate), uint32_t(pinNumber));
-  return added ? 1 : 0;
+  if (pinName) return g.namedPins.Insert(pinKey(gate, pinName), 1) ? 1 : 0;
+  if (uint32_t(pinNumber) < 64) {
+    uint64_t &written = g.smallPins[size_t(gate)];
+    const uint64_t bit = uint64_t(1) << pinNumber;
+    if (written & bit) return 0;
+    written |= bit;
+    return 1;
+  }
+  return g.numberedPins.Insert(uint32_t(gate), uint32_t(pinNumber)) ? 1 : 0;
 }
 
 namespace {

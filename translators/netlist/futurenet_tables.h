@@ -28,6 +28,9 @@ namespace futurenet {
 
 // Forgets every table: the state at the start of a run.
 void TablesReset();
+// Makes room in the component tables for the components a netlist of
+// bytes bytes can define, so that they are not moved as it is read.
+void TablesReserve(uint64_t bytes);
 
 // The component defined with reference designator name. Without create: its
 // number, 0 when it is not defined. With create: a name defined before is

@@ -267,7 +267,11 @@ void fillFieldClasses() {
     g_fieldEnd[c] = (c == ',' || c == '\n') && (g_class[c] & kEnder);
     if (g_runStops[c]) g_stopCeiling = uint8_t(c);
   }
-  g_windowScan = g_stopCeiling >= ',' && g_fieldEnd[','] && g_fieldEnd['\n'];
+  // scanWindow lets a field start with any byte above the ceiling.
+  bool aboveStartsFields = true;
+  for (int c = g_stopCeiling + 1; c < 256; ++c)
+    aboveStartsFields = aboveStartsFields && g_fieldFirst[c];
+  g_windowScan = g_stopCeiling >= ',' && g_fieldEnd[','] && g_fieldEnd['\n'] && aboveStartsFields;
 }
 
 constexpr size_t kChunk = tr::kReadSlack;
@@ -315,18 +319,20 @@ inline bool scanWindow(const unsigned char *start, const unsigned char *base,
   const int lineEnd = std::countr_zero(lineFeeds);
   const uint32_t before = (1u << lineEnd) - 1;
   commas &= before;
+  // Every byte of the line but its commas lies above the ceiling now, so
+  // each field that is not empty starts as a field may.
   if (candidates & ~commas & before) return false;
   const unsigned char *field = start;
   for (size_t i = 0; i + 1 < n; ++i) {
     if (commas == 0) return false;
     const unsigned char *const q = start + std::countr_zero(commas);
     commas &= commas - 1;
-    if (q == field || !g_fieldFirst[*field]) return false;
+    if (q == field) return false;
     line.fields[i].text = {reinterpret_cast<const char *>(field), size_t(q - field)};
     field = q + 1;
   }
   const unsigned char *const q = start + lineEnd;
-  if (commas != 0 || q == field || !g_fieldFirst[*field]) return false;
+  if (commas != 0 || q == field) return false;
   line.fields[n - 1].text = {reinterpret_cast<const char *>(field), size_t(q - field)};
   // The character after the line end becomes the current one as the
   // source's inline step would take it.
@@ -448,8 +454,21 @@ void TakeFieldLine(size_t n, const FieldLine &line) {
     std::memcpy(g_tok.text, f.text.data(), f.text.size());
   g_tok.text[f.text.size()] = '\0';
   g_tok.size = f.text.size();
-  g_tok.kind = f.kind();
-  g_tok.value = g_tok.kind == kTokNumber ? f.value() : 0;
+  // The field's kind and a number's value in one look at its digits.
+  int64_t value = 0;
+  int kind = kTokNumber;
+  for (const char c : f.text) {
+    const unsigned digit = unsigned(c - '0');
+    if (digit >= 10) {
+      kind = kTokName;
+      value = 0;
+      break;
+    }
+    value = value * 10 + digit;
+    if (value > INT32_MAX) value = INT32_MAX;
+  }
+  g_tok.kind = kind;
+  g_tok.value = int32_t(value);
   const int c = static_cast<unsigned char>(src.buffer[line.next]);
   in.ch = c;
   src.pos = line.next + 1;
