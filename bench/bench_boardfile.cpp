@@ -122,6 +122,11 @@ struct PlainIo {
 
 PlainIo plainIo(const std::string &path, const std::string &bytes) {
   std::vector<double> writes, reads;
+  // Into memory touched before, as the loads timed beside it have theirs
+  // from the second load on: fresh memory would come faulted in or not as
+  // the heap happens to hand it out, and the floor would move with that.
+  std::unique_ptr<char[]> back(new char[bytes.size()]);
+  std::memset(back.get(), 0, bytes.size());
   for (int run = 0; run < kRuns; ++run) {
     auto t = Clock::now();
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -129,8 +134,6 @@ PlainIo plainIo(const std::string &path, const std::string &bytes) {
     if (fd >= 0) ::close(fd);
     writes.push_back(msSince(t));
     t = Clock::now();
-    // Into fresh memory, as a reader of the file would have it.
-    std::unique_ptr<char[]> back(new char[bytes.size()]);
     fd = ::open(path.c_str(), O_RDONLY);
     const bool read = fd >= 0 && ::read(fd, back.get(), bytes.size()) == ssize_t(bytes.size());
     if (fd >= 0) ::close(fd);
