@@ -8,6 +8,7 @@
 
 #include "frame/status.h"
 #include "tests/netlist/netlist_fixture.h"
+#include "tests/netlist/reader_state.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/plimo.h"
@@ -17,20 +18,6 @@ namespace {
 using netlist::GetToken;
 using netlist::Tok;
 
-struct State {
-  std::string text;
-  int kind = 0;
-  int32_t value = 0;
-  uint32_t lineFeeds = 0;
-  int ch = 0;
-  bool operator==(const State &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const State &s) {
-  return out << "{" << s.text << " kind " << s.kind << " value " << s.value << " line "
-             << s.lineFeeds << " ch " << s.ch << "}";
-}
-
 class PairList : public nltest::Run {
 protected:
   // Opens text and reads its first token, the pair's "(".
@@ -39,15 +26,6 @@ protected:
     testutil::writeFile(dir / "in.net", text);
     ASSERT_EQ(netlist::NetlistOpen((dir / "in.net").c_str()), 1);
     GetToken(netlist::kTokAny);
-  }
-  static State state() {
-    return {Tok().text, Tok().kind, Tok().value, netlist::In().source.lineFeeds, netlist::In().ch};
-  }
-  static std::string rest() {
-    std::string seen;
-    for (int i = 0; i < 1000 && GetToken(netlist::kTokAny) != netlist::kTokEnd; ++i)
-      seen += std::string(Tok().text) + "|";
-    return seen + "EOF";
   }
 };
 
@@ -101,26 +79,26 @@ TEST_F(PairList, APlainPairIsTakenAsItsTokensWouldBe) {
     GetToken(netlist::kTokAny);
     net = Tok().text;
     GetToken(netlist::kTokAny);
-    const State closed = state();
+    const nltest::ReaderState closed = nltest::ReaderNow();
     GetToken(netlist::kTokAny);
-    const State opened = state();
-    const std::string afterOpened = rest();
+    const nltest::ReaderState opened = nltest::ReaderNow();
+    const std::string afterOpened = nltest::TokensLeft();
     open(c.text);
     GetToken(netlist::kTokAny), GetToken(netlist::kTokAny), GetToken(netlist::kTokAny);
-    const std::string afterClosed = rest();
+    const std::string afterClosed = nltest::TokensLeft();
     // Taken whole, when it is.
     open(c.text);
-    const State before = state();
+    const nltest::ReaderState before = nltest::ReaderNow();
     netlist::PairList pair;
     ASSERT_EQ(netlist::ScanPairList('?', pair), c.taken) << c.name;
-    EXPECT_EQ(state(), before) << c.name << ": nothing is taken by the look";
+    EXPECT_EQ(nltest::ReaderNow(), before) << c.name << ": nothing is taken by the look";
     if (!c.taken) continue;
     EXPECT_EQ(std::string(pair.first), pin) << c.name;
     EXPECT_EQ(std::string(pair.second), net) << c.name;
     netlist::TakePairList(pair);
     EXPECT_EQ(pair.opensNext, c.opensNext) << c.name;
-    EXPECT_EQ(state(), pair.opensNext ? opened : closed) << c.name;
-    EXPECT_EQ(rest(), pair.opensNext ? afterOpened : afterClosed) << c.name;
+    EXPECT_EQ(nltest::ReaderNow(), pair.opensNext ? opened : closed) << c.name;
+    EXPECT_EQ(nltest::TokensLeft(), pair.opensNext ? afterOpened : afterClosed) << c.name;
     EXPECT_EQ(frame::StatusText(11), "") << c.name << ": nothing reported";
   }
 }
@@ -157,21 +135,21 @@ TEST_F(PairList, APlainHeaderIsTakenWithItsFirstPinsStart) {
       fields += std::string(Tok().text) + "|";
     }
     GetToken(netlist::kTokAny);
-    const State byTokens = state();
-    const std::string afterTokens = rest();
+    const nltest::ReaderState byTokens = nltest::ReaderNow();
+    const std::string afterTokens = nltest::TokensLeft();
     open(c.text);
-    const State before = state();
+    const nltest::ReaderState before = nltest::ReaderNow();
     netlist::HeadList head;
     ASSERT_EQ(netlist::ScanHeadList(4, head), c.taken) << c.name;
-    EXPECT_EQ(state(), before) << c.name << ": nothing is taken by the look";
+    EXPECT_EQ(nltest::ReaderNow(), before) << c.name << ": nothing is taken by the look";
     if (!c.taken) continue;
     std::string taken;
     for (std::string_view f : head.fields)
       taken += std::string(f) + "|";
     EXPECT_EQ(taken, fields) << c.name;
     netlist::TakeHeadList(head);
-    EXPECT_EQ(state(), byTokens) << c.name;
-    EXPECT_EQ(rest(), afterTokens) << c.name;
+    EXPECT_EQ(nltest::ReaderNow(), byTokens) << c.name;
+    EXPECT_EQ(nltest::TokensLeft(), afterTokens) << c.name;
     EXPECT_EQ(frame::StatusText(11), "") << c.name << ": nothing reported";
   }
 }

@@ -9,6 +9,7 @@
 
 #include "frame/status.h"
 #include "tests/netlist/netlist_fixture.h"
+#include "tests/netlist/reader_state.h"
 #include "translators/netlist/futurenet.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
@@ -17,22 +18,6 @@ namespace {
 
 using netlist::GetToken;
 using netlist::Tok;
-
-// What the reader holds after a read: what the next reads and the next
-// report depend on.
-struct State {
-  std::string text;
-  int kind = 0;
-  int32_t value = 0;
-  uint32_t lineFeeds = 0;
-  int ch = 0;
-  bool operator==(const State &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const State &s) {
-  return out << "{" << s.text << " kind " << s.kind << " value " << s.value << " line "
-             << s.lineFeeds << " ch " << s.ch << "}";
-}
 
 class WholeEntry : public nltest::Run {
 protected:
@@ -44,19 +29,9 @@ protected:
     ASSERT_EQ(netlist::NetlistOpen((dir / "in.net").c_str()), 1);
     GetToken(netlist::kTokAny);
   }
-  static State state() {
-    return {Tok().text, Tok().kind, Tok().value, netlist::In().source.lineFeeds, netlist::In().ch};
-  }
   // A token's or a field's text, kind and value.
   static std::string field(std::string_view text, int kind, int32_t value) {
     return std::string(text) + ":" + std::to_string(kind) + ":" + std::to_string(value) + "|";
-  }
-  // Every token from here to the end, as texts.
-  static std::string rest() {
-    std::string seen;
-    for (int i = 0; i < 1000 && GetToken(netlist::kTokAny) != netlist::kTokEnd; ++i)
-      seen += std::string(Tok().text) + "|";
-    return seen + "EOF";
   }
 };
 
@@ -105,15 +80,15 @@ TEST_F(WholeEntry, ALineOfPlainFieldsIsTakenAsItsTokensWouldBe) {
       GetToken(netlist::kTokAny);
       texts += field(Tok().text, Tok().kind, Tok().value);
     }
-    const State byTokens = state();
-    const std::string afterTokens = rest();
+    const nltest::ReaderState byTokens = nltest::ReaderNow();
+    const std::string afterTokens = nltest::TokensLeft();
     // Taken whole, when it is.
     open(c.text);
-    const State before = state();
+    const nltest::ReaderState before = nltest::ReaderNow();
     netlist::FieldLine line;
     ASSERT_EQ(netlist::ScanFieldLine(c.fields, line), c.taken) << c.name;
     if (!c.taken) {
-      EXPECT_EQ(state(), before) << c.name << ": nothing is taken";
+      EXPECT_EQ(nltest::ReaderNow(), before) << c.name << ": nothing is taken";
       continue;
     }
     std::string fields;
@@ -123,8 +98,8 @@ TEST_F(WholeEntry, ALineOfPlainFieldsIsTakenAsItsTokensWouldBe) {
     }
     EXPECT_EQ(fields, texts) << c.name;
     netlist::TakeFieldLine(c.fields, line);
-    EXPECT_EQ(state(), byTokens) << c.name;
-    EXPECT_EQ(rest(), afterTokens) << c.name;
+    EXPECT_EQ(nltest::ReaderNow(), byTokens) << c.name;
+    EXPECT_EQ(nltest::TokensLeft(), afterTokens) << c.name;
     EXPECT_EQ(frame::StatusText(11), "") << c.name << ": nothing reported";
   }
 }
@@ -153,17 +128,17 @@ TEST_F(WholeEntry, ANestedListIsSkippedAsItsTokensWouldBe) {
     int depth = 1;
     while (depth > 0 && GetToken(netlist::kTokAny) != netlist::kTokEnd)
       depth += netlist::TokIs("(") ? 1 : netlist::TokIs(")") ? -1 : 0;
-    const State byTokens = state();
-    const std::string afterTokens = rest();
+    const nltest::ReaderState byTokens = nltest::ReaderNow();
+    const std::string afterTokens = nltest::TokensLeft();
     open(c.text);
-    const State before = state();
+    const nltest::ReaderState before = nltest::ReaderNow();
     ASSERT_EQ(netlist::TakeListRest(), c.taken) << c.name;
     if (!c.taken) {
-      EXPECT_EQ(state(), before) << c.name << ": nothing is taken";
+      EXPECT_EQ(nltest::ReaderNow(), before) << c.name << ": nothing is taken";
       continue;
     }
-    EXPECT_EQ(state(), byTokens) << c.name;
-    EXPECT_EQ(rest(), afterTokens) << c.name;
+    EXPECT_EQ(nltest::ReaderNow(), byTokens) << c.name;
+    EXPECT_EQ(nltest::TokensLeft(), afterTokens) << c.name;
   }
 }
 
