@@ -308,6 +308,12 @@ void TablesReserve(uint64_t bytes) {
   const size_t comps = size_t(std::min(bytes / kSymbolBytes, kMost));
   g.comps.reserve(comps);
   g.ids.reserve(comps);
+  // The name table's slots are larger and twice as many as the names, so
+  // it is sized from what a component takes in a netlist that connects it:
+  // its symbol list and the entries of a few pins, some 256 bytes. A file
+  // of bare symbol lists grows the table as it goes, as before.
+  constexpr uint64_t kComponentBytes = 256;
+  g.compNames.Reserve(size_t(std::min(bytes / kComponentBytes, kMost)));
 }
 
 int ComponentCount() { return g.compCount; }
