@@ -208,6 +208,39 @@ TEST_F(FutureNet, AnUndefinedComponentIsReportedBeforeTheFieldsAfterIt) {
   EXPECT_EQ(futurenet::ErrorCount(), 1);
 }
 
+TEST_F(FutureNet, ARunOfPlainPinEntriesKeepsItsOrderAmongTheReports) {
+  // Forty plain entries, more than are ever held back, every other one of
+  // an undefined component; then an entry the reader reports on, and a
+  // second net.
+  std::string text = kR1 + "(SIG,,N1\n";
+  std::string expected = "comp 1 R1,RES\nnet 1 N1\n";
+  std::vector<std::string> reports;
+  for (int i = 1; i <= 40; ++i) {
+    if (i % 2) {
+      text += "PIN,1,1,R1,1," + std::to_string(i) + "\n";
+      expected += "pin 1 1 " + std::to_string(i) + "\n";
+    } else {
+      text += "PIN,1,1,U" + std::to_string(i) + ",1,1\n";
+      reports.push_back("Warning: Component \"U" + std::to_string(i) +
+                        "\" in SIG section not defined.");
+    }
+  }
+  text += "PIN,1,1,U99,1,,\nPIN,1,1,R1,1,99\n)\n(SIG,,N2\nPIN,1,1,R1,1,41\n)\n";
+  expected += "pin 1 1 99\nnet 2 N2\npin 1 2 41\n";
+  reports.push_back("Warning: Component \"U99\" in SIG section not defined.");
+  reports.push_back("Error: Punctuation is not accepted here.");
+  ASSERT_EQ(run(&futurenet::RunFutureNetImport, text), 1);
+  EXPECT_EQ(nltest::join(output()), expected);
+  const std::string log = this->log();
+  size_t at = 0;
+  for (const std::string &report : reports) {
+    const size_t found = log.find(report + "\r\n", at);
+    ASSERT_NE(found, std::string::npos) << report << " in order in\n" << log;
+    at = found + 1;
+  }
+  EXPECT_EQ(futurenet::ErrorCount(), 21);
+}
+
 TEST_F(FutureNet, GrammarErrorsAreReportedWithTheirLineAndReadingGoesOn) {
   ASSERT_EQ(run(&futurenet::RunFutureNetImport,
                 "(FOO,1,(2))\nstray\n(123,X)\n)\n" + kR1 + "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n"),

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,6 @@
 namespace futurenet {
 namespace {
 
-using netlist::GetToken;
 using netlist::kTokAny;
 using netlist::kTokEnd;
 using netlist::kTokField;
@@ -68,6 +68,36 @@ struct RunState {
   int errorCount = 0;
 };
 RunState g;
+
+// PIN entries taken whole are carried out some entries after they are
+// read. A pin looks its component up in a table too large to stay in the
+// cache; while the component's slot, fetched when the entry was read, is on
+// its way, the next entries are read, so that the lookups of a run of pins
+// overlap instead of each waiting in turn. What a pin writes or reports
+// comes out in the order read all the same: every other read of the list
+// goes through the token reader, which may report, and so only after the
+// pins held back are carried out (and nothing but a pin changes or reads
+// what a pin does), and in debug mode, where the trace tells of each entry
+// as it is read, an entry is carried out at once.
+struct HeldPin {
+  char comp[netlist::kTokenMax + 1];
+  netlist::NameKey key; // of comp
+  netlist::Token pin;   // the pin field, as it was the current token
+};
+constexpr size_t kHeldMax = 32;
+struct HeldPins {
+  HeldPin ring[kHeldMax]; // the oldest at first, count of them
+  size_t first = 0, count = 0;
+};
+HeldPins held;
+
+void writeHeldPins();
+
+// The token reader's next token, every pin held back carried out first.
+int GetToken(int mask) {
+  if (held.count != 0) writeHeldPins();
+  return netlist::GetToken(mask);
+}
 
 // Skips a list whose "(" was read: ends on its ")" or at the end of the file.
 void SkipList();
@@ -195,15 +225,15 @@ void undefinedComponent(std::string_view name) {
   NetlistCountError(text);
 }
 
-// The pin field, the current token, of a PIN entry of component comp, which
-// is in the file: written unless the merged component has it already.
-void pinOfComponent(std::string_view comp, const CompPins &found) {
+// The pin field field of a PIN entry of component comp, which is in the
+// file: written unless the merged component has it already.
+void pinOfComponent(std::string_view comp, const CompPins &found, const netlist::Token &field) {
   const int number = found.number;
-  if (!(Tok().kind & kTokField)) return; // an empty pin field: reported by the reader
-  int32_t pin = Tok().kind == kTokNumber ? Tok().value : SymPinNumber(found.symbol, Tok().text);
-  bool byName = Tok().kind == netlist::kTokName;
-  if (GatePinAdd(number, pin, byName ? Tok().text : nullptr)) {
-    tr::WriteName(Tok().text);
+  if (!(field.kind & kTokField)) return; // an empty pin field: reported by the reader
+  int32_t pin = field.kind == kTokNumber ? field.value : SymPinNumber(found.symbol, field.text);
+  bool byName = field.kind == netlist::kTokName;
+  if (GatePinAdd(number, pin, byName ? field.text : nullptr)) {
+    tr::WriteName(field.text);
     tr::WritePinRef(number, g.netCount);
     if (kv::DebugLines())
       OutFormat("comp %.*s(%d) pin %d net %d", int(comp.size()), comp.data(), number, int(pin),
@@ -217,20 +247,52 @@ bool nextField(int mask) {
   return !atListEnd();
 }
 
-// One PIN entry of a SIG list, entered on "PIN": two ignored fields, the
-// component, one ignored field, the pin. A list that ends inside the entry
-// ends the entry; false then.
-// A PIN entry of component comp taken whole, its pin field the current
-// token. The component's text stays in the buffer: nothing is read until
-// the next entry.
-void wholePinEntry(std::string_view comp) {
-  const CompPins found = CompPinsOf(comp);
+// A PIN entry of component comp, found in the tables, with its pin field.
+void pinEntry(std::string_view comp, const CompPins &found, const netlist::Token &field) {
   if (found.number != 0 && found.number <= g.writtenCount)
-    pinOfComponent(comp, found);
+    pinOfComponent(comp, found, field);
   else
     undefinedComponent(comp);
 }
 
+void writeOldestPin() {
+  const HeldPin &h = held.ring[held.first];
+  held.first = (held.first + 1) % kHeldMax;
+  --held.count;
+  pinEntry(h.key.name, CompPinsOf(h.key), h.pin);
+}
+
+void writeHeldPins() {
+  while (held.count != 0)
+    writeOldestPin();
+}
+
+// A PIN entry of component comp taken whole, its pin field the current
+// token; comp lies in the source's buffer, valid until the next read.
+void wholePinEntry(std::string_view comp) {
+  if (kv::DebugLines()) {
+    pinEntry(comp, CompPinsOf(netlist::NameIndex::Key(comp)), Tok());
+    return;
+  }
+  if (held.count == kHeldMax) writeOldestPin();
+  HeldPin &h = held.ring[(held.first + held.count) % kHeldMax];
+  // The entry's texts are copied out of the source's buffer, which the
+  // entries read after it may refill. A field fits a token.
+  std::memcpy(h.comp, comp.data(), comp.size());
+  h.comp[comp.size()] = '\0';
+  h.key = netlist::NameIndex::Key(std::string_view(h.comp, comp.size()));
+  const netlist::Token &field = Tok();
+  h.pin.kind = field.kind;
+  h.pin.value = field.value;
+  h.pin.size = field.size;
+  std::memcpy(h.pin.text, field.text, field.size + 1);
+  ++held.count;
+  PrefetchComp(h.key);
+}
+
+// One PIN entry of a SIG list, entered on "PIN": two ignored fields, the
+// component, one ignored field, the pin. A list that ends inside the entry
+// ends the entry; false then.
 bool sigPin() {
   netlist::FieldLine line;
   if (netlist::ScanFieldLine(5, line) && line.fields[2].kind() == kTokName) {
@@ -240,14 +302,14 @@ bool sigPin() {
   }
   if (!nextField(kTokAny) || !nextField(kTokAny) || !nextField(kTokName)) return false;
   std::string comp = netlist::FieldText();
-  const CompPins found = CompPinsOf(comp);
+  const CompPins found = CompPinsOf(netlist::NameIndex::Key(comp));
   // Only components in the file can take pins: an undefined one, or one
   // defined after the components were written, leaves the pin out. It is
   // reported as soon as its name is read, before the fields after it.
   const bool inFile = found.number != 0 && found.number <= g.writtenCount;
   if (!inFile) undefinedComponent(comp);
   if (!nextField(kTokAny) || !nextField(kTokField)) return false;
-  if (inFile) pinOfComponent(comp, found);
+  if (inFile) pinOfComponent(comp, found, Tok());
   return true;
 }
 
@@ -390,6 +452,7 @@ int ErrorCount() { return g.errorCount; }
 
 void ParserReset() {
   g = RunState{};
+  held.first = held.count = 0;
   netlist::ResetReader();
   netlist::UseDialect(kDialect);
 }
@@ -400,6 +463,7 @@ int RunFutureNetImport() {
   if (!netlist::BeginRun(kRun)) return 0;
   TablesReserve(inputBytes());
   parseFutureNet();
+  writeHeldPins();
   // A netlist without nets still holds its components.
   writeComponentsOnce();
   if (!netlist::EndRun(kRun)) return 0;

@@ -417,11 +417,13 @@ int FindSymPin(const char *part, const char *pinName, int counter, bool create) 
   return s;
 }
 
-CompPins CompPinsOf(std::string_view name) {
-  const int e = entryOf(name);
+CompPins CompPinsOf(const netlist::NameKey &name) {
+  const int e = g.compNames.Find(name);
   if (e < 0) return {};
   return g.ids[size_t(e)];
 }
+
+void PrefetchComp(const netlist::NameKey &name) { g.compNames.Prefetch(name); }
 
 int SymPinNumber(int symbol, const char *pinName) {
   // Part entries are one per part name, so the entry is the one its part

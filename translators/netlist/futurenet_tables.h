@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "translators/netlist/netlist_input.h"
+
 namespace futurenet {
 
 // Forgets every table: the state at the start of a run.
@@ -52,7 +54,11 @@ struct CompPins {
   int number = 0;
   int symbol = 0;
 };
-CompPins CompPinsOf(std::string_view name);
+// name's key: NameIndex::Key of it.
+CompPins CompPinsOf(const netlist::NameKey &name);
+// Starts moving where CompPinsOf looks name up into the cache, for a lookup
+// a little later: a hint that changes nothing.
+void PrefetchComp(const netlist::NameKey &name);
 // The number of pinName among the pins of part entry symbol (as by
 // FindSymPin without create on that entry's part); 0 when unknown.
 int SymPinNumber(int symbol, const char *pinName);
