@@ -1033,163 +1033,19 @@ size_t EncodeRecord(int16_t kind, const void *rec, uint8_t *out) {
   return size;
 }
 
-namespace {
-
-// One encoder per kind, each its field list walked with the writer's place
-// kept in a register: a writer that a walk reaches by reference must be
-// reread after every byte stored, as the bytes could be its own.
-template <class T> [[gnu::flatten]] size_t encodeAs(const void *rec, uint8_t *out) {
+// The writer is a local of this function alone, so once the walk is
+// flattened into it its place stays in a register: a writer that a walk
+// reaches through memory must be reread after every byte stored, as the
+// bytes could be its own.
+[[gnu::flatten]] size_t EncodeFields(int16_t kind, const void *rec, int n, uint8_t *out) {
   Writer io{out};
-  fields(io, *static_cast<const T *>(rec), (T *)nullptr);
-  return size_t(io.p - out);
-}
-[[gnu::flatten]] size_t encodeSym(const void *rec, int n, uint8_t *out) {
-  Writer io{out};
-  symFields(io, *static_cast<const Sym *>(rec), n);
-  return size_t(io.p - out);
-}
-[[gnu::flatten]] size_t encodePack(const void *rec, int n, uint8_t *out) {
-  Writer io{out};
-  packFields(io, *static_cast<const Pack *>(rec), n);
-  return size_t(io.p - out);
-}
-[[gnu::flatten]] size_t encodeConn(const void *rec, int n, uint8_t *out) {
-  Writer io{out};
-  connFields(io, *static_cast<const Conn *>(rec), n);
-  return size_t(io.p - out);
-}
-[[gnu::flatten]] size_t encodeObs(const void *rec, int n, uint8_t *out) {
-  Writer io{out};
-  obsFields(io, *static_cast<const Obs *>(rec), n);
-  return size_t(io.p - out);
+  return walk(io, kind, rec, n) ? size_t(io.p - out) : 0;
 }
 
-} // namespace
-
-// The kinds of walk, each to its own encoder.
-size_t EncodeFields(int16_t kind, const void *rec, int n, uint8_t *out) {
-  switch (kind) {
-  case KIND_HEADER:
-  case KIND_EOF:
-    return encodeAs<Header>(rec, out);
-  case KIND_DB:
-    return encodeAs<Db>(rec, out);
-  case KIND_SF:
-    return encodeAs<Sf>(rec, out);
-  case KIND_PS:
-    return encodeAs<Ps>(rec, out);
-  case KIND_LEV:
-    return encodeAs<Lev>(rec, out);
-  case KIND_THRU:
-    return encodeAs<Thru>(rec, out);
-  case KIND_SYM:
-    return encodeSym(rec, n, out);
-  case KIND_PACK:
-    return encodePack(rec, n, out);
-  case KIND_COMP:
-    return encodeAs<Comp>(rec, out);
-  case KIND_NET:
-    return encodeAs<Net>(rec, out);
-  case KIND_CONN:
-    return encodeConn(rec, n, out);
-  case KIND_OBS:
-    return encodeObs(rec, n, out);
-  case KIND_TEXT:
-    return encodeAs<Text>(rec, out);
-  case KIND_COLOR:
-    return encodeAs<Color>(rec, out);
-  case KIND_ATTR:
-    return encodeAs<Attr>(rec, out);
-  case KIND_RPT:
-    return encodeAs<Rpt>(rec, out);
-  case KIND_ERROR:
-    return encodeAs<Error>(rec, out);
-  case KIND_APP:
-    return encodeAs<App>(rec, out);
-  case KIND_PINMAP:
-    return encodeAs<PinMap>(rec, out);
-  default:
-    return 0;
-  }
-}
-
-namespace {
-
-// One decoder per kind, as the encoders: the reader's place stays in a
-// register while the walk stores each field.
-template <class T> [[gnu::flatten]] size_t decodeAs(const uint8_t *in, void *rec) {
+// As EncodeFields: the reader's place stays in a register.
+[[gnu::flatten]] size_t DecodeFields(int16_t kind, const uint8_t *in, int n, void *rec) {
   Reader io{in};
-  fields(io, *static_cast<T *>(rec), (T *)nullptr);
-  return size_t(io.p - in);
-}
-[[gnu::flatten]] size_t decodeSym(const uint8_t *in, int n, void *rec) {
-  Reader io{in};
-  symFields(io, *static_cast<Sym *>(rec), n);
-  return size_t(io.p - in);
-}
-[[gnu::flatten]] size_t decodePack(const uint8_t *in, int n, void *rec) {
-  Reader io{in};
-  packFields(io, *static_cast<Pack *>(rec), n);
-  return size_t(io.p - in);
-}
-[[gnu::flatten]] size_t decodeConn(const uint8_t *in, int n, void *rec) {
-  Reader io{in};
-  connFields(io, *static_cast<Conn *>(rec), n);
-  return size_t(io.p - in);
-}
-[[gnu::flatten]] size_t decodeObs(const uint8_t *in, int n, void *rec) {
-  Reader io{in};
-  obsFields(io, *static_cast<Obs *>(rec), n);
-  return size_t(io.p - in);
-}
-
-} // namespace
-
-// The kinds of walk, each to its own decoder.
-size_t DecodeFields(int16_t kind, const uint8_t *in, int n, void *rec) {
-  switch (kind) {
-  case KIND_HEADER:
-  case KIND_EOF:
-    return decodeAs<Header>(in, rec);
-  case KIND_DB:
-    return decodeAs<Db>(in, rec);
-  case KIND_SF:
-    return decodeAs<Sf>(in, rec);
-  case KIND_PS:
-    return decodeAs<Ps>(in, rec);
-  case KIND_LEV:
-    return decodeAs<Lev>(in, rec);
-  case KIND_THRU:
-    return decodeAs<Thru>(in, rec);
-  case KIND_SYM:
-    return decodeSym(in, n, rec);
-  case KIND_PACK:
-    return decodePack(in, n, rec);
-  case KIND_COMP:
-    return decodeAs<Comp>(in, rec);
-  case KIND_NET:
-    return decodeAs<Net>(in, rec);
-  case KIND_CONN:
-    return decodeConn(in, n, rec);
-  case KIND_OBS:
-    return decodeObs(in, n, rec);
-  case KIND_TEXT:
-    return decodeAs<Text>(in, rec);
-  case KIND_COLOR:
-    return decodeAs<Color>(in, rec);
-  case KIND_ATTR:
-    return decodeAs<Attr>(in, rec);
-  case KIND_RPT:
-    return decodeAs<Rpt>(in, rec);
-  case KIND_ERROR:
-    return decodeAs<Error>(in, rec);
-  case KIND_APP:
-    return decodeAs<App>(in, rec);
-  case KIND_PINMAP:
-    return decodeAs<PinMap>(in, rec);
-  default:
-    return 0;
-  }
+  return walk(io, kind, rec, n) ? size_t(io.p - in) : 0;
 }
 
 bool DecodeRecord(int16_t kind, const uint8_t *in, size_t len, void *rec) {
