@@ -211,22 +211,12 @@ std::string_view gateKey(std::string_view name, std::string_view part) {
   return g.key;
 }
 
-// "Comp FROM renamed to TO" in text, cut to fit as a format into it would
-// be: the log line of every merged gate, joined without a format's cost.
-void renamingLine(char (&text)[512], const char *from, const char *to) {
-  size_t used = 0;
-  for (std::string_view part : {std::string_view("Comp "), std::string_view(from),
-                                std::string_view(" renamed to "), std::string_view(to)}) {
-    const size_t n = std::min(part.size(), sizeof text - 1 - used);
-    std::memcpy(text + used, part.data(), n);
-    used += n;
-  }
-  text[used] = '\0';
-}
-
 void reportRenaming(uint16_t line, const std::string &from, const std::string &to, bool first) {
   char text[512];
-  renamingLine(text, from.c_str(), to.c_str());
+  // The log line of every merged gate: filled as the messages are, without
+  // a format call.
+  const char *const names[] = {from.c_str(), to.c_str()};
+  kv::msgput::PutStrings(text, sizeof text, "Comp %s renamed to %s", names);
   LogStr(text);
   if (first)
     kv::MsgFormat<10241>(text, sizeof text, from.c_str(), to.c_str());
