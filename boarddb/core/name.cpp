@@ -24,9 +24,6 @@ namespace {
 
 constexpr int NAME_MAX_CHARS = 255;
 
-// The handle of a string that needs no storage, else 0.
-uint32_t codedHandle(std::string_view s) { return NameCodedHandle(s); }
-
 // The text of h, in coded for a handle that holds its text itself; fatal
 // for a stored handle the table does not hold.
 std::string_view handleText(const Database &db, uint32_t h, char (&coded)[16]) {
@@ -199,7 +196,7 @@ uint32_t NameFind(const char *s) {
   Database &db = RequireDb(5221304);
   std::string_view v(s ? s : "");
   if (v.empty()) return 0;
-  if (uint32_t h = codedHandle(v)) return h;
+  if (uint32_t h = NameCodedHandle(v)) return h;
   if (!db.names.built || db.names.slots.empty()) return 0;
   const uint32_t n = db.names.slots[slotOf(db.names, v, uint32_t(HashText(v)))].number;
   return n == 0 ? 0 : NAME_STORED_FIRST + n - 1;

@@ -71,7 +71,7 @@ TEST(NameIndex, TellsApartNamesThatDifferInOneByteAnywhere) {
     const int e = index.Find(names[i]);
     ASSERT_GE(e, 0) << names[i];
     EXPECT_EQ(e, entry[i]) << names[i];
-    EXPECT_EQ(index.names[size_t(e)], names[i]);
+    EXPECT_EQ(index.Name(e), names[i]);
   }
   EXPECT_EQ(index.Find(std::string(41, 'x')), -1);
 }

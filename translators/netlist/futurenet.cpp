@@ -1,7 +1,6 @@
 // futurenetimp: the run, the list grammar and the counted errors.
 #include "translators/netlist/futurenet.h"
 
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -432,14 +431,6 @@ void parseFutureNet() {
   }
 }
 
-// The length of the open netlist; 0 when it cannot be told.
-uint64_t inputBytes() {
-  struct stat st {};
-  FILE *file = netlist::In().source.file;
-  if (!file || ::fstat(::fileno(file), &st) != 0 || st.st_size < 0) return 0;
-  return uint64_t(st.st_size);
-}
-
 } // namespace
 
 void NetlistCountError(const char *text) {
@@ -461,7 +452,7 @@ int RunFutureNetImport() {
   ParserReset();
   TablesReset();
   if (!netlist::BeginRun(kRun)) return 0;
-  TablesReserve(inputBytes());
+  TablesReserve(netlist::InputSize());
   parseFutureNet();
   writeHeldPins();
   // A netlist without nets still holds its components.

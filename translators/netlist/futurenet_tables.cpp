@@ -256,7 +256,7 @@ void InsertGateTable(const char *base, const char *part, int number);
 int checkCompGate(const char *name, const char *part, int firstEntry) {
   CompEntry &first = g.comps[size_t(firstEntry)];
   const int number = g.ids[size_t(firstEntry)].number;
-  const std::string &firstName = g.compNames.names[size_t(firstEntry)];
+  const std::string firstName(g.compNames.Name(firstEntry));
   std::string base = firstName.substr(0, firstName.size() - 1);
   if (!mayMerge(name, number, firstName, base)) return 0;
   reportRenaming(6, name, base, false);

@@ -68,8 +68,6 @@ struct NameList {
   std::string_view view(size_t e) const {
     return std::string_view(text).substr(start[e], start[e + 1] - start[e]);
   }
-  // A copy of entry e's name, for callers that keep it as a string.
-  std::string operator[](size_t e) const { return std::string(view(e)); }
   void push_back(std::string_view name) {
     text.append(name);
     start.push_back(text.size());
