@@ -1,14 +1,9 @@
 // The board-file dump.
 #include "boarddb/files/dump.h"
 
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "boarddb/core/database.h"
@@ -18,6 +13,7 @@
 #include "boarddb/files/board_get.h"
 #include "boarddb/files/board_order.h"
 #include "boarddb/files/boardfile.h"
+#include "boarddb/files/piece_writer.h"
 #include "boarddb/files/recfile.h"
 #include "boarddb/services/error.h"
 #include "boarddb/stores/pinmap.h"
@@ -47,90 +43,6 @@ struct DumpContext {
     DbClose();
     if (previous) DbSelect(previous);
   }
-};
-
-// Writes a dump's pieces to its stream from a thread of its own: the
-// kernel's copy of a piece into a file costs about as much as making it,
-// and the two run side by side. One piece is written while the next is
-// made; the maker waits only when it has a piece ready before the last one
-// is out, so the pieces reach the stream in the order they were handed.
-// The thread starts at the first piece: a small dump never has one.
-class PieceWriter {
-public:
-  explicit PieceWriter(FILE *stream) : stream_(stream) {}
-  PieceWriter(const PieceWriter &) = delete;
-  PieceWriter &operator=(const PieceWriter &) = delete;
-  // Also on the way out of a fatal error: no piece is left half written.
-  ~PieceWriter() { Finish(); }
-
-  // Bytes that go before any piece, written at once.
-  void Hand(const char *bytes, size_t n) {
-    wait();
-    std::fwrite(bytes, 1, n, stream_);
-  }
-  // Takes text's bytes to be written and gives text an empty buffer back,
-  // the one written last, so the two buffers take turns.
-  void Hand(RecordText &text) {
-    if (!thread_.joinable() && !alone_) start();
-    if (alone_) {
-      std::fwrite(text.data.get(), 1, text.used, stream_);
-      text.used = 0;
-      return;
-    }
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !full_; });
-    std::swap(piece_, text);
-    text.used = 0;
-    full_ = true;
-    changed_.notify_all();
-  }
-  // Returns once every piece handed is written.
-  void Finish() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-
-private:
-  // A process that can have no more threads still gets its dump: each
-  // piece is then written where it is made.
-  void start() {
-    try {
-      thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error &) {
-      alone_ = true;
-    }
-  }
-  void wait() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !full_; });
-  }
-  void run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [&] { return full_ || done_; });
-      if (!full_) return;
-      // The piece is the writer's alone until full_ is cleared.
-      lock.unlock();
-      std::fwrite(piece_.data.get(), 1, piece_.used, stream_);
-      lock.lock();
-      full_ = false;
-      changed_.notify_all();
-    }
-  }
-
-  FILE *stream_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  RecordText piece_;   // the piece handed last
-  bool full_ = false;  // piece_ waits or is being written
-  bool done_ = false;  // no piece comes after piece_
-  bool alone_ = false; // no thread could be started
-  std::thread thread_;
 };
 
 } // namespace
@@ -243,7 +155,9 @@ void DumpBoard(std::string &out, FILE *stream) {
   // crosses the flush mark: only a longer record moves it.
   constexpr size_t kFlushAt = 1 << 20, kPieceRoom = kFlushAt + (1 << 16);
   text.Room(kPieceRoom);
-  PieceWriter writer(stream);
+  // One piece is written while the next is made.
+  PieceWriter writer;
+  writer.Begin(stream);
   auto flush = [&] {
     if (stream) {
       if (!out.empty()) writer.Hand(out.data(), out.size());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
 #include "boarddb/core/record_codec.h"
+#include "boarddb/files/piece_writer.h"
 #include "boarddb/services/error.h"
 #include "platform/files.h"
 
@@ -18,11 +20,17 @@ namespace kv {
 namespace {
 
 // Each channel moves the file's bytes in blocks, so a frame costs no call
-// into the stream of its own. A written block goes to the file once it
-// holds kWriteBlock bytes, and has room behind them for the longest frame:
-// each write hands on at least that much, and a write the file refuses
-// fails within a few records, not only at the close.
+// into the stream of its own. A written block is handed on once it holds
+// kWriteBlock bytes, and has room behind them for the longest frame. The
+// first block of a file is written where it is laid, while the writer's
+// thread starts; the thread writes each later one while the frames of the
+// next kWriteDepth are laid. A write the file refuses therefore fails
+// within a few records, not only at the close: a refusal of the first
+// block at its own hand-off, of a later one at the hand-off kWriteDepth
+// blocks after it at the latest (some kWriteDepth * kWriteBlock bytes of
+// frames later).
 constexpr size_t kBlock = 1 << 18, kWriteBlock = 1 << 16;
+constexpr int kWriteDepth = 2;
 constexpr size_t kWriteRoom = kWriteBlock + 4 + RECORD_MAX_SIZE;
 static_assert(kBlock >= 4 + RECORD_MAX_SIZE);
 // Bytes behind the read block that a look at a short text as one word may
@@ -41,13 +49,16 @@ struct ReadChannel {
   bool drained = false; // the file gave no more bytes: it is not asked again
 };
 
-// Frames written and not yet handed to the file lie at buffer[0, used).
+// Frames written and not yet handed to the file lie at block[0, used).
 struct WriteChannel {
   bool open = false;
   platform::OutputFile out;
   int errors = 0;
-  std::unique_ptr<uint8_t[]> buffer;
-  size_t used = 0;
+  RecordText block;
+  size_t blocks = 0; // handed on since the file was opened
+  // Destroyed before out: its thread is done before the stream is closed.
+  PieceWriter writer{kWriteDepth};
+  uint8_t *bytes() { return reinterpret_cast<uint8_t *>(block.data.get()); }
 };
 
 ReadChannel g_read;
@@ -157,22 +168,29 @@ constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
   return ((w - ones) & ~w & highs) == 0;
 }
 
-// Hands the frames written so far to the file.
+// Hands the full block of frames written so far on to the file, and gives
+// the channel an empty block with room for the next.
 [[gnu::noinline]] bool flush(WriteChannel &c) {
-  const size_t n = c.used;
-  c.used = 0;
-  return n == 0 || std::fwrite(c.buffer.get(), 1, n, c.out.Stream()) == n;
+  if (c.blocks++ == 0) {
+    c.writer.Start();
+    const bool whole = c.writer.Hand(c.block.data.get(), c.block.used);
+    c.block.used = 0;
+    return whole;
+  }
+  const bool clean = c.writer.Hand(c.block);
+  c.block.Room(kWriteRoom);
+  return clean;
 }
 
 // Room for the longest frame behind the frames written, handing the block
 // to the file first when it is full: null when the file refused it (and
 // the channel's error count grows). Every frame written asks for it once.
 [[gnu::always_inline]] inline uint8_t *frameRoom(WriteChannel &c) {
-  if (c.used >= kWriteBlock && !flush(c)) {
+  if (c.block.used >= kWriteBlock && !flush(c)) {
     ++c.errors;
     return nullptr;
   }
-  return c.buffer.get() + c.used;
+  return c.bytes() + c.block.used;
 }
 
 // The count of a variable record DbWrite is given, refused (fatal code)
@@ -224,7 +242,7 @@ constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
   if (n >= max) ComErrInt(code, int16_t(strnlen(text, 32000)));
   uint8_t *frame = frameRoom(g_write);
   if (!frame) return 0;
-  g_write.used += layText(frame, kind, text, n);
+  g_write.block.used += layText(frame, kind, text, n);
   return 1;
 }
 
@@ -276,7 +294,7 @@ int16_t writeRecord(int16_t kind, void *rec) {
   const size_t size = EncodeFields(kind, rec, n, frame + 4);
   codec::PutU16(frame, uint16_t(kind));
   codec::PutU16(frame + 2, uint16_t(size));
-  g_write.used += 4 + size;
+  g_write.block.used += 4 + size;
   return 1;
 }
 
@@ -381,7 +399,7 @@ int16_t DbWriteName(std::string_view text) {
   if (text.size() >= NAME_MAX_SIZE) ComErrInt(21195, int16_t(std::min<size_t>(text.size(), 32000)));
   uint8_t *frame = frameRoom(g_write);
   if (!frame) return 0;
-  g_write.used += layText(frame, KIND_NAME, text.data(), text.size());
+  g_write.block.used += layText(frame, KIND_NAME, text.data(), text.size());
   return 1;
 }
 
@@ -391,10 +409,10 @@ int16_t DbWriteNamed(const Database &db, int16_t kind, void *rec, uint32_t *cons
   // The place of the next frame is kept here while the names are laid:
   // the bytes stored through it could be the channel's own as far as the
   // compiler knows.
-  size_t used = c.used;
+  size_t used = c.block.used;
   for (int i = 0; i < n; ++i) {
     if (used >= kWriteBlock) {
-      c.used = used;
+      c.block.used = used;
       if (!flush(c)) {
         ++c.errors;
         return 0;
@@ -405,10 +423,10 @@ int16_t DbWriteNamed(const Database &db, int16_t kind, void *rec, uint32_t *cons
     const std::string_view text = NameTextIn(db, *fields[i], coded);
     // The table holds no longer text.
     if (text.size() > NAME_MAX_SIZE - 1) ComErrLong(5221054, int32_t(text.size()));
-    used += layText(c.buffer.get() + used, KIND_NAME, text.data(), text.size());
+    used += layText(c.bytes() + used, KIND_NAME, text.data(), text.size());
     *fields[i] = 0;
   }
-  c.used = used;
+  c.block.used = used;
   return writeRecord(kind, rec);
 }
 
@@ -485,7 +503,9 @@ int NameFields(int16_t kind, void *rec, uint32_t **out) {
 const RecordFrame &DbLastFrame() { return g_read.last; }
 
 void DbAbandonWrite() {
-  g_write.used = 0;
+  // The thread is done with the stream before it is closed and removed.
+  g_write.writer.Finish();
+  g_write.block.used = 0;
   g_write.out.Discard();
   g_write.open = false;
 }
@@ -526,8 +546,15 @@ int16_t DbOpenFile(const char *name, const char *mode) {
     // file in one write, without a copy into the stream's own buffer and a
     // second write of the part that did not fill it.
     std::setvbuf(g_write.out.Stream(), nullptr, _IONBF, 0);
-    if (!g_write.buffer) g_write.buffer.reset(new uint8_t[kWriteRoom]);
-    g_write.used = 0;
+    // The writer's thread is joined at exit before the temporary is
+    // removed: exit handlers run last registered first, and the removal
+    // was registered by the channel's first Open.
+    static const bool stopsAtExit = (std::atexit(&StopPieceWriters), true);
+    (void)stopsAtExit;
+    g_write.writer.Begin(g_write.out.Stream());
+    g_write.block.used = 0;
+    g_write.block.Room(kWriteRoom);
+    g_write.blocks = 0;
     g_write.open = true;
     return 1;
   }
@@ -549,7 +576,7 @@ int16_t DbWriteText(int16_t kind, const char *text, size_t n) {
     ComErrInt(name ? 21195 : 21196, int16_t(std::min<size_t>(n, 32000)));
   uint8_t *frame = frameRoom(g_write);
   if (!frame) return 0;
-  g_write.used += layText(frame, kind, text, n);
+  g_write.block.used += layText(frame, kind, text, n);
   return 1;
 }
 
@@ -563,8 +590,13 @@ int16_t DbCloseFile(const char *mode) {
   if (isMode(mode, 'w')) {
     if (!g_write.open) ComErrVoid(21143);
     g_write.open = false;
-    if (!flush(g_write)) ++g_write.errors;
-    if (g_write.errors != 0) {
+    WriteChannel &c = g_write;
+    // The last block is written in place, after the ones handed before it.
+    bool whole = c.writer.Hand(c.block.data.get(), c.block.used);
+    c.block.used = 0;
+    whole = c.writer.Finish() && whole;
+    if (!whole) ++c.errors;
+    if (c.errors != 0) {
       g_write.out.Discard();
       return 0;
     }
