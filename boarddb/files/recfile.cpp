@@ -20,16 +20,18 @@ namespace kv {
 namespace {
 
 // Each channel moves the file's bytes in blocks, so a frame costs no call
-// into the stream of its own. A written block is handed on once it holds
-// kWriteBlock bytes, and has room behind them for the longest frame. The
-// first block of a file is written where it is laid, while the writer's
-// thread starts; the thread writes each later one while the frames of the
-// next kWriteDepth are laid. A write the file refuses therefore fails
-// within a few records, not only at the close: a refusal of the first
-// block at its own hand-off, of a later one at the hand-off kWriteDepth
-// blocks after it at the latest (some kWriteDepth * kWriteBlock bytes of
-// frames later).
-constexpr size_t kBlock = 1 << 18, kWriteBlock = 1 << 16;
+// into the stream of its own. A written block has room behind its bytes for
+// the longest frame and is handed on once it holds kFirstBlock bytes (the
+// file's first block) or kWriteBlock (each later one). The first is written
+// where it is laid while the writer's thread starts, so a file that cannot
+// be written at all fails at once; the thread writes each later one while
+// the next is laid, up to kWriteDepth of them waiting or being written. A
+// write the file refuses therefore fails within some records, not only at
+// the close: a refused first block at its own hand-off, a later one at the
+// hand-off kWriteDepth blocks after it at the latest (up to 512 KB of
+// frames later). Blocks of 256 KB cost a 15 MB file some 60 hand-offs:
+// measured faster than 64 KB ones and no slower than 1 MB ones.
+constexpr size_t kBlock = 1 << 18, kFirstBlock = 1 << 16, kWriteBlock = 1 << 18;
 constexpr int kWriteDepth = 2;
 constexpr size_t kWriteRoom = kWriteBlock + 4 + RECORD_MAX_SIZE;
 static_assert(kBlock >= 4 + RECORD_MAX_SIZE);
@@ -55,7 +57,8 @@ struct WriteChannel {
   platform::OutputFile out;
   int errors = 0;
   RecordText block;
-  size_t blocks = 0; // handed on since the file was opened
+  size_t blocks = 0;           // handed on since the file was opened
+  size_t handAt = kFirstBlock; // the block is handed on once it holds this many bytes
   // Destroyed before out: its thread is done before the stream is closed.
   PieceWriter writer{kWriteDepth};
   uint8_t *bytes() { return reinterpret_cast<uint8_t *>(block.data.get()); }
@@ -168,6 +171,13 @@ constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
   return ((w - ones) & ~w & highs) == 0;
 }
 
+// Gives an empty block its room, once: the blocks taking turns keep theirs.
+void giveRoom(RecordText &block) {
+  if (block.cap >= kWriteRoom) return;
+  block.data.reset(new char[kWriteRoom]);
+  block.cap = kWriteRoom;
+}
+
 // Hands the full block of frames written so far on to the file, and gives
 // the channel an empty block with room for the next.
 [[gnu::noinline]] bool flush(WriteChannel &c) {
@@ -175,10 +185,11 @@ constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
     c.writer.Start();
     const bool whole = c.writer.Hand(c.block.data.get(), c.block.used);
     c.block.used = 0;
+    c.handAt = kWriteBlock;
     return whole;
   }
   const bool clean = c.writer.Hand(c.block);
-  c.block.Room(kWriteRoom);
+  giveRoom(c.block);
   return clean;
 }
 
@@ -186,7 +197,7 @@ constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
 // to the file first when it is full: null when the file refused it (and
 // the channel's error count grows). Every frame written asks for it once.
 [[gnu::always_inline]] inline uint8_t *frameRoom(WriteChannel &c) {
-  if (c.block.used >= kWriteBlock && !flush(c)) {
+  if (c.block.used >= c.handAt && !flush(c)) {
     ++c.errors;
     return nullptr;
   }
@@ -411,7 +422,7 @@ int16_t DbWriteNamed(const Database &db, int16_t kind, void *rec, uint32_t *cons
   // compiler knows.
   size_t used = c.block.used;
   for (int i = 0; i < n; ++i) {
-    if (used >= kWriteBlock) {
+    if (used >= c.handAt) {
       c.block.used = used;
       if (!flush(c)) {
         ++c.errors;
@@ -553,8 +564,9 @@ int16_t DbOpenFile(const char *name, const char *mode) {
     (void)stopsAtExit;
     g_write.writer.Begin(g_write.out.Stream());
     g_write.block.used = 0;
-    g_write.block.Room(kWriteRoom);
+    giveRoom(g_write.block);
     g_write.blocks = 0;
+    g_write.handAt = kFirstBlock;
     g_write.open = true;
     return 1;
   }

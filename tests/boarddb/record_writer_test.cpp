@@ -99,7 +99,7 @@ TEST_F(RecordWriter, ABlockRefusedLateIsReportedAndTheOldFileKept) {
     const char *what;
     rlim_t limit;
   } cases[] = {
-      {"refused in the third block", 150000},
+      {"refused in the second block", 150000},
       {"refused in the last blocks", namesFileSize() - 100000},
   };
   for (const Case &c : cases) {
