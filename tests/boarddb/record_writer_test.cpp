@@ -37,6 +37,16 @@ size_t namesFileSize() {
   return n;
 }
 
+// The bytes of that file, frame by frame as laid by hand.
+std::string namesFile() {
+  File f;
+  f.header(KIND_HEADER, kv::FILE_VERSION, kv::FILE_SUBVERSION, kv::FILE_SIGNATURE);
+  for (int i = 0; i < kNames; ++i)
+    f.name(nameText(i));
+  f.header(KIND_EOF, kv::FILE_VERSION, kv::FILE_SUBVERSION, kv::FILE_SIGNATURE);
+  return f.b;
+}
+
 class RecordWriter : public ::testing::Test {
 protected:
   void TearDown() override {
@@ -67,10 +77,7 @@ protected:
 
 TEST_F(RecordWriter, ManyBlocksAreTheFramesInTheirOrderWithOrWithoutTheThread) {
   File expected;
-  expected.header(KIND_HEADER, kv::FILE_VERSION, kv::FILE_SUBVERSION, kv::FILE_SIGNATURE);
-  for (int i = 0; i < kNames; ++i)
-    expected.name(nameText(i));
-  expected.header(KIND_EOF, kv::FILE_VERSION, kv::FILE_SUBVERSION, kv::FILE_SIGNATURE);
+  expected.b = namesFile();
   ASSERT_EQ(expected.b.size(), namesFileSize());
   ASSERT_GT(expected.b.size(), size_t(2) << 20);
 
@@ -131,10 +138,15 @@ TEST_F(RecordWriter, ABlockRefusedLateIsReportedAndTheOldFileKept) {
 TEST_F(RecordWriter, AnAbandonedOutputLeavesNothing) {
   const std::string path = dir / "board.vek";
   testutil::writeFile(path, "the old file");
+  // Frames of 64 bytes: the last of these writes hands a block on (the
+  // first at 64 KB, each later one at 256 KB), so the thread is still at
+  // work when the output is dropped.
+  const std::string text(59, 'N');
+  const int writes = ((1 << 16) + 5 * (1 << 18)) / 64 + 1;
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
-    for (int i = 0; i < kNames / 2; ++i)
-      ASSERT_EQ(kv::DbWriteName(nameText(i)), 1);
+    for (int i = 0; i < writes; ++i)
+      ASSERT_EQ(kv::DbWriteName(text), 1);
     if (round == 1) {
       // A kind no record has ends the writing where it stands.
       kv::RecordBuffer r;
@@ -146,8 +158,9 @@ TEST_F(RecordWriter, AnAbandonedOutputLeavesNothing) {
     EXPECT_EQ(testutil::readFile(path), "the old file");
     EXPECT_EQ(entries(), 1u) << "no temporary is left";
   }
+  // The next output, opened at once, holds its own bytes alone.
   ASSERT_TRUE(writeNames(path));
-  EXPECT_EQ(testutil::readFile(path).size(), namesFileSize());
+  EXPECT_TRUE(testutil::readFile(path) == namesFile());
 }
 
 // A fatal error that ends the process while the thread writes: the process
