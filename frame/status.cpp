@@ -66,6 +66,34 @@ struct Slot {
 
 std::array<Slot, kStatusLast + 1> g_slots;
 platform::Canvas g_canvas;
+// The draws of the canvas's last emptying, kept for the storage of their
+// texts: a job that shows a line per record draws a hundred thousand texts,
+// and each would otherwise allocate its own. What the canvas records is the
+// same either way.
+std::vector<platform::DrawOp> g_retired;
+
+// As the canvas's own Text, reusing a retired draw.
+void drawText(int x, int y, std::string_view text) {
+  if (g_retired.empty()) {
+    g_canvas.Text(x, y, text);
+    return;
+  }
+  platform::DrawOp op = std::move(g_retired.back());
+  g_retired.pop_back();
+  op.kind = platform::Primitive::Text;
+  op.x = x;
+  op.y = y;
+  op.width = g_canvas.TextWidth(text);
+  op.height = g_canvas.Metrics().height;
+  op.color = 0;
+  op.text.assign(text);
+  g_canvas.ops.push_back(std::move(op));
+}
+
+void emptyCanvas() {
+  g_retired.swap(g_canvas.ops);
+  g_canvas.ops.clear();
+}
 bool g_interrupted = false;
 
 // The console side of the status lines. On a terminal the block is redrawn
@@ -210,14 +238,14 @@ int StatusLine(int16_t n, const char *text) {
   if (n < 0) ComErrInt(33402, 109);
   const std::string_view t(text ? text : "");
 
-  if (g_canvas.ops.size() >= kCanvasRecordMax) g_canvas.ops.clear();
+  if (g_canvas.ops.size() >= kCanvasRecordMax) emptyCanvas();
   Slot &s = g_slots[size_t(n)];
   // The text is drawn whole; only what is kept for repainting is cut.
   int w = g_canvas.TextWidth(t);
   if (s.width > w)
     g_canvas.FillRect(lineX() + w, lineY(n), s.width - w, g_canvas.Metrics().height,
                       platform::kWhite);
-  g_canvas.Text(lineX(), lineY(n), t);
+  drawText(lineX(), lineY(n), t);
   const std::string_view kept = t.substr(0, kTextMax);
   const bool changed = kept != s.text;
   s.made = true;
@@ -267,6 +295,7 @@ void ResetStatus() {
   for (auto &s : g_slots)
     s = Slot{};
   g_canvas.ops.clear();
+  g_retired.clear();
   g_console = Console{}; // standard error is looked at again
 }
 

@@ -1,7 +1,6 @@
 // futurenetimp: the run, the list grammar and the counted errors.
 #include "translators/netlist/futurenet.h"
 
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "translators/common/netlist_file.h"
 #include "translators/common/status_lines.h"
 #include "translators/netlist/futurenet_tables.h"
+#include "translators/netlist/futurenet_texts.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/netlist_run.h"
@@ -67,6 +67,10 @@ struct RunState {
   int errorCount = 0;
 };
 RunState g;
+
+// The status lines of every component and net.
+NameText<10166, 1> componentText;
+NameText<10176, 1> netText;
 
 // PIN entries taken whole are carried out some entries after they are
 // read. A pin looks its component up in a table too large to stay in the
@@ -196,7 +200,7 @@ bool takeDataLine(Symbol &sym) {
 
 void defineComponent(const std::string &refdes, const std::string &part, int symbol) {
   char text[512];
-  kv::MsgFormat<10166>(text, sizeof text, refdes.c_str());
+  componentText.Fill(text, sizeof text, {refdes.c_str()});
   tr::Status(3, text);
   if (refdes.empty()) return;
   if (part.empty()) {
@@ -329,7 +333,7 @@ void writeNet(const std::string &name) {
   tr::WriteName(name.c_str());
   tr::WriteNet(number);
   char text[512];
-  kv::MsgFormat<10176>(text, sizeof text, name.c_str());
+  netText.Fill(text, sizeof text, {name.c_str()});
   tr::Status(4, text);
   if (kv::DebugLines()) OutFormat("parseSig: Net %d %s", g.netCount, name.c_str());
 }
@@ -444,6 +448,8 @@ int ErrorCount() { return g.errorCount; }
 void ParserReset() {
   g = RunState{};
   held.first = held.count = 0;
+  componentText.Reset();
+  netText.Reset();
   netlist::ResetReader();
   netlist::UseDialect(kDialect);
 }

@@ -20,6 +20,7 @@
 #include "translators/common/netlist_file.h"
 #include "translators/common/status_lines.h"
 #include "translators/netlist/futurenet.h"
+#include "translators/netlist/futurenet_texts.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/netlist_run.h"
@@ -211,6 +212,10 @@ std::string_view gateKey(std::string_view name, std::string_view part) {
   return g.key;
 }
 
+// The status lines of a merged gate: its package's first gate, every other.
+NameText<10241, 2> firstGateText;
+NameText<10240, 2> gateText;
+
 void reportRenaming(uint16_t line, const std::string &from, const std::string &to, bool first) {
   char text[512];
   // The log line of every merged gate: filled as the messages are, without
@@ -219,9 +224,9 @@ void reportRenaming(uint16_t line, const std::string &from, const std::string &t
   kv::msgput::PutStrings(text, sizeof text, "Comp %s renamed to %s", names);
   LogStr(text);
   if (first)
-    kv::MsgFormat<10241>(text, sizeof text, from.c_str(), to.c_str());
+    firstGateText.Fill(text, sizeof text, names);
   else
-    kv::MsgFormat<10240>(text, sizeof text, from.c_str(), to.c_str());
+    gateText.Fill(text, sizeof text, names);
   tr::Status(line, text);
 }
 
@@ -289,7 +294,11 @@ void InsertGateTable(const char *base, const char *part, int number) {
 
 } // namespace
 
-void TablesReset() { g = Tables{}; }
+void TablesReset() {
+  g = Tables{};
+  firstGateText.Reset();
+  gateText.Reset();
+}
 
 void TablesReserve(uint64_t bytes) {
   // A symbol list with a designator and a part takes some thirty bytes at
