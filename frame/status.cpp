@@ -66,34 +66,35 @@ struct Slot {
 
 std::array<Slot, kStatusLast + 1> g_slots;
 platform::Canvas g_canvas;
-// The draws of the canvas's last emptying, kept for the storage of their
-// texts: a job that shows a line per record draws a hundred thousand texts,
-// and each would otherwise allocate its own. What the canvas records is the
-// same either way.
-std::vector<platform::DrawOp> g_retired;
+// The storage of the texts the canvas forgot when it was last emptied: a
+// job that shows a line per record draws a hundred thousand texts, and each
+// would otherwise allocate its own. What the canvas records is the same
+// either way.
+std::vector<std::string> g_textStore;
 
-// As the canvas's own Text, reusing a retired draw.
+// As the canvas's own Text, the text put in storage it had before.
 void drawText(int x, int y, std::string_view text) {
-  if (g_retired.empty()) {
+  // The canvas keeps up to its bound and the two draws of one line past it:
+  // room for that from the first draw on, rather than again and again as it
+  // fills.
+  if (g_canvas.ops.capacity() < kCanvasRecordMax + 2) g_canvas.ops.reserve(kCanvasRecordMax + 2);
+  if (g_textStore.empty()) {
     g_canvas.Text(x, y, text);
     return;
   }
-  platform::DrawOp op = std::move(g_retired.back());
-  g_retired.pop_back();
-  op.kind = platform::Primitive::Text;
-  op.x = x;
-  op.y = y;
-  op.width = g_canvas.TextWidth(text);
-  op.height = g_canvas.Metrics().height;
-  op.color = 0;
-  op.text.assign(text);
-  g_canvas.ops.push_back(std::move(op));
+  std::string stored = std::move(g_textStore.back());
+  g_textStore.pop_back();
+  stored.assign(text);
+  g_canvas.ops.push_back({platform::Primitive::Text, x, y, g_canvas.TextWidth(text),
+                          g_canvas.Metrics().height, 0, std::move(stored)});
 }
 
 void emptyCanvas() {
-  g_retired.swap(g_canvas.ops);
+  for (platform::DrawOp &op : g_canvas.ops)
+    if (!op.text.empty()) g_textStore.push_back(std::move(op.text));
   g_canvas.ops.clear();
 }
+
 bool g_interrupted = false;
 
 // The console side of the status lines. On a terminal the block is redrawn
@@ -295,7 +296,7 @@ void ResetStatus() {
   for (auto &s : g_slots)
     s = Slot{};
   g_canvas.ops.clear();
-  g_retired.clear();
+  g_textStore.clear();
   g_console = Console{}; // standard error is looked at again
 }
 
