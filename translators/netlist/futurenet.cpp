@@ -144,15 +144,20 @@ void symPin(const std::string &part, int32_t &pinCounter, int &symbol) {
 // What a symbol's DATA entries define.
 struct Symbol {
   std::string refdes, part;
+  // refdes's: worked out when it is read, so that its slot in the component
+  // table is on its way while the rest of the list is read.
+  netlist::NameKey key = netlist::NameIndex::Key("");
   int32_t pinCounter = 0;
   int symbol = 0;
 };
 
 // A DATA entry whose code is read, its value the current token.
 void symValue(Symbol &sym, int32_t code) {
-  if (code == 2)
+  if (code == 2) {
     sym.refdes = netlist::FieldText();
-  else if (code == 3)
+    sym.key = netlist::NameIndex::Key(sym.refdes);
+    PrefetchComp(sym.key);
+  } else if (code == 3)
     sym.part = netlist::FieldText();
   else if (code == 4 || code == 6 || code == 7 || (code & 0xff) == 0)
     ; // read and ignored
@@ -198,7 +203,8 @@ bool takeDataLine(Symbol &sym) {
   return true;
 }
 
-void defineComponent(const std::string &refdes, const std::string &part, int symbol) {
+void defineComponent(const Symbol &sym) {
+  const std::string &refdes = sym.refdes, &part = sym.part;
   char text[512];
   componentText.Fill(text, sizeof text, {refdes.c_str()});
   tr::Status(3, text);
@@ -209,7 +215,7 @@ void defineComponent(const std::string &refdes, const std::string &part, int sym
     return;
   }
   bool known = false;
-  const int number = CompDefine(refdes.c_str(), part.c_str(), symbol, known);
+  const int number = CompDefine(refdes.c_str(), sym.key, part.c_str(), sym.symbol, known);
   // A second definition changes nothing of the first.
   if (!known) {
     if (g.compsWritten && number > g.writtenCount) {
@@ -383,7 +389,7 @@ void parseSym() {
       nextSkippingLists();
     }
   }
-  defineComponent(sym.refdes, sym.part, sym.symbol);
+  defineComponent(sym);
 }
 
 void parseSig() {

@@ -366,7 +366,11 @@ int CompFindCreate(const char *name, const char *part, bool create) {
 }
 
 int CompDefine(const char *name, const char *part, int symbol, bool &known) {
-  const netlist::NameKey nameKey = netlist::NameIndex::Key(name);
+  return CompDefine(name, netlist::NameIndex::Key(name), part, symbol, known);
+}
+
+int CompDefine(const char *name, const netlist::NameKey &nameKey, const char *part, int symbol,
+               bool &known) {
   const int e = g.compNames.Find(nameKey);
   known = e >= 0;
   if (known) {
