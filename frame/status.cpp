@@ -90,8 +90,11 @@ void drawText(int x, int y, std::string_view text) {
 }
 
 void emptyCanvas() {
+  // Only a text too long to lie within its string has storage to keep.
+  const size_t inPlace = std::string().capacity();
+  g_textStore.reserve(kCanvasRecordMax + 2);
   for (platform::DrawOp &op : g_canvas.ops)
-    if (!op.text.empty()) g_textStore.push_back(std::move(op.text));
+    if (op.text.capacity() > inPlace) g_textStore.push_back(std::move(op.text));
   g_canvas.ops.clear();
 }
 
