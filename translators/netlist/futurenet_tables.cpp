@@ -137,7 +137,7 @@ private:
 // CompPins by entry: every pin of a large netlist looks them up, and the
 // small records of all the entries stay in the cache together.
 struct CompEntry {
-  std::string part;
+  int part = 0;          // in Tables::parts
   bool reported = false; // its own renaming has been reported
 };
 
@@ -154,6 +154,12 @@ struct SymEntry {
 struct Tables {
   netlist::NameIndex compNames; // entry e is comps[e] and ids[e]
   std::vector<CompEntry> comps;
+  // The parts of the component entries, each text once: a netlist names
+  // few parts for many components, and a text per entry would make the
+  // entries several times as large.
+  netlist::NameList parts;
+  KeyTable partByText;
+  int lastPart = -1; // the part of the newest entry: the next one's, mostly
   std::vector<CompPins> ids;
   int compCount = 0;
   // The first entry of every base name and part that can take gates, by
@@ -319,6 +325,15 @@ int ComponentCount() { return g.compCount; }
 
 namespace {
 
+// The entry of part in the parts list, made when it is new.
+int partOf(std::string_view part) {
+  if (g.lastPart >= 0 && g.parts.view(size_t(g.lastPart)) == part) return g.lastPart;
+  const auto [found, added] = g.partByText.FindOrInsert(part, int(g.parts.size()));
+  if (added) g.parts.push_back(part);
+  g.lastPart = *found;
+  return *found;
+}
+
 void countSecondDefinition(const char *name) {
   char text[512];
   kv::MsgFormat<10272>(text, sizeof text, name);
@@ -334,7 +349,7 @@ int createComp(const char *name, const char *part, const netlist::NameKey &nameK
     const int number = g.gates[size_t(*merged)].number;
     countSecondDefinition(name);
     g.compNames.Add(nameKey);
-    g.comps.push_back(CompEntry{part, true});
+    g.comps.push_back(CompEntry{partOf(part), true});
     g.ids.push_back(CompPins{number, 0});
     return number;
   }
@@ -349,7 +364,7 @@ int createComp(const char *name, const char *part, const netlist::NameKey &nameK
   }
   if (number == 0) number = netlist::NextCompNumber(g.compCount);
   g.compNames.Add(nameKey);
-  g.comps.push_back(CompEntry{part, false});
+  g.comps.push_back(CompEntry{partOf(part), false});
   g.ids.push_back(CompPins{number, 0});
   return number;
 }
@@ -459,41 +474,52 @@ int GatePinAdd(int comp, int32_t pinNumber, const char *pinName) {
 namespace {
 
 // ComponentList's names where the tables hold them: they are written
-// straight from there.
-// A name not yet given has no text at all (an empty name has one).
+// straight from there. Where each number's name is held is found first, a
+// small number a component, so that the walk over the entries touches
+// little memory besides them: a gate entry's base name (-(index + 1)), a
+// component entry's own (entry + 1), none yet (0).
 using NameAndPart = std::pair<std::string_view, std::string_view>;
-std::vector<NameAndPart> componentNames() {
-  std::vector<NameAndPart> list(size_t(g.compCount));
+std::vector<int> componentSources() {
+  std::vector<int> sources(size_t(g.compCount), 0);
   for (size_t number = 1; number < g.gateByNumber.size(); ++number) {
     const int index = g.gateByNumber[number];
-    if (index < 0) continue;
-    list[number - 1] = {g.gates[size_t(index)].base, g.gates[size_t(index)].part};
+    if (index >= 0) sources[number - 1] = -(index + 1);
   }
   g.compNames.Walk([&](int e) {
-    NameAndPart &named = list[size_t(g.ids[size_t(e)].number - 1)];
-    if (!named.first.data()) named = {g.compNames.Name(e), g.comps[size_t(e)].part};
+    int &source = sources[size_t(g.ids[size_t(e)].number - 1)];
+    if (source == 0) source = e + 1;
   });
-  // Every number is some entry's; were one not, it would be written unnamed.
-  for (NameAndPart &named : list)
-    if (!named.first.data()) named = {"", ""};
-  return list;
+  return sources;
+}
+
+// Every number is some entry's; were one not, it would be written unnamed.
+NameAndPart nameOf(int source) {
+  if (source < 0) {
+    const GateEntry &gate = g.gates[size_t(-(source + 1))];
+    return {gate.base, gate.part};
+  }
+  if (source > 0)
+    return {g.compNames.Name(source - 1), g.parts.view(size_t(g.comps[size_t(source - 1)].part))};
+  return {"", ""};
 }
 
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> ComponentList() {
   std::vector<std::pair<std::string, std::string>> list;
-  for (const NameAndPart &named : componentNames())
+  for (const int source : componentSources()) {
+    const NameAndPart named = nameOf(source);
     list.emplace_back(named.first, named.second);
+  }
   return list;
 }
 
 void writeComps() {
   g.written = true;
-  const std::vector<NameAndPart> list = componentNames();
-  for (size_t i = 0; i < list.size(); ++i) {
+  const std::vector<int> sources = componentSources();
+  for (size_t i = 0; i < sources.size(); ++i) {
     int n = int(i + 1);
-    const auto [name, part] = list[i];
+    const auto [name, part] = nameOf(sources[i]);
     tr::WriteName(name);
     tr::WriteName(part);
     tr::WriteComponent(n);
