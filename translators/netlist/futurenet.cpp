@@ -151,14 +151,20 @@ struct Symbol {
   int symbol = 0;
 };
 
+// FieldText with its length, which the token knows.
+std::string_view fieldView() {
+  const netlist::Token &t = Tok();
+  return t.kind & kTokField ? std::string_view(t.text, t.size) : std::string_view();
+}
+
 // A DATA entry whose code is read, its value the current token.
 void symValue(Symbol &sym, int32_t code) {
   if (code == 2) {
-    sym.refdes = netlist::FieldText();
+    sym.refdes = fieldView();
     sym.key = netlist::NameIndex::Key(sym.refdes);
     PrefetchComp(sym.key);
   } else if (code == 3)
-    sym.part = netlist::FieldText();
+    sym.part = fieldView();
   else if (code == 4 || code == 6 || code == 7 || (code & 0xff) == 0)
     ; // read and ignored
   else
