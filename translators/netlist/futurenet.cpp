@@ -248,7 +248,7 @@ void pinOfComponent(std::string_view comp, const CompPins &found, const netlist:
   int32_t pin = field.kind == kTokNumber ? field.value : SymPinNumber(found.symbol, field.text);
   bool byName = field.kind == netlist::kTokName;
   if (GatePinAdd(number, pin, byName ? field.text : nullptr)) {
-    tr::WriteName(field.text);
+    tr::WriteName(std::string_view(field.text, field.size));
     tr::WritePinRef(number, g.netCount);
     if (kv::DebugLines())
       OutFormat("comp %.*s(%d) pin %d net %d", int(comp.size()), comp.data(), number, int(pin),
@@ -342,7 +342,7 @@ bool takePinLine() {
 
 void writeNet(const std::string &name) {
   const int number = netlist::NextNetNumber(g.netCount);
-  tr::WriteName(name.c_str());
+  tr::WriteName(std::string_view(name)); // put together from fields: no NUL within
   tr::WriteNet(number);
   char text[512];
   netText.Fill(text, sizeof text, {name.c_str()});
