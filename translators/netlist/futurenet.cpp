@@ -172,17 +172,28 @@ void symValue(Symbol &sym, int32_t code) {
 }
 
 // Whether a DATA entry's code and value, read as fields, are taken by the
-// reader without a word: the code a number, the value of code 2 a name.
-bool plainData(const netlist::Field &code, const netlist::Field &value) {
-  return code.kind() == kTokNumber && (code.value() != 2 || value.kind() == kTokName);
+// reader without a word: the code a number, the value of code 2 a name. The
+// code's value goes to code then, worked out as the field's kind is, in one
+// look at its digits.
+bool plainData(const netlist::Field &codeField, const netlist::Field &value, int32_t &code) {
+  int64_t v = 0;
+  for (const char c : codeField.text) {
+    const unsigned digit = unsigned(c - '0');
+    if (digit >= 10) return false;
+    v = v * 10 + digit;
+    if (v > INT32_MAX) v = INT32_MAX;
+  }
+  code = int32_t(v);
+  return code != 2 || value.kind() == kTokName;
 }
 
 // One DATA entry of a SYM list, entered on "DATA". Leaves its value (or
 // the list's end) as the current token.
 void symData(Symbol &sym) {
   netlist::FieldLine line;
-  if (netlist::ScanFieldLine(2, line) && plainData(line.fields[0], line.fields[1])) {
-    const int32_t code = line.fields[0].value();
+  int32_t plainCode = 0;
+  if (netlist::ScanFieldLine(2, line) && plainData(line.fields[0], line.fields[1], plainCode)) {
+    const int32_t code = plainCode;
     netlist::TakeFieldLine(2, line);
     symValue(sym, code);
     return;
@@ -198,12 +209,12 @@ void symData(Symbol &sym) {
 // The next DATA entry taken whole, as the token after a value and symData
 // would read it: false, with nothing read, unless it lies plain in the
 // buffer. Its value may not be "DATA", which would start the next entry.
-bool takeDataLine(Symbol &sym) {
-  netlist::FieldLine line;
+// line is the caller's, so that a run of entries sets up none of its own.
+bool takeDataLine(Symbol &sym, netlist::FieldLine &line) {
   if (!netlist::ScanFieldLine(3, line)) return false;
   const netlist::Field *f = line.fields;
-  if (f[0].text != "DATA" || !plainData(f[1], f[2]) || f[2].text == "DATA") return false;
-  const int32_t code = f[1].value();
+  int32_t code = 0;
+  if (f[0].text != "DATA" || !plainData(f[1], f[2], code) || f[2].text == "DATA") return false;
   netlist::TakeFieldLine(3, line);
   symValue(sym, code);
   return true;
@@ -330,8 +341,8 @@ bool sigPin() {
 
 // The next PIN entry taken whole, as the token after a pin and sigPin would
 // read it: false, with nothing read, unless it lies plain in the buffer.
-bool takePinLine() {
-  netlist::FieldLine line;
+// line is the caller's, as takeDataLine's.
+bool takePinLine(netlist::FieldLine &line) {
   if (!netlist::ScanFieldLine(6, line)) return false;
   const netlist::Field *f = line.fields;
   if (f[0].text != "PIN" || f[3].kind() != kTokName) return false;
@@ -383,6 +394,7 @@ void parseSym() {
     nextSkippingLists();
   while (!TokIs("DATA") && !atListEnd());
   Symbol sym;
+  netlist::FieldLine line;
   while (!atListEnd()) {
     if (TokIs("DATA")) {
       symData(sym);
@@ -390,7 +402,7 @@ void parseSym() {
     }
     skipNestedLists();
     if (!TokIs("DATA") && !atListEnd()) {
-      while (takeDataLine(sym)) {
+      while (takeDataLine(sym, line)) {
       }
       nextSkippingLists();
     }
@@ -411,9 +423,10 @@ void parseSig() {
     while (!TokIs("PIN") && !atListEnd());
     if (atEnd()) endInSigHead(&kv::MsgFormat<10132, const char *>);
   }
+  netlist::FieldLine line;
   while (!atListEnd()) {
     if (TokIs("PIN") && !sigPin()) continue;
-    while (takePinLine()) {
+    while (takePinLine(line)) {
     }
     nextSkippingLists();
   }
