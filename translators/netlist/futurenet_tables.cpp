@@ -222,12 +222,19 @@ std::string_view gateKey(std::string_view name, std::string_view part) {
 NameText<10241, 2> firstGateText;
 NameText<10240, 2> gateText;
 
-void reportRenaming(uint16_t line, const std::string &from, const std::string &to, bool first) {
+void reportRenaming(uint16_t line, const char *from, const char *to, bool first) {
   char text[512];
-  // The log line of every merged gate: filled as the messages are, without
-  // a format call.
-  const char *const names[] = {from.c_str(), to.c_str()};
-  kv::msgput::PutStrings(text, sizeof text, "Comp %s renamed to %s", names);
+  // The log line of every merged gate, "Comp FROM renamed to TO": put
+  // together as the messages are filled, bound and all, from its parts.
+  const char *const names[] = {from, to};
+  size_t at = 0;
+  constexpr size_t kRoom = sizeof text - 1;
+  constexpr std::string_view kComp = "Comp ", kRenamed = " renamed to ";
+  kv::msgput::append(text, kRoom, at, kComp.data(), kComp.size());
+  kv::msgput::append(text, kRoom, at, from, std::strlen(from));
+  kv::msgput::append(text, kRoom, at, kRenamed.data(), kRenamed.size());
+  kv::msgput::append(text, kRoom, at, to, std::strlen(to));
+  kv::msgput::finish(text, sizeof text, at);
   LogStr(text);
   if (first)
     firstGateText.Fill(text, sizeof text, names);
@@ -270,9 +277,9 @@ int checkCompGate(const char *name, const char *part, int firstEntry) {
   const std::string firstName(g.compNames.Name(firstEntry));
   std::string base = firstName.substr(0, firstName.size() - 1);
   if (!mayMerge(name, number, firstName, base)) return 0;
-  reportRenaming(6, name, base, false);
+  reportRenaming(6, name, base.c_str(), false);
   if (!first.reported) {
-    reportRenaming(5, firstName, base, true);
+    reportRenaming(5, firstName.c_str(), base.c_str(), true);
     first.reported = true;
   }
   InsertGateTable(base.c_str(), part, number);
