@@ -54,6 +54,11 @@ bool DumpRecordFile(const char *path, std::string &out);
 // end that is not written yet: a large board is never held whole.
 void DumpBoard(std::string &out, FILE *stream = nullptr);
 
+// How many threads beside the caller's make the lines of a large board's
+// dump; 0 has the caller make them all, as when no thread can be started.
+// The dump is the same whatever the count. Returns the count before.
+int SetDumpWorkers(int n);
+
 // The dump of the file at path: a netlist file (one whose board header has
 // no layers) as DumpRecordFile gives it; any other file is loaded into a
 // context of its own (closed again afterwards) and dumped as DumpBoard
