@@ -138,6 +138,16 @@ private:
   std::thread thread_;
 };
 
+} // namespace
+
+std::string KindTag(int16_t kind) {
+  if (kind > 0 && kind < int16_t(std::size(kTags)) && !kTags[kind].empty())
+    return std::string(kTags[kind]);
+  return "kind" + std::to_string(kind);
+}
+
+namespace {
+
 // The text of handle h in db's name table, as DumpNameOf gives it.
 std::string_view nameIn(const Database *db, uint32_t h) {
   if (h >= NAME_STORED_FIRST && h < NAME_STORED_END) {
@@ -157,6 +167,90 @@ std::string_view nameIn(const Database *db, uint32_t h) {
 thread_local const Database *t_board = nullptr;
 
 std::string_view boardNameOf(uint32_t h) { return nameIn(t_board, h); }
+
+} // namespace
+
+std::string_view DumpNameOf(uint32_t h) { return nameIn(CurrentDb(), h); }
+
+bool DumpRawFile(const char *path, std::string &out) {
+  if (!DbOpenFile(path, "r")) {
+    out += "error: cannot open file\n";
+    return false;
+  }
+  RecordBuffer buf;
+  bool clean = true;
+  for (;;) {
+    int16_t kind = 0;
+    int32_t r = DbRead(&kind, buf.get());
+    const RecordFrame &f = DbLastFrame();
+    if (kind == 0) {
+      if (r == ERR_READ_NO_FRAME && f.frameBytes == 0) break; // the end of the file
+      out += "@" + std::to_string(f.offset) + " error " + std::to_string(r) + ": kind " +
+             std::to_string(f.kind) + " length " + std::to_string(f.length) + "\n";
+      clean = false;
+      break;
+    }
+    out += "@" + std::to_string(f.offset) + " " + KindTag(kind) + "(" + std::to_string(kind) +
+           ") " + std::to_string(f.length) + ": " + RecordFieldsText(kind, buf.get(), nullptr) +
+           "\n";
+  }
+  DbCloseFile("r");
+  return clean;
+}
+
+bool DumpRecordFile(const char *path, std::string &out) {
+  if (!DbOpenFile(path, "r")) {
+    out += "error: cannot open file\n";
+    return false;
+  }
+  DumpContext context;
+  RecordBuffer buf;
+  std::vector<std::string> pending;
+  std::vector<uint32_t *> fields(NAME_FIELDS_MAX);
+  int count[32] = {};
+  bool ended = false;
+  for (;;) {
+    int16_t kind = 0;
+    int32_t r = DbRead(&kind, buf.get());
+    if (kind == 0) {
+      out += "error " + std::to_string(r) + "\n";
+      break;
+    }
+    if (kind == KIND_NAME) {
+      pending.emplace_back(static_cast<const char *>(buf.get()));
+      continue;
+    }
+    // The names fill the record's fields in order; a name too long for the
+    // table stays a listed name.
+    int slots = NameFields(kind, buf.get(), fields.data());
+    size_t used = 0;
+    for (; used < pending.size() && int(used) < slots && pending[used].size() < NAME_MAX_SIZE;
+         ++used)
+      *fields[used] = NameCreate(pending[used].c_str());
+    std::string line = KindTag(kind);
+    if (numbered(kind)) {
+      int &n = count[kind & 31];
+      line += " " + std::to_string(BoardKindFirst(kind) + n++);
+    }
+    line += ": " + RecordFieldsText(kind, buf.get(), &DumpNameOf);
+    if (used < pending.size()) {
+      line += " names=[";
+      for (size_t i = used; i < pending.size(); ++i) {
+        if (i > used) line += ',';
+        AppendQuoted(line, pending[i]);
+      }
+      line += ']';
+    }
+    out += line + "\n";
+    pending.clear();
+    ended = kind == KIND_EOF;
+    if (ended) break;
+  }
+  DbCloseFile("r");
+  return ended;
+}
+
+namespace {
 
 // The bytes of rec that its line is made from: the head and the counted
 // items of a variable record, the text of a note, the whole struct of the
@@ -476,92 +570,6 @@ void endWalkThenRaise(int32_t code, const char *detail) {
 }
 
 } // namespace
-
-std::string KindTag(int16_t kind) {
-  if (kind > 0 && kind < int16_t(std::size(kTags)) && !kTags[kind].empty())
-    return std::string(kTags[kind]);
-  return "kind" + std::to_string(kind);
-}
-
-std::string_view DumpNameOf(uint32_t h) { return nameIn(CurrentDb(), h); }
-
-bool DumpRawFile(const char *path, std::string &out) {
-  if (!DbOpenFile(path, "r")) {
-    out += "error: cannot open file\n";
-    return false;
-  }
-  RecordBuffer buf;
-  bool clean = true;
-  for (;;) {
-    int16_t kind = 0;
-    int32_t r = DbRead(&kind, buf.get());
-    const RecordFrame &f = DbLastFrame();
-    if (kind == 0) {
-      if (r == ERR_READ_NO_FRAME && f.frameBytes == 0) break; // the end of the file
-      out += "@" + std::to_string(f.offset) + " error " + std::to_string(r) + ": kind " +
-             std::to_string(f.kind) + " length " + std::to_string(f.length) + "\n";
-      clean = false;
-      break;
-    }
-    out += "@" + std::to_string(f.offset) + " " + KindTag(kind) + "(" + std::to_string(kind) +
-           ") " + std::to_string(f.length) + ": " + RecordFieldsText(kind, buf.get(), nullptr) +
-           "\n";
-  }
-  DbCloseFile("r");
-  return clean;
-}
-
-bool DumpRecordFile(const char *path, std::string &out) {
-  if (!DbOpenFile(path, "r")) {
-    out += "error: cannot open file\n";
-    return false;
-  }
-  DumpContext context;
-  RecordBuffer buf;
-  std::vector<std::string> pending;
-  std::vector<uint32_t *> fields(NAME_FIELDS_MAX);
-  int count[32] = {};
-  bool ended = false;
-  for (;;) {
-    int16_t kind = 0;
-    int32_t r = DbRead(&kind, buf.get());
-    if (kind == 0) {
-      out += "error " + std::to_string(r) + "\n";
-      break;
-    }
-    if (kind == KIND_NAME) {
-      pending.emplace_back(static_cast<const char *>(buf.get()));
-      continue;
-    }
-    // The names fill the record's fields in order; a name too long for the
-    // table stays a listed name.
-    int slots = NameFields(kind, buf.get(), fields.data());
-    size_t used = 0;
-    for (; used < pending.size() && int(used) < slots && pending[used].size() < NAME_MAX_SIZE;
-         ++used)
-      *fields[used] = NameCreate(pending[used].c_str());
-    std::string line = KindTag(kind);
-    if (numbered(kind)) {
-      int &n = count[kind & 31];
-      line += " " + std::to_string(BoardKindFirst(kind) + n++);
-    }
-    line += ": " + RecordFieldsText(kind, buf.get(), &DumpNameOf);
-    if (used < pending.size()) {
-      line += " names=[";
-      for (size_t i = used; i < pending.size(); ++i) {
-        if (i > used) line += ',';
-        AppendQuoted(line, pending[i]);
-      }
-      line += ']';
-    }
-    out += line + "\n";
-    pending.clear();
-    ended = kind == KIND_EOF;
-    if (ended) break;
-  }
-  DbCloseFile("r");
-  return ended;
-}
 
 void DumpBoard(std::string &out, FILE *stream) {
   Database &db = RequireDb(21901);
