@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -213,6 +214,26 @@ TEST_F(DumpThreads, AFatalErrorMidWalkWritesTheBatchesBeforeItWhatever) {
       SCOPED_TRACE(workers);
       EXPECT_TRUE(dumpWith(workers, toStream, board) == one);
     }
+  }
+  // A sink that ends the process, as a program's does: the stream holds the
+  // same bytes when the process is gone.
+  const Dumped thrown = dumpWith(0, true, board);
+  for (int workers : kWorkerCounts) {
+    SCOPED_TRACE(workers);
+    testutil::TempDir dir;
+    const std::string path = dir / "dump.txt";
+    EXPECT_EXIT(
+        {
+          kv::SetFatalSink([](int32_t code, const char *) {
+            std::fprintf(stderr, "fatal %d\n", int(code));
+            std::exit(6);
+          });
+          kv::SetDumpWorkers(workers);
+          std::string out = "first line\n";
+          kv::DumpBoard(out, std::fopen(path.c_str(), "wb"));
+        },
+        testing::ExitedWithCode(6), "^fatal 5246073\n$");
+    EXPECT_TRUE(testutil::readFile(path) == thrown.written);
   }
   // The walk's own sink is gone again, and the board dumps once it is sound.
   EXPECT_EQ(kv::SetFatalSink(&kv::ThrowingFatalSink), &kv::ThrowingFatalSink);
