@@ -1,6 +1,7 @@
 // The writer of an output's pieces from a thread of its own.
 #include "boarddb/files/piece_writer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <system_error>
@@ -18,10 +19,8 @@ std::atomic<bool> g_inPlace{false};
 
 } // namespace
 
-PieceWriter::PieceWriter(int depth)
-    : depth_(depth < 1           ? 1
-             : depth > kDepthMax ? kDepthMax
-                                 : depth) {}
+PieceWriter::PieceWriter(FILE *stream, int depth)
+    : stream_(stream), depth_(std::clamp(depth, 1, kDepthMax)) {}
 
 void PieceWriter::Begin(FILE *stream) {
   Finish();

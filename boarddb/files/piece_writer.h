@@ -44,8 +44,8 @@ class PieceWriter {
 public:
   static constexpr int kDepthMax = 4;
 
-  // A writer of depth pieces (1 to kDepthMax) at once, not yet writing.
-  explicit PieceWriter(int depth = 1);
+  // A writer to stream of depth pieces (1 to kDepthMax) at once.
+  explicit PieceWriter(FILE *stream = nullptr, int depth = 1);
   PieceWriter(const PieceWriter &) = delete;
   PieceWriter &operator=(const PieceWriter &) = delete;
   // Also on the way out of a fatal error: no piece is left half written,

@@ -60,7 +60,7 @@ struct WriteChannel {
   size_t blocks = 0;           // handed on since the file was opened
   size_t handAt = kFirstBlock; // the block is handed on once it holds this many bytes
   // Destroyed before out: its thread is done before the stream is closed.
-  PieceWriter writer{kWriteDepth};
+  PieceWriter writer{nullptr, kWriteDepth};
   uint8_t *bytes() { return reinterpret_cast<uint8_t *>(block.data.get()); }
 };
 
