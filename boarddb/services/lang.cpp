@@ -78,11 +78,39 @@ const uint8_t *loadPage(int k) {
 }
 
 // The conversions the program's callers pass with message id; null for an
-// id the program does not know.
-const char *signatureOf(uint16_t id) {
-  auto it = std::lower_bound(std::begin(msgsig::kAll), std::end(msgsig::kAll), id,
-                             [](const msgsig::Signature &s, uint16_t v) { return s.id < v; });
-  return it != std::end(msgsig::kAll) && it->id == id ? it->sig : nullptr;
+// id the program does not know. The search starts at from when id lies at or
+// after it: the catalogue compiler writes ids ascending, so the check of a
+// whole file walks the table once. from is left at the place found.
+const char *signatureOf(uint16_t id, const msgsig::Signature *&from) {
+  const msgsig::Signature *first = from->id <= id ? from : std::begin(msgsig::kAll);
+  // Every entry before first is below id. Mostly id is first's or the next.
+  for (int step = 0; step < 2 && first != std::end(msgsig::kAll) && first->id < id; ++step)
+    ++first;
+  from = first != std::end(msgsig::kAll) && first->id >= id
+             ? first
+             : std::lower_bound(first, std::end(msgsig::kAll), id,
+                                [](const msgsig::Signature &s, uint16_t v) { return s.id < v; });
+  if (from == std::end(msgsig::kAll)) {
+    from = std::begin(msgsig::kAll);
+    return nullptr;
+  }
+  return from->id == id ? from->sig : nullptr;
+}
+
+// Unscrambles n bytes into out a word at a time: every text starts at byte 0
+// of the key, which repeats every eight bytes.
+void unscramble(const uint8_t *in, size_t n, char *out) {
+  uint64_t key;
+  std::memcpy(&key, ctl::kKey, sizeof key);
+  size_t j = 0;
+  for (; j + sizeof key <= n; j += sizeof key) {
+    uint64_t word;
+    std::memcpy(&word, in + j, sizeof word);
+    word ^= key;
+    std::memcpy(out + j, &word, sizeof word);
+  }
+  for (; j < n; ++j)
+    out[j] = char(ctl::Scramble(in[j], j));
 }
 
 // A text reaches snprintf as the format of its id's callers, so it must
@@ -97,6 +125,7 @@ void checkTexts(FILE *f, int pages) {
   uint8_t *all = g.pageCache.get();
   const size_t got = std::fread(all, 1, size_t(pages) * ctl::kPageSize, f);
   char text[ctl::kPageSize + 1];
+  const msgsig::Signature *from = std::begin(msgsig::kAll);
   for (int k = 1; k <= pages; ++k) {
     const uint8_t *page = all + size_t(k - 1) * ctl::kPageSize;
     if (size_t(k) * ctl::kPageSize > got || codec::GetU16(page) != ctl::kMagic) continue;
@@ -107,12 +136,14 @@ void checkTexts(FILE *f, int pages) {
       const size_t offset = codec::GetU16(e + 2), length = codec::GetU16(e + 4);
       if (offset < ctl::kPageHeader || offset > ctl::kPageSize || length > ctl::kPageSize - offset)
         continue;
-      for (size_t j = 0; j < length; ++j)
-        text[j] = char(ctl::Scramble(page[offset + j], j));
+      unscramble(page + offset, length, text);
       text[length] = '\0';
       // What a caller receives ends at the first NUL.
       const std::string_view received(text, std::strlen(text));
-      const char *sig = signatureOf(id);
+      const char *sig = signatureOf(id, from);
+      // A text without a conversion agrees with every signature of none,
+      // and no cut of it splits a conversion.
+      if ((!sig || !*sig) && !std::memchr(received.data(), '%', received.size())) continue;
       std::string why, ignored;
       const bool ok =
           sig ? ctl::AgreesWith(received, sig, why) : ctl::Conversions(received, ignored, why);
