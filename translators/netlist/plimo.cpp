@@ -452,6 +452,7 @@ bool startThread() {
   rt.hand.Fill(rd.kept);
   rt.netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_relaxed);
   rd.netsAheadSeen = wr.netCount - wr.pinsWritten;
+  rd.writtenSeen = wr.written; // the thread's from its start
   rt.failure = nullptr;
   try {
     rt.thread = std::thread(&recordThread);
@@ -460,7 +461,6 @@ bool startThread() {
   }
   rd.inPlace = false;
   rt.running = rt.ran = true;
-  rd.writtenSeen = wr.written;
   return true;
 }
 
