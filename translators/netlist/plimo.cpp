@@ -1,6 +1,10 @@
 // plimoimp: the run and the netlist grammar.
 #include "translators/netlist/plimo.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -441,10 +445,25 @@ void abandonAtExit() {
   abandonThread();
 }
 
+// Whether the process may run on two processors at least: on one, the two
+// threads would take turns, each hand-off a switch between them.
+bool twoProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) >= 2;
+#endif
+  return std::thread::hardware_concurrency() != 1;
+}
+
 // Starts the record thread with the records held; false when the reader is
 // to go on writing them itself.
 bool startThread() {
   if (!rt.allowed || rd.inPlace || kv::DebugLines()) return false;
+  static const bool parallel = twoProcessors();
+  if (!parallel) {
+    rd.inPlace = true;
+    return false;
+  }
   static const bool stopsAtExit = std::atexit(&abandonAtExit) == 0;
   rd.inPlace = true; // once: a thread that does not start now never will
   if (!stopsAtExit) return false;
