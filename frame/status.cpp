@@ -66,6 +66,38 @@ struct Slot {
 
 std::array<Slot, kStatusLast + 1> g_slots;
 platform::Canvas g_canvas;
+// The storage of the texts the canvas forgot when it was last emptied: a
+// job that shows a line per record draws a hundred thousand texts, and each
+// would otherwise allocate its own. What the canvas records is the same
+// either way.
+std::vector<std::string> g_textStore;
+
+// As the canvas's own Text, the text put in storage it had before.
+void drawText(int x, int y, std::string_view text) {
+  // The canvas keeps up to its bound and the two draws of one line past it:
+  // room for that from the first draw on, rather than again and again as it
+  // fills.
+  if (g_canvas.ops.capacity() < kCanvasRecordMax + 2) g_canvas.ops.reserve(kCanvasRecordMax + 2);
+  if (g_textStore.empty()) {
+    g_canvas.Text(x, y, text);
+    return;
+  }
+  std::string stored = std::move(g_textStore.back());
+  g_textStore.pop_back();
+  stored.assign(text);
+  g_canvas.ops.push_back({platform::Primitive::Text, x, y, g_canvas.TextWidth(text),
+                          g_canvas.Metrics().height, 0, std::move(stored)});
+}
+
+void emptyCanvas() {
+  // Only a text too long to lie within its string has storage to keep.
+  const size_t inPlace = std::string().capacity();
+  g_textStore.reserve(kCanvasRecordMax + 2);
+  for (platform::DrawOp &op : g_canvas.ops)
+    if (op.text.capacity() > inPlace) g_textStore.push_back(std::move(op.text));
+  g_canvas.ops.clear();
+}
+
 bool g_interrupted = false;
 
 // The console side of the status lines. On a terminal the block is redrawn
@@ -210,14 +242,14 @@ int StatusLine(int16_t n, const char *text) {
   if (n < 0) ComErrInt(33402, 109);
   const std::string_view t(text ? text : "");
 
-  if (g_canvas.ops.size() >= kCanvasRecordMax) g_canvas.ops.clear();
+  if (g_canvas.ops.size() >= kCanvasRecordMax) emptyCanvas();
   Slot &s = g_slots[size_t(n)];
   // The text is drawn whole; only what is kept for repainting is cut.
   int w = g_canvas.TextWidth(t);
   if (s.width > w)
     g_canvas.FillRect(lineX() + w, lineY(n), s.width - w, g_canvas.Metrics().height,
                       platform::kWhite);
-  g_canvas.Text(lineX(), lineY(n), t);
+  drawText(lineX(), lineY(n), t);
   const std::string_view kept = t.substr(0, kTextMax);
   const bool changed = kept != s.text;
   s.made = true;
@@ -267,6 +299,7 @@ void ResetStatus() {
   for (auto &s : g_slots)
     s = Slot{};
   g_canvas.ops.clear();
+  g_textStore.clear();
   g_console = Console{}; // standard error is looked at again
 }
 

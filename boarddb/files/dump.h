@@ -51,8 +51,18 @@ bool DumpRecordFile(const char *path, std::string &out);
 // components, nets, connections, obstacles, texts, notes, colours, report definitions, apertures,
 // the set attributes oldest first, error markers and the pin map entries.
 // With a stream, the text goes to it as it grows, and out keeps only the
-// end that is not written yet: a large board is never held whole.
+// end that is not written yet: a large board is never held whole. The
+// records are read on the caller's thread, and the lines of a large board
+// are made a batch of records at a time on a few threads (SetDumpWorkers).
+// A fatal error of the walk is raised where it always was, once the lines
+// of the whole batches before the failing record are written (onto out
+// without a stream) and those threads have stopped.
 void DumpBoard(std::string &out, FILE *stream = nullptr);
+
+// How many threads beside the caller's make the lines of a large board's
+// dump; 0 has the caller make them all, as when no thread can be started.
+// The dump is the same whatever the count. Returns the count before.
+int SetDumpWorkers(int n);
 
 // The dump of the file at path: a netlist file (one whose board header has
 // no layers) as DumpRecordFile gives it; any other file is loaded into a

@@ -123,6 +123,40 @@ TEST(StatusLine, ALongTextIsDrawnWholeAndKeptCut) {
   EXPECT_EQ(ops[1].width, width(longText) - width("short"));
 }
 
+// A job that shows a line per record draws far more texts than the canvas
+// keeps: past its bound it is emptied and records on, and every draw after
+// that is recorded as the first ones were, blanks and texts of every length.
+TEST(StatusLine, DrawsPastTheCanvasBoundAreRecordedAlike) {
+  Fresh f;
+  testing::internal::CaptureStderr();
+  platform::Canvas reference;
+  int drawnWidth[101] = {};
+  for (int i = 0; i < 25000; ++i) {
+    const int line = 3 + i % 3;
+    // Short and long texts in turn, so that a text goes where a blank or a
+    // text of another length was recorded before the canvas was emptied.
+    const std::string text = (i % 7 == 0 ? std::string(40, 'L') : std::string(i % 5, 'x')) +
+                             "Component U" + std::to_string(i);
+    if (reference.ops.size() >= 10000) reference.ops.clear();
+    const int w = width(text);
+    if (drawnWidth[line] > w)
+      reference.FillRect(kLeft + w, lineY(line), drawnWidth[line] - w, kCellMetrics.height,
+                         platform::kWhite);
+    reference.Text(kLeft, lineY(line), text);
+    drawnWidth[line] = w;
+    frame::StatusLine(int16_t(line), text.c_str());
+  }
+  testing::internal::GetCapturedStderr();
+  const auto &ops = frame::MainCanvas().ops;
+  ASSERT_EQ(ops.size(), reference.ops.size());
+  for (size_t i = 0; i < ops.size(); ++i) {
+    const DrawOp &a = ops[i], &b = reference.ops[i];
+    ASSERT_TRUE(a.kind == b.kind && a.x == b.x && a.y == b.y && a.width == b.width &&
+                a.height == b.height && a.color == b.color && a.text == b.text)
+        << i << ": " << a.text << " / " << b.text;
+  }
+}
+
 TEST(RedrawStatus, RepaintsLinesOneToAHundredButNotLineZero) {
   Fresh f;
   platform::Canvas before;

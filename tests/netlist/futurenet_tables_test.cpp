@@ -3,6 +3,7 @@
 // written once per merged component.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "tests/netlist/netlist_fixture.h"
 #include "translators/netlist/futurenet.h"
 #include "translators/netlist/futurenet_tables.h"
+#include "translators/netlist/futurenet_texts.h"
 
 namespace {
 
@@ -210,6 +212,46 @@ TEST_F(Tables, EveryPackageKeepsItsOwnPinsAtScale) {
   ASSERT_EQ(written.size(), size_t(kPackages));
   EXPECT_EQ(written[0], Named("U1", "7400"));
   EXPECT_EQ(written[kPackages - 1], Named("U" + std::to_string(kPackages), "7400"));
+}
+
+} // namespace
+
+namespace {
+
+// The status texts of components, nets and merged gates are filled from
+// texts taken apart once a run: each fill gives what the message filler
+// gives, bytes and result, however long the names and however small the
+// room.
+TEST_F(Tables, NameTextsFillAsTheMessagesDo) {
+  const std::string longName(600, 'N');
+  struct Case {
+    const char *first, *second;
+    size_t size;
+  } cases[] = {
+      {"U1A", "U1", 512},
+      {"", "", 512},
+      {longName.c_str(), "U1", 512},
+      {"U1", longName.c_str(), 512},
+      {"R12", "R1", 9},
+      {"R12", "R1", 1},
+      {"R12", "R1", 0},
+      {"100%", "%s", 512},
+  };
+  futurenet::NameText<10166, 1> one;
+  futurenet::NameText<10241, 2> two;
+  for (const Case &c : cases) {
+    std::string want(c.size + 1, '#'), got(c.size + 1, '#');
+    const int wantOne = kv::MsgFormat<10166>(want.data(), c.size, c.first);
+    const int gotOne = one.Fill(got.data(), c.size, {c.first});
+    EXPECT_EQ(gotOne, wantOne) << c.first << " " << c.size;
+    EXPECT_EQ(got, want) << c.first << " " << c.size;
+    std::fill(want.begin(), want.end(), '#');
+    std::fill(got.begin(), got.end(), '#');
+    const int wantTwo = kv::MsgFormat<10241>(want.data(), c.size, c.first, c.second);
+    const int gotTwo = two.Fill(got.data(), c.size, {c.first, c.second});
+    EXPECT_EQ(gotTwo, wantTwo) << c.first << " " << c.size;
+    EXPECT_EQ(got, want) << c.first << " " << c.size;
+  }
 }
 
 } // namespace

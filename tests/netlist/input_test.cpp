@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tests/testutil.h"
@@ -77,27 +78,39 @@ TEST(NameIndex, TellsApartNamesThatDifferInOneByteAnywhere) {
 }
 
 // A table sized ahead and one grown as names come give the same answers,
-// the newest entry of a name added twice included, and walk alike.
+// the newest entry of a name added twice included, and walk alike: tables
+// small and large (laid out apart from the usual heap), sized for more names
+// than come and for fewer, and texts past the room made for them.
 TEST(NameIndex, RoomMadeAheadChangesNoAnswer) {
-  netlist::NameIndex grown, reserved;
-  reserved.Reserve(5000);
-  std::vector<std::string> names;
-  for (int i = 0; i < 3000; ++i)
-    names.push_back((i % 4 == 0 ? "A_NAME_OF_MORE_THAN_16_" : "N") + std::to_string(i % 2500));
-  for (const std::string &name : names)
-    EXPECT_EQ(grown.Add(name), reserved.Add(name)) << name;
-  std::vector<int> walkGrown, walkReserved;
-  grown.Walk([&](int e) { walkGrown.push_back(e); });
-  reserved.Walk([&](int e) { walkReserved.push_back(e); });
-  EXPECT_EQ(walkGrown, walkReserved);
-  for (const std::string &name : names) {
-    const int e = reserved.Find(name);
-    EXPECT_EQ(e, grown.Find(name)) << name;
-    ASSERT_GE(e, 0) << name;
-    EXPECT_EQ(reserved.Name(e), name);
-    // Entry i is the i-th name added: the newest of a name added twice.
-    const auto last = std::find(names.rbegin(), names.rend(), name);
-    EXPECT_EQ(e, int(names.rend() - last - 1)) << name;
+  struct Case {
+    size_t reserve;
+    int count, distinct;
+  } cases[] = {{5000, 3000, 2500}, {100000, 70000, 60000}, {1000, 150000, 140000}};
+  for (const Case &c : cases) {
+    netlist::NameIndex grown, reserved;
+    reserved.Reserve(c.reserve);
+    std::vector<std::string> names;
+    for (int i = 0; i < c.count; ++i)
+      names.push_back((i % 4 == 0 ? "A_NAME_OF_MORE_THAN_16_" : "N") +
+                      std::to_string(i % c.distinct));
+    std::unordered_map<std::string, int> newest; // the last entry of each name
+    for (int i = 0; i < c.count; ++i) {
+      ASSERT_EQ(grown.Add(names[size_t(i)]), reserved.Add(names[size_t(i)])) << names[size_t(i)];
+      newest[names[size_t(i)]] = i;
+    }
+    std::vector<int> walkGrown, walkReserved;
+    grown.Walk([&](int e) { walkGrown.push_back(e); });
+    reserved.Walk([&](int e) { walkReserved.push_back(e); });
+    EXPECT_EQ(walkGrown, walkReserved);
+    for (const std::string &name : names) {
+      const int e = reserved.Find(name);
+      ASSERT_EQ(e, grown.Find(name)) << name;
+      ASSERT_GE(e, 0) << name;
+      ASSERT_EQ(reserved.Name(e), name);
+      // Entry i is the i-th name added: the newest of a name added twice.
+      ASSERT_EQ(e, newest[name]) << name;
+    }
+    EXPECT_EQ(reserved.Find("N" + std::to_string(c.distinct)), -1);
   }
 }
 

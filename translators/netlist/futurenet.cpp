@@ -1,7 +1,6 @@
 // futurenetimp: the run, the list grammar and the counted errors.
 #include "translators/netlist/futurenet.h"
 
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "translators/common/netlist_file.h"
 #include "translators/common/status_lines.h"
 #include "translators/netlist/futurenet_tables.h"
+#include "translators/netlist/futurenet_texts.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/netlist_run.h"
@@ -67,6 +67,10 @@ struct RunState {
   int errorCount = 0;
 };
 RunState g;
+
+// The status lines of every component and net.
+NameText<10166, 1> componentText;
+NameText<10176, 1> netText;
 
 // PIN entries taken whole are carried out some entries after they are
 // read. A pin looks its component up in a table too large to stay in the
@@ -140,16 +144,27 @@ void symPin(const std::string &part, int32_t &pinCounter, int &symbol) {
 // What a symbol's DATA entries define.
 struct Symbol {
   std::string refdes, part;
+  // refdes's: worked out when it is read, so that its slot in the component
+  // table is on its way while the rest of the list is read.
+  netlist::NameKey key = netlist::NameIndex::Key("");
   int32_t pinCounter = 0;
   int symbol = 0;
 };
 
+// FieldText with its length, which the token knows.
+std::string_view fieldView() {
+  const netlist::Token &t = Tok();
+  return t.kind & kTokField ? std::string_view(t.text, t.size) : std::string_view();
+}
+
 // A DATA entry whose code is read, its value the current token.
 void symValue(Symbol &sym, int32_t code) {
-  if (code == 2)
-    sym.refdes = netlist::FieldText();
-  else if (code == 3)
-    sym.part = netlist::FieldText();
+  if (code == 2) {
+    sym.refdes = fieldView();
+    sym.key = netlist::NameIndex::Key(sym.refdes);
+    PrefetchComp(sym.key);
+  } else if (code == 3)
+    sym.part = fieldView();
   else if (code == 4 || code == 6 || code == 7 || (code & 0xff) == 0)
     ; // read and ignored
   else
@@ -157,17 +172,28 @@ void symValue(Symbol &sym, int32_t code) {
 }
 
 // Whether a DATA entry's code and value, read as fields, are taken by the
-// reader without a word: the code a number, the value of code 2 a name.
-bool plainData(const netlist::Field &code, const netlist::Field &value) {
-  return code.kind() == kTokNumber && (code.value() != 2 || value.kind() == kTokName);
+// reader without a word: the code a number, the value of code 2 a name. The
+// code's value goes to code then, worked out as the field's kind is, in one
+// look at its digits.
+bool plainData(const netlist::Field &codeField, const netlist::Field &value, int32_t &code) {
+  int64_t v = 0;
+  for (const char c : codeField.text) {
+    const unsigned digit = unsigned(c - '0');
+    if (digit >= 10) return false;
+    v = v * 10 + digit;
+    if (v > INT32_MAX) v = INT32_MAX;
+  }
+  code = int32_t(v);
+  return code != 2 || value.kind() == kTokName;
 }
 
 // One DATA entry of a SYM list, entered on "DATA". Leaves its value (or
 // the list's end) as the current token.
 void symData(Symbol &sym) {
   netlist::FieldLine line;
-  if (netlist::ScanFieldLine(2, line) && plainData(line.fields[0], line.fields[1])) {
-    const int32_t code = line.fields[0].value();
+  int32_t plainCode = 0;
+  if (netlist::ScanFieldLine(2, line) && plainData(line.fields[0], line.fields[1], plainCode)) {
+    const int32_t code = plainCode;
     netlist::TakeFieldLine(2, line);
     symValue(sym, code);
     return;
@@ -183,20 +209,21 @@ void symData(Symbol &sym) {
 // The next DATA entry taken whole, as the token after a value and symData
 // would read it: false, with nothing read, unless it lies plain in the
 // buffer. Its value may not be "DATA", which would start the next entry.
-bool takeDataLine(Symbol &sym) {
-  netlist::FieldLine line;
+// line is the caller's, so that a run of entries sets up none of its own.
+bool takeDataLine(Symbol &sym, netlist::FieldLine &line) {
   if (!netlist::ScanFieldLine(3, line)) return false;
   const netlist::Field *f = line.fields;
-  if (f[0].text != "DATA" || !plainData(f[1], f[2]) || f[2].text == "DATA") return false;
-  const int32_t code = f[1].value();
+  int32_t code = 0;
+  if (f[0].text != "DATA" || !plainData(f[1], f[2], code) || f[2].text == "DATA") return false;
   netlist::TakeFieldLine(3, line);
   symValue(sym, code);
   return true;
 }
 
-void defineComponent(const std::string &refdes, const std::string &part, int symbol) {
+void defineComponent(const Symbol &sym) {
+  const std::string &refdes = sym.refdes, &part = sym.part;
   char text[512];
-  kv::MsgFormat<10166>(text, sizeof text, refdes.c_str());
+  componentText.Fill(text, sizeof text, {refdes.c_str()});
   tr::Status(3, text);
   if (refdes.empty()) return;
   if (part.empty()) {
@@ -205,7 +232,7 @@ void defineComponent(const std::string &refdes, const std::string &part, int sym
     return;
   }
   bool known = false;
-  const int number = CompDefine(refdes.c_str(), part.c_str(), symbol, known);
+  const int number = CompDefine(refdes.c_str(), sym.key, part.c_str(), sym.symbol, known);
   // A second definition changes nothing of the first.
   if (!known) {
     if (g.compsWritten && number > g.writtenCount) {
@@ -232,7 +259,7 @@ void pinOfComponent(std::string_view comp, const CompPins &found, const netlist:
   int32_t pin = field.kind == kTokNumber ? field.value : SymPinNumber(found.symbol, field.text);
   bool byName = field.kind == netlist::kTokName;
   if (GatePinAdd(number, pin, byName ? field.text : nullptr)) {
-    tr::WriteName(field.text);
+    tr::WriteName(std::string_view(field.text, field.size));
     tr::WritePinRef(number, g.netCount);
     if (kv::DebugLines())
       OutFormat("comp %.*s(%d) pin %d net %d", int(comp.size()), comp.data(), number, int(pin),
@@ -314,8 +341,8 @@ bool sigPin() {
 
 // The next PIN entry taken whole, as the token after a pin and sigPin would
 // read it: false, with nothing read, unless it lies plain in the buffer.
-bool takePinLine() {
-  netlist::FieldLine line;
+// line is the caller's, as takeDataLine's.
+bool takePinLine(netlist::FieldLine &line) {
   if (!netlist::ScanFieldLine(6, line)) return false;
   const netlist::Field *f = line.fields;
   if (f[0].text != "PIN" || f[3].kind() != kTokName) return false;
@@ -326,10 +353,10 @@ bool takePinLine() {
 
 void writeNet(const std::string &name) {
   const int number = netlist::NextNetNumber(g.netCount);
-  tr::WriteName(name.c_str());
+  tr::WriteName(std::string_view(name)); // put together from fields: no NUL within
   tr::WriteNet(number);
   char text[512];
-  kv::MsgFormat<10176>(text, sizeof text, name.c_str());
+  netText.Fill(text, sizeof text, {name.c_str()});
   tr::Status(4, text);
   if (kv::DebugLines()) OutFormat("parseSig: Net %d %s", g.netCount, name.c_str());
 }
@@ -367,6 +394,7 @@ void parseSym() {
     nextSkippingLists();
   while (!TokIs("DATA") && !atListEnd());
   Symbol sym;
+  netlist::FieldLine line;
   while (!atListEnd()) {
     if (TokIs("DATA")) {
       symData(sym);
@@ -374,12 +402,12 @@ void parseSym() {
     }
     skipNestedLists();
     if (!TokIs("DATA") && !atListEnd()) {
-      while (takeDataLine(sym)) {
+      while (takeDataLine(sym, line)) {
       }
       nextSkippingLists();
     }
   }
-  defineComponent(sym.refdes, sym.part, sym.symbol);
+  defineComponent(sym);
 }
 
 void parseSig() {
@@ -395,9 +423,10 @@ void parseSig() {
     while (!TokIs("PIN") && !atListEnd());
     if (atEnd()) endInSigHead(&kv::MsgFormat<10132, const char *>);
   }
+  netlist::FieldLine line;
   while (!atListEnd()) {
     if (TokIs("PIN") && !sigPin()) continue;
-    while (takePinLine()) {
+    while (takePinLine(line)) {
     }
     nextSkippingLists();
   }
@@ -444,6 +473,8 @@ int ErrorCount() { return g.errorCount; }
 void ParserReset() {
   g = RunState{};
   held.first = held.count = 0;
+  componentText.Reset();
+  netText.Reset();
   netlist::ResetReader();
   netlist::UseDialect(kDialect);
 }

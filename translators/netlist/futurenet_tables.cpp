@@ -20,6 +20,7 @@
 #include "translators/common/netlist_file.h"
 #include "translators/common/status_lines.h"
 #include "translators/netlist/futurenet.h"
+#include "translators/netlist/futurenet_texts.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/netlist_run.h"
@@ -136,7 +137,7 @@ private:
 // CompPins by entry: every pin of a large netlist looks them up, and the
 // small records of all the entries stay in the cache together.
 struct CompEntry {
-  std::string part;
+  int part = 0;          // in Tables::parts
   bool reported = false; // its own renaming has been reported
 };
 
@@ -153,6 +154,12 @@ struct SymEntry {
 struct Tables {
   netlist::NameIndex compNames; // entry e is comps[e] and ids[e]
   std::vector<CompEntry> comps;
+  // The parts of the component entries, each text once: a netlist names
+  // few parts for many components, and a text per entry would make the
+  // entries several times as large.
+  netlist::NameList parts;
+  KeyTable partByText;
+  int lastPart = -1; // the part of the newest entry: the next one's, mostly
   std::vector<CompPins> ids;
   int compCount = 0;
   // The first entry of every base name and part that can take gates, by
@@ -211,17 +218,28 @@ std::string_view gateKey(std::string_view name, std::string_view part) {
   return g.key;
 }
 
-void reportRenaming(uint16_t line, const std::string &from, const std::string &to, bool first) {
+// The status lines of a merged gate: its package's first gate, every other.
+NameText<10241, 2> firstGateText;
+NameText<10240, 2> gateText;
+
+void reportRenaming(uint16_t line, const char *from, const char *to, bool first) {
   char text[512];
-  // The log line of every merged gate: filled as the messages are, without
-  // a format call.
-  const char *const names[] = {from.c_str(), to.c_str()};
-  kv::msgput::PutStrings(text, sizeof text, "Comp %s renamed to %s", names);
+  // The log line of every merged gate, "Comp FROM renamed to TO": put
+  // together as the messages are filled, bound and all, from its parts.
+  const char *const names[] = {from, to};
+  size_t at = 0;
+  constexpr size_t kRoom = sizeof text - 1;
+  constexpr std::string_view kComp = "Comp ", kRenamed = " renamed to ";
+  kv::msgput::append(text, kRoom, at, kComp.data(), kComp.size());
+  kv::msgput::append(text, kRoom, at, from, std::strlen(from));
+  kv::msgput::append(text, kRoom, at, kRenamed.data(), kRenamed.size());
+  kv::msgput::append(text, kRoom, at, to, std::strlen(to));
+  kv::msgput::finish(text, sizeof text, at);
   LogStr(text);
   if (first)
-    kv::MsgFormat<10241>(text, sizeof text, from.c_str(), to.c_str());
+    firstGateText.Fill(text, sizeof text, names);
   else
-    kv::MsgFormat<10240>(text, sizeof text, from.c_str(), to.c_str());
+    gateText.Fill(text, sizeof text, names);
   tr::Status(line, text);
 }
 
@@ -259,9 +277,9 @@ int checkCompGate(const char *name, const char *part, int firstEntry) {
   const std::string firstName(g.compNames.Name(firstEntry));
   std::string base = firstName.substr(0, firstName.size() - 1);
   if (!mayMerge(name, number, firstName, base)) return 0;
-  reportRenaming(6, name, base, false);
+  reportRenaming(6, name, base.c_str(), false);
   if (!first.reported) {
-    reportRenaming(5, firstName, base, true);
+    reportRenaming(5, firstName.c_str(), base.c_str(), true);
     first.reported = true;
   }
   InsertGateTable(base.c_str(), part, number);
@@ -289,7 +307,11 @@ void InsertGateTable(const char *base, const char *part, int number) {
 
 } // namespace
 
-void TablesReset() { g = Tables{}; }
+void TablesReset() {
+  g = Tables{};
+  firstGateText.Reset();
+  gateText.Reset();
+}
 
 void TablesReserve(uint64_t bytes) {
   // A symbol list with a designator and a part takes some thirty bytes at
@@ -310,6 +332,15 @@ int ComponentCount() { return g.compCount; }
 
 namespace {
 
+// The entry of part in the parts list, made when it is new.
+int partOf(std::string_view part) {
+  if (g.lastPart >= 0 && g.parts.view(size_t(g.lastPart)) == part) return g.lastPart;
+  const auto [found, added] = g.partByText.FindOrInsert(part, int(g.parts.size()));
+  if (added) g.parts.push_back(part);
+  g.lastPart = *found;
+  return *found;
+}
+
 void countSecondDefinition(const char *name) {
   char text[512];
   kv::MsgFormat<10272>(text, sizeof text, name);
@@ -325,7 +356,7 @@ int createComp(const char *name, const char *part, const netlist::NameKey &nameK
     const int number = g.gates[size_t(*merged)].number;
     countSecondDefinition(name);
     g.compNames.Add(nameKey);
-    g.comps.push_back(CompEntry{part, true});
+    g.comps.push_back(CompEntry{partOf(part), true});
     g.ids.push_back(CompPins{number, 0});
     return number;
   }
@@ -340,7 +371,7 @@ int createComp(const char *name, const char *part, const netlist::NameKey &nameK
   }
   if (number == 0) number = netlist::NextCompNumber(g.compCount);
   g.compNames.Add(nameKey);
-  g.comps.push_back(CompEntry{part, false});
+  g.comps.push_back(CompEntry{partOf(part), false});
   g.ids.push_back(CompPins{number, 0});
   return number;
 }
@@ -357,7 +388,11 @@ int CompFindCreate(const char *name, const char *part, bool create) {
 }
 
 int CompDefine(const char *name, const char *part, int symbol, bool &known) {
-  const netlist::NameKey nameKey = netlist::NameIndex::Key(name);
+  return CompDefine(name, netlist::NameIndex::Key(name), part, symbol, known);
+}
+
+int CompDefine(const char *name, const netlist::NameKey &nameKey, const char *part, int symbol,
+               bool &known) {
   const int e = g.compNames.Find(nameKey);
   known = e >= 0;
   if (known) {
@@ -446,41 +481,52 @@ int GatePinAdd(int comp, int32_t pinNumber, const char *pinName) {
 namespace {
 
 // ComponentList's names where the tables hold them: they are written
-// straight from there.
-// A name not yet given has no text at all (an empty name has one).
+// straight from there. Where each number's name is held is found first, a
+// small number a component, so that the walk over the entries touches
+// little memory besides them: a gate entry's base name (-(index + 1)), a
+// component entry's own (entry + 1), none yet (0).
 using NameAndPart = std::pair<std::string_view, std::string_view>;
-std::vector<NameAndPart> componentNames() {
-  std::vector<NameAndPart> list(size_t(g.compCount));
+std::vector<int> componentSources() {
+  std::vector<int> sources(size_t(g.compCount), 0);
   for (size_t number = 1; number < g.gateByNumber.size(); ++number) {
     const int index = g.gateByNumber[number];
-    if (index < 0) continue;
-    list[number - 1] = {g.gates[size_t(index)].base, g.gates[size_t(index)].part};
+    if (index >= 0) sources[number - 1] = -(index + 1);
   }
   g.compNames.Walk([&](int e) {
-    NameAndPart &named = list[size_t(g.ids[size_t(e)].number - 1)];
-    if (!named.first.data()) named = {g.compNames.Name(e), g.comps[size_t(e)].part};
+    int &source = sources[size_t(g.ids[size_t(e)].number - 1)];
+    if (source == 0) source = e + 1;
   });
-  // Every number is some entry's; were one not, it would be written unnamed.
-  for (NameAndPart &named : list)
-    if (!named.first.data()) named = {"", ""};
-  return list;
+  return sources;
+}
+
+// Every number is some entry's; were one not, it would be written unnamed.
+NameAndPart nameOf(int source) {
+  if (source < 0) {
+    const GateEntry &gate = g.gates[size_t(-(source + 1))];
+    return {gate.base, gate.part};
+  }
+  if (source > 0)
+    return {g.compNames.Name(source - 1), g.parts.view(size_t(g.comps[size_t(source - 1)].part))};
+  return {"", ""};
 }
 
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> ComponentList() {
   std::vector<std::pair<std::string, std::string>> list;
-  for (const NameAndPart &named : componentNames())
+  for (const int source : componentSources()) {
+    const NameAndPart named = nameOf(source);
     list.emplace_back(named.first, named.second);
+  }
   return list;
 }
 
 void writeComps() {
   g.written = true;
-  const std::vector<NameAndPart> list = componentNames();
-  for (size_t i = 0; i < list.size(); ++i) {
+  const std::vector<int> sources = componentSources();
+  for (size_t i = 0; i < sources.size(); ++i) {
     int n = int(i + 1);
-    const auto [name, part] = list[i];
+    const auto [name, part] = nameOf(sources[i]);
     tr::WriteName(name);
     tr::WriteName(part);
     tr::WriteComponent(n);

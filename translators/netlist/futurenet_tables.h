@@ -44,6 +44,9 @@ int CompFindCreate(const char *name, const char *part, bool create);
 // whether name was defined before; a new component is given the part entry
 // symbol (when not 0), as CompSetSymbol would.
 int CompDefine(const char *name, const char *part, int symbol, bool &known);
+// CompDefine of name, whose key (NameIndex::Key of it) was worked out before.
+int CompDefine(const char *name, const netlist::NameKey &key, const char *part, int symbol,
+               bool &known);
 // Components handed out so far.
 int ComponentCount();
 

@@ -1,10 +1,13 @@
 // The netlist extractors' input and name hash.
 #include "translators/netlist/netlist_input.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace netlist {
 namespace {
@@ -28,6 +31,30 @@ uint64_t InputSize() {
 }
 
 void ReadChar() { g_in.ch = tr::GetChar(g_in.source); }
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+} // namespace
+
+void *AllocateTable(size_t bytes) {
+  if (bytes < kHugePage) {
+    if (void *p = std::malloc(bytes == 0 ? 1 : bytes)) return p;
+    throw std::bad_alloc();
+  }
+  // Whole huge pages, aligned to one, so that all of the table can lie on
+  // them; the advice is a hint, which a system without them ignores.
+  const size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  void *p = std::aligned_alloc(kHugePage, size);
+  if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  madvise(p, size, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
+void FreeTable(void *p, size_t) { std::free(p); }
 
 int NameHash(std::string_view name) {
   if (name.empty()) return 0;
@@ -137,10 +164,17 @@ void NameIndex::Reserve(size_t n) {
   while (size < 2 * n)
     size *= 2;
   if (size > slots.size()) Grow(size);
+  // The lists beside the slots grow with every name too: copied again at
+  // every doubling, into memory touched for the first time. Names are a few
+  // characters long; a longer one only makes the text grow sooner.
+  constexpr size_t kNameBytes = 8;
+  next.reserve(n);
+  names.start.reserve(n + 1);
+  names.text.reserve(n * kNameBytes);
 }
 
 void NameIndex::Grow(size_t size) {
-  std::vector<Slot> old = std::move(slots);
+  std::vector<Slot, TableAllocator<Slot>> old = std::move(slots);
   slots.assign(size, Slot{});
   const size_t mask = slots.size() - 1;
   for (const Slot &s : old) {

@@ -74,6 +74,21 @@ struct NameList {
   }
 };
 
+// Room for a large flat table: tables of a few megabytes, touched all over
+// from their start, are laid on huge pages where the system has them, so
+// that a few faults make them instead of a thousand (and their lookups miss
+// the address cache less). Smaller ones are the usual heap's.
+void *AllocateTable(size_t bytes);
+void FreeTable(void *p, size_t bytes);
+template <typename T> struct TableAllocator {
+  using value_type = T;
+  TableAllocator() = default;
+  template <typename U> TableAllocator(const TableAllocator<U> &) {}
+  T *allocate(size_t n) { return static_cast<T *>(AllocateTable(n * sizeof(T))); }
+  void deallocate(T *p, size_t n) { FreeTable(p, n * sizeof(T)); }
+  template <typename U> bool operator==(const TableAllocator<U> &) const { return true; }
+};
+
 // A name as NameIndex looks it up: its whole hash and its first 16 bytes
 // (NUL-padded), worked out once by a caller that looks a name up, adds it
 // when it is new, or fetches its slot ahead of the lookup. Valid while the
@@ -118,7 +133,8 @@ struct NameIndex {
     asm volatile("");
   }
   std::string_view Name(int e) const { return names.view(size_t(e)); }
-  // Room for n names: up to n are added without the table growing.
+  // Room for n names: up to n are added without the table or the lists of
+  // entries growing (nor the names' text, for short names).
   void Reserve(size_t n);
   // Calls visit(entry) for every entry, bucket by bucket from bucket 0,
   // each chain from its head.
@@ -140,7 +156,7 @@ private:
     size_t size = 0;    // the name's length
     uint64_t head[2] = {0, 0};
   };
-  std::vector<Slot> slots;
+  std::vector<Slot, TableAllocator<Slot>> slots;
   size_t used = 0;
 
   // The slot of key's name, or the free slot where it would go.
