@@ -14,11 +14,12 @@
 namespace platform {
 namespace {
 
-struct Slot {
-  std::atomic<bool> used{false};
-  char path[kPathMax + 1];
-};
-Slot g_slots[kTemporaryMax];
+// The flags apart from the paths, and both constant-initialized: the table
+// lies in zeroed memory that nothing writes before a temporary is held, and a
+// scan of the flags (to hold a slot, or to empty the table at exit) reads one
+// line of memory instead of a page per slot.
+constinit std::atomic<bool> g_used[kTemporaryMax];
+constinit char g_paths[kTemporaryMax][kPathMax + 1];
 
 // The signals that end a process by default, apart from SIGINT (the
 // interrupt key's, which ends the process only at its second press) and
@@ -28,7 +29,7 @@ constexpr int kEnding[] = {SIGHUP,  SIGQUIT, SIGTERM, SIGPIPE, SIGSEGV, SIGBUS,
 constexpr int kEndingCount = sizeof kEnding / sizeof kEnding[0];
 struct sigaction g_before[kEndingCount]; // the actions the handlers replaced
 bool g_installed = false;
-std::atomic<void (*)()> g_hooks[kEndingHookMax];
+constinit std::atomic<void (*)()> g_hooks[kEndingHookMax];
 
 void runHooks() {
   for (auto &h : g_hooks)
@@ -108,10 +109,9 @@ int HoldTemporary(const char *path) {
   if (n == 0 || n > kPathMax) return -1;
   install();
   for (int i = 0; i < kTemporaryMax; ++i) {
-    Slot &s = g_slots[i];
-    if (s.used.load()) continue;
-    std::memcpy(s.path, path, n + 1);
-    s.used.store(true); // the path is whole before a handler may read it
+    if (g_used[i].load()) continue;
+    std::memcpy(g_paths[i], path, n + 1);
+    g_used[i].store(true); // the path is whole before a handler may read it
     return i;
   }
   return -1;
@@ -127,12 +127,12 @@ bool RunAtSignalEnd(void (*fn)()) {
 }
 
 void ReleaseTemporary(int slot) {
-  if (slot >= 0 && slot < kTemporaryMax) g_slots[slot].used.store(false);
+  if (slot >= 0 && slot < kTemporaryMax) g_used[slot].store(false);
 }
 
 void RemoveTemporaries() {
-  for (auto &s : g_slots)
-    if (s.used.exchange(false)) ::unlink(s.path);
+  for (int i = 0; i < kTemporaryMax; ++i)
+    if (g_used[i].exchange(false)) ::unlink(g_paths[i]);
 }
 
 void EndBySignal(int sig) {

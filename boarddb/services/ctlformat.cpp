@@ -32,11 +32,11 @@ bool Conversions(std::string_view format, std::string &sig, std::string &why) {
       why = "a width or precision taken from an argument (*)";
       return false;
     }
-    std::string length;
+    std::string_view length;
     if (format.substr(i, 2) == "ll")
-      length = "ll";
+      length = format.substr(i, 2);
     else if (i < format.size() && (format[i] == 'l' || format[i] == 'h'))
-      length = format[i];
+      length = format.substr(i, 1);
     i += length.size();
     if (i >= format.size()) {
       why = "a conversion cut off at the end of the text";
@@ -45,7 +45,7 @@ bool Conversions(std::string_view format, std::string &sig, std::string &why) {
     const char c = format[i];
     // A length letter goes with the number conversions only.
     if (!IsConversion(c) || ((c == 's' || c == 'c') && !length.empty())) {
-      why = std::string("conversion %") + length + c + " is not allowed";
+      why = std::string("conversion %") + std::string(length) + c + " is not allowed";
       return false;
     }
     sig += length;

@@ -44,7 +44,7 @@ struct Page {
 };
 
 bool g_ready = false;
-Heap g_heaps[kv::kHeapCount + 1];
+constinit Heap g_heaps[kv::kHeapCount + 1];
 std::vector<Page> g_pages;
 std::vector<std::unique_ptr<uint8_t[]>> g_heapOneBlocks;
 int g_pageLimit = 0;
@@ -147,11 +147,10 @@ Block *headerOf(void *data) {
 extern "C" {
 
 int HeapInit() {
+  // Heaps start once (a second start is refused), from the table as the
+  // process began: every heap unowned and empty, no page made. The table is
+  // not written over with the same, which would touch each of its pages.
   if (g_ready) ComErrInt(37401, 242);
-  for (auto &p : g_pages)
-    p.owner = 0;
-  for (auto &h : g_heaps)
-    h = Heap{};
   static const struct {
     int heap;
     int32_t owner;

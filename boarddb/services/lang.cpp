@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,10 @@ struct Reader {
   uint8_t *highest = nullptr;
   // Text pages are read once, when first asked for: a job that shows
   // messages from several pages in turn would otherwise read the file again
-  // on every message.
-  std::vector<uint8_t> pageCache; // page k at (k - 1) * kPageSize
-  std::vector<bool> held;         // page k read
+  // on every message. The check at the start reads its pages into the same
+  // place, but a page counts as read only once it was asked for.
+  std::unique_ptr<uint8_t[]> pageCache; // page k at (k - 1) * kPageSize
+  std::vector<bool> held;               // page k read
 };
 Reader g;
 
@@ -48,20 +50,23 @@ int g_cacheSlot = 0;
 // unscramble the text on every line. The file does not change while it is
 // open, so an entry stays good until LangClose. Two ids that share a place
 // only cost a search again.
+//
+// The texts lie apart from their ids, so that forgetting every entry (at
+// each LangInit) writes a few lines of memory, not a page per few texts.
 struct FoundText {
   uint16_t id;
   bool used;
   uint16_t length;
-  char text[ctl::kPageSize];
 };
 constexpr size_t kFoundPlaces = 64;
 FoundText g_found[kFoundPlaces];
+char g_foundText[kFoundPlaces][ctl::kPageSize];
 
 uint16_t highestOf(int k) { return codec::GetU16(g.highest + 2 * (k - 1)); }
 
 // Text page k (1 to pages), read from the file unless it was read before.
 const uint8_t *loadPage(int k) {
-  uint8_t *page = g.pageCache.data() + size_t(k - 1) * ctl::kPageSize;
+  uint8_t *page = g.pageCache.get() + size_t(k - 1) * ctl::kPageSize;
   if (g.held[size_t(k - 1)]) return page;
   std::memset(page, 0, ctl::kPageSize);
   if (std::fseek(g.file, long(k) * long(ctl::kPageSize), SEEK_SET) != 0 ||
@@ -73,11 +78,39 @@ const uint8_t *loadPage(int k) {
 }
 
 // The conversions the program's callers pass with message id; null for an
-// id the program does not know.
-const char *signatureOf(uint16_t id) {
-  auto it = std::lower_bound(std::begin(msgsig::kAll), std::end(msgsig::kAll), id,
-                             [](const msgsig::Signature &s, uint16_t v) { return s.id < v; });
-  return it != std::end(msgsig::kAll) && it->id == id ? it->sig : nullptr;
+// id the program does not know. The search starts at from when id lies at or
+// after it: the catalogue compiler writes ids ascending, so the check of a
+// whole file walks the table once. from is left at the place found.
+const char *signatureOf(uint16_t id, const msgsig::Signature *&from) {
+  const msgsig::Signature *first = from->id <= id ? from : std::begin(msgsig::kAll);
+  // Every entry before first is below id. Mostly id is first's or the next.
+  for (int step = 0; step < 2 && first != std::end(msgsig::kAll) && first->id < id; ++step)
+    ++first;
+  from = first != std::end(msgsig::kAll) && first->id >= id
+             ? first
+             : std::lower_bound(first, std::end(msgsig::kAll), id,
+                                [](const msgsig::Signature &s, uint16_t v) { return s.id < v; });
+  if (from == std::end(msgsig::kAll)) {
+    from = std::begin(msgsig::kAll);
+    return nullptr;
+  }
+  return from->id == id ? from->sig : nullptr;
+}
+
+// Unscrambles n bytes into out a word at a time: every text starts at byte 0
+// of the key, which repeats every eight bytes.
+void unscramble(const uint8_t *in, size_t n, char *out) {
+  uint64_t key;
+  std::memcpy(&key, ctl::kKey, sizeof key);
+  size_t j = 0;
+  for (; j + sizeof key <= n; j += sizeof key) {
+    uint64_t word;
+    std::memcpy(&word, in + j, sizeof word);
+    word ^= key;
+    std::memcpy(out + j, &word, sizeof word);
+  }
+  for (; j < n; ++j)
+    out[j] = char(ctl::Scramble(in[j], j));
 }
 
 // A text reaches snprintf as the format of its id's callers, so it must
@@ -85,15 +118,16 @@ const char *signatureOf(uint16_t id) {
 // know is held to the same rule without a signature (never %n, never *).
 // Pages and entries the reader cannot take are left to LangTest, which
 // reports them when they are asked for. The pages are read in one pass
-// from just past the directory, and not kept: loadPage reads a page when it
-// is first asked for.
+// from just past the directory, into the page cache's memory but not held
+// there: loadPage reads a page when it is first asked for.
 void checkTexts(FILE *f, int pages) {
   const size_t fit = (ctl::kPageSize - ctl::kPageHeader) / ctl::kEntrySize;
-  std::vector<uint8_t> all(size_t(pages) * ctl::kPageSize);
-  const size_t got = std::fread(all.data(), 1, all.size(), f);
+  uint8_t *all = g.pageCache.get();
+  const size_t got = std::fread(all, 1, size_t(pages) * ctl::kPageSize, f);
   char text[ctl::kPageSize + 1];
+  const msgsig::Signature *from = std::begin(msgsig::kAll);
   for (int k = 1; k <= pages; ++k) {
-    const uint8_t *page = all.data() + size_t(k - 1) * ctl::kPageSize;
+    const uint8_t *page = all + size_t(k - 1) * ctl::kPageSize;
     if (size_t(k) * ctl::kPageSize > got || codec::GetU16(page) != ctl::kMagic) continue;
     const size_t entries = std::min(size_t(codec::GetU16(page + 2)) + 1, fit);
     for (size_t i = 0; i < entries; ++i) {
@@ -102,12 +136,14 @@ void checkTexts(FILE *f, int pages) {
       const size_t offset = codec::GetU16(e + 2), length = codec::GetU16(e + 4);
       if (offset < ctl::kPageHeader || offset > ctl::kPageSize || length > ctl::kPageSize - offset)
         continue;
-      for (size_t j = 0; j < length; ++j)
-        text[j] = char(ctl::Scramble(page[offset + j], j));
+      unscramble(page + offset, length, text);
       text[length] = '\0';
       // What a caller receives ends at the first NUL.
       const std::string_view received(text, std::strlen(text));
-      const char *sig = signatureOf(id);
+      const char *sig = signatureOf(id, from);
+      // A text without a conversion agrees with every signature of none,
+      // and no cut of it splits a conversion.
+      if ((!sig || !*sig) && !std::memchr(received.data(), '%', received.size())) continue;
       std::string why, ignored;
       const bool ok =
           sig ? ctl::AgreesWith(received, sig, why) : ctl::Conversions(received, ignored, why);
@@ -134,7 +170,7 @@ void LangClose() {
   g.dirBlock = nullptr;
   g.highest = nullptr;
   g.pages = 0;
-  g.pageCache.clear();
+  g.pageCache.reset();
   g.held.clear();
   for (auto &s : g_cache)
     s.used = false;
@@ -169,7 +205,8 @@ int LangInit(const char *path) {
   if (!g.highest) ComErrInt(38714, 258);
   std::memcpy(g.highest, dir + ctl::kPageHeader, 2 * size_t(n));
   g.pages = n;
-  g.pageCache.assign(size_t(n) * ctl::kPageSize, 0);
+  // Not zeroed: loadPage clears a page before it reads it.
+  g.pageCache.reset(new uint8_t[size_t(n) * ctl::kPageSize]);
   g.held.assign(size_t(n), false);
   checkTexts(f, n);
   if (kv::DebugLines()) OutFormat("LangInit: lang file=%s", found);
@@ -182,7 +219,7 @@ int LangTest(uint16_t id, size_t limit, char *buffer) {
   FoundText &found = g_found[id % kFoundPlaces];
   if (found.used && found.id == id) {
     const size_t n = found.length < limit ? found.length : limit;
-    std::memcpy(buffer, found.text, n);
+    std::memcpy(buffer, g_foundText[id % kFoundPlaces], n);
     buffer[n] = '\0';
     return 1;
   }
@@ -203,13 +240,14 @@ int LangTest(uint16_t id, size_t limit, char *buffer) {
     size_t length = codec::GetU16(e + 4);
     if (offset < ctl::kPageHeader || offset > ctl::kPageSize || length > ctl::kPageSize - offset)
       ComErrInt(38737, int16_t(id));
+    char *text = g_foundText[id % kFoundPlaces];
     for (size_t j = 0; j < length; ++j)
-      found.text[j] = char(ctl::Scramble(page[offset + j], j));
+      text[j] = char(ctl::Scramble(page[offset + j], j));
     found.id = id;
     found.length = uint16_t(length);
     found.used = true;
     size_t n = length < limit ? length : limit;
-    std::memcpy(buffer, found.text, n);
+    std::memcpy(buffer, text, n);
     buffer[n] = '\0';
     return 1;
   }

@@ -332,6 +332,12 @@ TEST(LangInit, TextsThatCannotServeAsFormatsAreFatal) {
        "message 10115: a conversion across byte 255, where the text is cut"},
       {"a long text whose conversions end before the cut",
        withText(10115, std::string(200, 'x') + "%s" + std::string(100, 'y')), ""},
+      // A file not written by the catalogue compiler may hold its ids in any order.
+      {"a known id after a higher one on its page",
+       controlFile({{100, {{10, "ten"}}}, {20000, {{10200, "%d"}, {10115, "Cannot open %d"}}}}),
+       "message 10115: text converts \"d\" but the signature says \"s\""},
+      {"known ids in descending order",
+       controlFile({{100, {{10, "ten"}}}, {20000, {{10200, "%d"}, {10115, "%s"}}}}), ""},
   };
   for (const auto &k : cases) {
     Catalogue c(k.bytes);

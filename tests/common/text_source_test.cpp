@@ -112,6 +112,29 @@ TEST(TextSource, PlainBytesAreTakenAsGetCharWouldGiveThem) {
   EXPECT_EQ(tr::TakePlainBytes(s.src, stops, 100), "") << "nothing after the end";
 }
 
+// The source keeps its buffer from one file to the next: what a longer file
+// left in it never shows past the end of a shorter one, nor in the slack
+// after what was read.
+TEST(TextSource, AShortFileAfterALongOneEndsAtItsOwnEnd) {
+  bool stops[256] = {};
+  stops[int('\n')] = stops[int('\r')] = stops[tr::kCtrlZ] = true;
+  testutil::TempDir dir;
+  testutil::writeFile(dir / "long.txt", std::string(70000, 'L'));
+  testutil::writeFile(dir / "short.txt", "ab");
+  TextSource src;
+  ASSERT_TRUE(tr::OpenSource(src, (dir / "long.txt").c_str()));
+  std::string line;
+  while (tr::ReadLine(src, line))
+    ;
+  ASSERT_TRUE(tr::OpenSource(src, (dir / "short.txt").c_str()));
+  EXPECT_EQ(tr::GetChar(src), 'a');
+  EXPECT_EQ(tr::TakePlainBytes(src, stops, 100), "b");
+  const char *slack = src.buffer.data() + src.pos;
+  EXPECT_EQ(std::string(slack, tr::kReadSlack), std::string(tr::kReadSlack, '\0'));
+  EXPECT_EQ(tr::GetChar(src), tr::kEndOfText);
+  tr::CloseSource(src);
+}
+
 TEST(TextSource, AReadErrorIsToldApartFromTheEnd) {
   testutil::TempDir dir;
   TextSource src;

@@ -420,6 +420,15 @@ TEST(NetlistExtractors, ComponentAndNetNumbersStopAtWhatTheFileHolds) {
       text += "(" + std::to_string(i) + " X R" + std::to_string(i) + " 1K)\n";
     return text + ")\n";
   };
+  // Components with pins: when the one too many is read, the pins before
+  // it are still being written.
+  auto plimoCompsWithPins = [](int comps) {
+    std::string text = "( {}\n";
+    for (int i = 1; i <= comps; ++i)
+      text += "(" + std::to_string(i) + " X R" + std::to_string(i) + " 1K (1 N" +
+              std::to_string(i % 5000) + ") (2 M" + std::to_string(i % 3000) + "))\n";
+    return text + ")\n";
+  };
   struct Case {
     const char *name;
     std::string program, input;
@@ -460,6 +469,11 @@ TEST(NetlistExtractors, ComponentAndNetNumbersStopAtWhatTheFileHolds) {
       {.name = "one Plimo component more",
        .program = kPlimo,
        .input = plimoComps(32768),
+       .exit = 6,
+       .err = "Error: Too many components: a netlist file holds at most 32767.\n"},
+      {.name = "one Plimo component more, the pins before it being written",
+       .program = kPlimo,
+       .input = plimoCompsWithPins(32768),
        .exit = 6,
        .err = "Error: Too many components: a netlist file holds at most 32767.\n"},
   };

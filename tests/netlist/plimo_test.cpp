@@ -128,6 +128,78 @@ TEST_F(Plimo, LongNetlistsKeepTheOrderOfTheirRecords) {
   }
 }
 
+// A netlist of every kind of entry and pair, long enough to pass many times
+// through the ring between the reader and the record thread: a run that
+// writes from the thread gives the bytes, reports and status lines of a run
+// that writes every record itself.
+TEST_F(Plimo, TheRecordThreadWritesWhatTheReaderWouldWrite) {
+  auto netlist = [](int comps, bool cut) {
+    std::string text = kHead;
+    for (int comp = 1; comp <= comps; ++comp) {
+      const std::string n = std::to_string(comp);
+      if (comp % 97 == 0) {
+        text += "(" + n + " FP U" + n + " (1 N1))\n"; // a missing field: the token path
+      } else if (comp % 89 == 0) {
+        text += "X (" + n + " FP U" + n + " V)\n"; // a stray token, no pins
+      } else {
+        text += "(" + n + " fp" + std::to_string(comp % 13) + " U" + n + " v" + n;
+      }
+      for (int pin = 1; pin <= comp % 11; ++pin) {
+        const int net = (comp * 37 + pin * 101) % 4099;
+        const std::string name =
+            (net % 7 == 0 ? "a_net_name_longer_than_sixteen_" : "N") + std::to_string(net);
+        const std::string p = std::to_string(pin);
+        switch ((comp + pin) % 17) {
+        case 0:
+          text += " (" + p + " ?NC)";
+          break;
+        case 1:
+          text += " (& " + name + ")";
+          break;
+        case 2:
+          text += " (" + p + " " + name + " extra)";
+          break;
+        case 3:
+          text += "\n  (" + p + "\n" + name + ")";
+          break;
+        default:
+          text += " (" + p + " " + name + ")";
+        }
+      }
+      text += comp % 97 == 0 || comp % 89 == 0 ? "" : ")\n";
+    }
+    return cut ? text + "(9999 FP U9999 V (1 N1) (2 LAST) (3" : text + ")\n";
+  };
+  struct Written {
+    std::string bytes, err;
+    std::vector<std::string> lines;
+  };
+  auto runWith = [&](bool thread, const std::string &text) {
+    plimo::AllowRecordThread(thread);
+    frame::ResetStatus();
+    takeStderr();
+    EXPECT_EQ(run(&plimo::RunPlimoNetlistImport, text), 1);
+    plimo::AllowRecordThread(true);
+    EXPECT_EQ(plimo::RecordThreadRan(), thread);
+    EXPECT_FALSE(plimo::RecordThreadRunning());
+    Written w{testutil::readFile(dir / "out.vkn"), takeStderr(), {}};
+    for (int line = 1; line <= 30; ++line)
+      w.lines.push_back(frame::StatusText(line));
+    return w;
+  };
+  for (bool cut : {false, true}) {
+    const std::string text = netlist(6000, cut);
+    const Written alone = runWith(false, text), threaded = runWith(true, text);
+    EXPECT_GT(alone.bytes.size(), 300000u);
+    EXPECT_EQ(threaded.bytes, alone.bytes) << cut;
+    EXPECT_EQ(threaded.err, alone.err) << cut;
+    EXPECT_EQ(threaded.lines, alone.lines) << cut;
+  }
+  // A few dozen records never start the thread.
+  EXPECT_EQ(run(&plimo::RunPlimoNetlistImport, netlist(4, false)), 1);
+  EXPECT_FALSE(plimo::RecordThreadRan());
+}
+
 TEST_F(Plimo, FieldErrorsAreReportedWithTheirLine) {
   struct Expect {
     const char *name;

@@ -221,7 +221,13 @@ std::string SignatureHeader(const std::vector<Message> &messages) {
   for (const Message *m : sorted)
     h += "template <>\ninline constexpr const char* kSig<" + std::to_string(m->id) + "> = \"" +
          m->sig + "\";\n";
-  h += "struct Signature {\n  unsigned short id;\n  const char* sig;\n};\n"
+  // The letters lie in the table itself, not behind a pointer each: a table
+  // of pointers is relocated, page by page, at every start of the library.
+  size_t longest = 0;
+  for (const Message *m : sorted)
+    longest = std::max(longest, m->sig.size());
+  h += "struct Signature {\n  unsigned short id;\n  char sig[" + std::to_string(longest + 1) +
+       "];\n};\n"
        "// Ascending by id.\n"
        "inline constexpr Signature kAll[] = {\n";
   for (const Message *m : sorted)

@@ -1,6 +1,8 @@
 // The translators' text source.
 #include "translators/common/text_source.h"
 
+#include <cstring>
+
 #include "platform/files.h"
 
 namespace tr {
@@ -14,6 +16,8 @@ int nextByte(TextSource &src) {
     if (!src.file) return kEndOfText;
     if (src.buffer.size() != kBufferSize + kReadSlack) src.buffer.resize(kBufferSize + kReadSlack);
     src.end = std::fread(src.buffer.data(), 1, kBufferSize, src.file);
+    // The slack past what was read holds zeros, never what lay there.
+    std::memset(src.buffer.data() + src.end, 0, kReadSlack);
     src.pos = 0;
     if (src.end == 0) {
       src.readError = std::ferror(src.file) != 0;
@@ -59,7 +63,7 @@ bool OpenSource(TextSource &src, const char *name, platform::InputRefusal *why) 
   if (!f) return false;
   const ChecksumRule *rule = src.sum;
   FILE *echo = src.echo;
-  std::vector<char> buffer = std::move(src.buffer);
+  ReadBuffer buffer = std::move(src.buffer);
   src = TextSource{};
   src.file = f;
   src.sum = rule;

@@ -19,8 +19,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -30,6 +33,18 @@ namespace tr {
 inline constexpr int kEndOfText = -1;
 inline constexpr int kCtrlZ = 0x1a; // ends the text
 inline constexpr size_t kReadSlack = 16;
+
+// Leaves the elements that a resize adds uninitialized. The source's buffer
+// is written by the reads that fill it; zeroing it first would touch each of
+// its pages once more, and for a small file pages that are never used.
+template <class T> struct UninitializedAllocator : std::allocator<T> {
+  template <class U> struct rebind { using other = UninitializedAllocator<U>; };
+  template <class U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+  template <class U, class... Args> void construct(U *p, Args &&...args) {
+    ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using ReadBuffer = std::vector<char, UninitializedAllocator<char>>;
 
 // Which characters of a line the running checksum sums. A trimmed end
 // loses every byte whose signed value is 32 or less: blanks, control
@@ -77,7 +92,7 @@ struct TextSource {
   // Private to the source. The buffer holds kReadSlack bytes past the
   // most it is filled with, so that a reader of a run of plain bytes may
   // load a few bytes at a time past the run's end (and never use them).
-  std::vector<char> buffer;
+  ReadBuffer buffer;
   size_t pos = 0, end = 0;
   std::vector<int> pushed; // characters taken back, last first
   std::string heldLine;    // a line taken back

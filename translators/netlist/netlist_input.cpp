@@ -160,7 +160,7 @@ size_t NameIndex::Probe(const NameKey &key) const {
 }
 
 void NameIndex::Reserve(size_t n) {
-  size_t size = slots.empty() ? 1024 : slots.size();
+  size_t size = slots.empty() ? kFewestSlots : slots.size();
   while (size < 2 * n)
     size *= 2;
   if (size > slots.size()) Grow(size);
@@ -198,7 +198,7 @@ int NameIndex::Add(const NameKey &key) {
   const int b = NameHash(key.name);
   next.push_back(head[b]);
   head[b] = e;
-  if (2 * (used + 1) > slots.size()) Grow(slots.empty() ? 1024 : 2 * slots.size());
+  if (2 * (used + 1) > slots.size()) Grow(slots.empty() ? kFewestSlots : 2 * slots.size());
   // Probed before the name joins the list, which may move it: key's name
   // may be one of the list's own.
   Slot &s = slots[Probe(key)];

@@ -158,6 +158,9 @@ private:
   };
   std::vector<Slot, TableAllocator<Slot>> slots;
   size_t used = 0;
+  // The first table's size: one page, where a small netlist needs no more
+  // and a large one is sized from its length (Reserve) at once.
+  static constexpr size_t kFewestSlots = 128;
 
   // The slot of key's name, or the free slot where it would go.
   size_t Probe(const NameKey &key) const;

@@ -1,10 +1,21 @@
 // plimoimp: the run and the netlist grammar.
 #include "translators/netlist/plimo.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "boarddb/services/args.h"
@@ -15,6 +26,7 @@
 #include "translators/common/netlist_file.h"
 #include "translators/common/status_lines.h"
 #include "translators/interchange/lexwarn.h"
+#include "translators/netlist/handoff.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/netlist_run.h"
@@ -56,11 +68,13 @@ const netlist::RunSetup kRun = {
 };
 
 // A field's text, kept apart from the token that the next read writes over.
+// Nothing but zeros before its first use, so that the ring's pages are not
+// touched before it grows into them; its length first, beside the bytes of
+// a short name.
 struct Text {
-  char text[netlist::kTokenMax + 1];
-  size_t size = 0;
-
-  Text() { text[0] = '\0'; } // the rest is written before it is read
+  uint8_t size = 0;
+  char text[netlist::kTokenMax + 1] = {}; // written before it is read
+  static_assert(netlist::kTokenMax <= UINT8_MAX);
 
   bool empty() const { return size == 0; }
   std::string_view view() const { return {text, size}; }
@@ -76,7 +90,7 @@ struct Text {
       std::memcpy(text, Tok().text, kShort);
     else
       std::memcpy(text, Tok().text, Tok().size + 1);
-    size = Tok().size;
+    size = uint8_t(Tok().size);
   }
   // A run in the source's buffer, whose slack makes a short one readable
   // in the same fixed copy.
@@ -88,19 +102,38 @@ struct Text {
     else
       std::memcpy(text, run.data(), run.size());
     text[run.size()] = '\0';
-    size = run.size();
+    size = uint8_t(run.size());
   }
 };
 
 // A record read and not yet written: a component, with the fields of its
 // header, or a pin pair (a pin name and its net; without a pin name only
-// the net is looked up and, when new, written).
-struct Pending {
-  enum class Kind { Component, Pin } kind = Kind::Component;
+// the net is looked up and, when new, written). A pin with short names, as
+// most are, lies in one cache line, which the record thread takes from the
+// reader's: a net name of up to 16 bytes is the bytes of its key's head, a
+// pin name shorter than 16 bytes lies beside it with its NUL. The fields of
+// a component and longer names lie in the record's fields (kept apart).
+struct alignas(64) Pending {
+  enum class Kind : uint8_t { Component, Pin } kind = Kind::Component;
+  uint8_t pinSize = 0;  // a pin's name: in pin when shorter than 16 bytes
   int comp = 0;         // the component's number, or the pin's
-  Text field[3];        // footprint, designator, value; or pin and net
-  netlist::NameKey net; // a pin's net, its name in field[1]
+  netlist::NameKey net; // a pin's net
+  char pin[16] = {};
 };
+static_assert(sizeof(Pending) == 64);
+
+constexpr size_t kShortPin = sizeof Pending::pin; // a pin name shorter is the record's
+constexpr size_t kShortNet = sizeof(uint64_t[2]); // a net name this long is its key's
+
+// The name of a pin's net as its key gives it, for one in the key's head.
+inline const char *headText(const netlist::NameKey &key) {
+  return reinterpret_cast<const char *>(key.head);
+}
+// Whether a net name this long lies in the key's head: its bytes are the
+// head's bytes in memory where words are little-endian.
+inline bool netInHead(size_t size) {
+  return std::endian::native == std::endian::little && size <= kShortNet;
+}
 
 // Records are written some pins after they are read. A pin's net is looked
 // up in a table too large to stay in the cache, and the grammar reads the
@@ -111,18 +144,92 @@ struct Pending {
 // which names the token just read: a pin that could take the last number is
 // written as soon as it is read, and so is every record in debug mode,
 // where the trace tells of each as it is read.
-constexpr size_t kHeldMax = 32;
+//
+// On a netlist of more than a few dozen records the writing is a thread of
+// its own, the record thread: the reader hands records over through the
+// ring and reads on while the thread looks the nets up and writes. While
+// it runs, the net table, the net count and the netlist file are the
+// thread's alone; the reader learns how far it got, and how many nets it
+// numbered, from what it publishes. The error of one net too many stays
+// the reader's: before a pin could take the last number the reader stops
+// the thread (with all it was handed written) and writes every record
+// itself from then on, as it does in debug mode. A fatal error of the
+// reader stops the thread first, its records unwritten, since no netlist
+// is left.
+constexpr uint32_t kHeldMax = 32;   // records held back when the reader writes them
+constexpr uint32_t kRingMax = 1024; // records between the reader and the record thread
+constexpr uint32_t kBatch = 16;     // records between two publications of a side's count
+constexpr uint32_t kAhead = 16;     // the record thread fetches a net's slot this far ahead,
+                                    // and a record's lines from the reader's twice as far
+constexpr uint32_t kRoomAhead = 16; // the reader fetches a place to fill this far ahead
+static_assert((kRingMax & (kRingMax - 1)) == 0 && kRingMax % kBatch == 0);
+static_assert(kHeldMax <= kRingMax && 2 * kAhead < kRingMax && kRoomAhead < kRingMax);
 
-struct RunState {
+// Record i of a run is g_ring[i % kRingMax], its fields g_fields[i %
+// kRingMax]: a component's footprint, designator and value, or a pin's
+// longer names (pin and net). Not reset between runs: every entry is
+// written before it is read, and a short run touches a few pages.
+Pending g_ring[kRingMax];
+Text g_fields[kRingMax][3];
+
+// Starts moving a cache line into this core's cache to be written: the
+// reader's place for a record a little later, which the record thread's
+// cache holds since it read the record before in that place.
+inline void prefetchForWrite(const char *p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetchw %0" : : "m"(*p));
+#else
+  __builtin_prefetch(p, 1);
+#endif
+}
+
+// A record's fields, for the record thread to read soon.
+void prefetchFields(uint32_t slot) {
+  const char *p = reinterpret_cast<const char *>(g_fields[slot]);
+  for (size_t i = 0; i < sizeof g_fields[slot]; i += 64)
+    __builtin_prefetch(p + i);
+  __builtin_prefetch(p + sizeof g_fields[slot] - 1);
+}
+
+// The reader's side.
+struct alignas(64) Reading {
   int compCount = 0;
+  uint32_t kept = 0; // records handed to the writing side
+  int pinsKept = 0;  // pins among them: each could take a net number
+  // What the record thread had written, and its netsAhead, when last
+  // looked at.
+  uint32_t writtenSeen = 0;
+  int netsAheadSeen = 0;
+  // The reader writes every record itself for the rest of the run: the
+  // thread was stopped near the most nets, or could not start.
+  bool inPlace = false;
+};
+
+// The writing side's: the record thread's alone while it runs.
+struct alignas(64) Writing {
+  uint32_t written = 0; // records written
+  int pinsWritten = 0;
   int netCount = 0;
   // Net e + 1 is entry e: a name is added once, when it takes its number.
   netlist::NameIndex netNames;
-  Pending held[kHeldMax]; // a ring: the oldest at first, count of them
-  size_t first = 0, count = 0;
-  int heldPins = 0; // pins among them: each could take a net number
 };
-RunState g;
+
+Reading rd;
+Writing wr;
+
+struct alignas(64) RecordThread {
+  std::thread thread;
+  bool running = false; // joinable: started and not yet joined
+  netlist::Handoff hand;
+  // netCount - pinsWritten as the thread last published it. It never grows
+  // (a pin written numbers one net at most), so pinsKept plus an old value
+  // bounds the nets that the records handed over can come to.
+  alignas(64) std::atomic<int> netsAhead{0};
+  std::exception_ptr failure; // what ended the thread early; read after the join
+  bool allowed = true;        // tests run without it
+  bool ran = false;           // the last run started it
+};
+RecordThread rt;
 
 // The number of a pin's net; a new name takes the next number and is
 // written.
@@ -147,19 +254,21 @@ uint64_t upperWord(uint64_t w) {
   return w ^ (lower >> 2);
 }
 
-void writeUpper(const Text &name) {
+// Whole words of the text, its bytes past the name included: the text's
+// room holds size rounded up to 8 bytes (a Text's, a record's short pin,
+// a key's head), and the writer is told where the name ends.
+void writeUpper(const char *text, size_t size) {
   char buf[kv::kTextMax + 1];
-  // Whole words of the text, its bytes past the name included: the text's
-  // room holds them, and the writer is told where the name ends.
-  static_assert((netlist::kTokenMax + 7) / 8 * 8 <= sizeof name.text);
-  for (size_t i = 0; i < name.size; i += 8) {
+  static_assert((netlist::kTokenMax + 7) / 8 * 8 <= sizeof Text::text);
+  for (size_t i = 0; i < size; i += 8) {
     uint64_t w;
-    std::memcpy(&w, name.text + i, 8);
+    std::memcpy(&w, text + i, 8);
     w = upperWord(w);
     std::memcpy(buf + i, &w, 8);
   }
-  tr::WriteName(std::string_view(buf, name.size));
+  tr::WriteName(std::string_view(buf, size));
 }
+void writeUpper(const Text &name) { writeUpper(name.text, name.size); }
 
 // What reading one field of an entry came to.
 enum class Field {
@@ -212,8 +321,8 @@ bool readHeader(Text (&fields)[3], bool &held) {
   return true;
 }
 
-void writeComponent(const Pending &c) {
-  const Text &footprint = c.field[0], &refdes = c.field[1], &value = c.field[2];
+void writeComponent(const Pending &c, const Text (&fields)[3]) {
+  const Text &footprint = fields[0], &refdes = fields[1], &value = fields[2];
   writeUpper(refdes);
   writeUpper(value);
   writeUpper(footprint);
@@ -222,65 +331,259 @@ void writeComponent(const Pending &c) {
     OutFormat("parseOneComp: comp %s part %s fp %s", refdes.text, value.text, footprint.text);
 }
 
-void writePin(const Pending &p) {
+void writePin(const Pending &p, const Text (&fields)[3]) {
   // The net exists from the first time its name is read, so nets keep the
   // numbers of their first appearance even where the pin is left out.
   const int number = NetFindCreate(p);
-  const Text &pin = p.field[0];
-  if (pin.empty()) return;
-  writeUpper(pin);
+  if (p.pinSize == 0) return;
+  const char *pin = p.pinSize < kShortPin ? p.pin : fields[0].text;
+  writeUpper(pin, p.pinSize);
   tr::WritePinRef(p.comp, number);
-  if (kv::DebugLines()) OutFormat("Net %d comp %d pin %s", number, p.comp, pin.text);
+  if (kv::DebugLines()) OutFormat("Net %d comp %d pin %s", number, p.comp, pin);
 }
 
 // Writes the oldest record held back.
 void writeOldest() {
-  Pending &p = g.held[g.first];
-  g.first = (g.first + 1) % kHeldMax;
-  --g.count;
+  const uint32_t slot = wr.written % kRingMax;
+  const Pending &p = g_ring[slot];
+  ++wr.written;
   if (p.kind == Pending::Kind::Pin) {
-    --g.heldPins;
-    writePin(p);
+    ++wr.pinsWritten;
+    writePin(p, g_fields[slot]);
   } else {
-    writeComponent(p);
+    writeComponent(p, g_fields[slot]);
   }
 }
 
+// The record thread's side.
+
+void publishWritten() {
+  rt.netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_release);
+  rt.hand.Empty(wr.written);
+}
+
+// Starts fetching what writing record i will read: its net's slot, its
+// fields when it has them.
+void fetchRecord(uint32_t i) {
+  const uint32_t slot = i % kRingMax;
+  const Pending &p = g_ring[slot];
+  if (p.kind == Pending::Kind::Pin) wr.netNames.Prefetch(p.net);
+  if (p.kind == Pending::Kind::Component || p.pinSize >= kShortPin || !netInHead(p.net.name.size()))
+    prefetchFields(slot);
+}
+
+// Writes what the reader hands over until it says to stop. What a record
+// reads is fetched up to kAhead records before it is written, from the
+// records handed over already: the lookups overlap however far the thread
+// runs behind the reader.
+void recordThread() {
+  try {
+    uint32_t filled = wr.written, fetched = wr.written;
+    for (;;) {
+      if (wr.written == filled) {
+        publishWritten();
+        filled = rt.hand.WaitFilled(wr.written);
+        if (wr.written == filled || rt.hand.Abandoned()) break;
+      }
+      for (; fetched != filled && fetched - wr.written < kAhead; ++fetched) {
+        if (filled - fetched > kAhead) __builtin_prefetch(&g_ring[(fetched + kAhead) % kRingMax]);
+        fetchRecord(fetched);
+      }
+      writeOldest();
+      if (wr.written % kBatch == 0) {
+        publishWritten();
+        if (rt.hand.Abandoned()) break;
+      }
+    }
+  } catch (...) {
+    rt.failure = std::current_exception();
+  }
+  publishWritten();
+  rt.hand.End();
+}
+
+// The reader's side of the thread.
+
+// Joins the thread, which has ended or was told to; what ended it early
+// goes on on the reader.
+void joinThread() {
+  rt.thread.join();
+  rt.running = false;
+  if (std::exception_ptr failure = std::exchange(rt.failure, nullptr)) {
+    rd.inPlace = true;
+    std::rethrow_exception(failure);
+  }
+}
+
+// Hands over every record kept and waits until the thread has written them
+// and ended.
+void stopThread() {
+  rt.hand.Fill(rd.kept);
+  rt.hand.Quit(netlist::Handoff::kDrain);
+  joinThread();
+}
+
+// Stops the thread with its records unwritten: the run ends in an error and
+// leaves no netlist.
+void abandonThread() {
+  if (!rt.running) return;
+  rt.hand.Quit(netlist::Handoff::kAbandon);
+  rt.thread.join();
+  rt.running = false;
+  rt.failure = nullptr;
+}
+
+// A fatal error ends the process through exit: the thread is stopped before
+// the exit handlers registered earlier remove the netlist's temporary file.
+void abandonAtExit() {
+  if (!rt.running) return;
+  if (rt.thread.get_id() == std::this_thread::get_id()) {
+    rt.thread.detach(); // the thread itself is ending the process
+    rt.running = false;
+    return;
+  }
+  abandonThread();
+}
+
+// Whether the process may run on two processors at least: on one, the two
+// threads would take turns, each hand-off a switch between them.
+bool twoProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) >= 2;
+#endif
+  return std::thread::hardware_concurrency() != 1;
+}
+
+// Starts the record thread with the records held; false when the reader is
+// to go on writing them itself.
+bool startThread() {
+  if (!rt.allowed || rd.inPlace || kv::DebugLines()) return false;
+  static const bool parallel = twoProcessors();
+  if (!parallel) {
+    rd.inPlace = true;
+    return false;
+  }
+  static const bool stopsAtExit = std::atexit(&abandonAtExit) == 0;
+  rd.inPlace = true; // once: a thread that does not start now never will
+  if (!stopsAtExit) return false;
+  rt.hand.Reset(wr.written);
+  rt.hand.Fill(rd.kept);
+  rt.netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_relaxed);
+  rd.netsAheadSeen = wr.netCount - wr.pinsWritten;
+  rd.writtenSeen = wr.written; // the thread's from its start
+  rt.failure = nullptr;
+  try {
+    rt.thread = std::thread(&recordThread);
+  } catch (const std::system_error &) {
+    return false;
+  }
+  rd.inPlace = false;
+  rt.running = rt.ran = true;
+  return true;
+}
+
+// Waits until the ring has room for another record.
+void waitForRoom() {
+  rt.hand.Fill(rd.kept);
+  while (rd.kept - rd.writtenSeen == kRingMax) {
+    rd.writtenSeen = rt.hand.WaitEmptied(rd.writtenSeen);
+    if (rt.hand.Ended()) joinThread();
+    if (!rt.running) return;
+  }
+}
+
+// Near the most nets the reader stops the thread and writes every record
+// itself, from before a pin that could take the last number (counted with
+// more pins still to come) is handed over. The thread's count is looked at
+// only when the one seen last says that the limit may be near: the count
+// never grows.
+void stopNearLimit(int more) {
+  if (!rt.running || rd.pinsKept + more + rd.netsAheadSeen < tr::kNumberMax) return;
+  rd.netsAheadSeen = rt.netsAhead.load(std::memory_order_acquire);
+  if (rd.pinsKept + more + rd.netsAheadSeen < tr::kNumberMax) return;
+  stopThread();
+  rd.inPlace = true;
+}
+
+// Pins held back and not yet written; only while the reader writes.
+int heldPins() { return rd.pinsKept - wr.pinsWritten; }
+
 void writeHeld() {
-  while (g.count > 0)
+  if (rt.running) stopThread();
+  while (wr.written != rd.kept)
     writeOldest();
 }
 
 // Room for the next record, filled by the caller and then kept by keep();
-// the oldest is written first when every place is taken.
-Pending &nextPending() {
-  if (g.count == kHeldMax) writeOldest();
-  return g.held[(g.first + g.count) % kHeldMax];
+// the oldest is written first when every place is taken. Its place in the
+// ring.
+uint32_t nextPending() {
+  if (rt.running) {
+    if (rd.kept - rd.writtenSeen == kRingMax) waitForRoom();
+    if (rd.kept + kRoomAhead - rd.writtenSeen >= kRingMax) rd.writtenSeen = rt.hand.Emptied();
+    if (rd.kept + kRoomAhead - rd.writtenSeen < kRingMax)
+      prefetchForWrite(reinterpret_cast<const char *>(&g_ring[(rd.kept + kRoomAhead) % kRingMax]));
+  }
+  if (!rt.running && rd.kept - wr.written >= kHeldMax && !startThread()) writeOldest();
+  return rd.kept % kRingMax;
+}
+
+// A pin's names into its record: the pin's (the record's fields hold it
+// already when it is there, and it is empty when it is missing), the net's
+// with its key.
+void takePin(uint32_t slot, std::string_view pin) {
+  Pending &p = g_ring[slot];
+  p.pinSize = uint8_t(pin.size());
+  if (pin.size() >= kShortPin) {
+    if (pin.data() != g_fields[slot][0].text) g_fields[slot][0].take(pin);
+    return;
+  }
+  // A Text's room, or the source's slack, holds 16 bytes.
+  std::memcpy(p.pin, pin.data(), kShortPin);
+  p.pin[pin.size()] = '\0';
+}
+void takeNet(uint32_t slot, std::string_view net) {
+  Pending &p = g_ring[slot];
+  if (netInHead(net.size())) {
+    p.net = netlist::NameIndex::Key(net);
+    p.net.name = std::string_view(headText(p.net), net.size());
+    return;
+  }
+  Text &text = g_fields[slot][1];
+  if (net.data() != text.text) text.take(net);
+  p.net = netlist::NameIndex::Key(text.view());
 }
 
 void keep(Pending &p) {
-  ++g.count;
-  if (p.kind == Pending::Kind::Pin) {
-    ++g.heldPins;
-    g.netNames.Prefetch(p.net);
+  const bool pin = p.kind == Pending::Kind::Pin;
+  if (pin) stopNearLimit(1);
+  ++rd.kept;
+  rd.pinsKept += pin;
+  if (rt.running) {
+    if (rd.kept % kBatch == 0) rt.hand.Fill(rd.kept);
+    return;
   }
-  if (kv::DebugLines() || g.netCount + g.heldPins >= tr::kNumberMax) writeHeld();
+  if (pin) wr.netNames.Prefetch(p.net);
+  if (kv::DebugLines() || wr.netCount + heldPins() >= tr::kNumberMax) writeHeld();
 }
 
 // One pin pair, entered on its "(": the pin and its net. A net whose name
 // begins with "?" is unconnected; a pair without a net writes nothing, and
 // one without a pin name writes only its net.
 Field pinPair() {
-  Pending &p = nextPending();
-  Text &pin = p.field[0], &net = p.field[1];
+  const uint32_t slot = nextPending();
+  Text &pin = g_fields[slot][0], &net = g_fields[slot][1];
   Field f = readField(pin);
   if (f == Field::End || f == Field::Held) return f;
   f = readField(net);
   if (f != Field::Taken) return f;
   if (net.text[0] == '?') return f;
+  Pending &p = g_ring[slot];
   p.kind = Pending::Kind::Pin;
-  p.comp = g.compCount;
-  p.net = netlist::NameIndex::Key(net.view());
+  p.comp = rd.compCount;
+  takePin(slot, pin.view());
+  takeNet(slot, net.view());
   keep(p);
   return f;
 }
@@ -290,29 +593,31 @@ Field pinPair() {
 // False, with nothing read, for any other pair, and near the most nets,
 // where a pin is written as its net is read.
 bool takePlainPair(netlist::PairList &pair) {
-  if (g.netCount + g.heldPins + 1 >= tr::kNumberMax) return false;
-  Pending &p = nextPending();
+  stopNearLimit(1);
+  if (!rt.running && wr.netCount + heldPins() + 1 >= tr::kNumberMax) return false;
+  const uint32_t slot = nextPending();
   if (!netlist::ScanPairList('?', pair)) return false;
-  p.field[0].take(pair.first);
-  p.field[1].take(pair.second);
+  // The runs lie in the source's buffer until the pair is taken.
+  takePin(slot, pair.first);
+  takeNet(slot, pair.second);
   netlist::TakePairList(pair);
+  Pending &p = g_ring[slot];
   p.kind = Pending::Kind::Pin;
-  p.comp = g.compCount;
-  p.net = netlist::NameIndex::Key(p.field[1].view());
+  p.comp = rd.compCount;
   keep(p);
   return true;
 }
 
 int NetFindCreate(const Pending &pin) {
-  const int e = g.netNames.Find(pin.net);
+  const int e = wr.netNames.Find(pin.net);
   if (e >= 0) return e + 1;
-  netlist::NextNetNumber(g.netCount);
-  g.netNames.Add(pin.net);
-  const Text &name = pin.field[1];
-  writeUpper(name);
-  tr::WriteNet(g.netCount);
-  if (kv::DebugLines()) OutFormat("Netname %d %s\n", g.netCount, name.text);
-  return g.netCount;
+  netlist::NextNetNumber(wr.netCount);
+  wr.netNames.Add(pin.net);
+  const std::string_view name = pin.net.name;
+  writeUpper(name.data(), name.size());
+  tr::WriteNet(wr.netCount);
+  if (kv::DebugLines()) OutFormat("Netname %d %.*s\n", wr.netCount, int(name.size()), name.data());
+  return wr.netCount;
 }
 
 void SkipBraces() {
@@ -329,24 +634,26 @@ void SkipBraces() {
 }
 
 void parseOneComp() {
-  Pending &c = nextPending();
-  for (Text &field : c.field)
+  const uint32_t slot = nextPending();
+  Pending &c = g_ring[slot];
+  Text(&fields)[3] = g_fields[slot];
+  for (Text &field : fields)
     field.clear();
   bool held = false;
   // A plain header is taken whole with the "(" of the first pin, but for
   // the component one too many, which is said where its value is read.
   netlist::HeadList head;
-  const bool whole = g.compCount < tr::kNumberMax && netlist::ScanHeadList(4, head);
+  const bool whole = rd.compCount < tr::kNumberMax && netlist::ScanHeadList(4, head);
   if (whole) {
     for (size_t i = 0; i < 3; ++i)
-      c.field[i].take(head.fields[i + 1]);
+      fields[i].take(head.fields[i + 1]);
     netlist::TakeHeadList(head);
-  } else if (!readHeader(c.field, held)) {
+  } else if (!readHeader(fields, held)) {
     return;
   }
   c.kind = Pending::Kind::Component;
   // Numbered as read: one too many is said where it is read.
-  c.comp = netlist::NextCompNumber(g.compCount);
+  c.comp = netlist::NextCompNumber(rd.compCount);
   keep(c);
   int depth = 1;
   if (!held && !whole) GetToken(kTokAny);
@@ -396,14 +703,17 @@ void parseEntireFile() {
 // pair, and no file holds more than the most nets a netlist file takes.
 void reserveNets() {
   constexpr uint64_t kBytesPerNet = 128;
-  g.netNames.Reserve(
+  wr.netNames.Reserve(
       size_t(std::min<uint64_t>(netlist::InputSize() / kBytesPerNet, uint64_t(tr::kNumberMax))));
 }
 
 } // namespace
 
 void ParserReset() {
-  g = RunState{};
+  abandonThread();
+  rt.ran = false;
+  rd = Reading{};
+  wr = Writing{};
   netlist::ResetReader();
   netlist::UseDialect(kDialect);
 }
@@ -412,11 +722,23 @@ int RunPlimoNetlistImport() {
   ParserReset();
   if (!netlist::BeginRun(kRun)) return 0;
   reserveNets();
+  // An error that ends the run on the reader's side ends the thread first.
+  struct StopsThread {
+    ~StopsThread() { abandonThread(); }
+  } stopsThread;
   parseEntireFile();
   writeHeld();
   if (!netlist::EndRun(kRun)) return 0;
   tr::Status(9, LangStr(15220));
   return 1;
 }
+
+} // namespace plimo
+
+namespace plimo {
+
+void AllowRecordThread(bool allow) { rt.allowed = allow; }
+bool RecordThreadRan() { return rt.ran; }
+bool RecordThreadRunning() { return rt.running; }
 
 } // namespace plimo

@@ -17,4 +17,11 @@ int RunPlimoNetlistImport();
 // Starts the reader and the grammar's state over (the start of a run).
 void ParserReset();
 
+// For tests: whether a long run may write its records from a thread of its
+// own (it may unless told otherwise); whether the last run started one, and
+// whether one runs now.
+void AllowRecordThread(bool allow);
+bool RecordThreadRan();
+bool RecordThreadRunning();
+
 } // namespace plimo
