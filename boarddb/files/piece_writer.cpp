@@ -10,9 +10,8 @@
 namespace kv {
 namespace {
 
-// The writers whose threads run, linked through nextLive_. Touched only by
-// the makers' thread (and the exit handler on it), under the lock all the
-// same.
+// The writers whose threads run, linked through nextLive_: touched by the
+// makers and by the exit handler.
 std::mutex g_liveMutex;
 PieceWriter *g_live = nullptr;
 std::atomic<bool> g_inPlace{false};
@@ -82,10 +81,7 @@ void PieceWriter::startThread() {
     alone_ = true;
     return;
   }
-  // Registered once, at the first start: later outputs' removals at exit
-  // are registered after it and so run before it (see the header).
-  static const bool stopsAtExit = (std::atexit(&StopPieceWriters), true);
-  (void)stopsAtExit;
+  StopPieceWritersAtExit();
   done_ = false;
   try {
     thread_ = std::thread([this] { run(); });
@@ -139,6 +135,11 @@ void StopPieceWriters() {
     }
     w->joinThread();
   }
+}
+
+void StopPieceWritersAtExit() {
+  static const bool registered = (std::atexit(&StopPieceWriters), true);
+  (void)registered;
 }
 
 void SetPieceWritersInPlace(bool inPlace) { g_inPlace.store(inPlace); }

@@ -19,11 +19,13 @@
 // pieces after it at the latest (the maker waits there for the piece to be
 // out), and always by Finish.
 //
-// A writer whose thread runs when the process exits is finished first (its
-// pieces written, its thread joined) by a handler that its first start
-// registers: exit handlers run last registered first, so the removal of the
-// temporary files registered by the opening of an output before it runs
-// later, when no thread writes any more.
+// A writer whose thread runs when the process exits is finished (its pieces
+// written, its thread joined) by a handler registered once, at the first
+// start or at an earlier StopPieceWritersAtExit. Exit handlers run last
+// registered first: the removal of the temporary files that the opening of
+// an output registered before it runs later, when no thread writes any
+// more, and a handler that stops a maker of pieces, registered after it,
+// runs before it.
 #pragma once
 
 #ifndef KORVEL_BOARDDB_INTERNAL
@@ -92,9 +94,11 @@ private:
   PieceWriter *nextLive_ = nullptr; // the writers whose threads run
 };
 
-// Finishes every writer whose thread runs: at exit, before the removal of
-// the temporaries registered before it.
+// Finishes every writer whose thread runs.
 void StopPieceWriters();
+// Registers StopPieceWriters to run at exit, once in the process's life:
+// for a writer of outputs, as soon as its first output is open.
+void StopPieceWritersAtExit();
 
 // For tests: whether writers started from now on write each piece where it
 // is handed, as when no thread can be started.

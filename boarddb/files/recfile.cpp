@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -558,10 +557,10 @@ int16_t DbOpenFile(const char *name, const char *mode) {
     // second write of the part that did not fill it.
     std::setvbuf(g_write.out.Stream(), nullptr, _IONBF, 0);
     // The writer's thread is joined at exit before the temporary is
-    // removed: exit handlers run last registered first, and the removal
-    // was registered by the channel's first Open.
-    static const bool stopsAtExit = (std::atexit(&StopPieceWriters), true);
-    (void)stopsAtExit;
+    // removed (its removal was registered by the first Open) and after a
+    // caller's own thread that writes records is stopped (registered once
+    // the output is open).
+    StopPieceWritersAtExit();
     g_write.writer.Begin(g_write.out.Stream());
     g_write.block.used = 0;
     giveRoom(g_write.block);
