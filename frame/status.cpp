@@ -78,15 +78,12 @@ void drawText(int x, int y, std::string_view text) {
   // room for that from the first draw on, rather than again and again as it
   // fills.
   if (g_canvas.ops.capacity() < kCanvasRecordMax + 2) g_canvas.ops.reserve(kCanvasRecordMax + 2);
-  if (g_textStore.empty()) {
-    g_canvas.Text(x, y, text);
-    return;
+  std::string stored;
+  if (!g_textStore.empty()) {
+    stored = std::move(g_textStore.back());
+    g_textStore.pop_back();
   }
-  std::string stored = std::move(g_textStore.back());
-  g_textStore.pop_back();
-  stored.assign(text);
-  g_canvas.ops.push_back({platform::Primitive::Text, x, y, g_canvas.TextWidth(text),
-                          g_canvas.Metrics().height, 0, std::move(stored)});
+  g_canvas.Text(x, y, text, std::move(stored));
 }
 
 void emptyCanvas() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -39,9 +40,12 @@ struct Canvas {
   int TextWidth(std::string_view text) const {
     return int(text.size()) * kCellMetrics.averageCharWidth;
   }
-  void Text(int x, int y, std::string_view text) {
+  // The op's text is kept in storage, whose allocation a caller that draws
+  // many texts may hand back in rather than have a new one made each time.
+  void Text(int x, int y, std::string_view text, std::string storage = {}) {
+    storage.assign(text);
     ops.push_back(
-        {Primitive::Text, x, y, TextWidth(text), kCellMetrics.height, 0, std::string(text)});
+        {Primitive::Text, x, y, TextWidth(text), kCellMetrics.height, 0, std::move(storage)});
   }
   void FillRect(int x, int y, int width, int height, uint32_t color) {
     ops.push_back({Primitive::FillRect, x, y, width, height, color, {}});

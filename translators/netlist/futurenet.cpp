@@ -191,16 +191,15 @@ bool plainData(const netlist::Field &codeField, const netlist::Field &value, int
 // the list's end) as the current token.
 void symData(Symbol &sym) {
   netlist::FieldLine line;
-  int32_t plainCode = 0;
-  if (netlist::ScanFieldLine(2, line) && plainData(line.fields[0], line.fields[1], plainCode)) {
-    const int32_t code = plainCode;
+  int32_t code = 0;
+  if (netlist::ScanFieldLine(2, line) && plainData(line.fields[0], line.fields[1], code)) {
     netlist::TakeFieldLine(2, line);
     symValue(sym, code);
     return;
   }
   GetToken(kTokNumber);
   if (atListEnd()) return;
-  int32_t code = Tok().kind == kTokNumber ? Tok().value : 0;
+  code = Tok().kind == kTokNumber ? Tok().value : 0;
   GetToken(code == 2 ? kTokName : kTokAny);
   if (atListEnd()) return;
   symValue(sym, code);

@@ -157,8 +157,7 @@ struct Tables {
   // The parts of the component entries, each text once: a netlist names
   // few parts for many components, and a text per entry would make the
   // entries several times as large.
-  netlist::NameList parts;
-  KeyTable partByText;
+  netlist::NameIndex parts;
   int lastPart = -1; // the part of the newest entry: the next one's, mostly
   std::vector<CompPins> ids;
   int compCount = 0;
@@ -334,11 +333,12 @@ namespace {
 
 // The entry of part in the parts list, made when it is new.
 int partOf(std::string_view part) {
-  if (g.lastPart >= 0 && g.parts.view(size_t(g.lastPart)) == part) return g.lastPart;
-  const auto [found, added] = g.partByText.FindOrInsert(part, int(g.parts.size()));
-  if (added) g.parts.push_back(part);
-  g.lastPart = *found;
-  return *found;
+  if (g.lastPart >= 0 && g.parts.Name(g.lastPart) == part) return g.lastPart;
+  const netlist::NameKey key = netlist::NameIndex::Key(part);
+  int e = g.parts.Find(key);
+  if (e < 0) e = g.parts.Add(key);
+  g.lastPart = e;
+  return e;
 }
 
 void countSecondDefinition(const char *name) {
@@ -506,7 +506,7 @@ NameAndPart nameOf(int source) {
     return {gate.base, gate.part};
   }
   if (source > 0)
-    return {g.compNames.Name(source - 1), g.parts.view(size_t(g.comps[size_t(source - 1)].part))};
+    return {g.compNames.Name(source - 1), g.parts.Name(g.comps[size_t(source - 1)].part)};
   return {"", ""};
 }
 

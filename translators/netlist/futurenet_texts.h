@@ -29,18 +29,20 @@ public:
     for (const char *name : names)
       if (name == nullptr) return fallback(dst, size, names, std::make_index_sequence<N>{});
     if (!plain_) return fallback(dst, size, names, std::make_index_sequence<N>{});
+    // Each conversion takes the next name: as many names as runs less one.
+    const size_t used = runs_.size() - 1;
     size_t lengths[N] = {};
     size_t total = fixed_;
-    for (size_t arg : args_) {
-      lengths[arg] = std::strlen(names[arg]);
-      total += lengths[arg];
+    for (size_t i = 0; i < used; ++i) {
+      lengths[i] = std::strlen(names[i]);
+      total += lengths[i];
     }
     if (total > size_t(INT_MAX)) return fallback(dst, size, names, std::make_index_sequence<N>{});
     const size_t room = size > 0 ? size - 1 : 0;
     size_t at = 0;
-    for (size_t i = 0; i < args_.size(); ++i) {
+    for (size_t i = 0; i < used; ++i) {
       kv::msgput::append(dst, room, at, runs_[i].data(), runs_[i].size());
-      kv::msgput::append(dst, room, at, names[args_[i]], lengths[args_[i]]);
+      kv::msgput::append(dst, room, at, names[i], lengths[i]);
     }
     kv::msgput::append(dst, room, at, runs_.back().data(), runs_.back().size());
     return kv::msgput::finish(dst, size, at);
@@ -53,7 +55,6 @@ private:
     loaded_ = true;
     plain_ = true;
     runs_.assign(1, std::string());
-    args_.clear();
     fixed_ = 0;
     for (const char *p = LangStr(uint16_t(Id)); *p; ++p) {
       if (*p != '%') {
@@ -62,8 +63,7 @@ private:
       }
       if (p[1] == '%') {
         runs_.back() += '%';
-      } else if (p[1] == 's' && args_.size() < N) {
-        args_.push_back(args_.size());
+      } else if (p[1] == 's' && runs_.size() <= N) {
         runs_.emplace_back();
       } else {
         plain_ = false;
@@ -83,8 +83,7 @@ private:
 
   bool loaded_ = false;
   bool plain_ = false;
-  std::vector<std::string> runs_; // one more than args_: the text around each name
-  std::vector<size_t> args_;      // the name each conversion takes, in order
+  std::vector<std::string> runs_; // the text around each name: one more than names used
   size_t fixed_ = 0;              // the runs' length together
 };
 

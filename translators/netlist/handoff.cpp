@@ -20,7 +20,9 @@ inline void relax() {
 
 } // namespace
 
-void Handoff::Reset(uint32_t start) {
+void Handoff::Reset(uint32_t start, uint32_t wakeEmptierAt, uint32_t wakeFillerAt) {
+  wakeEmptierAt_ = wakeEmptierAt;
+  wakeFillerAt_ = wakeFillerAt;
   filled_.store(start, std::memory_order_relaxed);
   emptied_.store(start, std::memory_order_relaxed);
   quit_.store(kRun, std::memory_order_relaxed);
@@ -29,20 +31,30 @@ void Handoff::Reset(uint32_t start) {
   emptierAsleep_.store(false, std::memory_order_relaxed);
 }
 
+void Handoff::wakeEmptier() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  emptierWake_.notify_one();
+}
+
+void Handoff::wakeFiller() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fillerWake_.notify_one();
+}
+
+// An emptier asleep has published all it emptied: the difference is what
+// waits for it.
 void Handoff::Fill(uint32_t filled) {
   filled_.store(filled, std::memory_order_seq_cst);
-  if (emptierAsleep_.load(std::memory_order_seq_cst)) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    emptierWake_.notify_one();
-  }
+  if (emptierAsleep_.load(std::memory_order_seq_cst) &&
+      filled - emptied_.load(std::memory_order_acquire) >= wakeEmptierAt_)
+    wakeEmptier();
 }
 
 void Handoff::Empty(uint32_t emptied) {
   emptied_.store(emptied, std::memory_order_seq_cst);
-  if (fillerAsleep_.load(std::memory_order_seq_cst)) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    fillerWake_.notify_one();
-  }
+  if (fillerAsleep_.load(std::memory_order_seq_cst) &&
+      filled_.load(std::memory_order_acquire) - emptied <= wakeFillerAt_)
+    wakeFiller();
 }
 
 void Handoff::Quit(Quitting quitting) {
@@ -60,6 +72,7 @@ void Handoff::End() {
 // The emptier's wait. Quit is looked at before the counter: the last Fill
 // before a Quit is then seen.
 uint32_t Handoff::WaitFilled(uint32_t seen) {
+  if (fillerAsleep_.load(std::memory_order_seq_cst)) wakeFiller();
   for (int i = 0; i < kSpins; ++i) {
     if (quit_.load(std::memory_order_acquire) != kRun ||
         filled_.load(std::memory_order_acquire) != seen)
@@ -77,6 +90,7 @@ uint32_t Handoff::WaitFilled(uint32_t seen) {
 }
 
 uint32_t Handoff::WaitEmptied(uint32_t seen) {
+  if (emptierAsleep_.load(std::memory_order_seq_cst)) wakeEmptier();
   for (int i = 0; i < kSpins; ++i) {
     if (ended_.load(std::memory_order_acquire) || emptied_.load(std::memory_order_acquire) != seen)
       return emptied_.load(std::memory_order_acquire);

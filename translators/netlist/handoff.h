@@ -6,7 +6,13 @@
 // publishes its counter now and then (every few entries, and always before
 // it waits), so that a hand-off costs a store and not a wake-up: a side
 // that has to wait spins a little, then sleeps on a condition variable, and
-// the other side wakes it only when it is known to be asleep. An entry is
+// the other side wakes it only when it is known to be asleep and there is
+// enough for it to do: the emptier once the entries handed over and not
+// emptied are wakeEmptierAt at least, the filler once they are
+// wakeFillerAt at most. A side that waits itself, or the filler's Quit,
+// wakes the other whatever there is. On a busy machine, where the spins
+// run out, each side then sleeps once for many entries and not once for
+// every few. An entry is
 // the emptier's from its publication by the filler until the emptier
 // publishes past it (acquire and release on the counters carry the entry's
 // contents across).
@@ -27,9 +33,9 @@ class Handoff {
 public:
   enum Quitting : int { kRun = 0, kDrain = 1, kAbandon = 2 };
 
-  // Starts over: both counters at start, nobody quitting, nobody asleep.
-  // Only while no emptier runs.
-  void Reset(uint32_t start);
+  // Starts over: both counters at start, nobody quitting, nobody asleep,
+  // and when each side is worth waking. Only while no emptier runs.
+  void Reset(uint32_t start, uint32_t wakeEmptierAt, uint32_t wakeFillerAt);
 
   // The filler: publishes that entries up to filled are handed over.
   void Fill(uint32_t filled);
@@ -54,6 +60,9 @@ public:
   bool Ended() const { return ended_.load(std::memory_order_acquire); }
 
 private:
+  void wakeEmptier();
+  void wakeFiller();
+
   // The two counters on lines of their own: each is written by one side
   // and read by the other.
   alignas(64) std::atomic<uint32_t> filled_{0};
@@ -65,6 +74,7 @@ private:
   // sequentially consistent order, so that one of the two sees the other.
   std::atomic<bool> fillerAsleep_{false};
   std::atomic<bool> emptierAsleep_{false};
+  uint32_t wakeEmptierAt_ = 1, wakeFillerAt_ = 0;
   std::mutex mutex_;
   std::condition_variable fillerWake_, emptierWake_;
 };

@@ -162,6 +162,9 @@ constexpr uint32_t kBatch = 16;     // records between two publications of a sid
 constexpr uint32_t kAhead = 16;     // the record thread fetches a net's slot this far ahead,
                                     // and a record's lines from the reader's twice as far
 constexpr uint32_t kRoomAhead = 16; // the reader fetches a place to fill this far ahead
+// A side asleep is woken once half the ring waits for it: the record
+// thread once half of it is filled, the reader once half of it is free.
+constexpr uint32_t kWakeWriterAt = kRingMax / 2, kWakeReaderAt = kRingMax / 2;
 static_assert((kRingMax & (kRingMax - 1)) == 0 && kRingMax % kBatch == 0);
 static_assert(kHeldMax <= kRingMax && 2 * kAhead < kRingMax && kRoomAhead < kRingMax);
 
@@ -467,7 +470,7 @@ bool startThread() {
   static const bool stopsAtExit = std::atexit(&abandonAtExit) == 0;
   rd.inPlace = true; // once: a thread that does not start now never will
   if (!stopsAtExit) return false;
-  rt.hand.Reset(wr.written);
+  rt.hand.Reset(wr.written, kWakeWriterAt, kWakeReaderAt);
   rt.hand.Fill(rd.kept);
   rt.netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_relaxed);
   rd.netsAheadSeen = wr.netCount - wr.pinsWritten;
