@@ -252,8 +252,9 @@ struct Batch {
     int32_t number;
     uint32_t at; // where the record starts in records
   };
-  // Room for one record of any kind past kBatchBytes.
-  std::unique_ptr<uint64_t[]> records{new uint64_t[(kBatchBytes + RECORD_MAX_SIZE) / 8 + 1]};
+  // Room for one record of any kind past kBatchBytes, made when the batch
+  // is first filled: a small board fills one batch alone.
+  std::unique_ptr<uint64_t[]> records;
   size_t used = 0; // bytes of records, each record's start 8-aligned
   std::vector<Line> lines;
   RecordText text;
@@ -261,6 +262,11 @@ struct Batch {
   bool made = false;         // text holds every line
 
   char *bytes() const { return reinterpret_cast<char *>(records.get()); }
+  // Where the next record goes.
+  char *room() {
+    if (!records) records.reset(new uint64_t[(kBatchBytes + RECORD_MAX_SIZE) / 8 + 1]);
+    return bytes() + used;
+  }
   void clear() {
     used = 0;
     lines.clear();
@@ -388,7 +394,7 @@ public:
   }
 
   // Where the next record goes: room for a record of any kind.
-  void *Room() { return filling().bytes() + filling().used; }
+  void *Room() { return filling().room(); }
   // Takes the record at Room, of which its line reads bytes.
   void Add(int16_t kind, int number, size_t bytes) {
     Batch &b = filling();
