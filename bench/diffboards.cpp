@@ -7,6 +7,7 @@
 // and after it and comparing the folders.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -179,6 +180,11 @@ bool board(const std::string &dir, uint32_t seed) {
 int main(int argc, char **argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: diffboards DIR\n");
+    return 2;
+  }
+  std::error_code failed;
+  if (!std::filesystem::is_directory(argv[1], failed)) {
+    std::fprintf(stderr, "diffboards: %s is not a folder\n", argv[1]);
     return 2;
   }
   LangInit((platform::ProgramDir() + "/korvel.ctl").c_str());
