@@ -69,44 +69,6 @@ int NameHash(std::string_view name) {
 
 namespace {
 
-uint64_t load(const char *p, size_t n) {
-  uint64_t w = 0;
-  std::memcpy(&w, p, n);
-  return w;
-}
-
-// The first 16 bytes of a name of n bytes, NUL-padded, in two words: byte i
-// of the name is byte i % 8 of word i / 8, as a little-endian load gives it.
-// Short names are the rule: the words are put together from a few fixed
-// loads within the name, without a call.
-void headOf(const char *p, size_t n, uint64_t head[2]) {
-  if constexpr (std::endian::native != std::endian::little) {
-    head[0] = head[1] = 0;
-    for (size_t i = 0; i < n && i < 16; ++i)
-      head[i / 8] |= uint64_t(uint8_t(p[i])) << (8 * (i % 8));
-    return;
-  }
-  if (n >= 16) {
-    head[0] = load(p, 8);
-    head[1] = load(p + 8, 8);
-  } else if (n > 8) {
-    head[0] = load(p, 8);
-    head[1] = load(p + n - 8, 8) >> (8 * (16 - n)); // the bytes 8 to n - 1
-  } else if (n == 8) {
-    head[0] = load(p, 8);
-    head[1] = 0;
-  } else if (n >= 4) {
-    // Two loads of four that overlap in the bytes they share.
-    head[0] = load(p, 4) | load(p + n - 4, 4) << (8 * (n - 4));
-    head[1] = 0;
-  } else {
-    head[0] = n == 0 ? 0
-                     : uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << (8 * (n / 2)) |
-                           uint64_t(uint8_t(p[n - 1])) << (8 * (n - 1));
-    head[1] = 0;
-  }
-}
-
 // A hash of the whole name: its length, its first 16 bytes as headOf gives
 // them, and every further byte eight a step (the last word may overlap what
 // went before). The names are a few characters long: a general hash's
@@ -123,8 +85,8 @@ uint64_t wholeHash(const char *p, size_t n, const uint64_t head[2]) {
   mix(head[1]);
   if (n > 16) {
     for (size_t i = 16; i + 8 < n; i += 8)
-      mix(load(p + i, 8));
-    mix(load(p + n - 8, 8));
+      mix(nameword::load(p + i, 8));
+    mix(nameword::load(p + n - 8, 8));
   }
   h ^= h >> 31;
   h *= 0xbf58476d1ce4e5b9ULL;
@@ -134,11 +96,13 @@ uint64_t wholeHash(const char *p, size_t n, const uint64_t head[2]) {
 
 } // namespace
 
+void NameIndex::KeyHash(NameKey &key) {
+  key.hash = wholeHash(key.name.data(), key.name.size(), key.head);
+}
+
 NameKey NameIndex::Key(std::string_view name) {
-  NameKey key;
-  key.name = name;
-  headOf(name.data(), name.size(), key.head);
-  key.hash = wholeHash(name.data(), name.size(), key.head);
+  NameKey key = KeyHead(name);
+  KeyHash(key);
   return key;
 }
 

@@ -13,8 +13,10 @@
 // reader's business.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -89,10 +91,56 @@ template <typename T> struct TableAllocator {
   template <typename U> bool operator==(const TableAllocator<U> &) const { return true; }
 };
 
+// The words of a name that its key is made of. Here and not beside the hash:
+// the reader takes a key's head for every pin, where a call would cost more
+// than the loads.
+namespace nameword {
+
+inline uint64_t load(const char *p, size_t n) {
+  uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  return w;
+}
+
+// The first 16 bytes of a name of n bytes, NUL-padded, in two words: byte i
+// of the name is byte i % 8 of word i / 8, as a little-endian load gives it.
+// Short names are the rule: the words are put together from a few fixed
+// loads within the name, without a call.
+inline void headOf(const char *p, size_t n, uint64_t head[2]) {
+  if constexpr (std::endian::native != std::endian::little) {
+    head[0] = head[1] = 0;
+    for (size_t i = 0; i < n && i < 16; ++i)
+      head[i / 8] |= uint64_t(uint8_t(p[i])) << (8 * (i % 8));
+    return;
+  }
+  if (n >= 16) {
+    head[0] = load(p, 8);
+    head[1] = load(p + 8, 8);
+  } else if (n > 8) {
+    head[0] = load(p, 8);
+    head[1] = load(p + n - 8, 8) >> (8 * (16 - n)); // the bytes 8 to n - 1
+  } else if (n == 8) {
+    head[0] = load(p, 8);
+    head[1] = 0;
+  } else if (n >= 4) {
+    // Two loads of four that overlap in the bytes they share.
+    head[0] = load(p, 4) | load(p + n - 4, 4) << (8 * (n - 4));
+    head[1] = 0;
+  } else {
+    head[0] = n == 0 ? 0
+                     : uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << (8 * (n / 2)) |
+                           uint64_t(uint8_t(p[n - 1])) << (8 * (n - 1));
+    head[1] = 0;
+  }
+}
+
+} // namespace nameword
+
 // A name as NameIndex looks it up: its whole hash and its first 16 bytes
 // (NUL-padded), worked out once by a caller that looks a name up, adds it
-// when it is new, or fetches its slot ahead of the lookup. Valid while the
-// name's bytes are.
+// when it is new, or fetches its slot ahead of the lookup (the head and the
+// hash may be worked out apart: NameIndex::KeyHead, KeyHash). Valid while
+// the name's bytes are.
 struct NameKey {
   std::string_view name;
   uint64_t hash = 0;
@@ -115,6 +163,17 @@ struct NameIndex {
 
   // The key of name, for one or more of Find, Add and Prefetch.
   static NameKey Key(std::string_view name);
+  // A key in two steps, which may run on different threads: the name and
+  // its head, read where the name's bytes are at hand, and later the hash,
+  // which needs nothing else of a name of up to 16 bytes. A key is ready
+  // for Find, Add and Prefetch only once hashed.
+  static NameKey KeyHead(std::string_view name) {
+    NameKey key;
+    key.name = name;
+    nameword::headOf(name.data(), name.size(), key.head);
+    return key;
+  }
+  static void KeyHash(NameKey &key);
 
   // The newest entry of this exact name, -1 when none.
   int Find(std::string_view name) const { return Find(Key(name)); }

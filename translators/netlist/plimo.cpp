@@ -117,7 +117,7 @@ struct alignas(64) Pending {
   enum class Kind : uint8_t { Component, Pin } kind = Kind::Component;
   uint8_t pinSize = 0;  // a pin's name: in pin when shorter than 16 bytes
   int comp = 0;         // the component's number, or the pin's
-  netlist::NameKey net; // a pin's net
+  netlist::NameKey net; // a pin's net: hashed by the side that writes it
   char pin[16] = {};
 };
 static_assert(sizeof(Pending) == 64);
@@ -369,8 +369,11 @@ void publishWritten() {
 // fields when it has them.
 void fetchRecord(uint32_t i) {
   const uint32_t slot = i % kRingMax;
-  const Pending &p = g_ring[slot];
-  if (p.kind == Pending::Kind::Pin) wr.netNames.Prefetch(p.net);
+  Pending &p = g_ring[slot];
+  if (p.kind == Pending::Kind::Pin) {
+    netlist::NameIndex::KeyHash(p.net);
+    wr.netNames.Prefetch(p.net);
+  }
   if (p.kind == Pending::Kind::Component || p.pinSize >= kShortPin || !netInHead(p.net.name.size()))
     prefetchFields(slot);
 }
@@ -534,7 +537,7 @@ uint32_t nextPending() {
 
 // A pin's names into its record: the pin's (the record's fields hold it
 // already when it is there, and it is empty when it is missing), the net's
-// with its key.
+// with its key's head: the side that writes the record hashes it.
 void takePin(uint32_t slot, std::string_view pin) {
   Pending &p = g_ring[slot];
   p.pinSize = uint8_t(pin.size());
@@ -549,13 +552,13 @@ void takePin(uint32_t slot, std::string_view pin) {
 void takeNet(uint32_t slot, std::string_view net) {
   Pending &p = g_ring[slot];
   if (netInHead(net.size())) {
-    p.net = netlist::NameIndex::Key(net);
+    p.net = netlist::NameIndex::KeyHead(net);
     p.net.name = std::string_view(headText(p.net), net.size());
     return;
   }
   Text &text = g_fields[slot][1];
   if (net.data() != text.text) text.take(net);
-  p.net = netlist::NameIndex::Key(text.view());
+  p.net = netlist::NameIndex::KeyHead(text.view());
 }
 
 void keep(Pending &p) {
@@ -567,7 +570,10 @@ void keep(Pending &p) {
     if (rd.kept % kBatch == 0) rt.hand.Fill(rd.kept);
     return;
   }
-  if (pin) wr.netNames.Prefetch(p.net);
+  if (pin) {
+    netlist::NameIndex::KeyHash(p.net);
+    wr.netNames.Prefetch(p.net);
+  }
   if (kv::DebugLines() || wr.netCount + heldPins() >= tr::kNumberMax) writeHeld();
 }
 
