@@ -19,6 +19,7 @@
 #include "boarddb/alternates/alt_state.h"
 #include "boarddb/core/database.h"
 #include "boarddb/core/obj.h"
+#include "boarddb/core/record_codec.h"
 #include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
 #include "boarddb/services/log.h"
@@ -42,57 +43,12 @@ uint32_t keyOf(int16_t kind, int16_t index) {
   return uint32_t(uint16_t(kind)) << 16 | uint16_t(index);
 }
 
-// The head of a variable record and its counted items, with one spare item
-// beyond the count (slot 0 of pads and pins is unused, so they need it).
-size_t counted(size_t whole, size_t head, size_t item, int count, int max) {
-  return std::min(whole, head + item * size_t(std::clamp(count, 0, max) + 1));
-}
-
 // The bytes of rec's struct that the record uses. A kind that the dispatch
 // by kind cannot store is fatal 5255020.
 size_t recordBytes(int16_t kind, const void *rec) {
-  switch (kind) {
-  case KIND_SF:
-    return sizeof(Sf);
-  case KIND_PS:
-    return sizeof(Ps);
-  case KIND_LEV:
-    return sizeof(Lev);
-  case KIND_THRU:
-    return sizeof(Thru);
-  case KIND_SYM:
-    return counted(sizeof(Sym), offsetof(Sym, pad), sizeof(SymPad),
-                   static_cast<const Sym *>(rec)->hdr.pads, SYM_MAX_PADS);
-  case KIND_PACK:
-    return counted(sizeof(Pack), offsetof(Pack, pin), sizeof(PackPin),
-                   static_cast<const Pack *>(rec)->hdr.pins, PACK_MAX_PINS);
-  case KIND_COMP:
-    return sizeof(Comp);
-  case KIND_NET:
-    return sizeof(Net);
-  case KIND_CONN:
-    return counted(sizeof(Conn), offsetof(Conn, corner), sizeof(ConnCorner),
-                   static_cast<const Conn *>(rec)->corners, CONN_MAX_CORNERS);
-  case KIND_OBS:
-    return counted(sizeof(Obs), offsetof(Obs, corner), sizeof(ObsCorner),
-                   static_cast<const Obs *>(rec)->corners, OBS_MAX_CORNERS);
-  case KIND_TEXT:
-    return sizeof(Text);
-  case KIND_COLOR:
-    return sizeof(Color);
-  case KIND_ATTR:
-    return sizeof(Attr);
-  case KIND_RPT:
-    return sizeof(Rpt);
-  case KIND_ERROR:
-    return sizeof(Error);
-  case KIND_APP:
-    return sizeof(App);
-  case KIND_PINMAP:
-    return sizeof(PinMap);
-  default:
-    ComErrInt(5255020, kind);
-  }
+  const size_t n = RecordMemoryBytes(kind, rec);
+  if (n == 0) ComErrInt(5255020, kind);
+  return n;
 }
 
 void copyOut(const AltRecord &r, void *rec) { std::memcpy(rec, r.data(), r.size); }

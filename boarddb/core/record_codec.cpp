@@ -960,6 +960,59 @@ int RecordItemCount(int16_t kind, const void *rec) {
   }
 }
 
+namespace {
+
+size_t counted(size_t whole, size_t head, size_t item, int n, int max) {
+  return std::min(whole, head + item * size_t(std::clamp(n, 0, max) + 1));
+}
+
+} // namespace
+
+size_t RecordMemoryBytes(int16_t kind, const void *rec, int spareCorners) {
+  switch (kind) {
+  case KIND_SF:
+    return sizeof(Sf);
+  case KIND_PS:
+    return sizeof(Ps);
+  case KIND_LEV:
+    return sizeof(Lev);
+  case KIND_THRU:
+    return sizeof(Thru);
+  case KIND_SYM:
+    return counted(sizeof(Sym), offsetof(Sym, pad), sizeof(SymPad),
+                   static_cast<const Sym *>(rec)->hdr.pads, SYM_MAX_PADS);
+  case KIND_PACK:
+    return counted(sizeof(Pack), offsetof(Pack, pin), sizeof(PackPin),
+                   static_cast<const Pack *>(rec)->hdr.pins, PACK_MAX_PINS);
+  case KIND_COMP:
+    return sizeof(Comp);
+  case KIND_NET:
+    return sizeof(Net);
+  case KIND_CONN:
+    return counted(sizeof(Conn), offsetof(Conn, corner), sizeof(ConnCorner),
+                   static_cast<const Conn *>(rec)->corners, CONN_MAX_CORNERS);
+  case KIND_OBS:
+    return counted(sizeof(Obs), offsetof(Obs, corner), sizeof(ObsCorner),
+                   static_cast<const Obs *>(rec)->corners, OBS_MAX_CORNERS + spareCorners);
+  case KIND_TEXT:
+    return sizeof(Text);
+  case KIND_COLOR:
+    return sizeof(Color);
+  case KIND_ATTR:
+    return sizeof(Attr);
+  case KIND_RPT:
+    return sizeof(Rpt);
+  case KIND_ERROR:
+    return sizeof(Error);
+  case KIND_APP:
+    return sizeof(App);
+  case KIND_PINMAP:
+    return sizeof(PinMap);
+  default:
+    return 0;
+  }
+}
+
 size_t RecordFixedSize(int16_t kind) {
   switch (kind) {
   case KIND_HEADER:

@@ -58,6 +58,14 @@ size_t DecodeFields(int16_t kind, const uint8_t *in, int n, void *rec);
 // The stored size of a fixed-size kind, or of the head of a variable one.
 size_t RecordFixedSize(int16_t kind);
 
+// The bytes of rec's struct in memory that its record uses: the whole
+// struct of a fixed-size kind; the head and the counted items of a
+// variable one, with one spare item beyond the count (slot 0 of pads and
+// pins is unused, so they need it) and spare more obstacle corners past
+// it, the count bounded to the kind's maximum. 0 for a kind without such
+// a struct (names, notes, the file's header and end).
+size_t RecordMemoryBytes(int16_t kind, const void *rec, int spareCorners = 0);
+
 // The counted items of a variable kind: where its head holds their 16-bit
 // count, the stored size of one item, and the most a record holds.
 struct RecordItems {

@@ -170,53 +170,13 @@ bool DumpRecordFile(const char *path, std::string &out) {
 namespace {
 
 // The bytes of rec that its line is made from: the head and the counted
-// items of a variable record, the text of a note, the whole struct of the
-// others.
-size_t counted(size_t whole, size_t head, size_t item, int n, int max) {
-  return std::min(whole, head + item * size_t(std::clamp(n, 0, max) + 1));
-}
+// items of a variable record (a closing corner may follow an obstacle's
+// last one counted), the text of a note, the whole struct of the others.
 size_t heldBytes(int16_t kind, const void *rec) {
-  switch (kind) {
-  case KIND_SF:
-    return sizeof(Sf);
-  case KIND_PS:
-    return sizeof(Ps);
-  case KIND_LEV:
-    return sizeof(Lev);
-  case KIND_THRU:
-    return sizeof(Thru);
-  case KIND_SYM:
-    return counted(sizeof(Sym), offsetof(Sym, pad), sizeof(SymPad),
-                   static_cast<const Sym *>(rec)->hdr.pads, SYM_MAX_PADS);
-  case KIND_PACK:
-    return counted(sizeof(Pack), offsetof(Pack, pin), sizeof(PackPin),
-                   static_cast<const Pack *>(rec)->hdr.pins, PACK_MAX_PINS);
-  case KIND_COMP:
-    return sizeof(Comp);
-  case KIND_NET:
-    return sizeof(Net);
-  case KIND_CONN:
-    return counted(sizeof(Conn), offsetof(Conn, corner), sizeof(ConnCorner),
-                   static_cast<const Conn *>(rec)->corners, CONN_MAX_CORNERS);
-  case KIND_OBS:
-    // A closing corner may follow the last one counted.
-    return counted(sizeof(Obs), offsetof(Obs, corner), sizeof(ObsCorner),
-                   static_cast<const Obs *>(rec)->corners, OBS_MAX_CORNERS + 1);
-  case KIND_TEXT:
-    return sizeof(Text);
-  case KIND_NOTE:
+  if (kind == KIND_NOTE)
     return std::min(RECORD_MAX_SIZE, strnlen(static_cast<const char *>(rec), RECORD_MAX_SIZE) + 1);
-  case KIND_COLOR:
-    return sizeof(Color);
-  case KIND_RPT:
-    return sizeof(Rpt);
-  case KIND_ERROR:
-    return sizeof(Error);
-  case KIND_APP:
-    return sizeof(App);
-  default:
-    return RECORD_MAX_SIZE;
-  }
+  const size_t n = RecordMemoryBytes(kind, rec, 1);
+  return n != 0 ? n : RECORD_MAX_SIZE;
 }
 
 // One line of the dump, made at the end of text: the kind's tag, the

@@ -603,10 +603,10 @@ int16_t DbCloseFile(const char *mode) {
     g_write.open = false;
     WriteChannel &c = g_write;
     // The last block is written in place, after the ones handed before it.
-    bool whole = c.writer.Hand(c.block.data.get(), c.block.used);
+    c.writer.Hand(c.block.data.get(), c.block.used);
     c.block.used = 0;
-    whole = c.writer.Finish() && whole;
-    if (!whole) ++c.errors;
+    // Every refusal so far, the last block's among them.
+    if (!c.writer.Finish()) ++c.errors;
     if (c.errors != 0) {
       g_write.out.Discard();
       return 0;

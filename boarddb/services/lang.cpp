@@ -241,8 +241,7 @@ int LangTest(uint16_t id, size_t limit, char *buffer) {
     if (offset < ctl::kPageHeader || offset > ctl::kPageSize || length > ctl::kPageSize - offset)
       ComErrInt(38737, int16_t(id));
     char *text = g_foundText[id % kFoundPlaces];
-    for (size_t j = 0; j < length; ++j)
-      text[j] = char(ctl::Scramble(page[offset + j], j));
+    unscramble(page + offset, length, text);
     found.id = id;
     found.length = uint16_t(length);
     found.used = true;

@@ -378,10 +378,13 @@ void fetchRecord(uint32_t i) {
     prefetchFields(slot);
 }
 
-// Writes what the reader hands over until it says to stop. What a record
-// reads is fetched up to kAhead records before it is written, from the
-// records handed over already: the lookups overlap however far the thread
-// runs behind the reader.
+// Writes what the reader hands over until it says to stop. Nothing it
+// writes can raise a fatal error: a name fits its record, and the number
+// of nets is the reader's to bound (stopNearLimit). Were one raised here,
+// the process would end from this thread while the reader runs on.
+// What a record reads is fetched up to kAhead records before it is
+// written, from the records handed over already: the lookups overlap
+// however far the thread runs behind the reader.
 void recordThread() {
   try {
     uint32_t filled = wr.written, fetched = wr.written;
