@@ -23,13 +23,11 @@ protected:
   // Opens text and reads its first token, the pair's "(".
   void open(const std::string &text) {
     plimo::ParserReset();
-    testutil::writeFile(dir / "in.net", text);
-    ASSERT_EQ(netlist::NetlistOpen((dir / "in.net").c_str()), 1);
-    GetToken(netlist::kTokAny);
+    nltest::OpenAtFirstToken(dir, text);
   }
 };
 
-const std::string kNearEdge(65530, ' ');
+using nltest::kNearEdge;
 
 TEST_F(PairList, APlainPairIsTakenAsItsTokensWouldBe) {
   struct Case {

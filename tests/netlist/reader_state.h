@@ -4,10 +4,13 @@
 // every token still to come.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
 
+#include "tests/testutil.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
 
@@ -31,6 +34,18 @@ inline std::ostream &operator<<(std::ostream &out, const ReaderState &s) {
 inline ReaderState ReaderNow() {
   const netlist::Token &t = netlist::Tok();
   return {t.text, t.kind, t.value, netlist::In().source.lineFeeds, netlist::In().ch};
+}
+
+// Blanks that bring what follows them to the read buffer's end (64 KB).
+inline const std::string kNearEdge(65530, ' ');
+
+// Writes text as dir's in.net, opens it and reads its first token, so that
+// the next one starts at the current character as in a grammar (the
+// caller resets its dialect's parser first).
+inline void OpenAtFirstToken(const testutil::TempDir &dir, const std::string &text) {
+  testutil::writeFile(dir / "in.net", text);
+  ASSERT_EQ(netlist::NetlistOpen((dir / "in.net").c_str()), 1);
+  netlist::GetToken(netlist::kTokAny);
 }
 
 // Every token from here to the end, as texts.

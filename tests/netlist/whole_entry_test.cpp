@@ -25,9 +25,7 @@ protected:
   // the current character as in a grammar.
   void open(const std::string &text) {
     futurenet::ParserReset();
-    testutil::writeFile(dir / "in.net", text);
-    ASSERT_EQ(netlist::NetlistOpen((dir / "in.net").c_str()), 1);
-    GetToken(netlist::kTokAny);
+    nltest::OpenAtFirstToken(dir, text);
   }
   // A token's or a field's text, kind and value.
   static std::string field(std::string_view text, int kind, int32_t value) {
@@ -35,7 +33,7 @@ protected:
   }
 };
 
-const std::string kNearEdge(65530, ' ');
+using nltest::kNearEdge;
 
 TEST_F(WholeEntry, ALineOfPlainFieldsIsTakenAsItsTokensWouldBe) {
   struct Case {
