@@ -187,4 +187,12 @@ struct ByteWriter {
   }
 }
 
+// The top bit of each byte of w that is 0, and of no other, but for the
+// bytes above the lowest such byte, which may have it set as well: nonzero
+// exactly when some byte of w is 0.
+constexpr uint64_t ZeroBytes(uint64_t w) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  return (w - ones) & ~w & (ones << 7);
+}
+
 } // namespace codec

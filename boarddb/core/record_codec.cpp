@@ -95,7 +95,7 @@ constexpr PlainBytes kPlain;
 constexpr uint64_t everyByte(uint8_t b) { return 0x0101010101010101ull * b; }
 inline bool plainWord(uint64_t w) {
   constexpr uint64_t high = everyByte(0x80);
-  const auto hasZero = [](uint64_t x) { return (x - everyByte(1)) & ~x & high; };
+  const auto hasZero = codec::ZeroBytes;
   const uint64_t below = (w - everyByte(0x20)) & ~w & high;
   return (below | (w & high) | hasZero(w ^ everyByte(0x7F)) | hasZero(w ^ everyByte('"')) |
           hasZero(w ^ everyByte('\\'))) == 0;

@@ -165,9 +165,7 @@ constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
   if (data[len - 1] != 0) return false;
   const size_t text = len - 1;
   if (text >= 8) return std::memchr(data, 0, text) == nullptr;
-  const uint64_t w = codec::GetU64(data) | (~uint64_t(0) << (8 * text));
-  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-  return ((w - ones) & ~w & highs) == 0;
+  return codec::ZeroBytes(codec::GetU64(data) | (~uint64_t(0) << (8 * text))) == 0;
 }
 
 // Gives an empty block its room, once: the blocks taking turns keep theirs.
@@ -225,10 +223,7 @@ void giveRoom(RecordText &block) {
 // looked at in two fixed loads that may overlap, each within the n bytes,
 // as CopyShort moves them, without a call.
 [[gnu::always_inline]] inline bool holdsNul(const char *p, size_t n) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  // True exactly when some byte of v is 0: the lowest zero byte's top bit
-  // is set by the subtraction, and no bit is set where no byte is 0.
-  auto zeroIn = [](uint64_t v) { return ((v - kOnes) & ~v & (kOnes << 7)) != 0; };
+  auto zeroIn = [](uint64_t v) { return codec::ZeroBytes(v) != 0; };
   if (n >= 8 && n <= 16) {
     uint64_t a, b;
     std::memcpy(&a, p, 8);
