@@ -503,6 +503,9 @@ template <class K> SideJob settleJob(FirstIndex<K> &index) {
           .weight = index.Noted()};
 }
 
+// Fewer Adds than this settle in less time than threads take to start.
+constexpr size_t kSettleAlone = 4096;
+
 // Each index's settle reads and writes that index alone (its keys carry
 // their hashes or are numbers), so the nine settle side by side; nothing
 // reads an index before all have ended.
@@ -510,7 +513,7 @@ void settleTogether(Database &db) {
   SideJob jobs[] = {settleJob(db.sym.byFold), settleJob(db.comp.byName), settleJob(db.comp.bySym),
                     settleJob(db.net.byName), settleJob(db.conn.byComp), settleJob(db.conn.byPin),
                     settleJob(db.obs.byName), settleJob(db.obs.byId),    settleJob(db.text.byName)};
-  RunSideBySide(jobs);
+  RunSideBySide(jobs, kSettleAlone);
 }
 
 // The indexes a load adds a key to for nearly every record: while it reads,

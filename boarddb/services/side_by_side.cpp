@@ -51,16 +51,21 @@ int UsableProcessors() {
   return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-void RunSideBySide(std::span<SideJob> jobs) {
+void RunSideBySide(std::span<SideJob> jobs, size_t alone) {
   std::vector<SideJob> work;
   work.reserve(jobs.size());
-  for (const SideJob &j : jobs)
-    if (j.weight != 0) work.push_back(j);
+  size_t weight = 0;
+  for (const SideJob &j : jobs) {
+    if (j.weight == 0) continue;
+    work.push_back(j);
+    weight += j.weight;
+  }
   std::stable_sort(work.begin(), work.end(),
                    [](const SideJob &a, const SideJob &b) { return a.weight > b.weight; });
   Queue q;
   q.jobs = work;
-  const int threads = std::min({UsableProcessors(), kMostThreads, int(work.size())});
+  const int threads =
+      weight < alone ? 1 : std::min({UsableProcessors(), kMostThreads, int(work.size())});
   std::vector<std::thread> helpers;
   if (threads > 1) helpers.reserve(size_t(threads - 1));
   for (int i = 1; i < threads; ++i) {

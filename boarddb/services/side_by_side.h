@@ -27,8 +27,10 @@ struct SideJob {
 };
 
 // Runs every job once; the heaviest are started first so that the threads
-// end near together. Jobs of weight 0 are skipped.
-void RunSideBySide(std::span<SideJob> jobs);
+// end near together. Jobs of weight 0 are skipped. Jobs that weigh less
+// than alone all together are run by the caller: a thread's start would
+// cost more than it saves.
+void RunSideBySide(std::span<SideJob> jobs, size_t alone);
 
 // The processors this process may run on (at least 1).
 int UsableProcessors();

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <new>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "boarddb/core/first_index.h"
@@ -54,7 +56,7 @@ TEST(SideBySide, EveryWeightedJobRunsOnceAndTheRestNever) {
       jobs.push_back(
           {.run = countRun, .arg = &counted[size_t(i)], .weight = none ? 0u : size_t(i + 1)});
     }
-    kv::RunSideBySide(jobs);
+    kv::RunSideBySide(jobs, 0);
     int expected = 0;
     for (int i = 0; i < c.jobs; ++i) {
       const bool none = c.unweightedEvery != 0 && i % c.unweightedEvery == 0;
@@ -74,10 +76,46 @@ TEST(SideBySide, AFailureIsThrownToTheCallerOnceEveryJobHasEnded) {
     counted[i].throws = i == 2 || i == 6;
     jobs.push_back({.run = countRun, .arg = &counted[i], .weight = 10 - i});
   }
-  EXPECT_THROW(kv::RunSideBySide(jobs), std::bad_alloc);
+  EXPECT_THROW(kv::RunSideBySide(jobs, 0), std::bad_alloc);
   EXPECT_EQ(ended.load(), 9);
   for (const Counted &c : counted)
     EXPECT_EQ(c.runs.load(), 1);
+}
+
+// Two jobs that each wait, a while at most, for the other to have begun.
+struct Meeting {
+  std::atomic<int> begun{0};
+  std::atomic<int> met{0};
+};
+
+void meet(void *arg) {
+  auto &m = *static_cast<Meeting *>(arg);
+  ++m.begun;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (m.begun.load() < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  if (m.begun.load() == 2) ++m.met;
+}
+
+TEST(SideBySide, JobsRunAtOnceWhereProcessorsAllow) {
+  if (kv::UsableProcessors() < 2) GTEST_SKIP() << "one processor: the jobs run in turn";
+  Meeting m;
+  kv::SideJob jobs[] = {{.run = meet, .arg = &m, .weight = 5000},
+                        {.run = meet, .arg = &m, .weight = 5000}};
+  kv::RunSideBySide(jobs, 0);
+  EXPECT_EQ(m.met.load(), 2);
+}
+
+void noteThread(void *arg) { *static_cast<std::thread::id *>(arg) = std::this_thread::get_id(); }
+
+TEST(SideBySide, LightJobsStayOnTheCallersThread) {
+  std::thread::id where[6];
+  std::vector<kv::SideJob> jobs;
+  for (std::thread::id &w : where)
+    jobs.push_back({.run = noteThread, .arg = &w, .weight = 10});
+  kv::RunSideBySide(jobs, 61);
+  for (const std::thread::id &w : where)
+    EXPECT_EQ(w, std::this_thread::get_id());
 }
 
 TEST(SideBySide, UsableProcessorsIsAtLeastOne) { EXPECT_GE(kv::UsableProcessors(), 1); }
@@ -110,7 +148,7 @@ TEST(SideBySide, IndexesSettledTogetherAnswerAsIfSettledInTurn) {
       {.run = settleIndex<int16_t>, .arg = &owners, .weight = owners.Noted()},
       {.run = settleIndex<std::string>, .arg = &folds, .weight = folds.Noted()},
   };
-  kv::RunSideBySide(jobs);
+  kv::RunSideBySide(jobs, 0);
   EXPECT_EQ(names.Noted() + owners.Noted() + folds.Noted(), 0u);
   EXPECT_TRUE(names == namesDirect);
   EXPECT_TRUE(owners == ownersDirect);
