@@ -61,8 +61,10 @@ const netlist::RunSetup kRun = {
 constexpr int kFirstCountedLine = 11;
 
 struct RunState {
-  const char *listName = ""; // "SYM" or "SIG", for the fatal messages of SIG lists
-  bool compsWritten = false;
+  // The reader's, written at every list: on a line of its own, apart from
+  // what the record thread reads at every pin.
+  alignas(64) const char *listName = ""; // "SYM" or "SIG", for the fatal messages of SIG lists
+  alignas(64) bool compsWritten = false;
   int writtenCount = 0; // components in the file
   // The record thread's alone while it runs (see recordThread).
   alignas(64) int netCount = 0;
@@ -151,8 +153,9 @@ struct alignas(64) Entry {
   uint8_t pinSize = 0; // the pin field's, as the token's
   uint8_t pinKind = 0; // the pin field's token kind
   int32_t pinValue = 0;
+  uint64_t hash = 0;  // a Pin's component name's, as its key has it
   char name[24] = {}; // a name shorter than this, with its NUL
-  char pin[32] = {};  // a pin field shorter than this, with its NUL
+  char pin[24] = {};  // a pin field shorter than this, with its NUL
 };
 static_assert(sizeof(Entry) == 64);
 static_assert(2 * netlist::kTokenMax <= UINT8_MAX && netlist::kTokenMax <= UINT8_MAX);
@@ -165,18 +168,20 @@ struct LongTexts {
 
 constexpr uint32_t kRingMax = 1024; // entries between the reader and the record thread
 constexpr uint32_t kBatch = 16;     // entries between two publications of a side's count
-constexpr uint32_t kAhead = 8;      // the thread fetches a component's slot this far ahead
+constexpr uint32_t kAhead = 8;      // the thread's fetches go ahead of it by steps of this
+constexpr uint32_t kRoomAhead = 16; // the reader fetches a place to fill this far ahead
 // A side asleep is woken once half the ring waits for it.
 constexpr uint32_t kWakeAt = kRingMax / 2;
-static_assert((kRingMax & (kRingMax - 1)) == 0 && kRingMax % kBatch == 0 && kAhead < kRingMax);
+static_assert((kRingMax & (kRingMax - 1)) == 0 && kRingMax % kBatch == 0 && 4 * kAhead < kRingMax);
 
 // Entry i of a run is g_ring[i % kRingMax], its longer names g_long[i %
-// kRingMax], and the key of its component's name g_keys[i % kRingMax] (the
-// thread's). Not reset between runs: every entry is written before it is
-// read.
+// kRingMax], and the key and entry of its component's name g_keys[i %
+// kRingMax] and g_compEntry[i % kRingMax] (the thread's). Not reset between runs: every entry is
+// written before it is read.
 Entry g_ring[kRingMax];
 LongTexts g_long[kRingMax];
 netlist::NameKey g_keys[kRingMax];
+int g_compEntry[kRingMax];
 
 const char *nameOf(const Entry &e, uint32_t slot) {
   return e.size < sizeof e.name ? e.name : g_long[slot].name;
@@ -213,13 +218,27 @@ void writeNetNow(const std::string_view name);
 
 bool threaded() { return rt.Running(); }
 
-// Starts fetching what carrying out entry i will read: its component's slot.
-void fetchEntry(uint32_t i) {
+// What carrying out a Pin entry reads is fetched in steps some entries
+// before, each step from what the one before brought into the cache: the
+// entry itself (kAhead * 4 before), its component's slot in the name table
+// (kAhead * 3), the component's numbers (kAhead * 2), its gate's (kAhead).
+void fetchEntry(uint32_t i) { __builtin_prefetch(&g_ring[i % kRingMax]); }
+void fetchSlot(uint32_t i) {
   const uint32_t slot = i % kRingMax;
   const Entry &e = g_ring[slot];
   if (e.kind != Entry::Kind::Pin) return;
-  g_keys[slot] = netlist::NameIndex::Key(nameView(e, slot));
-  PrefetchComp(g_keys[slot]);
+  netlist::NameKey &key = g_keys[slot];
+  key = netlist::NameIndex::KeyHead(nameView(e, slot));
+  key.hash = e.hash;
+  PrefetchComp(key);
+}
+void fetchComp(uint32_t i) {
+  const uint32_t slot = i % kRingMax;
+  if (g_ring[slot].kind == Entry::Kind::Pin) g_compEntry[slot] = CompEntryOf(g_keys[slot]);
+}
+void fetchGate(uint32_t i) {
+  const uint32_t slot = i % kRingMax;
+  if (g_ring[slot].kind == Entry::Kind::Pin) PrefetchGateOf(g_compEntry[slot]);
 }
 
 void carryOut(uint32_t slot) {
@@ -229,7 +248,7 @@ void carryOut(uint32_t slot) {
     writeNetNow(nameView(e, slot));
     break;
   case Entry::Kind::Pin:
-    pinEntry(nameView(e, slot), CompPinsOf(g_keys[slot]), pinOf(e, slot));
+    pinEntry(nameView(e, slot), CompPinsAt(g_compEntry[slot]), pinOf(e, slot));
     break;
   case Entry::Kind::Comp:
     wr.found = CompPinsOf(netlist::NameIndex::Key(nameView(e, slot)));
@@ -244,20 +263,26 @@ void carryOut(uint32_t slot) {
 
 void publishDone() { rt.hand.Empty(wr.done); }
 
-// Carries out what the reader hands over until it says to stop; a
-// component's slot is fetched kAhead entries before its pin is carried out.
+// Carries out what the reader hands over until it says to stop, each
+// entry's steps fetched ahead as far as what was handed over goes.
 void recordThread() {
-  uint32_t filled = wr.done, fetched = wr.done;
+  uint32_t filled = wr.done;
+  // Entries up to each of these have had that step.
+  uint32_t lines = wr.done, slots = wr.done, comps = wr.done, gates = wr.done;
   for (;;) {
     if (wr.done == filled) {
       publishDone();
       filled = rt.hand.WaitFilled(wr.done);
       if (wr.done == filled || rt.hand.Abandoned()) return;
     }
-    for (; fetched != filled && fetched - wr.done < kAhead; ++fetched) {
-      if (filled - fetched > kAhead) __builtin_prefetch(&g_ring[(fetched + kAhead) % kRingMax]);
-      fetchEntry(fetched);
-    }
+    for (; lines != filled && lines - wr.done < 4 * kAhead; ++lines)
+      fetchEntry(lines);
+    for (; slots != lines && slots - wr.done < 3 * kAhead; ++slots)
+      fetchSlot(slots);
+    for (; comps != slots && comps - wr.done < 2 * kAhead; ++comps)
+      fetchComp(comps);
+    for (; gates != comps && gates - wr.done < kAhead; ++gates)
+      fetchGate(gates);
     carryOut(wr.done % kRingMax);
     ++wr.done;
     if (wr.done % kBatch == 0) {
@@ -292,7 +317,19 @@ void startThread() {
   rt.Start(&recordThread, &publishDone);
 }
 
+// Starts moving a cache line into this core's cache to be written: the
+// reader's place for an entry a little later, which the thread's cache
+// holds since it read the entry before in that place.
+inline void prefetchForWrite(const void *p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char *>(p)));
+#else
+  __builtin_prefetch(p, 1);
+#endif
+}
+
 // The place of the next entry to hand over, once the ring has room for it.
+// The place kRoomAhead after it is fetched to be written.
 Entry &nextEntry() {
   if (rd.kept - rd.emptiedSeen == kRingMax) {
     rt.hand.Fill(rd.kept);
@@ -301,6 +338,9 @@ Entry &nextEntry() {
       rd.emptiedSeen = rt.hand.WaitEmptied(rd.emptiedSeen);
     if (rt.hand.Ended()) rt.Join(); // it ended early: raises why
   }
+  if (rd.kept + kRoomAhead - rd.emptiedSeen >= kRingMax) rd.emptiedSeen = rt.hand.Emptied();
+  if (rd.kept + kRoomAhead - rd.emptiedSeen < kRingMax)
+    prefetchForWrite(&g_ring[(rd.kept + kRoomAhead) % kRingMax]);
   return g_ring[rd.kept % kRingMax];
 }
 
@@ -324,6 +364,13 @@ void handPin(Entry::Kind kind, std::string_view comp) {
   const uint32_t slot = rd.kept % kRingMax;
   e.kind = kind;
   takeName(e, slot, comp);
+  // The hash is worked out here, where the name is at hand, and the rest
+  // of its key where it is looked up.
+  if (kind == Entry::Kind::Pin) {
+    netlist::NameKey key = netlist::NameIndex::KeyHead(comp);
+    netlist::NameIndex::KeyHash(key);
+    e.hash = key.hash;
+  }
   const netlist::Token &field = Tok();
   e.pinKind = uint8_t(field.kind);
   e.pinValue = field.value;
