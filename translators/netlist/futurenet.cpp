@@ -176,8 +176,8 @@ static_assert((kRingMax & (kRingMax - 1)) == 0 && kRingMax % kBatch == 0 && 4 * 
 
 // Entry i of a run is g_ring[i % kRingMax], its longer names g_long[i %
 // kRingMax], and the key and entry of its component's name g_keys[i %
-// kRingMax] and g_compEntry[i % kRingMax] (the thread's). Not reset between runs: every entry is
-// written before it is read.
+// kRingMax] and g_compEntry[i % kRingMax] (the thread's). Not reset
+// between runs: every entry is written before it is read.
 Entry g_ring[kRingMax];
 LongTexts g_long[kRingMax];
 netlist::NameKey g_keys[kRingMax];
@@ -311,6 +311,8 @@ void startThread() {
   if (rd.tried) return;
   rd.tried = true;
   if (kv::DebugLines() || netlist::InputSize() < g_threadFrom) return;
+  // A message looked up on the thread would share the reader's buffers.
+  if (!netText.Load()) return;
   rd.kept = rd.emptiedSeen = wr.done = 0;
   rd.nets = g.netCount;
   rt.hand.Reset(0, kWakeAt, kWakeAt);
