@@ -167,7 +167,7 @@ struct LongTexts {
 };
 
 constexpr uint32_t kRingMax = 1024; // entries between the reader and the record thread
-constexpr uint32_t kBatch = 16;     // entries between two publications of a side's count
+constexpr uint32_t kBatch = 64;     // entries between two publications of a side's count
 constexpr uint32_t kAhead = 8;      // the thread's fetches go ahead of it by steps of this
 constexpr uint32_t kRoomAhead = 16; // the reader fetches a place to fill this far ahead
 // A side asleep is woken once half the ring waits for it.
