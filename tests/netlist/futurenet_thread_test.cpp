@@ -43,7 +43,9 @@ protected:
     takeStderr();
     Written w;
     w.result = run(&futurenet::RunFutureNetImport, text);
-    if (netlist::TwoProcessors()) EXPECT_EQ(futurenet::RecordThreadRan(), thread);
+    if (netlist::TwoProcessors()) {
+      EXPECT_EQ(futurenet::RecordThreadRan(), thread);
+    }
     EXPECT_FALSE(futurenet::RecordThreadRunning());
     w.bytes = testutil::readFile(dir / "out.vkn");
     w.log = untimed(log());
