@@ -113,4 +113,50 @@ TEST(FutureNetRecordThread, ALargeNetlistIsTheSameOnOneProcessorAndOnMore) {
   }
 }
 
+// More SYM lists than a netlist file holds components: the thread's
+// components are counted when they could be too many, and the one too many
+// is said where it is read, as on one processor.
+TEST(FutureNetRecordThread, ComponentsNearTheMostAFileHoldsAreTheSameOnOneProcessorAndOnMore) {
+  if (!std::filesystem::exists(kTaskset)) GTEST_SKIP() << "no taskset";
+  // Gates of packages in pairs, n SYM lists, then a net of every package.
+  auto gates = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i)
+      text += "(SYM,#\nDATA,2,U" + std::to_string(i / 2) + (i % 2 ? "B" : "A") +
+              "\nDATA,3,7400\nDATA,21,A\n)\n";
+    text += "(SIG,,N1\n";
+    for (int i = 0; i < n / 2; i += 97)
+      text += "PIN,1,1,U" + std::to_string(i) + "A,1,A\n";
+    return text + ")\n";
+  };
+  auto distinct = [](int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i)
+      text += "(SYM,#\nDATA,2,R" + std::to_string(i) + "\nDATA,3,R\n)\n";
+    return text + "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n";
+  };
+  struct Case {
+    const char *name;
+    std::string text;
+    int exit;
+  } cases[] = {
+      {"40000 gates in 20000 packages", gates(40000), 0},
+      {"32767 components", distinct(32767), 0},
+      {"one component more", distinct(32768), 6},
+  };
+  for (const Case &c : cases) {
+    const Outcome one = runIn(c.text, true), more = runIn(c.text, false);
+    EXPECT_EQ(one.r.exit, c.exit) << c.name << "\n" << one.r.err;
+    EXPECT_EQ(more.r.exit, c.exit) << c.name << "\n" << more.r.err;
+    EXPECT_EQ(more.r.err, one.r.err) << c.name;
+    EXPECT_EQ(more.netlist, one.netlist) << c.name;
+    EXPECT_EQ(more.log, one.log) << c.name;
+    EXPECT_EQ(more.files, one.files) << c.name;
+    if (c.exit != 0)
+      EXPECT_NE(more.r.err.find("Too many components"), std::string::npos) << c.name;
+    else
+      EXPECT_FALSE(more.netlist.empty()) << c.name;
+  }
+}
+
 } // namespace

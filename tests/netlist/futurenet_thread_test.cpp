@@ -12,6 +12,7 @@
 #include "frame/status.h"
 #include "tests/netlist/netlist_fixture.h"
 #include "translators/netlist/futurenet.h"
+#include "translators/netlist/futurenet_tables.h"
 #include "translators/netlist/record_thread.h"
 
 namespace {
@@ -21,6 +22,8 @@ struct Written {
   std::string bytes, log, err;
   std::vector<std::string> lines;
   int errors = 0;
+  // Each component's name, part and the part whose pin names it takes.
+  std::vector<std::string> comps;
 };
 
 // The log's lines without the time each begins with.
@@ -53,10 +56,17 @@ protected:
     for (int line = 1; line <= 130; ++line)
       w.lines.push_back(frame::StatusText(line));
     w.errors = futurenet::ErrorCount();
+    for (const auto &[name, part] : futurenet::ComponentList())
+      w.comps.push_back(name + " " + part + " " + futurenet::CompSymbol(name.c_str()));
     return w;
   }
-  void expectSame(const char *name, const std::string &text) {
+  // Runs text with the thread and without; the log of the run without it
+  // holds each of reports.
+  void expectSame(const char *name, const std::string &text,
+                  const std::vector<std::string> &reports = {}) {
     const Written alone = runWith(false, text), threaded = runWith(true, text);
+    for (const std::string &report : reports)
+      EXPECT_NE(alone.log.find(report), std::string::npos) << name << ": " << report;
     EXPECT_EQ(alone.result, 1) << name;
     EXPECT_FALSE(alone.bytes.empty()) << name;
     EXPECT_EQ(threaded.result, alone.result) << name;
@@ -65,6 +75,7 @@ protected:
     EXPECT_EQ(threaded.err, alone.err) << name;
     EXPECT_EQ(threaded.lines, alone.lines) << name;
     EXPECT_EQ(threaded.errors, alone.errors) << name;
+    EXPECT_EQ(threaded.comps, alone.comps) << name;
   }
 
   uint64_t from = futurenet::RecordThreadFrom(0);
@@ -106,6 +117,64 @@ TEST_F(FutureNetThread, ReportsKeepTheirPlaceAmongTheThreadsWork) {
     expectSame(c.name, c.text);
 }
 
+// Pins that connect 120 of R1's pins: many entries before the next list.
+std::string pinHeavySig() {
+  std::string text = "(SIG,,BUS\n";
+  for (int pin = 1; pin <= 120; ++pin)
+    text += "PIN,1,1,R1,1," + std::to_string(pin) + "\n";
+  return text + ")\n";
+}
+
+TEST_F(FutureNetThread, SymbolListsReportInTheirPlaceAmongTheThreadsWork) {
+  const std::string longRef(40, 'Q'), longPart(70, 'P'), longPin(60, 'X');
+  struct Case {
+    const char *name;
+    std::string text;
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"a SYM list without a part between SIG lists",
+       kR1 + "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n(SYM,#7\nDATA,2,R5\nDATA,23,1\n)\n" +
+           "(SIG,,N2\nPIN,1,1,R5,1,1\nPIN,1,2,R1,1,2\n)\n(SYM,#8\n)\n(SIG,,N3)\n",
+       {"Component R5 has no part name", "\"R5\" in SIG section not defined"}},
+      {"components defined after the components were written, and second definitions",
+       kR1 + kGates + "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n" +
+           "(SYM,#4\nDATA,2,R9\nDATA,3,RES\n)\n(SYM,#5\nDATA,2,U1\nDATA,3,7400\n)\n" +
+           "(SYM,#6\nDATA,2,R1\nDATA,3,CAP\n)\n(SYM,#7\nDATA,2,U1C\nDATA,3,7400\n)\n" +
+           "(SIG,,N2\nPIN,1,1,R9,1,1\nPIN,1,1,U1C,1,3\nPIN,1,1,U1,1,4\n)\n",
+       {"R9 is defined after the first SIG list", "U1 is defined twice", "R1 is defined twice",
+        "Comp U1C renamed to U1"}},
+      {"gates renamed, their named pins registered as the part changes",
+       "(SYM,#1\nDATA,21,EARLY\nDATA,2,U2A\nDATA,3,7404\nDATA,21,A\nDATA,22,Y\n"
+       "DATA,3,7414\nDATA,21,B\n)\n(SYM,#2\nDATA,2,U2B\nDATA,3,7414\nDATA,21,Y\n"
+       "DATA,21,A\nDATA,23,7\n)\n(SYM,#3\nDATA,2,U2C\nDATA,3,7404\nDATA,21,Y\n)\n" +
+           kGates +
+           "(SIG,,N1\nPIN,1,1,U2A,1,A\nPIN,1,1,U2B,1,Y\nPIN,1,1,U2C,1,Y\nPIN,1,1,U1B,1,A\n"
+           "PIN,1,1,U2A,1,EARLY\nPIN,1,1,U2B,1,B\n)\n",
+       {"Comp U2B renamed to U2", "Comp U1B renamed to U1"}},
+      {"a SYM list without named pins after one with them, and one whose part comes last",
+       "(SYM,#1\nDATA,2,R1\nDATA,3,RES\nDATA,21,A\n)\n(SYM,#2\nDATA,2,C1\nDATA,3,CAP\n"
+       "DATA,23,1\n)\n(SYM,#3\nDATA,2,C2\nDATA,21,A\nDATA,3,CAP\n)\n"
+       "(SIG,,N1\nPIN,1,1,C1,1,A\nPIN,1,1,C2,1,A\nPIN,1,1,R1,1,A\n)\n",
+       {}},
+      {"token errors inside a SYM list right after a pin-heavy SIG list",
+       kR1 + pinHeavySig() +
+           "(SYM,#9\nDATA,X,1\nDATA,2,3\nDATA,2,R7\n(ATTR,(FONT,2),SIZE)\nDATA,3,RES\n"
+           "DATA,,\nDATA,21,A\n)\n" +
+           pinHeavySig() + "(SYM,#10\nDATA,2,R8\nstray\nDATA,3,RES\n)\n" +
+           "(SIG,,N2\nPIN,1,1,R7,1,A\nPIN,1,1,R8,1,1\n)\n",
+       {" near X", "R7 is defined after the first SIG list"}},
+      {"designators, parts and pin names longer than an entry holds",
+       "(SYM,#1\nDATA,2," + longRef + "\nDATA,3," + longPart + "\nDATA,21," + longPin +
+           "\nDATA,21,SHORT\n)\n(SYM,#2\nDATA,2," + longRef + "B\nDATA,3,RES\n)\n" +
+           "(SYM,#3\nDATA,2," + longRef + "\nDATA,3," + longPart + "\n)\n" + "(SIG,,N1\nPIN,1,1," +
+           longRef + ",1," + longPin + "\nPIN,1,1," + longRef + ",1,SHORT\n)\n" +
+           "(SYM,#4\nDATA,2," + longRef + "C\nDATA,3," + longPart + "\n)\n",
+       {longRef + " is defined twice", longRef + "C is defined after"}},
+  };
+  for (const Case &c : cases)
+    expectSame(c.name, c.text, c.reports);
+}
+
 // Many more entries than the ring holds, so that the reader waits for room
 // and the thread for entries, with reports of both sides all along.
 TEST_F(FutureNetThread, ALongRunWithReportsAllAlongIsTheSame) {
@@ -131,6 +200,44 @@ TEST_F(FutureNetThread, ALongRunWithReportsAllAlongIsTheSame) {
               "\nDATA,3,RES\n)\n";
   }
   expectSame("a long run", text);
+}
+
+} // namespace
+
+namespace {
+
+// SYM and SIG lists in turn, many more entries than the ring holds, with
+// every kind of report of a SYM list all along: the ring wraps with
+// components, named pins and nets in it.
+TEST_F(FutureNetThread, SymbolListsBetweenSigListsAllAlongAreTheSame) {
+  std::string text;
+  for (int round = 0; round < 40; ++round) {
+    const std::string r = std::to_string(round);
+    for (int c = 0; c < 30; ++c) {
+      const std::string ref = "R" + r + "_" + std::to_string(c);
+      text += "(SYM,#" + r + "\nDATA,2," + ref + "\n";
+      if (c % 17 != 5) text += "DATA,3,RES" + std::to_string(c % 3) + "\n";
+      text += "DATA,21,A\nDATA,21,B\nDATA,23,9\nDATA,21,C" + std::to_string(c % 4) + "\n";
+      if (c % 23 == 7) text += "DATA,X,1\n";
+      text += ")\n";
+      if (c % 29 == 3) text += "(SYM,#\nDATA,2,R0_1\nDATA,3,RES1\n)\n"; // defined twice
+      // Gates: U<round>A and U<round>B merge.
+      if (c < 2) text += "(SYM,#\nDATA,2,U" + r + (c ? "B" : "A") + "\nDATA,3,7400\nDATA,21,A\n)\n";
+    }
+    for (int net = 0; net < 12; ++net) {
+      text += "(SIG,,N" + r + "_" + std::to_string(net) + "\n";
+      for (int pin = 0; pin < 9; ++pin) {
+        const int from = (round * 5 + net + pin) % (round + 1);
+        const std::string ref =
+            "R" + std::to_string(from) + "_" + std::to_string((net * 7 + pin) % 31);
+        static const char *const kPins[] = {"A", "B", "C1", "9", "10"};
+        text += "PIN,1,1," + ref + ",1," + kPins[pin % 5] + "\n";
+      }
+      if (net == 4) text += "PIN,1,1,U" + r + "B,1,A\nPIN,1,1,U" + r + "A,1,A\n";
+      text += ")\n";
+    }
+  }
+  expectSame("SYM and SIG lists in turn", text);
 }
 
 } // namespace

@@ -64,18 +64,22 @@ struct RunState {
   // The reader's, written at every list: on a line of its own, apart from
   // what the record thread reads at every pin.
   alignas(64) const char *listName = ""; // "SYM" or "SIG", for the fatal messages of SIG lists
-  alignas(64) bool compsWritten = false;
-  int writtenCount = 0; // components in the file
+  bool compsHanded = false;              // the component records are written, or handed over to be
   // The record thread's alone while it runs (see recordThread).
   alignas(64) int netCount = 0;
   int countedLine = kFirstCountedLine;
   int errorCount = 0;
+  bool compsWritten = false;
+  int writtenCount = 0; // components in the file
 };
 RunState g;
 
 // The status lines of every component and net.
 NameText<10166, 1> componentText;
 NameText<10176, 1> netText;
+// The counted errors of a component left out and of one defined too late.
+NameText<10121, 1> noPartText;
+NameText<10250, 1> lateText;
 
 // PIN entries taken whole are carried out some entries after they are
 // read. A pin looks its component up in a table too large to stay in the
@@ -116,24 +120,31 @@ int GetToken(int mask) {
   return netlist::GetToken(mask);
 }
 
-// On a netlist of some size what a SIG list does once read is the work of
-// a thread of its own, the record thread: the reader hands over each net
-// and each PIN entry, in the order read, through the ring, and reads on
-// while the thread looks the components up and writes the nets, the pins,
-// their status lines and their counted errors. While it runs, only the
-// thread writes records, log lines, status lines or reports, and only the
-// thread reads or changes what a pin reads (the component, gate and pin
-// tables, the net count, the counted errors and their line). The reader
-// does none of those itself before the thread has carried out all it was
-// handed: before every report of the token reader (its hook), a SYM list,
-// the component records, and the end of the run. A report of the thread's
-// is then in its place among the reader's as if read and carried out at
-// once, and good files, which report nothing, never wait.
+// On a netlist of some size what a SYM or SIG list does once read is the
+// work of a thread of its own, the record thread: the reader hands over
+// each named pin and component of a SYM list, the component records, each
+// net and each PIN entry, in the order read, through the ring, and reads
+// on while the thread registers the parts' pins, defines the components,
+// looks them up and writes the components, the nets, the pins, their
+// status lines and their counted errors. While it runs, only the thread
+// writes records, log lines, status lines or reports, and only the thread
+// reads or changes the component, gate and pin tables, whether and how
+// many components were written, the net count, the counted errors and
+// their line; what the reader decides for itself (whether the components
+// were handed over, how many nets and components there may be) it counts
+// apart. The reader does none of those itself before the thread has carried
+// out all it was handed: before every report of the token reader (its
+// hook) and at the end of the run. A report of the thread's is then in its
+// place among the reader's as if read and carried out at once, and good
+// files, which report nothing, never wait.
 //
 // Nothing the thread does may end the process while the reader runs on:
-// the number of nets is the reader's to bound, which carries out every
-// entry itself from the net that could be one too many on, and anything
-// that ends the thread early is raised again on the reader. A fatal error
+// the numbers of nets and components are the reader's to bound, which
+// carries out every entry itself from the net or the component that could
+// be one too many on (the components the thread has defined are counted
+// once it has done all it was handed, when the components handed over
+// could be too many), and anything that ends the thread early is raised
+// again on the reader. A fatal error
 // of the reader has the thread stopped before the exit handlers remove the
 // netlist's temporary file. In debug mode, where the trace tells of each
 // entry as it is read, on one processor, for a small netlist, and when no
@@ -148,12 +159,15 @@ struct alignas(64) Entry {
     Pin,     // a PIN entry taken whole: its component's name and its pin field
     Comp,    // the component of a PIN entry read token by token
     CompPin, // the pin field of the last Comp
+    SymPin,  // a named pin of a SYM list: its part (name), its name (pin) and number (pinValue)
+    Symbol,  // a SYM list's component: its designator (name, its key's hash) and part (pin)
+    Comps,   // the component records
   } kind = Kind::Net;
   uint8_t size = 0;    // the name's length
   uint8_t pinSize = 0; // the pin field's, as the token's
   uint8_t pinKind = 0; // the pin field's token kind
   int32_t pinValue = 0;
-  uint64_t hash = 0;  // a Pin's component name's, as its key has it
+  uint64_t hash = 0;  // a Pin's or Symbol's name's, as its key has it
   char name[24] = {}; // a name shorter than this, with its NUL
   char pin[24] = {};  // a pin field shorter than this, with its NUL
 };
@@ -176,19 +190,24 @@ static_assert((kRingMax & (kRingMax - 1)) == 0 && kRingMax % kBatch == 0 && 4 * 
 
 // Entry i of a run is g_ring[i % kRingMax], its longer names g_long[i %
 // kRingMax], and the key and entry of its component's name g_keys[i %
-// kRingMax] and g_compEntry[i % kRingMax] (the thread's). Not reset
-// between runs: every entry is written before it is read.
+// kRingMax] and g_compEntry[i % kRingMax], the entry looked up after
+// g_compDefines[i % kRingMax] components were defined (the thread's). Not
+// reset between runs: every entry is written before it is read.
 Entry g_ring[kRingMax];
 LongTexts g_long[kRingMax];
 netlist::NameKey g_keys[kRingMax];
 int g_compEntry[kRingMax];
+uint32_t g_compDefines[kRingMax];
 
 const char *nameOf(const Entry &e, uint32_t slot) {
   return e.size < sizeof e.name ? e.name : g_long[slot].name;
 }
 std::string_view nameView(const Entry &e, uint32_t slot) { return {nameOf(e, slot), e.size}; }
+const char *pinTextOf(const Entry &e, uint32_t slot) {
+  return e.pinSize < sizeof e.pin ? e.pin : g_long[slot].pin;
+}
 PinField pinOf(const Entry &e, uint32_t slot) {
-  return {e.pinKind, e.pinValue, e.pinSize < sizeof e.pin ? e.pin : g_long[slot].pin, e.pinSize};
+  return {e.pinKind, e.pinValue, pinTextOf(e, slot), e.pinSize};
 }
 
 // The reader's side.
@@ -196,7 +215,10 @@ struct alignas(64) Reading {
   uint32_t kept = 0;        // entries handed over
   uint32_t emptiedSeen = 0; // what the thread had carried out when last looked at
   int nets = 0;             // nets handed over, and written before the thread started
-  bool tried = false;       // the thread was started, or could not be, this run
+  // The components there may be once the thread has done all handed over:
+  // those it had when last counted, and one more for every SYM list since.
+  int comps = 0;
+  bool tried = false; // the thread was started, or could not be, this run
 };
 // The thread's.
 struct alignas(64) Writing {
@@ -204,6 +226,10 @@ struct alignas(64) Writing {
   // The last Comp entry's component, for the CompPin after it.
   CompPins found;
   bool inFile = false;
+  // The part entry of the SYM list being carried out, as its last named
+  // pin registered it.
+  int symbol = 0;
+  uint32_t defines = 0; // Symbol entries carried out
 };
 Reading rd;
 Writing wr;
@@ -215,6 +241,8 @@ void pinEntry(std::string_view comp, const CompPins &found, const PinField &fiel
 void undefinedComponent(std::string_view name);
 void pinOfComponent(std::string_view comp, const CompPins &found, const PinField &field);
 void writeNetNow(const std::string_view name);
+void defineComponent(const char *refdes, const netlist::NameKey &key, const char *part, int symbol);
+void writeComponents();
 
 bool threaded() { return rt.Running(); }
 
@@ -222,11 +250,13 @@ bool threaded() { return rt.Running(); }
 // before, each step from what the one before brought into the cache: the
 // entry itself (kAhead * 4 before), its component's slot in the name table
 // (kAhead * 3), the component's numbers (kAhead * 2), its gate's (kAhead).
+// A Symbol entry has the first two. A component defined between a pin's
+// lookup and the pin may be the pin's: the pin looks it up again then.
 void fetchEntry(uint32_t i) { __builtin_prefetch(&g_ring[i % kRingMax]); }
 void fetchSlot(uint32_t i) {
   const uint32_t slot = i % kRingMax;
   const Entry &e = g_ring[slot];
-  if (e.kind != Entry::Kind::Pin) return;
+  if (e.kind != Entry::Kind::Pin && e.kind != Entry::Kind::Symbol) return;
   netlist::NameKey &key = g_keys[slot];
   key = netlist::NameIndex::KeyHead(nameView(e, slot));
   key.hash = e.hash;
@@ -234,7 +264,9 @@ void fetchSlot(uint32_t i) {
 }
 void fetchComp(uint32_t i) {
   const uint32_t slot = i % kRingMax;
-  if (g_ring[slot].kind == Entry::Kind::Pin) g_compEntry[slot] = CompEntryOf(g_keys[slot]);
+  if (g_ring[slot].kind != Entry::Kind::Pin) return;
+  g_compEntry[slot] = CompEntryOf(g_keys[slot]);
+  g_compDefines[slot] = wr.defines;
 }
 void fetchGate(uint32_t i) {
   const uint32_t slot = i % kRingMax;
@@ -248,6 +280,7 @@ void carryOut(uint32_t slot) {
     writeNetNow(nameView(e, slot));
     break;
   case Entry::Kind::Pin:
+    if (g_compDefines[slot] != wr.defines) g_compEntry[slot] = CompEntryOf(g_keys[slot]);
     pinEntry(nameView(e, slot), CompPinsAt(g_compEntry[slot]), pinOf(e, slot));
     break;
   case Entry::Kind::Comp:
@@ -257,6 +290,17 @@ void carryOut(uint32_t slot) {
     break;
   case Entry::Kind::CompPin:
     if (wr.inFile) pinOfComponent(nameView(e, slot), wr.found, pinOf(e, slot));
+    break;
+  case Entry::Kind::SymPin:
+    wr.symbol = FindSymPin(nameOf(e, slot), pinTextOf(e, slot), e.pinValue, true);
+    break;
+  case Entry::Kind::Symbol:
+    ++wr.defines;
+    defineComponent(nameOf(e, slot), g_keys[slot], pinTextOf(e, slot), wr.symbol);
+    wr.symbol = 0;
+    break;
+  case Entry::Kind::Comps:
+    writeComponents();
     break;
   }
 }
@@ -306,15 +350,21 @@ void stopThread() {
   if (threaded()) rt.Stop(rd.kept);
 }
 
-// The first SIG list of a netlist large enough starts the thread, once.
+// The first SYM or SIG list of a netlist large enough starts the thread,
+// once.
 void startThread() {
   if (rd.tried) return;
   rd.tried = true;
   if (kv::DebugLines() || netlist::InputSize() < g_threadFrom) return;
   // A message looked up on the thread would share the reader's buffers.
-  if (!netText.Load()) return;
+  const bool plain[] = {netText.Load(), componentText.Load(), noPartText.Load(), lateText.Load(),
+                        LoadTableTexts()};
+  for (const bool p : plain)
+    if (!p) return;
   rd.kept = rd.emptiedSeen = wr.done = 0;
   rd.nets = g.netCount;
+  rd.comps = ComponentCount();
+  wr.symbol = 0;
   rt.hand.Reset(0, kWakeAt, kWakeAt);
   rt.Start(&recordThread, &publishDone);
 }
@@ -386,6 +436,14 @@ void handPin(Entry::Kind kind, std::string_view comp) {
   handOver();
 }
 
+// An entry's second text, in its pin field's place.
+void takePinText(Entry &e, uint32_t slot, std::string_view text) {
+  char *to = text.size() < sizeof e.pin ? e.pin : g_long[slot].pin;
+  std::memcpy(to, text.data(), text.size());
+  to[text.size()] = '\0';
+  e.pinSize = uint8_t(text.size());
+}
+
 void handComp(std::string_view comp) {
   Entry &e = nextEntry();
   e.kind = Entry::Kind::Comp;
@@ -413,12 +471,21 @@ void nextSkippingLists() {
   skipNestedLists();
 }
 
-void writeComponentsOnce() {
-  if (g.compsWritten) return;
-  drain();
+void writeComponents() {
   writeComps();
   g.compsWritten = true;
   g.writtenCount = ComponentCount();
+}
+
+void writeComponentsOnce() {
+  if (g.compsHanded) return;
+  g.compsHanded = true;
+  if (!threaded()) {
+    writeComponents();
+    return;
+  }
+  nextEntry().kind = Entry::Kind::Comps;
+  handOver();
 }
 
 // A pin entry's value: a number raises the pin counter to it, a name counts
@@ -429,8 +496,18 @@ void symPin(const std::string &part, int32_t &pinCounter, int &symbol) {
     return;
   }
   if (pinCounter < INT32_MAX) ++pinCounter;
-  if (Tok().kind == kTokName && !part.empty())
+  if (Tok().kind != kTokName || part.empty()) return;
+  if (!threaded()) {
     symbol = FindSymPin(part.c_str(), Tok().text, int(pinCounter), true);
+    return;
+  }
+  Entry &e = nextEntry();
+  const uint32_t slot = rd.kept % kRingMax;
+  e.kind = Entry::Kind::SymPin;
+  takeName(e, slot, part);
+  takePinText(e, slot, std::string_view(Tok().text, Tok().size));
+  e.pinValue = pinCounter;
+  handOver();
 }
 
 // What a symbol's DATA entries define.
@@ -511,28 +588,59 @@ bool takeDataLine(Symbol &sym, netlist::FieldLine &line) {
   return true;
 }
 
-void defineComponent(const Symbol &sym) {
-  const std::string &refdes = sym.refdes, &part = sym.part;
+// The component a SYM list defines, its designator's key worked out, its
+// part entry that of its last named pin.
+void defineComponent(const char *refdes, const netlist::NameKey &key, const char *part,
+                     int symbol) {
   char text[512];
-  componentText.Fill(text, sizeof text, {refdes.c_str()});
+  componentText.Fill(text, sizeof text, {refdes});
   tr::Status(3, text);
-  if (refdes.empty()) return;
-  if (part.empty()) {
-    kv::MsgFormat<10121>(text, sizeof text, refdes.c_str());
+  if (!*refdes) return;
+  if (!*part) {
+    noPartText.Fill(text, sizeof text, {refdes});
     NetlistCountError(text);
     return;
   }
   bool known = false;
-  const int number = CompDefine(refdes.c_str(), sym.key, part.c_str(), sym.symbol, known);
+  const int number = CompDefine(refdes, key, part, symbol, known);
   // A second definition changes nothing of the first.
   if (!known) {
     if (g.compsWritten && number > g.writtenCount) {
-      kv::MsgFormat<10250>(text, sizeof text, refdes.c_str());
+      lateText.Fill(text, sizeof text, {refdes});
       NetlistCountError(text);
     }
   }
-  if (kv::DebugLines())
-    OutFormat("Comp  %d %s part %s", ComponentCount(), refdes.c_str(), part.c_str());
+  if (kv::DebugLines()) OutFormat("Comp  %d %s part %s", ComponentCount(), refdes, part);
+}
+
+// The component of a SYM list, read whole: defined here or handed over.
+void symbolRead(const Symbol &sym) {
+  int symbol = sym.symbol;
+  // A list that defines a component may define one too many: once the
+  // components handed over could be, they are counted, and from the one
+  // that could be too many on the reader defines every component itself,
+  // the last list's named pins registered by the thread.
+  if (threaded() && !sym.refdes.empty() && !sym.part.empty() && rd.comps >= tr::kNumberMax) {
+    drain();
+    rd.comps = ComponentCount();
+    if (rd.comps >= tr::kNumberMax) {
+      stopThread();
+      symbol = wr.symbol;
+      wr.symbol = 0;
+    }
+  }
+  if (!threaded()) {
+    defineComponent(sym.refdes.c_str(), sym.key, sym.part.c_str(), symbol);
+    return;
+  }
+  ++rd.comps;
+  Entry &e = nextEntry();
+  const uint32_t slot = rd.kept % kRingMax;
+  e.kind = Entry::Kind::Symbol;
+  takeName(e, slot, sym.refdes);
+  e.hash = sym.key.hash;
+  takePinText(e, slot, sym.part);
+  handOver();
 }
 
 void undefinedComponent(std::string_view name) {
@@ -704,7 +812,6 @@ void SkipList() {
 }
 
 void parseSym() {
-  drain();
   g.listName = "SYM";
   do
     nextSkippingLists();
@@ -723,7 +830,7 @@ void parseSym() {
       nextSkippingLists();
     }
   }
-  defineComponent(sym);
+  symbolRead(sym);
 }
 
 void parseSig() {
@@ -765,10 +872,11 @@ void parseFutureNet() {
     } else if (TokIs("DRAWING")) {
       SkipList();
     } else if (TokIs("SYM")) {
+      startThread();
       parseSym();
     } else if (TokIs("SIG")) {
-      writeComponentsOnce();
       startThread();
+      writeComponentsOnce();
       parseSig();
     } else {
       netlist::NetlistError(LangStr(10107));
@@ -796,6 +904,8 @@ void ParserReset() {
   held.first = held.count = 0;
   componentText.Reset();
   netText.Reset();
+  noPartText.Reset();
+  lateText.Reset();
   netlist::ResetReader();
   netlist::UseDialect(kDialect);
   netlist::SetReportHook(&drain);

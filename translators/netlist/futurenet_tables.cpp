@@ -220,6 +220,8 @@ std::string_view gateKey(std::string_view name, std::string_view part) {
 // The status lines of a merged gate: its package's first gate, every other.
 NameText<10241, 2> firstGateText;
 NameText<10240, 2> gateText;
+// The counted error of a second definition.
+NameText<10272, 1> twiceText;
 
 void reportRenaming(uint16_t line, const char *from, const char *to, bool first) {
   char text[512];
@@ -310,6 +312,12 @@ void TablesReset() {
   g = Tables{};
   firstGateText.Reset();
   gateText.Reset();
+  twiceText.Reset();
+}
+
+bool LoadTableTexts() {
+  const bool first = firstGateText.Load(), other = gateText.Load(), twice = twiceText.Load();
+  return first && other && twice;
 }
 
 void TablesReserve(uint64_t bytes) {
@@ -343,7 +351,7 @@ int partOf(std::string_view part) {
 
 void countSecondDefinition(const char *name) {
   char text[512];
-  kv::MsgFormat<10272>(text, sizeof text, name);
+  twiceText.Fill(text, sizeof text, {name});
   NetlistCountError(text);
 }
 

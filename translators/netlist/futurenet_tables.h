@@ -30,6 +30,11 @@ namespace futurenet {
 
 // Forgets every table: the state at the start of a run.
 void TablesReset();
+// Looks up now every message text that defining components may report:
+// true when each is plain (NameText::Load), so that from then on defining
+// components reads no message of its own, as on a thread other than the
+// one that looked them up.
+bool LoadTableTexts();
 // Makes room in the component tables for the components a netlist of
 // bytes bytes can define, so that they are not moved as it is read.
 void TablesReserve(uint64_t bytes);
