@@ -3,6 +3,7 @@
 // with reports at the points where the reader and the thread meet.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <regex>
@@ -24,6 +25,11 @@ struct Written {
   int errors = 0;
   // Each component's name, part and the part whose pin names it takes.
   std::vector<std::string> comps;
+  // Whether the run took less than the console's interval: standard error
+  // holds a line that changes again within it back until it is over, or
+  // the run ends, so that what a slower run writes there depends on the
+  // clock.
+  bool quick = false;
 };
 
 // The log's lines without the time each begins with.
@@ -42,10 +48,12 @@ protected:
     futurenet::RecordThreadFrom(thread ? 0 : UINT64_MAX);
     std::filesystem::remove(dir / "korvel.log");
     std::filesystem::remove(dir / "out.vkn");
+    const auto start = std::chrono::steady_clock::now();
     frame::ResetStatus();
     takeStderr();
     Written w;
     w.result = run(&futurenet::RunFutureNetImport, text);
+    w.quick = std::chrono::steady_clock::now() - start < std::chrono::milliseconds(90);
     if (netlist::TwoProcessors()) {
       EXPECT_EQ(futurenet::RecordThreadRan(), thread);
     }
@@ -62,8 +70,9 @@ protected:
   }
   // Runs text with the thread and without; the log of the run without it
   // holds each of reports.
+  // A long run's standard error is compared when both runs were quick.
   void expectSame(const char *name, const std::string &text,
-                  const std::vector<std::string> &reports = {}) {
+                  const std::vector<std::string> &reports = {}, bool timed = false) {
     const Written alone = runWith(false, text), threaded = runWith(true, text);
     for (const std::string &report : reports)
       EXPECT_NE(alone.log.find(report), std::string::npos) << name << ": " << report;
@@ -72,7 +81,9 @@ protected:
     EXPECT_EQ(threaded.result, alone.result) << name;
     EXPECT_EQ(threaded.bytes, alone.bytes) << name;
     EXPECT_EQ(threaded.log, alone.log) << name;
-    EXPECT_EQ(threaded.err, alone.err) << name;
+    if (!timed || (alone.quick && threaded.quick)) {
+      EXPECT_EQ(threaded.err, alone.err) << name;
+    }
     EXPECT_EQ(threaded.lines, alone.lines) << name;
     EXPECT_EQ(threaded.errors, alone.errors) << name;
     EXPECT_EQ(threaded.comps, alone.comps) << name;
@@ -237,7 +248,7 @@ TEST_F(FutureNetThread, SymbolListsBetweenSigListsAllAlongAreTheSame) {
       text += ")\n";
     }
   }
-  expectSame("SYM and SIG lists in turn", text);
+  expectSame("SYM and SIG lists in turn", text, {}, true);
 }
 
 } // namespace

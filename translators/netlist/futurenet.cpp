@@ -531,7 +531,8 @@ void symValue(Symbol &sym, int32_t code) {
   if (code == 2) {
     sym.refdes = fieldView();
     sym.key = netlist::NameIndex::Key(sym.refdes);
-    PrefetchComp(sym.key);
+    // The tables are the thread's while it runs.
+    if (!threaded()) PrefetchComp(sym.key);
   } else if (code == 3)
     sym.part = fieldView();
   else if (code == 4 || code == 6 || code == 7 || (code & 0xff) == 0)
