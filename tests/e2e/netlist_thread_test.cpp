@@ -139,23 +139,28 @@ TEST(FutureNetRecordThread, ComponentsNearTheMostAFileHoldsAreTheSameOnOneProces
     const char *name;
     std::string text;
     int exit;
+    std::string end; // how standard error ends
   } cases[] = {
-      {"40000 gates in 20000 packages", gates(40000), 0},
-      {"32767 components", distinct(32767), 0},
-      {"one component more", distinct(32768), 6},
+      {"40000 gates in 20000 packages", gates(40000), 0, "Netlist extraction finished.\n"},
+      {"32767 components", distinct(32767), 0, "Netlist extraction finished.\n"},
+      {"one component more", distinct(32768), 6,
+       "Error: Too many components: a netlist file holds at most 32767.\n"
+       "Error on line 131072 near )\n"
+       "futurenetimp: Error code 0010.204 (The netlist cannot be read to its end.)\n"},
   };
   for (const Case &c : cases) {
     const Outcome one = runIn(c.text, true), more = runIn(c.text, false);
     EXPECT_EQ(one.r.exit, c.exit) << c.name << "\n" << one.r.err;
     EXPECT_EQ(more.r.exit, c.exit) << c.name << "\n" << more.r.err;
-    EXPECT_EQ(more.r.err, one.r.err) << c.name;
+    // The status lines between are written as the clock allows.
+    for (const std::string &err : {one.r.err, more.r.err})
+      EXPECT_TRUE(err.size() >= c.end.size() && err.substr(err.size() - c.end.size()) == c.end)
+          << c.name << "\n"
+          << err;
     EXPECT_EQ(more.netlist, one.netlist) << c.name;
     EXPECT_EQ(more.log, one.log) << c.name;
     EXPECT_EQ(more.files, one.files) << c.name;
-    if (c.exit != 0)
-      EXPECT_NE(more.r.err.find("Too many components"), std::string::npos) << c.name;
-    else
-      EXPECT_FALSE(more.netlist.empty()) << c.name;
+    EXPECT_EQ(more.netlist.empty(), c.exit != 0) << c.name;
   }
 }
 
