@@ -510,9 +510,14 @@ void waitForRoom() {
 // itself, from before a pin that could take the last number (counted with
 // more pins still to come) is handed over. The thread's count is looked at
 // only when the one seen last says that the limit may be near: the count
-// never grows.
-void stopNearLimit(int more) {
+// never grows. Every pin pair asks, and the answer is almost always no: the
+// asking is inline, the rest out of line.
+[[gnu::noinline]] void stopAtLimit(int more);
+inline void stopNearLimit(int more) {
   if (!rt.running || rd.pinsKept + more + rd.netsAheadSeen < tr::kNumberMax) return;
+  stopAtLimit(more);
+}
+void stopAtLimit(int more) {
   rd.netsAheadSeen = rt.netsAhead.load(std::memory_order_acquire);
   if (rd.pinsKept + more + rd.netsAheadSeen < tr::kNumberMax) return;
   stopThread();
