@@ -101,9 +101,11 @@ bool DumpRawFile(const char *path, std::string &out) {
     int32_t r = DbRead(&kind, buf.get());
     const RecordFrame &f = DbLastFrame();
     if (kind == 0) {
-      if (r == ERR_READ_NO_FRAME && f.frameBytes == 0) break; // the end of the file
+      // The end of the file, unless a read failed there.
+      if (r == ERR_READ_NO_FRAME && f.frameBytes == 0 && !DbReadRefused()) break;
       out += "@" + std::to_string(f.offset) + " error " + std::to_string(r) + ": kind " +
-             std::to_string(f.kind) + " length " + std::to_string(f.length) + "\n";
+             std::to_string(f.kind) + " length " + std::to_string(f.length) +
+             (DbReadRefused() ? " (a read of the file failed)\n" : "\n");
       clean = false;
       break;
     }

@@ -48,6 +48,7 @@ struct ReadChannel {
   size_t at = 0, end = 0;
   size_t scan = 0;      // the first frame at or after at not yet looked ahead at
   bool drained = false; // the file gave no more bytes: it is not asked again
+  bool refused = false; // ... because a read failed, not because the file ended
 };
 
 // Frames written and not yet handed to the file lie at block[0, used).
@@ -120,7 +121,10 @@ size_t refill(ReadChannel &c, size_t n) {
   c.at = 0;
   while (c.end < n && !c.drained) {
     const size_t got = std::fread(c.buffer.get() + c.end, 1, kBlock - c.end, c.file);
-    if (got == 0) c.drained = true;
+    if (got == 0) {
+      c.drained = true;
+      c.refused = std::ferror(c.file) != 0;
+    }
     c.end += got;
   }
   return std::min(n, c.end);
@@ -507,6 +511,8 @@ int NameFields(int16_t kind, void *rec, uint32_t **out) {
 
 const RecordFrame &DbLastFrame() { return g_read.last; }
 
+bool DbReadRefused() { return g_read.refused; }
+
 void DbAbandonWrite() {
   // The thread is done with the stream before it is closed and removed.
   g_write.writer.Finish();
@@ -536,7 +542,7 @@ int16_t DbOpenFile(const char *name, const char *mode) {
     }
     if (!g_read.buffer) g_read.buffer.reset(new uint8_t[kBlock + kReadSlack]());
     g_read.at = g_read.end = g_read.scan = 0;
-    g_read.drained = false;
+    g_read.drained = g_read.refused = false;
     g_read.file = f;
     return 1;
   }

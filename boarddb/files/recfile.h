@@ -146,6 +146,10 @@ struct RecordFrame {
   uint16_t length = 0;
 };
 const RecordFrame &DbLastFrame();
+// Whether a read of the open file failed: the bytes the channel gave end
+// where the system refused the next, not at the file's end. A frame cut
+// there is refused as one cut by the end of the file.
+bool DbReadRefused();
 
 // The most name records a record takes: a package of 2000 pins.
 constexpr int NAME_FIELDS_MAX = 1 + 2 * PACK_MAX_PINS;

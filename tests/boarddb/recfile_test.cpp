@@ -16,6 +16,7 @@
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
 #include "boarddb/core/record_codec.h"
+#include "boarddb/files/dump.h"
 #include "boarddb/files/recfile.h"
 #include "tests/boarddb/board_fixture.h"
 #include "tests/boarddb/file_bytes.h"
@@ -622,6 +623,32 @@ TEST_F(RecordFile, OpeningAMissingFileFails) {
   EXPECT_EQ(DbOpenFile((dir / "no/such/folder/out.vek").c_str(), "w"), 0);
   EXPECT_FALSE(kv::DbFileIsOpen('w'));
   EXPECT_EQ(DbOpenFile(std::string(5000, 'a').c_str(), "w"), 0) << "a path longer than 4095 bytes";
+}
+
+// A read the system refuses ends the channel's bytes as the end of the file
+// does, and is told apart from it: the raw dump of such a file is not
+// clean. Reading this process's memory from its start fails with an error.
+TEST_F(RecordFile, AReadTheSystemRefusesIsNotTheEndOfTheFile) {
+  const std::string empty = put(File{}, "empty.vek");
+  std::string out;
+  EXPECT_TRUE(kv::DumpRawFile(empty.c_str(), out)) << out;
+  EXPECT_EQ(out, "");
+  ASSERT_EQ(DbOpenFile(empty.c_str(), "r"), 1);
+  int16_t kind = -1;
+  EXPECT_EQ(next(kind), kv::ERR_READ_NO_FRAME);
+  EXPECT_FALSE(kv::DbReadRefused());
+  DbCloseFile("r");
+
+  const char *refusing = "/proc/self/mem";
+  if (DbOpenFile(refusing, "r") != 1) GTEST_SKIP() << "no " << refusing;
+  EXPECT_EQ(next(kind), kv::ERR_READ_NO_FRAME);
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(kv::DbLastFrame().frameBytes, 0);
+  EXPECT_TRUE(kv::DbReadRefused());
+  DbCloseFile("r");
+  out.clear();
+  EXPECT_FALSE(kv::DumpRawFile(refusing, out));
+  EXPECT_EQ(out, "@0 error 21186: kind 0 length 0 (a read of the file failed)\n");
 }
 
 TEST_F(RecordFile, AFileIsFoundWhateverTheCaseOfItsName) {
