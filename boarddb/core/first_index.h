@@ -80,6 +80,12 @@ template <class K> struct FirstIndex {
   // are never moved as they grow.
   void ReserveDeferred(size_t adds) { pending.reserve(adds); }
 
+  // The Adds noted and not yet entered.
+  size_t Noted() const { return pending.size(); }
+
+  // Enters the noted Adds. It touches this index alone and raises no
+  // fatal error (it may throw on allocation failure), so that indexes of
+  // one board can settle side by side on threads of their own.
   void Settle() const {
     if (pending.empty()) return;
     auto &self = const_cast<FirstIndex &>(*this);

@@ -24,6 +24,7 @@
 #include "boarddb/services/error.h"
 #include "boarddb/services/lang.h"
 #include "boarddb/services/log.h"
+#include "boarddb/services/side_by_side.h"
 #include "boarddb/stores/aperture.h"
 #include "boarddb/stores/attr.h"
 #include "boarddb/stores/color.h"
@@ -496,6 +497,25 @@ bool readRecord(LoadState &s, int16_t kind, int32_t size) {
   return true;
 }
 
+template <class K> SideJob settleJob(FirstIndex<K> &index) {
+  return {.run = [](void *i) { static_cast<FirstIndex<K> *>(i)->Settle(); },
+          .arg = &index,
+          .weight = index.Noted()};
+}
+
+// Fewer Adds than this settle in less time than threads take to start.
+constexpr size_t kSettleAlone = 4096;
+
+// Each index's settle reads and writes that index alone (its keys carry
+// their hashes or are numbers), so the nine settle side by side; nothing
+// reads an index before all have ended.
+void settleTogether(Database &db) {
+  SideJob jobs[] = {settleJob(db.sym.byFold), settleJob(db.comp.byName), settleJob(db.comp.bySym),
+                    settleJob(db.net.byName), settleJob(db.conn.byComp), settleJob(db.conn.byPin),
+                    settleJob(db.obs.byName), settleJob(db.obs.byId),    settleJob(db.text.byName)};
+  RunSideBySide(jobs, kSettleAlone);
+}
+
 // The indexes a load adds a key to for nearly every record: while it reads,
 // their Adds wait, and they are entered together when the reading ends.
 void deferIndexes(Database &db, bool on) {
@@ -515,6 +535,7 @@ void deferIndexes(Database &db, bool on) {
     db.obs.byId.ReserveDeferred(obstacles);
     db.text.byName.ReserveDeferred(texts);
   }
+  if (!on) settleTogether(db);
   db.sym.byFold.Defer(on);
   db.comp.byName.Defer(on);
   db.comp.bySym.Defer(on);

@@ -41,6 +41,9 @@ void SymInit() {
   db.sym = SymStore{};
   db.sym.exists = true;
   db.sym.recs.reserve(size_t(std::max<int16_t>(db.hdr.symCount, 0)) + 1);
+  // Footprints mostly have names of their own, a footprint copy's made of
+  // its source's and its component's: room for a key each.
+  db.sym.byFold.Reserve(db.sym.recs.capacity());
   db.sym.recs.resize(1);
   db.hdr.symCount = 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "boarddb/services/args.h"
 #include "boarddb/services/lang.h"
@@ -18,6 +19,7 @@
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/netlist_run.h"
+#include "translators/netlist/record_thread.h"
 
 namespace futurenet {
 namespace {
@@ -59,10 +61,13 @@ const netlist::RunSetup kRun = {
 constexpr int kFirstCountedLine = 11;
 
 struct RunState {
-  const char *listName = ""; // "SYM" or "SIG", for the fatal messages of SIG lists
-  int netCount = 0;
-  bool compsWritten = false;
+  // The reader's, written at every list: on a line of its own, apart from
+  // what the record thread reads at every pin.
+  alignas(64) const char *listName = ""; // "SYM" or "SIG", for the fatal messages of SIG lists
+  alignas(64) bool compsWritten = false;
   int writtenCount = 0; // components in the file
+  // The record thread's alone while it runs (see recordThread).
+  alignas(64) int netCount = 0;
   int countedLine = kFirstCountedLine;
   int errorCount = 0;
 };
@@ -94,12 +99,298 @@ struct HeldPins {
 };
 HeldPins held;
 
+// A pin field as a pin reads it: its text ends in a NUL.
+struct PinField {
+  int kind = 0;
+  int32_t value = 0;
+  const char *text = "";
+  size_t size = 0;
+};
+PinField pinOf(const netlist::Token &t) { return {t.kind, t.value, t.text, t.size}; }
+
 void writeHeldPins();
 
 // The token reader's next token, every pin held back carried out first.
 int GetToken(int mask) {
   if (held.count != 0) writeHeldPins();
   return netlist::GetToken(mask);
+}
+
+// On a netlist of some size what a SIG list does once read is the work of
+// a thread of its own, the record thread: the reader hands over each net
+// and each PIN entry, in the order read, through the ring, and reads on
+// while the thread looks the components up and writes the nets, the pins,
+// their status lines and their counted errors. While it runs, only the
+// thread writes records, log lines, status lines or reports, and only the
+// thread reads or changes what a pin reads (the component, gate and pin
+// tables, the net count, the counted errors and their line). The reader
+// does none of those itself before the thread has carried out all it was
+// handed: before every report of the token reader (its hook), a SYM list,
+// the component records, and the end of the run. A report of the thread's
+// is then in its place among the reader's as if read and carried out at
+// once, and good files, which report nothing, never wait.
+//
+// Nothing the thread does may end the process while the reader runs on:
+// the number of nets is the reader's to bound, which carries out every
+// entry itself from the net that could be one too many on, and anything
+// that ends the thread early is raised again on the reader. A fatal error
+// of the reader has the thread stopped before the exit handlers remove the
+// netlist's temporary file. In debug mode, where the trace tells of each
+// entry as it is read, on one processor, for a small netlist, and when no
+// thread can start, the reader carries out every entry itself.
+//
+// An entry with short names, as most are, lies in one cache line, which
+// the thread takes from the reader's; longer names lie in the entry's long
+// texts (kept apart).
+struct alignas(64) Entry {
+  enum class Kind : uint8_t {
+    Net,     // a net: its name
+    Pin,     // a PIN entry taken whole: its component's name and its pin field
+    Comp,    // the component of a PIN entry read token by token
+    CompPin, // the pin field of the last Comp
+  } kind = Kind::Net;
+  uint8_t size = 0;    // the name's length
+  uint8_t pinSize = 0; // the pin field's, as the token's
+  uint8_t pinKind = 0; // the pin field's token kind
+  int32_t pinValue = 0;
+  uint64_t hash = 0;  // a Pin's component name's, as its key has it
+  char name[24] = {}; // a name shorter than this, with its NUL
+  char pin[24] = {};  // a pin field shorter than this, with its NUL
+};
+static_assert(sizeof(Entry) == 64);
+static_assert(2 * netlist::kTokenMax <= UINT8_MAX && netlist::kTokenMax <= UINT8_MAX);
+
+// An entry's longer names: a net's is put together from two fields.
+struct LongTexts {
+  char name[2 * netlist::kTokenMax + 1];
+  char pin[netlist::kTokenMax + 1];
+};
+
+constexpr uint32_t kRingMax = 1024; // entries between the reader and the record thread
+constexpr uint32_t kBatch = 64;     // entries between two publications of a side's count
+constexpr uint32_t kAhead = 8;      // the thread's fetches go ahead of it by steps of this
+constexpr uint32_t kRoomAhead = 16; // the reader fetches a place to fill this far ahead
+// A side asleep is woken once half the ring waits for it.
+constexpr uint32_t kWakeAt = kRingMax / 2;
+static_assert((kRingMax & (kRingMax - 1)) == 0 && kRingMax % kBatch == 0 && 4 * kAhead < kRingMax);
+
+// Entry i of a run is g_ring[i % kRingMax], its longer names g_long[i %
+// kRingMax], and the key and entry of its component's name g_keys[i %
+// kRingMax] and g_compEntry[i % kRingMax] (the thread's). Not reset
+// between runs: every entry is written before it is read.
+Entry g_ring[kRingMax];
+LongTexts g_long[kRingMax];
+netlist::NameKey g_keys[kRingMax];
+int g_compEntry[kRingMax];
+
+const char *nameOf(const Entry &e, uint32_t slot) {
+  return e.size < sizeof e.name ? e.name : g_long[slot].name;
+}
+std::string_view nameView(const Entry &e, uint32_t slot) { return {nameOf(e, slot), e.size}; }
+PinField pinOf(const Entry &e, uint32_t slot) {
+  return {e.pinKind, e.pinValue, e.pinSize < sizeof e.pin ? e.pin : g_long[slot].pin, e.pinSize};
+}
+
+// The reader's side.
+struct alignas(64) Reading {
+  uint32_t kept = 0;        // entries handed over
+  uint32_t emptiedSeen = 0; // what the thread had carried out when last looked at
+  int nets = 0;             // nets handed over, and written before the thread started
+  bool tried = false;       // the thread was started, or could not be, this run
+};
+// The thread's.
+struct alignas(64) Writing {
+  uint32_t done = 0; // entries carried out
+  // The last Comp entry's component, for the CompPin after it.
+  CompPins found;
+  bool inFile = false;
+};
+Reading rd;
+Writing wr;
+netlist::RecordThread rt;
+// The netlist's size from which the thread is started.
+uint64_t g_threadFrom = 64 * 1024;
+
+void pinEntry(std::string_view comp, const CompPins &found, const PinField &field);
+void undefinedComponent(std::string_view name);
+void pinOfComponent(std::string_view comp, const CompPins &found, const PinField &field);
+void writeNetNow(const std::string_view name);
+
+bool threaded() { return rt.Running(); }
+
+// What carrying out a Pin entry reads is fetched in steps some entries
+// before, each step from what the one before brought into the cache: the
+// entry itself (kAhead * 4 before), its component's slot in the name table
+// (kAhead * 3), the component's numbers (kAhead * 2), its gate's (kAhead).
+void fetchEntry(uint32_t i) { __builtin_prefetch(&g_ring[i % kRingMax]); }
+void fetchSlot(uint32_t i) {
+  const uint32_t slot = i % kRingMax;
+  const Entry &e = g_ring[slot];
+  if (e.kind != Entry::Kind::Pin) return;
+  netlist::NameKey &key = g_keys[slot];
+  key = netlist::NameIndex::KeyHead(nameView(e, slot));
+  key.hash = e.hash;
+  PrefetchComp(key);
+}
+void fetchComp(uint32_t i) {
+  const uint32_t slot = i % kRingMax;
+  if (g_ring[slot].kind == Entry::Kind::Pin) g_compEntry[slot] = CompEntryOf(g_keys[slot]);
+}
+void fetchGate(uint32_t i) {
+  const uint32_t slot = i % kRingMax;
+  if (g_ring[slot].kind == Entry::Kind::Pin) PrefetchGateOf(g_compEntry[slot]);
+}
+
+void carryOut(uint32_t slot) {
+  const Entry &e = g_ring[slot];
+  switch (e.kind) {
+  case Entry::Kind::Net:
+    writeNetNow(nameView(e, slot));
+    break;
+  case Entry::Kind::Pin:
+    pinEntry(nameView(e, slot), CompPinsAt(g_compEntry[slot]), pinOf(e, slot));
+    break;
+  case Entry::Kind::Comp:
+    wr.found = CompPinsOf(netlist::NameIndex::Key(nameView(e, slot)));
+    wr.inFile = wr.found.number != 0 && wr.found.number <= g.writtenCount;
+    if (!wr.inFile) undefinedComponent(nameView(e, slot));
+    break;
+  case Entry::Kind::CompPin:
+    if (wr.inFile) pinOfComponent(nameView(e, slot), wr.found, pinOf(e, slot));
+    break;
+  }
+}
+
+void publishDone() { rt.hand.Empty(wr.done); }
+
+// Carries out what the reader hands over until it says to stop, each
+// entry's steps fetched ahead as far as what was handed over goes.
+void recordThread() {
+  uint32_t filled = wr.done;
+  // Entries up to each of these have had that step.
+  uint32_t lines = wr.done, slots = wr.done, comps = wr.done, gates = wr.done;
+  for (;;) {
+    if (wr.done == filled) {
+      publishDone();
+      filled = rt.hand.WaitFilled(wr.done);
+      if (wr.done == filled || rt.hand.Abandoned()) return;
+    }
+    for (; lines != filled && lines - wr.done < 4 * kAhead; ++lines)
+      fetchEntry(lines);
+    for (; slots != lines && slots - wr.done < 3 * kAhead; ++slots)
+      fetchSlot(slots);
+    for (; comps != slots && comps - wr.done < 2 * kAhead; ++comps)
+      fetchComp(comps);
+    for (; gates != comps && gates - wr.done < kAhead; ++gates)
+      fetchGate(gates);
+    carryOut(wr.done % kRingMax);
+    ++wr.done;
+    if (wr.done % kBatch == 0) {
+      publishDone();
+      if (rt.hand.Abandoned()) return;
+    }
+  }
+}
+
+// Waits until the thread has carried out every entry handed over; it
+// waits for more.
+void drain() {
+  if (!threaded()) return;
+  rt.Drain(rd.kept);
+  rd.emptiedSeen = rd.kept;
+}
+
+// Stops the thread, every entry handed over carried out: the reader
+// carries out every entry itself from now on.
+void stopThread() {
+  if (threaded()) rt.Stop(rd.kept);
+}
+
+// The first SIG list of a netlist large enough starts the thread, once.
+void startThread() {
+  if (rd.tried) return;
+  rd.tried = true;
+  if (kv::DebugLines() || netlist::InputSize() < g_threadFrom) return;
+  // A message looked up on the thread would share the reader's buffers.
+  if (!netText.Load()) return;
+  rd.kept = rd.emptiedSeen = wr.done = 0;
+  rd.nets = g.netCount;
+  rt.hand.Reset(0, kWakeAt, kWakeAt);
+  rt.Start(&recordThread, &publishDone);
+}
+
+// Starts moving a cache line into this core's cache to be written: the
+// reader's place for an entry a little later, which the thread's cache
+// holds since it read the entry before in that place.
+inline void prefetchForWrite(const void *p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char *>(p)));
+#else
+  __builtin_prefetch(p, 1);
+#endif
+}
+
+// The place of the next entry to hand over, once the ring has room for it.
+// The place kRoomAhead after it is fetched to be written.
+Entry &nextEntry() {
+  if (rd.kept - rd.emptiedSeen == kRingMax) {
+    rt.hand.Fill(rd.kept);
+    rd.emptiedSeen = rt.hand.Emptied();
+    while (rd.kept - rd.emptiedSeen == kRingMax && !rt.hand.Ended())
+      rd.emptiedSeen = rt.hand.WaitEmptied(rd.emptiedSeen);
+    if (rt.hand.Ended()) rt.Join(); // it ended early: raises why
+  }
+  if (rd.kept + kRoomAhead - rd.emptiedSeen >= kRingMax) rd.emptiedSeen = rt.hand.Emptied();
+  if (rd.kept + kRoomAhead - rd.emptiedSeen < kRingMax)
+    prefetchForWrite(&g_ring[(rd.kept + kRoomAhead) % kRingMax]);
+  return g_ring[rd.kept % kRingMax];
+}
+
+void handOver() {
+  ++rd.kept;
+  if (rd.kept % kBatch == 0) rt.hand.Fill(rd.kept);
+}
+
+// The name of the entry handed over next.
+void takeName(Entry &e, uint32_t slot, std::string_view name) {
+  char *to = name.size() < sizeof e.name ? e.name : g_long[slot].name;
+  std::memcpy(to, name.data(), name.size());
+  to[name.size()] = '\0';
+  e.size = uint8_t(name.size());
+}
+
+// A PIN entry of component comp (the thread looks it up), its pin field
+// the current token.
+void handPin(Entry::Kind kind, std::string_view comp) {
+  Entry &e = nextEntry();
+  const uint32_t slot = rd.kept % kRingMax;
+  e.kind = kind;
+  takeName(e, slot, comp);
+  // The hash is worked out here, where the name is at hand, and the rest
+  // of its key where it is looked up.
+  if (kind == Entry::Kind::Pin) {
+    netlist::NameKey key = netlist::NameIndex::KeyHead(comp);
+    netlist::NameIndex::KeyHash(key);
+    e.hash = key.hash;
+  }
+  const netlist::Token &field = Tok();
+  e.pinKind = uint8_t(field.kind);
+  e.pinValue = field.value;
+  e.pinSize = uint8_t(field.size);
+  // A token's text has room for a short field's fixed copy.
+  static_assert(sizeof e.pin <= sizeof field.text);
+  if (field.size < sizeof e.pin)
+    std::memcpy(e.pin, field.text, sizeof e.pin);
+  else
+    std::memcpy(g_long[slot].pin, field.text, field.size + 1);
+  handOver();
+}
+
+void handComp(std::string_view comp) {
+  Entry &e = nextEntry();
+  e.kind = Entry::Kind::Comp;
+  takeName(e, rd.kept % kRingMax, comp);
+  handOver();
 }
 
 // Skips a list whose "(" was read: ends on its ")" or at the end of the file.
@@ -124,6 +415,7 @@ void nextSkippingLists() {
 
 void writeComponentsOnce() {
   if (g.compsWritten) return;
+  drain();
   writeComps();
   g.compsWritten = true;
   g.writtenCount = ComponentCount();
@@ -252,7 +544,7 @@ void undefinedComponent(std::string_view name) {
 
 // The pin field field of a PIN entry of component comp, which is in the
 // file: written unless the merged component has it already.
-void pinOfComponent(std::string_view comp, const CompPins &found, const netlist::Token &field) {
+void pinOfComponent(std::string_view comp, const CompPins &found, const PinField &field) {
   const int number = found.number;
   if (!(field.kind & kTokField)) return; // an empty pin field: reported by the reader
   int32_t pin = field.kind == kTokNumber ? field.value : SymPinNumber(found.symbol, field.text);
@@ -273,7 +565,7 @@ bool nextField(int mask) {
 }
 
 // A PIN entry of component comp, found in the tables, with its pin field.
-void pinEntry(std::string_view comp, const CompPins &found, const netlist::Token &field) {
+void pinEntry(std::string_view comp, const CompPins &found, const PinField &field) {
   if (found.number != 0 && found.number <= g.writtenCount)
     pinOfComponent(comp, found, field);
   else
@@ -284,7 +576,7 @@ void writeOldestPin() {
   const HeldPin &h = held.ring[held.first];
   held.first = (held.first + 1) % kHeldMax;
   --held.count;
-  pinEntry(h.key.name, CompPinsOf(h.key), h.pin);
+  pinEntry(h.key.name, CompPinsOf(h.key), pinOf(h.pin));
 }
 
 void writeHeldPins() {
@@ -295,8 +587,12 @@ void writeHeldPins() {
 // A PIN entry of component comp taken whole, its pin field the current
 // token; comp lies in the source's buffer, valid until the next read.
 void wholePinEntry(std::string_view comp) {
+  if (threaded()) {
+    handPin(Entry::Kind::Pin, comp);
+    return;
+  }
   if (kv::DebugLines()) {
-    pinEntry(comp, CompPinsOf(netlist::NameIndex::Key(comp)), Tok());
+    pinEntry(comp, CompPinsOf(netlist::NameIndex::Key(comp)), pinOf(Tok()));
     return;
   }
   if (held.count == kHeldMax) writeOldestPin();
@@ -327,6 +623,12 @@ bool sigPin() {
   }
   if (!nextField(kTokAny) || !nextField(kTokAny) || !nextField(kTokName)) return false;
   std::string comp = netlist::FieldText();
+  if (threaded()) {
+    handComp(comp);
+    if (!nextField(kTokAny) || !nextField(kTokField)) return false;
+    handPin(Entry::Kind::CompPin, comp);
+    return true;
+  }
   const CompPins found = CompPinsOf(netlist::NameIndex::Key(comp));
   // Only components in the file can take pins: an undefined one, or one
   // defined after the components were written, leaves the pin out. It is
@@ -334,7 +636,7 @@ bool sigPin() {
   const bool inFile = found.number != 0 && found.number <= g.writtenCount;
   if (!inFile) undefinedComponent(comp);
   if (!nextField(kTokAny) || !nextField(kTokField)) return false;
-  if (inFile) pinOfComponent(comp, found, Tok());
+  if (inFile) pinOfComponent(comp, found, pinOf(Tok()));
   return true;
 }
 
@@ -350,14 +652,28 @@ bool takePinLine(netlist::FieldLine &line) {
   return true;
 }
 
-void writeNet(const std::string &name) {
+void writeNetNow(std::string_view name) {
   const int number = netlist::NextNetNumber(g.netCount);
-  tr::WriteName(std::string_view(name)); // put together from fields: no NUL within
+  tr::WriteName(name); // put together from fields: no NUL within
   tr::WriteNet(number);
   char text[512];
-  netText.Fill(text, sizeof text, {name.c_str()});
+  netText.Fill(text, sizeof text, {name.data()}); // ends in a NUL
   tr::Status(4, text);
-  if (kv::DebugLines()) OutFormat("parseSig: Net %d %s", g.netCount, name.c_str());
+  if (kv::DebugLines()) OutFormat("parseSig: Net %d %s", g.netCount, name.data());
+}
+
+void writeNet(const std::string &name) {
+  // The net that could be one too many is said where it is read.
+  if (threaded() && rd.nets >= tr::kNumberMax) stopThread();
+  if (!threaded()) {
+    writeNetNow(name);
+    return;
+  }
+  ++rd.nets;
+  Entry &e = nextEntry();
+  e.kind = Entry::Kind::Net;
+  takeName(e, rd.kept % kRingMax, name);
+  handOver();
 }
 
 // The end of the file in the head of a SIG list ends the run.
@@ -388,6 +704,7 @@ void SkipList() {
 }
 
 void parseSym() {
+  drain();
   g.listName = "SYM";
   do
     nextSkippingLists();
@@ -451,6 +768,7 @@ void parseFutureNet() {
       parseSym();
     } else if (TokIs("SIG")) {
       writeComponentsOnce();
+      startThread();
       parseSig();
     } else {
       netlist::NetlistError(LangStr(10107));
@@ -470,12 +788,17 @@ void NetlistCountError(const char *text) {
 int ErrorCount() { return g.errorCount; }
 
 void ParserReset() {
+  rt.Abandon();
+  rt.ran = false;
+  rd = Reading{};
+  wr = Writing{};
   g = RunState{};
   held.first = held.count = 0;
   componentText.Reset();
   netText.Reset();
   netlist::ResetReader();
   netlist::UseDialect(kDialect);
+  netlist::SetReportHook(&drain);
 }
 
 int RunFutureNetImport() {
@@ -483,7 +806,12 @@ int RunFutureNetImport() {
   TablesReset();
   if (!netlist::BeginRun(kRun)) return 0;
   TablesReserve(netlist::InputSize());
+  // An error that ends the run on the reader's side ends the thread first.
+  struct StopsThread {
+    ~StopsThread() { rt.Abandon(); }
+  } stopsThread;
   parseFutureNet();
+  stopThread();
   writeHeldPins();
   // A netlist without nets still holds its components.
   writeComponentsOnce();
@@ -495,5 +823,9 @@ int RunFutureNetImport() {
   tr::Status(10, LangStr(10120));
   return 1;
 }
+
+uint64_t RecordThreadFrom(uint64_t bytes) { return std::exchange(g_threadFrom, bytes); }
+bool RecordThreadRan() { return rt.ran; }
+bool RecordThreadRunning() { return rt.Running(); }
 
 } // namespace futurenet

@@ -9,6 +9,8 @@
 // each net with its pins.
 #pragma once
 
+#include <cstdint>
+
 namespace futurenet {
 
 // The program's run: 1 when the netlist file was written, 0 when a dialog
@@ -23,5 +25,13 @@ int ErrorCount();
 
 // Starts the reader and the grammar's state over (the start of a run).
 void ParserReset();
+
+// For tests: the netlist's size in bytes from which a run carries out its
+// SIG lists' entries on a thread of its own (UINT64_MAX: never), giving
+// the size before; whether the last run started one, and whether one runs
+// now.
+uint64_t RecordThreadFrom(uint64_t bytes);
+bool RecordThreadRan();
+bool RecordThreadRunning();
 
 } // namespace futurenet

@@ -450,6 +450,20 @@ CompPins CompPinsOf(const netlist::NameKey &name) {
 
 void PrefetchComp(const netlist::NameKey &name) { g.compNames.Prefetch(name); }
 
+int CompEntryOf(const netlist::NameKey &name) {
+  const int e = g.compNames.Find(name);
+  if (e >= 0) __builtin_prefetch(&g.ids[size_t(e)]);
+  return e;
+}
+
+CompPins CompPinsAt(int entry) { return entry < 0 ? CompPins{} : g.ids[size_t(entry)]; }
+
+void PrefetchGateOf(int entry) {
+  if (entry < 0) return;
+  const size_t number = size_t(g.ids[size_t(entry)].number);
+  if (number < g.gateByNumber.size()) __builtin_prefetch(&g.gateByNumber[number]);
+}
+
 int SymPinNumber(int symbol, const char *pinName) {
   // Part entries are one per part name, so the entry is the one its part
   // name finds; a component without one looks up the empty part name.

@@ -62,6 +62,15 @@ CompPins CompPinsOf(const netlist::NameKey &name);
 // Starts moving where CompPinsOf looks name up into the cache, for a lookup
 // a little later: a hint that changes nothing.
 void PrefetchComp(const netlist::NameKey &name);
+// CompPinsOf in two steps, for a lookup whose second step comes a little
+// later: the entry of name (-1 when it is not defined), with what
+// CompPinsAt will read of it on its way into the cache; then its number
+// and part entry. Good while no component is defined in between.
+int CompEntryOf(const netlist::NameKey &name);
+CompPins CompPinsAt(int entry);
+// Starts moving what GatePinAdd reads first of the component of entry (as
+// CompEntryOf gave it) into the cache: a hint that changes nothing.
+void PrefetchGateOf(int entry);
 // The number of pinName among the pins of part entry symbol (as by
 // FindSymPin without create on that entry's part); 0 when unknown.
 int SymPinNumber(int symbol, const char *pinName);

@@ -23,6 +23,13 @@ template <unsigned Id, size_t N> class NameText {
 public:
   // Forgets the text: the next fill looks it up again (a new run).
   void Reset() { loaded_ = false; }
+  // Looks the text up now: true when from then on a fill of names that are
+  // all there reads nothing but this object (no message, no shared buffer),
+  // as a thread other than the one that loaded it may fill it then.
+  bool Load() {
+    if (!loaded_) load();
+    return plain_;
+  }
 
   int Fill(char *dst, size_t size, const char *const (&names)[N]) {
     if (!loaded_) load();

@@ -27,6 +27,7 @@ constexpr int kFirstErrorLine = 11;
 const Dialect *g_dialect = nullptr;
 Token &g_tok = detail::current;
 int g_errorLine = kFirstErrorLine;
+void (*g_reportHook)() = nullptr;
 
 // What each byte is to the dialect, looked up once per character instead of
 // searching the dialect's sets.
@@ -596,6 +597,7 @@ void UseDialect(const Dialect &dialect) {
 void ResetReader() {
   g_tok = Token{};
   g_errorLine = kFirstErrorLine;
+  g_reportHook = nullptr;
 }
 
 const char *FieldText() { return (g_tok.kind & kTokField) ? g_tok.text : ""; }
@@ -611,7 +613,10 @@ int GetToken(int mask) {
   return traced(kind);
 }
 
+void SetReportHook(void (*hook)()) { g_reportHook = hook; }
+
 int NetlistError(const char *text) {
+  if (g_reportHook) g_reportHook();
   char line[512];
   g_dialect->formatError(line, sizeof line, text);
   errorLine(line);
@@ -622,6 +627,7 @@ int NetlistError(const char *text) {
 }
 
 void StopRun(const char *text) {
+  if (g_reportHook) g_reportHook();
   tr::StatusNext(g_errorLine, text);
   SwError("%s", text);
 }

@@ -181,7 +181,14 @@ int NetlistError(const char *text);
 // to the log alone.
 [[noreturn]] void StopRun(const char *text);
 
-// Starts the reader state over: error lines at 11, a fresh token.
+// Has hook called before every report of the reader: NetlistError,
+// StopRun and the fatal errors that go through them. A program whose
+// reports must come after what another thread was handed to write waits for
+// that thread there. Null: nothing is called.
+void SetReportHook(void (*hook)());
+
+// Starts the reader state over: error lines at 11, a fresh token, no
+// report hook.
 void ResetReader();
 
 } // namespace netlist

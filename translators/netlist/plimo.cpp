@@ -1,20 +1,13 @@
 // plimoimp: the run and the netlist grammar.
 #include "translators/netlist/plimo.h"
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +23,7 @@
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/netlist_run.h"
+#include "translators/netlist/record_thread.h"
 
 namespace plimo {
 namespace {
@@ -220,19 +214,11 @@ struct alignas(64) Writing {
 Reading rd;
 Writing wr;
 
-struct alignas(64) RecordThread {
-  std::thread thread;
-  bool running = false; // joinable: started and not yet joined
-  netlist::Handoff hand;
-  // netCount - pinsWritten as the thread last published it. It never grows
-  // (a pin written numbers one net at most), so pinsKept plus an old value
-  // bounds the nets that the records handed over can come to.
-  alignas(64) std::atomic<int> netsAhead{0};
-  std::exception_ptr failure; // what ended the thread early; read after the join
-  bool allowed = true;        // tests run without it
-  bool ran = false;           // the last run started it
-};
-RecordThread rt;
+netlist::RecordThread rt;
+// netCount - pinsWritten as the thread last published it. It never grows
+// (a pin written numbers one net at most), so pinsKept plus an old value
+// bounds the nets that the records handed over can come to.
+alignas(64) std::atomic<int> g_netsAhead{0};
 
 // The number of a pin's net; a new name takes the next number and is
 // written.
@@ -361,7 +347,7 @@ void writeOldest() {
 // The record thread's side.
 
 void publishWritten() {
-  rt.netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_release);
+  g_netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_release);
   rt.hand.Empty(wr.written);
 }
 
@@ -386,109 +372,65 @@ void fetchRecord(uint32_t i) {
 // written, from the records handed over already: the lookups overlap
 // however far the thread runs behind the reader.
 void recordThread() {
-  try {
-    uint32_t filled = wr.written, fetched = wr.written;
-    for (;;) {
-      if (wr.written == filled) {
-        publishWritten();
-        filled = rt.hand.WaitFilled(wr.written);
-        if (wr.written == filled || rt.hand.Abandoned()) break;
-      }
-      for (; fetched != filled && fetched - wr.written < kAhead; ++fetched) {
-        if (filled - fetched > kAhead) __builtin_prefetch(&g_ring[(fetched + kAhead) % kRingMax]);
-        fetchRecord(fetched);
-      }
-      writeOldest();
-      if (wr.written % kBatch == 0) {
-        publishWritten();
-        if (rt.hand.Abandoned()) break;
-      }
+  uint32_t filled = wr.written, fetched = wr.written;
+  for (;;) {
+    if (wr.written == filled) {
+      publishWritten();
+      filled = rt.hand.WaitFilled(wr.written);
+      if (wr.written == filled || rt.hand.Abandoned()) return;
     }
-  } catch (...) {
-    rt.failure = std::current_exception();
+    for (; fetched != filled && fetched - wr.written < kAhead; ++fetched) {
+      if (filled - fetched > kAhead) __builtin_prefetch(&g_ring[(fetched + kAhead) % kRingMax]);
+      fetchRecord(fetched);
+    }
+    writeOldest();
+    if (wr.written % kBatch == 0) {
+      publishWritten();
+      if (rt.hand.Abandoned()) return;
+    }
   }
-  publishWritten();
-  rt.hand.End();
 }
 
 // The reader's side of the thread.
 
 // Joins the thread, which has ended or was told to; what ended it early
-// goes on on the reader.
+// goes on on the reader, which writes every record itself from then on.
 void joinThread() {
-  rt.thread.join();
-  rt.running = false;
-  if (std::exception_ptr failure = std::exchange(rt.failure, nullptr)) {
+  try {
+    rt.Join();
+  } catch (...) {
     rd.inPlace = true;
-    std::rethrow_exception(failure);
+    throw;
   }
 }
 
 // Hands over every record kept and waits until the thread has written them
 // and ended.
 void stopThread() {
-  rt.hand.Fill(rd.kept);
-  rt.hand.Quit(netlist::Handoff::kDrain);
-  joinThread();
+  try {
+    rt.Stop(rd.kept);
+  } catch (...) {
+    rd.inPlace = true;
+    throw;
+  }
 }
 
 // Stops the thread with its records unwritten: the run ends in an error and
 // leaves no netlist.
-void abandonThread() {
-  if (!rt.running) return;
-  rt.hand.Quit(netlist::Handoff::kAbandon);
-  rt.thread.join();
-  rt.running = false;
-  rt.failure = nullptr;
-}
-
-// A fatal error ends the process through exit: the thread is stopped before
-// the exit handlers registered earlier remove the netlist's temporary file.
-void abandonAtExit() {
-  if (!rt.running) return;
-  if (rt.thread.get_id() == std::this_thread::get_id()) {
-    rt.thread.detach(); // the thread itself is ending the process
-    rt.running = false;
-    return;
-  }
-  abandonThread();
-}
-
-// Whether the process may run on two processors at least: on one, the two
-// threads would take turns, each hand-off a switch between them.
-bool twoProcessors() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) >= 2;
-#endif
-  return std::thread::hardware_concurrency() != 1;
-}
+void abandonThread() { rt.Abandon(); }
 
 // Starts the record thread with the records held; false when the reader is
 // to go on writing them itself.
 bool startThread() {
-  if (!rt.allowed || rd.inPlace || kv::DebugLines()) return false;
-  static const bool parallel = twoProcessors();
-  if (!parallel) {
-    rd.inPlace = true;
-    return false;
-  }
-  static const bool stopsAtExit = std::atexit(&abandonAtExit) == 0;
+  if (rd.inPlace || kv::DebugLines()) return false;
   rd.inPlace = true; // once: a thread that does not start now never will
-  if (!stopsAtExit) return false;
   rt.hand.Reset(wr.written, kWakeWriterAt, kWakeReaderAt);
   rt.hand.Fill(rd.kept);
-  rt.netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_relaxed);
+  g_netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_relaxed);
   rd.netsAheadSeen = wr.netCount - wr.pinsWritten;
   rd.writtenSeen = wr.written; // the thread's from its start
-  rt.failure = nullptr;
-  try {
-    rt.thread = std::thread(&recordThread);
-  } catch (const std::system_error &) {
-    return false;
-  }
+  if (!rt.Start(&recordThread, &publishWritten)) return false;
   rd.inPlace = false;
-  rt.running = rt.ran = true;
   return true;
 }
 
@@ -498,7 +440,7 @@ void waitForRoom() {
   while (rd.kept - rd.writtenSeen == kRingMax) {
     rd.writtenSeen = rt.hand.WaitEmptied(rd.writtenSeen);
     if (rt.hand.Ended()) joinThread();
-    if (!rt.running) return;
+    if (!rt.Running()) return;
   }
 }
 
@@ -508,8 +450,8 @@ void waitForRoom() {
 // only when the one seen last says that the limit may be near: the count
 // never grows.
 void stopNearLimit(int more) {
-  if (!rt.running || rd.pinsKept + more + rd.netsAheadSeen < tr::kNumberMax) return;
-  rd.netsAheadSeen = rt.netsAhead.load(std::memory_order_acquire);
+  if (!rt.Running() || rd.pinsKept + more + rd.netsAheadSeen < tr::kNumberMax) return;
+  rd.netsAheadSeen = g_netsAhead.load(std::memory_order_acquire);
   if (rd.pinsKept + more + rd.netsAheadSeen < tr::kNumberMax) return;
   stopThread();
   rd.inPlace = true;
@@ -519,7 +461,7 @@ void stopNearLimit(int more) {
 int heldPins() { return rd.pinsKept - wr.pinsWritten; }
 
 void writeHeld() {
-  if (rt.running) stopThread();
+  if (rt.Running()) stopThread();
   while (wr.written != rd.kept)
     writeOldest();
 }
@@ -528,13 +470,13 @@ void writeHeld() {
 // the oldest is written first when every place is taken. Its place in the
 // ring.
 uint32_t nextPending() {
-  if (rt.running) {
+  if (rt.Running()) {
     if (rd.kept - rd.writtenSeen == kRingMax) waitForRoom();
     if (rd.kept + kRoomAhead - rd.writtenSeen >= kRingMax) rd.writtenSeen = rt.hand.Emptied();
     if (rd.kept + kRoomAhead - rd.writtenSeen < kRingMax)
       prefetchForWrite(reinterpret_cast<const char *>(&g_ring[(rd.kept + kRoomAhead) % kRingMax]));
   }
-  if (!rt.running && rd.kept - wr.written >= kHeldMax && !startThread()) writeOldest();
+  if (!rt.Running() && rd.kept - wr.written >= kHeldMax && !startThread()) writeOldest();
   return rd.kept % kRingMax;
 }
 
@@ -569,7 +511,7 @@ void keep(Pending &p) {
   if (pin) stopNearLimit(1);
   ++rd.kept;
   rd.pinsKept += pin;
-  if (rt.running) {
+  if (rt.Running()) {
     if (rd.kept % kBatch == 0) rt.hand.Fill(rd.kept);
     return;
   }
@@ -606,7 +548,7 @@ Field pinPair() {
 // where a pin is written as its net is read.
 bool takePlainPair(netlist::PairList &pair) {
   stopNearLimit(1);
-  if (!rt.running && wr.netCount + heldPins() + 1 >= tr::kNumberMax) return false;
+  if (!rt.Running() && wr.netCount + heldPins() + 1 >= tr::kNumberMax) return false;
   const uint32_t slot = nextPending();
   if (!netlist::ScanPairList('?', pair)) return false;
   // The runs lie in the source's buffer until the pair is taken.
@@ -751,6 +693,6 @@ namespace plimo {
 
 void AllowRecordThread(bool allow) { rt.allowed = allow; }
 bool RecordThreadRan() { return rt.ran; }
-bool RecordThreadRunning() { return rt.running; }
+bool RecordThreadRunning() { return rt.Running(); }
 
 } // namespace plimo

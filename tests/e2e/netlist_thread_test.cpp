@@ -1,0 +1,116 @@
+// futurenetimp as a process on a netlist large enough for its record
+// thread, beside the same run on one processor, where it carries out every
+// entry itself: the same netlist, log and exit status, and a fatal error
+// of the reader leaves no file behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/process.h"
+#include "tests/testutil.h"
+
+namespace {
+
+using e2e::baseEnv;
+using e2e::Result;
+using e2e::run;
+using testutil::readFile;
+using testutil::TempDir;
+
+const std::string kFutureNet = std::string(KORVEL_BIN_DIR) + "/futurenetimp";
+const std::string kTaskset = "/usr/bin/taskset";
+
+// Some hundred kilobytes of SIG lists, with an undefined component now and
+// then and a reader's error in some lists.
+std::string netlist() {
+  std::string text;
+  for (int c = 1; c <= 300; ++c)
+    text += "(SYM,#" + std::to_string(c) + "\nDATA,2,R" + std::to_string(c) +
+            "\nDATA,3,RES\nDATA,23,1\nDATA,23,2\n)\n";
+  for (int net = 1; net <= 3000; ++net) {
+    text += "(SIG,,N" + std::to_string(net) + "\n";
+    for (int pin = 0; pin < 4; ++pin) {
+      const int comp = (net * 7 + pin * 13) % 310 + 1;
+      text += "PIN,1,1," + std::string(comp > 300 ? "U" : "R") + std::to_string(comp) + ",1," +
+              std::to_string(pin % 2 + 1) + "\n";
+    }
+    text += net % 499 == 0 ? "stray\n)\n" : ")\n";
+  }
+  return text;
+}
+
+// The log's lines without the time each begins with.
+std::string untimed(const std::string &log) {
+  static const std::regex kTime("(^|\n)[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]{2} [0-9:]{8} ");
+  return std::regex_replace(log, kTime, "$1");
+}
+
+std::vector<std::string> filesIn(const std::string &folder) {
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Outcome {
+  Result r;
+  std::string netlist, log;
+  std::vector<std::string> files;
+};
+
+Outcome runIn(const std::string &text, bool oneProcessor) {
+  TempDir t;
+  testutil::writeFile(t / "in.net", text);
+  std::vector<std::string> args = {"-b", "in.net", "out.vkn"};
+  std::string program = kFutureNet;
+  if (oneProcessor) {
+    args.insert(args.begin(), {"-c", "0", kFutureNet});
+    program = kTaskset;
+  }
+  Outcome o;
+  o.r = run(program, args, t.path, baseEnv());
+  if (std::filesystem::exists(t / "out.vkn")) o.netlist = readFile(t / "out.vkn");
+  o.log = untimed(readFile(t / "korvel.log"));
+  o.files = filesIn(t.path);
+  return o;
+}
+
+TEST(FutureNetRecordThread, ALargeNetlistIsTheSameOnOneProcessorAndOnMore) {
+  if (!std::filesystem::exists(kTaskset)) GTEST_SKIP() << "no taskset";
+  struct Case {
+    const char *name;
+    std::string text;
+    int exit;
+    std::string last; // the last line on standard error
+  } cases[] = {
+      {"a whole netlist", netlist(), 0, "Netlist extraction finished.\n"},
+      {"the file ends inside a SIG head", netlist() + "(SIG,", 6,
+       "The file ends in the first field of a SIG list.\n"},
+  };
+  for (const Case &c : cases) {
+    const Outcome one = runIn(c.text, true), more = runIn(c.text, false);
+    EXPECT_EQ(one.r.exit, c.exit) << c.name << "\n" << one.r.err;
+    EXPECT_EQ(more.r.exit, c.exit) << c.name << "\n" << more.r.err;
+    const std::string &err = more.r.err;
+    EXPECT_TRUE(err.size() >= c.last.size() && err.substr(err.size() - c.last.size()) == c.last)
+        << c.name << "\n"
+        << err;
+    EXPECT_EQ(more.netlist, one.netlist) << c.name;
+    EXPECT_EQ(more.log, one.log) << c.name;
+    EXPECT_EQ(more.files, one.files) << c.name;
+    EXPECT_NE(one.log.find("Warning: Component \"U301\" in SIG section not defined."),
+              std::string::npos)
+        << c.name;
+    if (c.exit != 0)
+      EXPECT_EQ(more.files, (std::vector<std::string>{"in.net", "korvel.log"})) << c.name;
+    else
+      EXPECT_GT(more.netlist.size(), 100000u) << c.name;
+  }
+}
+
+} // namespace

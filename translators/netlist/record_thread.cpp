@@ -1,0 +1,109 @@
+// A netlist extractor's record thread: its start, its end and the exit
+// handler that stops it.
+#include "translators/netlist/record_thread.h"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+namespace netlist {
+namespace {
+
+// The threads that the exit handler stops: a program has one or two.
+constexpr int kThreadsMax = 4;
+RecordThread *g_threads[kThreadsMax] = {};
+
+bool remember(RecordThread *t) {
+  for (RecordThread *&slot : g_threads) {
+    if (slot == t) return true;
+    if (!slot) {
+      slot = t;
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+bool TwoProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) >= 2;
+#endif
+  return std::thread::hardware_concurrency() != 1;
+}
+
+void RecordThread::abandonAtExit() {
+  for (RecordThread *t : g_threads) {
+    if (!t || !t->running_) continue;
+    if (t->thread_.get_id() == std::this_thread::get_id()) {
+      t->thread_.detach(); // the thread itself is ending the process
+      t->running_ = false;
+      continue;
+    }
+    t->Abandon();
+  }
+}
+
+void RecordThread::run(RecordThread *self) {
+  try {
+    self->body_();
+  } catch (...) {
+    self->failure_ = std::current_exception();
+  }
+  self->finish_();
+  self->hand.End();
+}
+
+bool RecordThread::Start(void (*body)(), void (*finish)()) {
+  if (!allowed) return false;
+  static const bool parallel = TwoProcessors();
+  static const bool stopsAtExit = std::atexit(&abandonAtExit) == 0;
+  if (!parallel || !stopsAtExit || !remember(this)) return false;
+  body_ = body;
+  finish_ = finish;
+  failure_ = nullptr;
+  try {
+    thread_ = std::thread(&RecordThread::run, this);
+  } catch (const std::system_error &) {
+    return false;
+  }
+  running_ = ran = true;
+  return true;
+}
+
+void RecordThread::Join() {
+  thread_.join();
+  running_ = false;
+  if (std::exception_ptr failure = std::exchange(failure_, nullptr))
+    std::rethrow_exception(failure);
+}
+
+void RecordThread::Stop(uint32_t filled) {
+  hand.Fill(filled);
+  hand.Quit(Handoff::kDrain);
+  Join();
+}
+
+void RecordThread::Drain(uint32_t filled) {
+  hand.Fill(filled);
+  uint32_t emptied = hand.Emptied();
+  while (emptied != filled && !hand.Ended())
+    emptied = hand.WaitEmptied(emptied);
+  if (hand.Ended()) Join();
+}
+
+void RecordThread::Abandon() {
+  if (!running_) return;
+  hand.Quit(Handoff::kAbandon);
+  thread_.join();
+  running_ = false;
+  failure_ = nullptr;
+}
+
+} // namespace netlist

@@ -1,0 +1,61 @@
+// The life of a netlist extractor's record thread, seen from the reader:
+// the thread that writes what the reader hands over through a ring while
+// the reader reads on (the ring and what its entries hold are each
+// program's own; their counters are the Handoff's).
+//
+// The thread's body runs until the reader quits it or the hand-over ends;
+// an exception that ends it early is kept and raised again on the reader
+// once the thread is joined. A fatal error ends the process through exit:
+// the thread is stopped by an exit handler before the handlers registered
+// earlier (those that remove the netlist's temporary file) run.
+#pragma once
+
+#include <exception>
+#include <thread>
+
+#include "translators/netlist/handoff.h"
+
+namespace netlist {
+
+// Whether the process may run on two processors at least: on one, the two
+// threads would take turns, each hand-off a switch between them.
+bool TwoProcessors();
+
+class RecordThread {
+public:
+  Handoff hand;
+  bool allowed = true; // tests run without it
+  bool ran = false;    // the last run started it
+
+  // Starts body on a thread of its own; finish runs on it after body,
+  // however body ended, before the reader's waits return. False when no
+  // thread may or can be started: on one processor, or when the exit
+  // handler cannot be registered or the system refuses a thread. The
+  // caller has set up hand before.
+  bool Start(void (*body)(), void (*finish)());
+  bool Running() const { return running_; }
+  // Joins the thread, which has ended or was told to: what ended it early
+  // is raised here.
+  void Join();
+  // Hands over every entry up to filled and waits until the thread has
+  // emptied them and ended.
+  void Stop(uint32_t filled);
+  // Hands over every entry up to filled and waits until the thread has
+  // emptied them, leaving it running for more (raises what ended it early).
+  void Drain(uint32_t filled);
+  // Stops the thread at its next look, whatever is left: the run ends in
+  // an error and leaves no netlist.
+  void Abandon();
+
+private:
+  static void run(RecordThread *self);
+  static void abandonAtExit();
+
+  std::thread thread_;
+  bool running_ = false; // joinable: started and not yet joined
+  void (*body_)() = nullptr;
+  void (*finish_)() = nullptr;
+  std::exception_ptr failure_; // what ended the thread early; read after the join
+};
+
+} // namespace netlist
