@@ -11,6 +11,7 @@
 
 #include "frame/status.h"
 #include "tests/netlist/netlist_fixture.h"
+#include "tests/testutil.h"
 #include "translators/netlist/futurenet.h"
 
 namespace {
@@ -44,20 +45,6 @@ const std::string kShapes =
     "(SIG,,N2\nPIN,1,1,U1A,1,PA\nPIN,1,1,R2,1,1\nPIN,1,1,R3,1,7\n)\n"
     "(SYM,#14\n(ATTR)\nDATA,2,R5\nDATA,3,1K\nDATA,23,1\n";
 
-// The log's lines less their time stamps.
-std::string untimed(const std::string &log) {
-  std::string lines;
-  for (size_t at = 0; at < log.size();) {
-    size_t end = log.find('\n', at);
-    if (end == std::string::npos) end = log.size();
-    lines +=
-        log.substr(at + std::min<size_t>(20, end - at), end - at - std::min<size_t>(20, end - at)) +
-        "\n";
-    at = end + 1;
-  }
-  return lines;
-}
-
 TEST_F(SymList, WhereTheReadBufferEndsChangesNothing) {
   // Blanks before the first list move the buffer's end through every byte
   // of the lists; past them the reader takes nothing whole for some way.
@@ -72,7 +59,7 @@ TEST_F(SymList, WhereTheReadBufferEndsChangesNothing) {
     for (int line = 3; line <= 30; ++line)
       result += std::to_string(line) + ": " + frame::StatusText(int16_t(line)) + "\n";
     result += "errors " + std::to_string(futurenet::ErrorCount()) + "\n";
-    return result + untimed(log());
+    return result + testutil::Untimed(log());
   };
   const std::string unpadded = runWith(0);
   // What the lists define, once: merged gates, a package named after its
