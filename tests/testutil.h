@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -15,8 +16,10 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "boarddb/services/args.h"
 #include "boarddb/services/error.h"
@@ -50,6 +53,21 @@ inline std::string readFile(const std::string &path) {
   std::fflush(nullptr);
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A log's lines without the time stamp each begins with.
+inline std::string Untimed(const std::string &log) {
+  static const std::regex kTime("(^|\n)[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]{2} [0-9:]{8} ");
+  return std::regex_replace(log, kTime, "$1");
+}
+
+// The names in folder, sorted: what a run left behind.
+inline std::vector<std::string> FilesIn(const std::string &folder) {
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline bool fileExists(const std::string &path) { return std::filesystem::exists(path); }

@@ -28,15 +28,6 @@ const std::string kBin = KORVEL_BIN_DIR;
 const std::string kFutureNet = kBin + "/futurenetimp";
 const std::string kPlimo = kBin + "/plimoimp";
 
-// The names in folder, sorted: what a run left behind.
-std::vector<std::string> filesIn(const std::string &folder) {
-  std::vector<std::string> names;
-  for (const auto &e : std::filesystem::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(NetlistExtractors, SamplesBecomeTheirGoldenNetlists) {
   struct Case {
     const char *name;
@@ -60,7 +51,7 @@ TEST(NetlistExtractors, SamplesBecomeTheirGoldenNetlists) {
     EXPECT_TRUE(has(r.err, "Netlist written to out.vkn\n")) << c.name << "\n" << r.err;
     EXPECT_FALSE(has(r.err, "Processing completed")) << c.name << ": switch b";
     golden::expectText(vekdump(t / "out.vkn"), c.golden);
-    std::vector<std::string> left = filesIn(t.path);
+    std::vector<std::string> left = testutil::FilesIn(t.path);
     std::erase(left, "korvel.log");
     EXPECT_EQ(left, std::vector<std::string>{"out.vkn"}) << c.name << ": no temporary file left";
   }
@@ -246,7 +237,7 @@ TEST(NetlistExtractors, EveryFailureIsSaidAndLeavesNoNetlistBehind) {
       std::filesystem::create_directory(t / "in.net");
     else if (!c.input.empty())
       testutil::writeFile(t / "in.net", c.input);
-    std::vector<std::string> before = filesIn(t.path);
+    std::vector<std::string> before = testutil::FilesIn(t.path);
     Result r = run(c.program, c.args, t.path, baseEnv());
     EXPECT_EQ(r.exit, c.exit) << c.name << "\n" << r.err;
     EXPECT_TRUE(has(r.err, c.err)) << c.name << "\n" << r.err;
@@ -260,7 +251,7 @@ TEST(NetlistExtractors, EveryFailureIsSaidAndLeavesNoNetlistBehind) {
       EXPECT_EQ(readFile(t / "in.net"), c.input) << c.name;
     }
     // Nothing new but the log: no netlist, no temporary file.
-    std::vector<std::string> after = filesIn(t.path);
+    std::vector<std::string> after = testutil::FilesIn(t.path);
     std::erase(after, "korvel.log");
     EXPECT_EQ(after, before) << c.name;
   }
@@ -308,7 +299,8 @@ TEST(NetlistExtractors, ANetlistThatCannotBeWrittenWholeIsNotPassedOffAsGood) {
     EXPECT_FALSE(has(r.err, "Processing completed")) << c.name;
     EXPECT_TRUE(has(readFile(t / "korvel.log"), "Error writing to file:out.vkn\r\n")) << c.name;
     EXPECT_EQ(readFile(t / "out.vkn"), "old netlist") << c.name;
-    EXPECT_EQ(filesIn(t.path), (std::vector<std::string>{"in.net", "korvel.log", "out.vkn"}))
+    EXPECT_EQ(testutil::FilesIn(t.path),
+              (std::vector<std::string>{"in.net", "korvel.log", "out.vkn"}))
         << c.name << ": no temporary file left";
   }
 }
@@ -488,7 +480,8 @@ TEST(NetlistExtractors, ComponentAndNetNumbersStopAtWhatTheFileHolds) {
       EXPECT_TRUE(has(readFile(t / "korvel.log"),
                       "Error code 0010.204 (The netlist cannot be read to its end.)\r\n"))
           << c.name;
-      EXPECT_EQ(filesIn(t.path), (std::vector<std::string>{"in.net", "korvel.log"})) << c.name;
+      EXPECT_EQ(testutil::FilesIn(t.path), (std::vector<std::string>{"in.net", "korvel.log"}))
+          << c.name;
     }
   }
 }

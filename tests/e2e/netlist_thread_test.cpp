@@ -4,9 +4,7 @@
 // of the reader leaves no file behind.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -43,20 +41,6 @@ std::string netlist() {
   return text;
 }
 
-// The log's lines without the time each begins with.
-std::string untimed(const std::string &log) {
-  static const std::regex kTime("(^|\n)[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]{2} [0-9:]{8} ");
-  return std::regex_replace(log, kTime, "$1");
-}
-
-std::vector<std::string> filesIn(const std::string &folder) {
-  std::vector<std::string> names;
-  for (const auto &e : std::filesystem::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct Outcome {
   Result r;
   std::string netlist, log;
@@ -75,8 +59,8 @@ Outcome runIn(const std::string &text, bool oneProcessor) {
   Outcome o;
   o.r = run(program, args, t.path, baseEnv());
   if (std::filesystem::exists(t / "out.vkn")) o.netlist = readFile(t / "out.vkn");
-  o.log = untimed(readFile(t / "korvel.log"));
-  o.files = filesIn(t.path);
+  o.log = testutil::Untimed(readFile(t / "korvel.log"));
+  o.files = testutil::FilesIn(t.path);
   return o;
 }
 

@@ -150,8 +150,12 @@ inline bool netInHead(size_t size) {
 // itself from then on, as it does in debug mode. A fatal error of the
 // reader stops the thread first, its records unwritten, since no netlist
 // is left.
-constexpr uint32_t kHeldMax = 32;   // records held back when the reader writes them
-constexpr uint32_t kRingMax = 1024; // records between the reader and the record thread
+constexpr uint32_t kHeldMax = 32; // records held back when the reader writes them
+// Records between the reader and the record thread. The thread, faster than
+// the reader, catches up with it and sleeps, and the reader wakes it with a
+// system call once half the ring waits: the longer the ring, the fewer of
+// them. A ring much longer than this no longer stays in the caches.
+constexpr uint32_t kRingMax = 4096;
 constexpr uint32_t kBatch = 16;     // records between two publications of a side's count
 constexpr uint32_t kAhead = 16;     // the record thread fetches a net's slot this far ahead,
                                     // and a record's lines from the reader's twice as far
@@ -448,9 +452,14 @@ void waitForRoom() {
 // itself, from before a pin that could take the last number (counted with
 // more pins still to come) is handed over. The thread's count is looked at
 // only when the one seen last says that the limit may be near: the count
-// never grows.
-void stopNearLimit(int more) {
+// never grows. Every pin pair asks, and the answer is almost always no: the
+// asking is inline, the rest out of line.
+[[gnu::noinline]] void stopAtLimit(int more);
+inline void stopNearLimit(int more) {
   if (!rt.Running() || rd.pinsKept + more + rd.netsAheadSeen < tr::kNumberMax) return;
+  stopAtLimit(more);
+}
+void stopAtLimit(int more) {
   rd.netsAheadSeen = g_netsAhead.load(std::memory_order_acquire);
   if (rd.pinsKept + more + rd.netsAheadSeen < tr::kNumberMax) return;
   stopThread();
