@@ -12,6 +12,7 @@
 
 #include "frame/status.h"
 #include "tests/netlist/netlist_fixture.h"
+#include "tests/testutil.h"
 #include "translators/netlist/futurenet.h"
 #include "translators/netlist/futurenet_tables.h"
 #include "translators/netlist/record_thread.h"
@@ -31,12 +32,6 @@ struct Written {
   // clock.
   bool quick = false;
 };
-
-// The log's lines without the time each begins with.
-std::string untimed(const std::string &log) {
-  static const std::regex kTime("(^|\n)[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]{2} [0-9:]{8} ");
-  return std::regex_replace(log, kTime, "$1");
-}
 
 class FutureNetThread : public nltest::Run {
 protected:
@@ -59,7 +54,7 @@ protected:
     }
     EXPECT_FALSE(futurenet::RecordThreadRunning());
     w.bytes = testutil::readFile(dir / "out.vkn");
-    w.log = untimed(log());
+    w.log = testutil::Untimed(log());
     w.err = takeStderr();
     for (int line = 1; line <= 130; ++line)
       w.lines.push_back(frame::StatusText(line));
