@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/process.h"
@@ -64,6 +65,25 @@ Outcome runIn(const std::string &text, bool oneProcessor) {
   return o;
 }
 
+// Runs text on one processor and on more: both end with exit and with the
+// last lines end on standard error (the status lines between are written
+// as the clock allows), and leave the same netlist, log and files.
+std::pair<Outcome, Outcome> onOneAndMore(const char *name, const std::string &text, int exit,
+                                         const std::string &end) {
+  Outcome one = runIn(text, true), more = runIn(text, false);
+  for (const Outcome *o : {&one, &more}) {
+    const std::string &err = o->r.err;
+    EXPECT_EQ(o->r.exit, exit) << name << "\n" << err;
+    EXPECT_TRUE(err.size() >= end.size() && err.substr(err.size() - end.size()) == end)
+        << name << "\n"
+        << err;
+  }
+  EXPECT_EQ(more.netlist, one.netlist) << name;
+  EXPECT_EQ(more.log, one.log) << name;
+  EXPECT_EQ(more.files, one.files) << name;
+  return {one, more};
+}
+
 TEST(FutureNetRecordThread, ALargeNetlistIsTheSameOnOneProcessorAndOnMore) {
   if (!std::filesystem::exists(kTaskset)) GTEST_SKIP() << "no taskset";
   struct Case {
@@ -77,16 +97,7 @@ TEST(FutureNetRecordThread, ALargeNetlistIsTheSameOnOneProcessorAndOnMore) {
        "The file ends in the first field of a SIG list.\n"},
   };
   for (const Case &c : cases) {
-    const Outcome one = runIn(c.text, true), more = runIn(c.text, false);
-    EXPECT_EQ(one.r.exit, c.exit) << c.name << "\n" << one.r.err;
-    EXPECT_EQ(more.r.exit, c.exit) << c.name << "\n" << more.r.err;
-    const std::string &err = more.r.err;
-    EXPECT_TRUE(err.size() >= c.last.size() && err.substr(err.size() - c.last.size()) == c.last)
-        << c.name << "\n"
-        << err;
-    EXPECT_EQ(more.netlist, one.netlist) << c.name;
-    EXPECT_EQ(more.log, one.log) << c.name;
-    EXPECT_EQ(more.files, one.files) << c.name;
+    const auto [one, more] = onOneAndMore(c.name, c.text, c.exit, c.last);
     EXPECT_NE(one.log.find("Warning: Component \"U301\" in SIG section not defined."),
               std::string::npos)
         << c.name;
@@ -133,17 +144,7 @@ TEST(FutureNetRecordThread, ComponentsNearTheMostAFileHoldsAreTheSameOnOneProces
        "futurenetimp: Error code 0010.204 (The netlist cannot be read to its end.)\n"},
   };
   for (const Case &c : cases) {
-    const Outcome one = runIn(c.text, true), more = runIn(c.text, false);
-    EXPECT_EQ(one.r.exit, c.exit) << c.name << "\n" << one.r.err;
-    EXPECT_EQ(more.r.exit, c.exit) << c.name << "\n" << more.r.err;
-    // The status lines between are written as the clock allows.
-    for (const std::string &err : {one.r.err, more.r.err})
-      EXPECT_TRUE(err.size() >= c.end.size() && err.substr(err.size() - c.end.size()) == c.end)
-          << c.name << "\n"
-          << err;
-    EXPECT_EQ(more.netlist, one.netlist) << c.name;
-    EXPECT_EQ(more.log, one.log) << c.name;
-    EXPECT_EQ(more.files, one.files) << c.name;
+    const auto [one, more] = onOneAndMore(c.name, c.text, c.exit, c.end);
     EXPECT_EQ(more.netlist.empty(), c.exit != 0) << c.name;
   }
 }
