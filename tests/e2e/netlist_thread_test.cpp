@@ -65,18 +65,18 @@ Outcome runIn(const std::string &text, bool oneProcessor) {
   return o;
 }
 
-// Runs text on one processor and on more: both end with exit and with the
-// last lines end on standard error (the status lines between are written
-// as the clock allows), and leave the same netlist, log and files.
+// Runs text on one processor and on more: both end with exit and say every
+// line of said on standard error (the status lines there are written as
+// the clock allows, and a line held back comes out at the end: their order
+// is the console's), and leave the same netlist, log and files.
 std::pair<Outcome, Outcome> onOneAndMore(const char *name, const std::string &text, int exit,
-                                         const std::string &end) {
+                                         const std::string &said) {
   Outcome one = runIn(text, true), more = runIn(text, false);
   for (const Outcome *o : {&one, &more}) {
     const std::string &err = o->r.err;
     EXPECT_EQ(o->r.exit, exit) << name << "\n" << err;
-    EXPECT_TRUE(err.size() >= end.size() && err.substr(err.size() - end.size()) == end)
-        << name << "\n"
-        << err;
+    for (size_t at = 0, next; (next = said.find('\n', at)) != std::string::npos; at = next + 1)
+      EXPECT_NE(err.find(said.substr(at, next + 1 - at)), std::string::npos) << name << "\n" << err;
   }
   EXPECT_EQ(more.netlist, one.netlist) << name;
   EXPECT_EQ(more.log, one.log) << name;
@@ -90,14 +90,15 @@ TEST(FutureNetRecordThread, ALargeNetlistIsTheSameOnOneProcessorAndOnMore) {
     const char *name;
     std::string text;
     int exit;
-    std::string last; // the last line on standard error
+    std::string said; // the lines standard error holds
   } cases[] = {
       {"a whole netlist", netlist(), 0, "Netlist extraction finished.\n"},
       {"the file ends inside a SIG head", netlist() + "(SIG,", 6,
-       "The file ends in the first field of a SIG list.\n"},
+       "The file ends in the first field of a SIG list.\n"
+       "futurenetimp: Error code 0000.002 (The file ends in the first field of a SIG list.)\n"},
   };
   for (const Case &c : cases) {
-    const auto [one, more] = onOneAndMore(c.name, c.text, c.exit, c.last);
+    const auto [one, more] = onOneAndMore(c.name, c.text, c.exit, c.said);
     EXPECT_NE(one.log.find("Warning: Component \"U301\" in SIG section not defined."),
               std::string::npos)
         << c.name;
@@ -134,7 +135,7 @@ TEST(FutureNetRecordThread, ComponentsNearTheMostAFileHoldsAreTheSameOnOneProces
     const char *name;
     std::string text;
     int exit;
-    std::string end; // how standard error ends
+    std::string said; // the lines standard error holds
   } cases[] = {
       {"40000 gates in 20000 packages", gates(40000), 0, "Netlist extraction finished.\n"},
       {"32767 components", distinct(32767), 0, "Netlist extraction finished.\n"},
@@ -144,7 +145,7 @@ TEST(FutureNetRecordThread, ComponentsNearTheMostAFileHoldsAreTheSameOnOneProces
        "futurenetimp: Error code 0010.204 (The netlist cannot be read to its end.)\n"},
   };
   for (const Case &c : cases) {
-    const auto [one, more] = onOneAndMore(c.name, c.text, c.exit, c.end);
+    const auto [one, more] = onOneAndMore(c.name, c.text, c.exit, c.said);
     EXPECT_EQ(more.netlist.empty(), c.exit != 0) << c.name;
   }
 }

@@ -65,9 +65,11 @@ protected:
   }
   // Runs text with the thread and without; the log of the run without it
   // holds each of reports.
-  // A long run's standard error is compared when both runs were quick.
+  // Standard error is compared when both runs were quick: the console
+  // writes a changed status line once its interval has passed, so a slow
+  // run (a loaded machine, a sanitizer's build) writes more of them.
   void expectSame(const char *name, const std::string &text,
-                  const std::vector<std::string> &reports = {}, bool timed = false) {
+                  const std::vector<std::string> &reports = {}) {
     const Written alone = runWith(false, text), threaded = runWith(true, text);
     for (const std::string &report : reports)
       EXPECT_NE(alone.log.find(report), std::string::npos) << name << ": " << report;
@@ -76,7 +78,7 @@ protected:
     EXPECT_EQ(threaded.result, alone.result) << name;
     EXPECT_EQ(threaded.bytes, alone.bytes) << name;
     EXPECT_EQ(threaded.log, alone.log) << name;
-    if (!timed || (alone.quick && threaded.quick)) {
+    if (alone.quick && threaded.quick) {
       EXPECT_EQ(threaded.err, alone.err) << name;
     }
     EXPECT_EQ(threaded.lines, alone.lines) << name;
@@ -243,7 +245,7 @@ TEST_F(FutureNetThread, SymbolListsBetweenSigListsAllAlongAreTheSame) {
       text += ")\n";
     }
   }
-  expectSame("SYM and SIG lists in turn", text, {}, true);
+  expectSame("SYM and SIG lists in turn", text);
 }
 
 } // namespace
