@@ -65,6 +65,14 @@ Outcome runIn(const std::string &text, bool oneProcessor) {
   return o;
 }
 
+// A netlist run and what it is to end with.
+struct RunCase {
+  const char *name;
+  std::string text;
+  int exit;
+  std::string said; // the lines standard error holds
+};
+
 // Runs text on one processor and on more: both end with exit and say every
 // line of said on standard error (the status lines there are written as
 // the clock allows, and a line held back comes out at the end: their order
@@ -86,18 +94,13 @@ std::pair<Outcome, Outcome> onOneAndMore(const char *name, const std::string &te
 
 TEST(FutureNetRecordThread, ALargeNetlistIsTheSameOnOneProcessorAndOnMore) {
   if (!std::filesystem::exists(kTaskset)) GTEST_SKIP() << "no taskset";
-  struct Case {
-    const char *name;
-    std::string text;
-    int exit;
-    std::string said; // the lines standard error holds
-  } cases[] = {
+  const RunCase cases[] = {
       {"a whole netlist", netlist(), 0, "Netlist extraction finished.\n"},
       {"the file ends inside a SIG head", netlist() + "(SIG,", 6,
        "The file ends in the first field of a SIG list.\n"
        "futurenetimp: Error code 0000.002 (The file ends in the first field of a SIG list.)\n"},
   };
-  for (const Case &c : cases) {
+  for (const RunCase &c : cases) {
     const auto [one, more] = onOneAndMore(c.name, c.text, c.exit, c.said);
     EXPECT_NE(one.log.find("Warning: Component \"U301\" in SIG section not defined."),
               std::string::npos)
@@ -131,12 +134,7 @@ TEST(FutureNetRecordThread, ComponentsNearTheMostAFileHoldsAreTheSameOnOneProces
       text += "(SYM,#\nDATA,2,R" + std::to_string(i) + "\nDATA,3,R\n)\n";
     return text + "(SIG,,N1\nPIN,1,1,R1,1,1\n)\n";
   };
-  struct Case {
-    const char *name;
-    std::string text;
-    int exit;
-    std::string said; // the lines standard error holds
-  } cases[] = {
+  const RunCase cases[] = {
       {"40000 gates in 20000 packages", gates(40000), 0, "Netlist extraction finished.\n"},
       {"32767 components", distinct(32767), 0, "Netlist extraction finished.\n"},
       {"one component more", distinct(32768), 6,
@@ -144,7 +142,7 @@ TEST(FutureNetRecordThread, ComponentsNearTheMostAFileHoldsAreTheSameOnOneProces
        "Error on line 131072 near )\n"
        "futurenetimp: Error code 0010.204 (The netlist cannot be read to its end.)\n"},
   };
-  for (const Case &c : cases) {
+  for (const RunCase &c : cases) {
     const auto [one, more] = onOneAndMore(c.name, c.text, c.exit, c.said);
     EXPECT_EQ(more.netlist.empty(), c.exit != 0) << c.name;
   }
