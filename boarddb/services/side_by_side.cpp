@@ -8,9 +8,7 @@
 #include <thread>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
+#include "platform/processors.h"
 
 namespace kv {
 
@@ -41,16 +39,6 @@ struct Queue {
 
 } // namespace
 
-int UsableProcessors() {
-#if defined(__linux__)
-  // The processors this process is bound to, not those of the machine: a
-  // run confined to two of them gains nothing from a third thread.
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-#endif
-  return std::max(1, int(std::thread::hardware_concurrency()));
-}
-
 void RunSideBySide(std::span<SideJob> jobs, size_t alone) {
   std::vector<SideJob> work;
   work.reserve(jobs.size());
@@ -65,7 +53,7 @@ void RunSideBySide(std::span<SideJob> jobs, size_t alone) {
   Queue q;
   q.jobs = work;
   const int threads =
-      weight < alone ? 1 : std::min({UsableProcessors(), kMostThreads, int(work.size())});
+      weight < alone ? 1 : std::min({platform::UsableProcessors(), kMostThreads, int(work.size())});
   std::vector<std::thread> helpers;
   if (threads > 1) helpers.reserve(size_t(threads - 1));
   for (int i = 1; i < threads; ++i) {

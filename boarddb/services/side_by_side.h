@@ -32,7 +32,4 @@ struct SideJob {
 // cost more than it saves.
 void RunSideBySide(std::span<SideJob> jobs, size_t alone);
 
-// The processors this process may run on (at least 1).
-int UsableProcessors();
-
 } // namespace kv

@@ -15,6 +15,7 @@
 
 #include "boarddb/core/first_index.h"
 #include "boarddb/services/side_by_side.h"
+#include "platform/processors.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void meet(void *arg) {
 }
 
 TEST(SideBySide, JobsRunAtOnceWhereProcessorsAllow) {
-  if (kv::UsableProcessors() < 2) GTEST_SKIP() << "one processor: the jobs run in turn";
+  if (platform::UsableProcessors() < 2) GTEST_SKIP() << "one processor: the jobs run in turn";
   Meeting m;
   kv::SideJob jobs[] = {{.run = meet, .arg = &m, .weight = 5000},
                         {.run = meet, .arg = &m, .weight = 5000}};
@@ -118,7 +119,7 @@ TEST(SideBySide, LightJobsStayOnTheCallersThread) {
     EXPECT_EQ(w, std::this_thread::get_id());
 }
 
-TEST(SideBySide, UsableProcessorsIsAtLeastOne) { EXPECT_GE(kv::UsableProcessors(), 1); }
+TEST(SideBySide, UsableProcessorsIsAtLeastOne) { EXPECT_GE(platform::UsableProcessors(), 1); }
 
 template <class K> void settleIndex(void *arg) { static_cast<kv::FirstIndex<K> *>(arg)->Settle(); }
 

@@ -2,13 +2,11 @@
 // handler that stops it.
 #include "translators/netlist/record_thread.h"
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include <cstdlib>
 #include <system_error>
 #include <utility>
+
+#include "platform/processors.h"
 
 namespace netlist {
 namespace {
@@ -30,13 +28,7 @@ bool remember(RecordThread *t) {
 
 } // namespace
 
-bool TwoProcessors() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) >= 2;
-#endif
-  return std::thread::hardware_concurrency() != 1;
-}
+bool TwoProcessors() { return platform::UsableProcessors() >= 2; }
 
 void RecordThread::abandonAtExit() {
   for (RecordThread *t : g_threads) {
