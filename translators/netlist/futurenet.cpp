@@ -369,30 +369,9 @@ void startThread() {
   rt.Start(&recordThread, &publishDone);
 }
 
-// Starts moving a cache line into this core's cache to be written: the
-// reader's place for an entry a little later, which the thread's cache
-// holds since it read the entry before in that place.
-inline void prefetchForWrite(const void *p) {
-#if defined(__x86_64__) || defined(__i386__)
-  asm volatile("prefetchw %0" : : "m"(*static_cast<const char *>(p)));
-#else
-  __builtin_prefetch(p, 1);
-#endif
-}
-
 // The place of the next entry to hand over, once the ring has room for it.
-// The place kRoomAhead after it is fetched to be written.
 Entry &nextEntry() {
-  if (rd.kept - rd.emptiedSeen == kRingMax) {
-    rt.hand.Fill(rd.kept);
-    rd.emptiedSeen = rt.hand.Emptied();
-    while (rd.kept - rd.emptiedSeen == kRingMax && !rt.hand.Ended())
-      rd.emptiedSeen = rt.hand.WaitEmptied(rd.emptiedSeen);
-    if (rt.hand.Ended()) rt.Join(); // it ended early: raises why
-  }
-  if (rd.kept + kRoomAhead - rd.emptiedSeen >= kRingMax) rd.emptiedSeen = rt.hand.Emptied();
-  if (rd.kept + kRoomAhead - rd.emptiedSeen < kRingMax)
-    prefetchForWrite(&g_ring[(rd.kept + kRoomAhead) % kRingMax]);
+  rt.MakeRoom(g_ring, kRingMax, rd.kept, kRoomAhead, rd.emptiedSeen);
   return g_ring[rd.kept % kRingMax];
 }
 

@@ -173,17 +173,6 @@ static_assert(kHeldMax <= kRingMax && 2 * kAhead < kRingMax && kRoomAhead < kRin
 Pending g_ring[kRingMax];
 Text g_fields[kRingMax][3];
 
-// Starts moving a cache line into this core's cache to be written: the
-// reader's place for a record a little later, which the record thread's
-// cache holds since it read the record before in that place.
-inline void prefetchForWrite(const char *p) {
-#if defined(__x86_64__) || defined(__i386__)
-  asm volatile("prefetchw %0" : : "m"(*p));
-#else
-  __builtin_prefetch(p, 1);
-#endif
-}
-
 // A record's fields, for the record thread to read soon.
 void prefetchFields(uint32_t slot) {
   const char *p = reinterpret_cast<const char *>(g_fields[slot]);
@@ -397,17 +386,6 @@ void recordThread() {
 
 // The reader's side of the thread.
 
-// Joins the thread, which has ended or was told to; what ended it early
-// goes on on the reader, which writes every record itself from then on.
-void joinThread() {
-  try {
-    rt.Join();
-  } catch (...) {
-    rd.inPlace = true;
-    throw;
-  }
-}
-
 // Hands over every record kept and waits until the thread has written them
 // and ended.
 void stopThread() {
@@ -436,16 +414,6 @@ bool startThread() {
   if (!rt.Start(&recordThread, &publishWritten)) return false;
   rd.inPlace = false;
   return true;
-}
-
-// Waits until the ring has room for another record.
-void waitForRoom() {
-  rt.hand.Fill(rd.kept);
-  while (rd.kept - rd.writtenSeen == kRingMax) {
-    rd.writtenSeen = rt.hand.WaitEmptied(rd.writtenSeen);
-    if (rt.hand.Ended()) joinThread();
-    if (!rt.Running()) return;
-  }
 }
 
 // Near the most nets the reader stops the thread and writes every record
@@ -480,10 +448,12 @@ void writeHeld() {
 // ring.
 uint32_t nextPending() {
   if (rt.Running()) {
-    if (rd.kept - rd.writtenSeen == kRingMax) waitForRoom();
-    if (rd.kept + kRoomAhead - rd.writtenSeen >= kRingMax) rd.writtenSeen = rt.hand.Emptied();
-    if (rd.kept + kRoomAhead - rd.writtenSeen < kRingMax)
-      prefetchForWrite(reinterpret_cast<const char *>(&g_ring[(rd.kept + kRoomAhead) % kRingMax]));
+    try {
+      rt.MakeRoom(g_ring, kRingMax, rd.kept, kRoomAhead, rd.writtenSeen);
+    } catch (...) {
+      rd.inPlace = true; // the thread ended early: the reader writes from now on
+      throw;
+    }
   }
   if (!rt.Running() && rd.kept - wr.written >= kHeldMax && !startThread()) writeOldest();
   return rd.kept % kRingMax;

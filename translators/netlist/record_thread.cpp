@@ -90,6 +90,15 @@ void RecordThread::Drain(uint32_t filled) {
   if (hand.Ended()) Join();
 }
 
+uint32_t RecordThread::waitForRoom(uint32_t kept, uint32_t seen, uint32_t ringMax) {
+  hand.Fill(kept);
+  seen = hand.Emptied();
+  while (kept - seen == ringMax && !hand.Ended())
+    seen = hand.WaitEmptied(seen);
+  if (hand.Ended()) Join();
+  return seen;
+}
+
 void RecordThread::Abandon() {
   if (!running_) return;
   hand.Quit(Handoff::kAbandon);

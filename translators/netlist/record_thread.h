@@ -10,6 +10,7 @@
 // earlier (those that remove the netlist's temporary file) run.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <thread>
 
@@ -20,6 +21,15 @@ namespace netlist {
 // Whether the process may run on two processors at least: on one, the two
 // threads would take turns, each hand-off a switch between them.
 bool TwoProcessors();
+
+// Starts moving the cache line at p into this core's cache to be written.
+inline void PrefetchForWrite(const void *p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char *>(p)));
+#else
+  __builtin_prefetch(p, 1);
+#endif
+}
 
 class RecordThread {
 public:
@@ -47,7 +57,20 @@ public:
   // an error and leaves no netlist.
   void Abandon();
 
+  // Makes room for entry kept of the reader's ring of ringMax entries, seen
+  // the entries the thread had emptied when last looked at: waits while
+  // the ring is full (a thread that ended early is joined, which raises
+  // why), and starts fetching the place ahead entries later to be written,
+  // which the thread's cache holds since it read the entry before there.
+  template <class Entry>
+  void MakeRoom(Entry *ring, uint32_t ringMax, uint32_t kept, uint32_t ahead, uint32_t &seen) {
+    if (kept - seen == ringMax) seen = waitForRoom(kept, seen, ringMax);
+    if (kept + ahead - seen >= ringMax) seen = hand.Emptied();
+    if (kept + ahead - seen < ringMax) PrefetchForWrite(&ring[(kept + ahead) % ringMax]);
+  }
+
 private:
+  uint32_t waitForRoom(uint32_t kept, uint32_t seen, uint32_t ringMax);
   static void run(RecordThread *self);
   static void abandonAtExit();
 
