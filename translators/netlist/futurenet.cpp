@@ -380,12 +380,18 @@ void handOver() {
   if (rd.kept % kBatch == 0) rt.hand.Fill(rd.kept);
 }
 
+// text with its NUL in an entry's place for it when it fits there, else in
+// the entry's long text: its length.
+template <size_t N> uint8_t putText(char (&inEntry)[N], char *apart, std::string_view text) {
+  char *to = text.size() < N ? inEntry : apart;
+  std::memcpy(to, text.data(), text.size());
+  to[text.size()] = '\0';
+  return uint8_t(text.size());
+}
+
 // The name of the entry handed over next.
 void takeName(Entry &e, uint32_t slot, std::string_view name) {
-  char *to = name.size() < sizeof e.name ? e.name : g_long[slot].name;
-  std::memcpy(to, name.data(), name.size());
-  to[name.size()] = '\0';
-  e.size = uint8_t(name.size());
+  e.size = putText(e.name, g_long[slot].name, name);
 }
 
 // A PIN entry of component comp (the thread looks it up), its pin field
@@ -397,11 +403,7 @@ void handPin(Entry::Kind kind, std::string_view comp) {
   takeName(e, slot, comp);
   // The hash is worked out here, where the name is at hand, and the rest
   // of its key where it is looked up.
-  if (kind == Entry::Kind::Pin) {
-    netlist::NameKey key = netlist::NameIndex::KeyHead(comp);
-    netlist::NameIndex::KeyHash(key);
-    e.hash = key.hash;
-  }
+  if (kind == Entry::Kind::Pin) e.hash = netlist::NameIndex::Key(comp).hash;
   const netlist::Token &field = Tok();
   e.pinKind = uint8_t(field.kind);
   e.pinValue = field.value;
@@ -417,10 +419,7 @@ void handPin(Entry::Kind kind, std::string_view comp) {
 
 // An entry's second text, in its pin field's place.
 void takePinText(Entry &e, uint32_t slot, std::string_view text) {
-  char *to = text.size() < sizeof e.pin ? e.pin : g_long[slot].pin;
-  std::memcpy(to, text.data(), text.size());
-  to[text.size()] = '\0';
-  e.pinSize = uint8_t(text.size());
+  e.pinSize = putText(e.pin, g_long[slot].pin, text);
 }
 
 void handComp(std::string_view comp) {
