@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -497,22 +498,33 @@ bool readRecord(LoadState &s, int16_t kind, int32_t size) {
   return true;
 }
 
-template <class K> SideJob settleJob(FirstIndex<K> &index) {
-  return {.run = [](void *i) { static_cast<FirstIndex<K> *>(i)->Settle(); },
-          .arg = &index,
-          .weight = index.Noted()};
+// Calls f with each index that a load defers.
+template <class F> void eachDeferred(Database &db, F f) {
+  f(db.sym.byFold);
+  f(db.comp.byName);
+  f(db.comp.bySym);
+  f(db.net.byName);
+  f(db.conn.byComp);
+  f(db.conn.byPin);
+  f(db.obs.byName);
+  f(db.obs.byId);
+  f(db.text.byName);
 }
 
 // Fewer Adds than this settle in less time than threads take to start.
 constexpr size_t kSettleAlone = 4096;
 
 // Each index's settle reads and writes that index alone (its keys carry
-// their hashes or are numbers), so the nine settle side by side; nothing
-// reads an index before all have ended.
+// their hashes or are numbers), so they settle side by side; nothing reads
+// an index before all have ended.
 void settleTogether(Database &db) {
-  SideJob jobs[] = {settleJob(db.sym.byFold), settleJob(db.comp.byName), settleJob(db.comp.bySym),
-                    settleJob(db.net.byName), settleJob(db.conn.byComp), settleJob(db.conn.byPin),
-                    settleJob(db.obs.byName), settleJob(db.obs.byId),    settleJob(db.text.byName)};
+  std::vector<SideJob> jobs;
+  eachDeferred(db, [&](auto &index) {
+    using Index = std::remove_reference_t<decltype(index)>;
+    jobs.push_back({.run = [](void *i) { static_cast<Index *>(i)->Settle(); },
+                    .arg = &index,
+                    .weight = index.Noted()});
+  });
   RunSideBySide(jobs, kSettleAlone);
 }
 
@@ -536,15 +548,7 @@ void deferIndexes(Database &db, bool on) {
     db.text.byName.ReserveDeferred(texts);
   }
   if (!on) settleTogether(db);
-  db.sym.byFold.Defer(on);
-  db.comp.byName.Defer(on);
-  db.comp.bySym.Defer(on);
-  db.net.byName.Defer(on);
-  db.conn.byComp.Defer(on);
-  db.conn.byPin.Defer(on);
-  db.obs.byName.Defer(on);
-  db.obs.byId.Defer(on);
-  db.text.byName.Defer(on);
+  eachDeferred(db, [on](auto &index) { index.Defer(on); });
 }
 
 // The name records that come next, each read as readRecord reads one, for
