@@ -1,7 +1,6 @@
 // The netlist extractors' input and name hash.
 #include "translators/netlist/netlist_input.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <bit>
@@ -31,30 +30,6 @@ uint64_t InputSize() {
 }
 
 void ReadChar() { g_in.ch = tr::GetChar(g_in.source); }
-
-namespace {
-
-constexpr size_t kHugePage = size_t(2) << 20;
-
-} // namespace
-
-void *AllocateTable(size_t bytes) {
-  if (bytes < kHugePage) {
-    if (void *p = std::malloc(bytes == 0 ? 1 : bytes)) return p;
-    throw std::bad_alloc();
-  }
-  // Whole huge pages, aligned to one, so that all of the table can lie on
-  // them; the advice is a hint, which a system without them ignores.
-  const size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-  void *p = std::aligned_alloc(kHugePage, size);
-  if (!p) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-  madvise(p, size, MADV_HUGEPAGE);
-#endif
-  return p;
-}
-
-void FreeTable(void *p, size_t) { std::free(p); }
 
 int NameHash(std::string_view name) {
   if (name.empty()) return 0;
@@ -107,27 +82,28 @@ NameKey NameIndex::Key(std::string_view name) {
 }
 
 size_t NameIndex::Probe(const NameKey &key) const {
-  const size_t mask = slots.size() - 1;
+  const Slot *table = slots();
+  const size_t mask = slotCount() - 1;
   const uint32_t tag = uint32_t(key.hash >> 32);
   const size_t n = key.name.size();
   for (size_t i = size_t(key.hash) & mask;; i = (i + 1) & mask) {
-    const Slot &s = slots[i];
-    if (s.entry < 0) return i;
+    const Slot &s = table[i];
+    if (s.mark == 0) return i;
     if (s.tag != tag || s.size != n || s.head[0] != key.head[0] || s.head[1] != key.head[1])
       continue;
     // The slot holds the first 16 bytes; a longer name's others are in the
     // list.
-    if (n <= 16 || std::memcmp(names.text.data() + names.start[size_t(s.entry)] + 16,
+    if (n <= 16 || std::memcmp(names.text.data() + names.start[s.mark - 1] + 16,
                                key.name.data() + 16, n - 16) == 0)
       return i;
   }
 }
 
 void NameIndex::Reserve(size_t n) {
-  size_t size = slots.empty() ? kFewestSlots : slots.size();
+  size_t size = slotCount() == 0 ? kFewestSlots : slotCount();
   while (size < 2 * n)
     size *= 2;
-  if (size > slots.size()) Grow(size);
+  if (size > slotCount()) Grow(size);
   // The lists beside the slots grow with every name too: copied again at
   // every doubling, into memory touched for the first time. Names are a few
   // characters long; a longer one only makes the text grow sooner.
@@ -138,23 +114,27 @@ void NameIndex::Reserve(size_t n) {
 }
 
 void NameIndex::Grow(size_t size) {
-  std::vector<Slot, TableAllocator<Slot>> old = std::move(slots);
-  slots.assign(size, Slot{});
-  const size_t mask = slots.size() - 1;
-  for (const Slot &s : old) {
-    if (s.entry < 0) continue;
+  TableRoom oldRoom = std::move(room_);
+  const Slot *old = static_cast<const Slot *>(oldRoom.data());
+  const size_t oldCount = oldRoom.size() / sizeof(Slot);
+  room_ = TableRoom(size * sizeof(Slot));
+  Slot *table = slots();
+  const size_t mask = size - 1;
+  for (size_t o = 0; o < oldCount; ++o) {
+    const Slot &s = old[o];
+    if (s.mark == 0) continue;
     // The slot's head is the name's start: only a longer name is read again.
-    const char *text = names.text.data() + names.start[size_t(s.entry)];
+    const char *text = names.text.data() + names.start[s.mark - 1];
     size_t i = size_t(wholeHash(text, s.size, s.head)) & mask;
-    while (slots[i].entry >= 0)
+    while (table[i].mark != 0)
       i = (i + 1) & mask;
-    slots[i] = s;
+    table[i] = s;
   }
 }
 
 int NameIndex::Find(const NameKey &key) const {
-  if (slots.empty()) return -1;
-  return slots[Probe(key)].entry;
+  if (slotCount() == 0) return -1;
+  return int(slots()[Probe(key)].mark) - 1;
 }
 
 int NameIndex::Add(const NameKey &key) {
@@ -162,13 +142,13 @@ int NameIndex::Add(const NameKey &key) {
   const int b = NameHash(key.name);
   next.push_back(head[b]);
   head[b] = e;
-  if (2 * (used + 1) > slots.size()) Grow(slots.empty() ? kFewestSlots : 2 * slots.size());
+  if (2 * (used + 1) > slotCount()) Grow(slotCount() == 0 ? kFewestSlots : 2 * slotCount());
   // Probed before the name joins the list, which may move it: key's name
   // may be one of the list's own.
-  Slot &s = slots[Probe(key)];
-  if (s.entry < 0) ++used;
+  Slot &s = slots()[Probe(key)];
+  if (s.mark == 0) ++used;
   s.tag = uint32_t(key.hash >> 32);
-  s.entry = e;
+  s.mark = uint32_t(e) + 1;
   s.size = key.name.size();
   s.head[0] = key.head[0];
   s.head[1] = key.head[1];

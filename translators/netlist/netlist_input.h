@@ -24,6 +24,7 @@
 
 #include "platform/files.h"
 #include "translators/common/text_source.h"
+#include "translators/netlist/table_room.h"
 
 namespace netlist {
 
@@ -74,21 +75,6 @@ struct NameList {
     text.append(name);
     start.push_back(text.size());
   }
-};
-
-// Room for a large flat table: tables of a few megabytes, touched all over
-// from their start, are laid on huge pages where the system has them, so
-// that a few faults make them instead of a thousand (and their lookups miss
-// the address cache less). Smaller ones are the usual heap's.
-void *AllocateTable(size_t bytes);
-void FreeTable(void *p, size_t bytes);
-template <typename T> struct TableAllocator {
-  using value_type = T;
-  TableAllocator() = default;
-  template <typename U> TableAllocator(const TableAllocator<U> &) {}
-  T *allocate(size_t n) { return static_cast<T *>(AllocateTable(n * sizeof(T))); }
-  void deallocate(T *p, size_t n) { FreeTable(p, n * sizeof(T)); }
-  template <typename U> bool operator==(const TableAllocator<U> &) const { return true; }
 };
 
 // The words of a name that its key is made of. Here and not beside the hash:
@@ -184,8 +170,8 @@ struct NameIndex {
   // Starts moving the slot where key is looked for into the cache, for a
   // lookup a little later: a hint that changes nothing.
   void Prefetch(const NameKey &key) const {
-    if (slots.empty()) return;
-    __builtin_prefetch(&slots[size_t(key.hash) & (slots.size() - 1)]);
+    if (slotCount() == 0) return;
+    __builtin_prefetch(&slots()[size_t(key.hash) & (slotCount() - 1)]);
     // A function of nothing but a prefetch has no effect the compiler
     // knows of: without this, a call of it whose result is not used goes
     // before it is inlined, and the prefetch with it.
@@ -208,15 +194,19 @@ private:
   // of two, at most half full). Names are short: a slot holds all a lookup
   // compares of a name of up to 16 bytes (its hash's high bits, its length,
   // its first bytes), so such a lookup reads one slot and nothing else; a
-  // longer name compares its remaining bytes in the list.
+  // longer name compares its remaining bytes in the list. A free slot is
+  // all zero, so that a new table is ready as the system hands it over,
+  // unwritten until a name goes there.
   struct alignas(32) Slot {
-    uint32_t tag = 0;   // the hash's high half
-    int32_t entry = -1; // -1: the slot is free
-    size_t size = 0;    // the name's length
-    uint64_t head[2] = {0, 0};
+    uint32_t tag;  // the hash's high half
+    uint32_t mark; // the entry's number + 1; 0: the slot is free
+    size_t size;   // the name's length
+    uint64_t head[2];
   };
-  std::vector<Slot, TableAllocator<Slot>> slots;
+  TableRoom room_;
   size_t used = 0;
+  Slot *slots() const { return static_cast<Slot *>(room_.data()); }
+  size_t slotCount() const { return room_.size() / sizeof(Slot); }
   // The first table's size: one page, where a small netlist needs no more
   // and a large one is sized from its length (Reserve) at once.
   static constexpr size_t kFewestSlots = 128;
