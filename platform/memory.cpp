@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#if defined(__linux__) && defined(__GLIBC__)
+// A sanitizer's allocator keeps a heap of its own, which these settings
+// do not reach.
+#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#define KORVEL_READY_HEAP 1
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -26,7 +29,7 @@ constexpr size_t kMostReadied = size_t(256) << 20;
 } // namespace
 
 void PrepareHeap(size_t bytes) {
-#if defined(__linux__) && defined(__GLIBC__)
+#if KORVEL_READY_HEAP
   if (bytes < kWorthReadying) return;
   bytes = std::min(bytes, kMostReadied);
   // Before the block is taken, so that it comes from the heap itself and

@@ -78,6 +78,9 @@ TEST(PreparedHeap, BlocksKeepTheirBytesWhateverWasReadied) {
 // them, rather than pages of its own: a readied block given back to the
 // system on its free would leave nothing behind.
 TEST(PreparedHeap, AReadiedHeapIsResidentAndTheBlocksUseIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps a heap of its own";
+#endif
   EXPECT_EXIT(
       {
         const size_t before = resident();
