@@ -51,7 +51,7 @@ std::pair<std::string, bool> handPieces(FILE *f, int depth) {
       continue;
     }
     piece.used = 0;
-    piece.Put(text.data(), text.size());
+    if (!text.empty()) piece.Put(text.data(), text.size());
     writer.Hand(piece);
   }
   return {expected, writer.Finish()};
