@@ -1,0 +1,60 @@
+// The readied heap, on the C library of this platform.
+#include "platform/memory.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+// A sanitizer's allocator keeps a heap of its own, which these settings
+// do not reach.
+#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#define KORVEL_READY_HEAP 1
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+#endif
+
+namespace platform {
+namespace {
+
+// Below this the faults of first touch cost too little to matter.
+constexpr size_t kWorthReadying = size_t(8) << 20;
+// No board comes near this; past it the pages come as they are touched.
+constexpr size_t kMostReadied = size_t(256) << 20;
+
+} // namespace
+
+void PrepareHeap(size_t bytes) {
+#if KORVEL_READY_HEAP
+  if (bytes < kWorthReadying) return;
+  bytes = std::min(bytes, kMostReadied);
+  // Before the block is taken, so that it comes from the heap itself and
+  // stays there once freed: a block mapped on its own (one as large as the
+  // threshold is) would be unmapped again at its free, its pages with it.
+  const int twice = int(std::min(2 * bytes, size_t(INT_MAX)));
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, twice);
+  mallopt(M_TRIM_THRESHOLD, twice);
+  void *block = std::malloc(bytes);
+  if (!block) return;
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t large = uintptr_t(2) << 20;
+  const uintptr_t start = (uintptr_t(block) + page - 1) & ~(page - 1);
+  const uintptr_t end = (uintptr_t(block) + bytes) & ~(page - 1);
+  const uintptr_t largeStart = (start + large - 1) & ~(large - 1);
+  // Either call may be refused (no large pages, an older system): the
+  // pages then come as they are touched, as without this call.
+  if (largeStart < end)
+    madvise(reinterpret_cast<void *>(largeStart), end - largeStart, MADV_HUGEPAGE);
+  if (start < end) madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+  std::free(block);
+#else
+  (void)bytes;
+#endif
+}
+
+} // namespace platform
