@@ -342,7 +342,7 @@ FatalSink g_outerSink = nullptr; // the sink in place before it
 class BoardWalk {
 public:
   BoardWalk(const Database &db, std::string &out, FILE *stream)
-      : db_(db), out_(out), stream_(stream), writer_(stream), makers_(db) {
+      : db_(db), out_(out), stream_(stream), writer_(stream, PieceWriter::kDepthMax), makers_(db) {
     g_walk = this;
     g_outerSink = SetFatalSink(&endWalkThenRaise);
   }

@@ -1,8 +1,13 @@
 // The writer of an output's pieces from a thread of its own.
 #include "boarddb/files/piece_writer.h"
 
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
@@ -109,19 +114,58 @@ void PieceWriter::run() {
   for (;;) {
     changed_.wait(lock, [&] { return queued_ > 0 || done_; });
     if (queued_ == 0) return;
-    const RecordText &piece = ring_[head_];
+    // Every piece waiting goes in one call: the system takes one large
+    // write for much less than the same bytes in several.
+    const int count = queued_;
     lock.unlock();
-    const bool whole = write(piece.data.get(), piece.used);
+    iovec parts[kDepthMax];
+    for (int i = 0; i < count; ++i) {
+      const RecordText &piece = ring_[(head_ + i) % depth_];
+      parts[i] = {piece.data.get(), piece.used};
+    }
+    const bool whole = write(parts, count);
     lock.lock();
     if (!whole) failed_ = true;
-    head_ = (head_ + 1) % depth_;
-    --queued_;
+    head_ = (head_ + count) % depth_;
+    queued_ -= count;
     changed_.notify_all();
   }
 }
 
 bool PieceWriter::write(const char *bytes, size_t n) {
-  return n == 0 || std::fwrite(bytes, 1, n, stream_) == n;
+  iovec part{const_cast<char *>(bytes), n};
+  return write(&part, 1);
+}
+
+// Straight to the stream's file, past its buffer (emptied first, so that
+// what was put on the stream before goes first), where it has a file. What
+// the file refuses is handed to the stream after all: it tries again and,
+// failing, keeps the stream's error indicator as its callers expect.
+bool PieceWriter::write(iovec *parts, int count) {
+  size_t total = 0;
+  for (int i = 0; i < count; ++i)
+    total += parts[i].iov_len;
+  if (total == 0) return true;
+  const int fd = std::fflush(stream_) == 0 ? fileno(stream_) : -1;
+  while (fd >= 0 && count > 0) {
+    const ssize_t n = ::writev(fd, parts, std::min(count, IOV_MAX));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    // Past the pieces written whole; one written in part keeps its rest.
+    size_t left = size_t(n);
+    for (; count > 0 && left >= parts->iov_len; ++parts, --count)
+      left -= parts->iov_len;
+    if (count > 0) {
+      parts->iov_base = static_cast<char *>(parts->iov_base) + left;
+      parts->iov_len -= left;
+    }
+  }
+  bool whole = true;
+  for (; count > 0; ++parts, --count)
+    if (parts->iov_len != 0 &&
+        std::fwrite(parts->iov_base, 1, parts->iov_len, stream_) != parts->iov_len)
+      whole = false;
+  return whole;
 }
 
 void StopPieceWriters() {

@@ -7,7 +7,8 @@
 // one more ready. Pieces reach the stream in the order they were handed,
 // and bytes written at once go after every piece handed before them. Each
 // piece handed is swapped for a buffer written earlier, so the buffers take
-// turns and none is made per piece.
+// turns and none is made per piece. The pieces waiting when the thread
+// comes to write go to the stream's file together, in one call.
 //
 // The thread starts at Start or at the first piece handed: an output that
 // never hands one never has a thread. Where no thread can be started, each
@@ -39,6 +40,8 @@
 #include <thread>
 
 #include "boarddb/core/record_codec.h"
+
+struct iovec;
 
 namespace kv {
 
@@ -77,6 +80,7 @@ private:
   void joinThread();
   void run();
   bool write(const char *bytes, size_t n);
+  bool write(iovec *parts, int count);
 
   FILE *stream_ = nullptr;
   const int depth_;

@@ -1,7 +1,9 @@
-// futurenetimp as a process on a netlist large enough for its record
-// thread, beside the same run on one processor, where it carries out every
-// entry itself: the same netlist, log and exit status, and a fatal error
-// of the reader leaves no file behind.
+// futurenetimp and plimoimp as processes on netlists large enough for their
+// record threads, beside the same runs on two processors, where the record
+// thread and the file's writer share them, and on one, where the reader
+// carries out every entry itself: the same netlist, log and exit status,
+// and a fatal error of the reader or a netlist that cannot be written
+// leaves no file behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +23,7 @@ using testutil::readFile;
 using testutil::TempDir;
 
 const std::string kFutureNet = std::string(KORVEL_BIN_DIR) + "/futurenetimp";
+const std::string kPlimo = std::string(KORVEL_BIN_DIR) + "/plimoimp";
 const std::string kTaskset = "/usr/bin/taskset";
 
 // Some hundred kilobytes of SIG lists, with an undefined component now and
@@ -48,17 +51,20 @@ struct Outcome {
   std::vector<std::string> files;
 };
 
-Outcome runIn(const std::string &text, bool oneProcessor) {
+// A run of program on text, bound to the processors cpus ("" for all of
+// them), its files limited to fileSizeLimit bytes.
+Outcome runIn(const std::string &text, const std::string &cpus,
+              const std::string &program = kFutureNet, long fileSizeLimit = e2e::kNoFileSizeLimit) {
   TempDir t;
   testutil::writeFile(t / "in.net", text);
   std::vector<std::string> args = {"-b", "in.net", "out.vkn"};
-  std::string program = kFutureNet;
-  if (oneProcessor) {
-    args.insert(args.begin(), {"-c", "0", kFutureNet});
-    program = kTaskset;
+  std::string bin = program;
+  if (!cpus.empty()) {
+    args.insert(args.begin(), {"-c", cpus, program});
+    bin = kTaskset;
   }
   Outcome o;
-  o.r = run(program, args, t.path, baseEnv());
+  o.r = run(bin, args, t.path, baseEnv(), "", fileSizeLimit);
   if (std::filesystem::exists(t / "out.vkn")) o.netlist = readFile(t / "out.vkn");
   o.log = testutil::Untimed(readFile(t / "korvel.log"));
   o.files = testutil::FilesIn(t.path);
@@ -73,22 +79,29 @@ struct RunCase {
   std::string said; // the lines standard error holds
 };
 
-// Runs text on one processor and on more: both end with exit and say every
-// line of said on standard error (the status lines there are written as
-// the clock allows, and a line held back comes out at the end: their order
-// is the console's), and leave the same netlist, log and files.
+// Runs text on one processor, on two and on all: each ends with exit and
+// says every line of said on standard error (the status lines there are
+// written as the clock allows, and a line held back comes out at the end:
+// their order is the console's), and leaves the same netlist, log and
+// files. The run on one processor and the run on all.
 std::pair<Outcome, Outcome> onOneAndMore(const char *name, const std::string &text, int exit,
-                                         const std::string &said) {
-  Outcome one = runIn(text, true), more = runIn(text, false);
-  for (const Outcome *o : {&one, &more}) {
+                                         const std::string &said,
+                                         const std::string &program = kFutureNet,
+                                         long fileSizeLimit = e2e::kNoFileSizeLimit) {
+  Outcome one = runIn(text, "0", program, fileSizeLimit),
+          two = runIn(text, "0,1", program, fileSizeLimit),
+          more = runIn(text, "", program, fileSizeLimit);
+  for (const Outcome *o : {&one, &two, &more}) {
     const std::string &err = o->r.err;
     EXPECT_EQ(o->r.exit, exit) << name << "\n" << err;
     for (size_t at = 0, next; (next = said.find('\n', at)) != std::string::npos; at = next + 1)
       EXPECT_NE(err.find(said.substr(at, next + 1 - at)), std::string::npos) << name << "\n" << err;
   }
-  EXPECT_EQ(more.netlist, one.netlist) << name;
-  EXPECT_EQ(more.log, one.log) << name;
-  EXPECT_EQ(more.files, one.files) << name;
+  for (const Outcome *o : {&two, &more}) {
+    EXPECT_EQ(o->netlist, one.netlist) << name;
+    EXPECT_EQ(o->log, one.log) << name;
+    EXPECT_EQ(o->files, one.files) << name;
+  }
   return {one, more};
 }
 
@@ -145,6 +158,78 @@ TEST(FutureNetRecordThread, ComponentsNearTheMostAFileHoldsAreTheSameOnOneProces
   for (const RunCase &c : cases) {
     const auto [one, more] = onOneAndMore(c.name, c.text, c.exit, c.said);
     EXPECT_EQ(more.netlist.empty(), c.exit != 0) << c.name;
+  }
+}
+
+// A Plimo netlist of comps components, each with pins on nets of long and
+// short names: some hundred thousand records, many times the rings.
+std::string plimoNetlist(int comps) {
+  std::string text = "( {}\n";
+  for (int c = 1; c <= comps; ++c) {
+    const std::string n = std::to_string(c);
+    text += "(" + n + " fp" + std::to_string(c % 7) + " U" + n + " value_" + n;
+    for (int pin = 1; pin <= c % 9; ++pin) {
+      const int net = (c * 31 + pin * 7) % 2003;
+      text += " (" + std::to_string(pin) + " " +
+              (net % 5 == 0 ? "a_net_whose_name_is_longer_than_an_entry_holds_" : "n") +
+              std::to_string(net) + ")";
+    }
+    text += ")\n";
+  }
+  return text;
+}
+
+TEST(PlimoRecordThread, ALargeNetlistIsTheSameOnOneProcessorOnTwoAndOnMore) {
+  if (!std::filesystem::exists(kTaskset)) GTEST_SKIP() << "no taskset";
+  auto nets = [](int n) {
+    std::string text = "( {}\n(1 X J1 CONN";
+    for (int i = 1; i <= n; ++i)
+      text += " (" + std::to_string(i) + " N" + std::to_string(i) + ")";
+    return text + ")\n)\n";
+  };
+  auto compsWithPins = [](int comps) {
+    std::string text = "( {}\n";
+    for (int i = 1; i <= comps; ++i)
+      text += "(" + std::to_string(i) + " X R" + std::to_string(i) + " 1K (1 N" +
+              std::to_string(i % 5000) + ") (2 M" + std::to_string(i % 3000) + "))\n";
+    return text + ")\n";
+  };
+  const RunCase cases[] = {
+      {"a whole netlist", plimoNetlist(12000) + ")\n", 0, "Netlist extraction finished.\n"},
+      {"one component more, after many records with pins", compsWithPins(32768), 6,
+       "Error: Too many components: a netlist file holds at most 32767.\n"},
+      {"32767 nets", nets(32767), 0, "Netlist extraction finished.\n"},
+      {"one net more", nets(32768), 6,
+       "Error: Too many nets: a netlist file holds at most 32767.\n"},
+  };
+  for (const RunCase &c : cases) {
+    const auto [one, more] = onOneAndMore(c.name, c.text, c.exit, c.said, kPlimo);
+    if (c.exit != 0)
+      EXPECT_EQ(more.files, (std::vector<std::string>{"in.net", "korvel.log"})) << c.name;
+    else
+      EXPECT_GT(more.netlist.size(), 200000u) << c.name;
+  }
+}
+
+// A netlist that cannot be written whole, as on a full disk, fails the
+// same way whichever side writes its records: the writes past a few
+// hundred kilobytes fail on the way, and the close says so.
+TEST(NetlistRecordThreads, ANetlistThatCannotBeWrittenWholeFailsAlikeOnOneProcessorAndOnMore) {
+  if (!std::filesystem::exists(kTaskset)) GTEST_SKIP() << "no taskset";
+  constexpr long kLimit = 300 * 1024;
+  struct Case {
+    const char *name;
+    std::string program, text;
+  } cases[] = {
+      {"Plimo", kPlimo, plimoNetlist(12000) + ")\n"},
+      {"FutureNet", kFutureNet, netlist() + netlist()},
+  };
+  for (const Case &c : cases) {
+    const auto [one, more] = onOneAndMore(
+        c.name, c.text, 1, "Cannot write the netlist file out.vkn: nothing was written.\n",
+        c.program, kLimit);
+    EXPECT_NE(more.log.find("Error writing to file:out.vkn"), std::string::npos) << c.name;
+    EXPECT_EQ(more.files, (std::vector<std::string>{"in.net", "korvel.log"})) << c.name;
   }
 }
 

@@ -3,6 +3,7 @@
 // written before it).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,37 @@
 
 namespace {
 
-class Plimo : public nltest::Run {};
+// Who writes a run's records: the reader itself or the record thread.
+enum class Writer { Reader, Thread };
+
+struct Written {
+  int result = 0;
+  std::string bytes, err;
+  std::vector<std::string> lines;
+};
+
+class Plimo : public nltest::Run {
+protected:
+  void TearDown() override {
+    plimo::AllowRecordThread(true);
+    nltest::Run::TearDown();
+  }
+  Written runPlimo(Writer writer, const std::string &text) {
+    plimo::AllowRecordThread(writer != Writer::Reader);
+    frame::ResetStatus();
+    takeStderr();
+    std::filesystem::remove(dir / "out.vkn");
+    Written w;
+    w.result = run(&plimo::RunPlimoNetlistImport, text);
+    EXPECT_EQ(plimo::RecordThreadRan(), writer != Writer::Reader);
+    EXPECT_FALSE(plimo::RecordThreadRunning());
+    w.bytes = testutil::readFile(dir / "out.vkn");
+    w.err = takeStderr();
+    for (int line = 1; line <= 30; ++line)
+      w.lines.push_back(frame::StatusText(line));
+    return w;
+  }
+};
 
 struct Case {
   const char *name;
@@ -170,27 +201,16 @@ TEST_F(Plimo, TheRecordThreadWritesWhatTheReaderWouldWrite) {
     }
     return cut ? text + "(9999 FP U9999 V (1 N1) (2 LAST) (3" : text + ")\n";
   };
-  struct Written {
-    std::string bytes, err;
-    std::vector<std::string> lines;
-  };
-  auto runWith = [&](bool thread, const std::string &text) {
-    plimo::AllowRecordThread(thread);
-    frame::ResetStatus();
-    takeStderr();
-    EXPECT_EQ(run(&plimo::RunPlimoNetlistImport, text), 1);
-    plimo::AllowRecordThread(true);
-    EXPECT_EQ(plimo::RecordThreadRan(), thread);
-    EXPECT_FALSE(plimo::RecordThreadRunning());
-    Written w{testutil::readFile(dir / "out.vkn"), takeStderr(), {}};
-    for (int line = 1; line <= 30; ++line)
-      w.lines.push_back(frame::StatusText(line));
+  auto runWith = [&](Writer writer, const std::string &text) {
+    const Written w = runPlimo(writer, text);
+    EXPECT_EQ(w.result, 1);
     return w;
   };
   for (bool cut : {false, true}) {
     const std::string text = netlist(6000, cut);
-    const Written alone = runWith(false, text), threaded = runWith(true, text);
+    const Written alone = runWith(Writer::Reader, text);
     EXPECT_GT(alone.bytes.size(), 300000u);
+    const Written threaded = runWith(Writer::Thread, text);
     EXPECT_EQ(threaded.bytes, alone.bytes) << cut;
     EXPECT_EQ(threaded.err, alone.err) << cut;
     EXPECT_EQ(threaded.lines, alone.lines) << cut;
@@ -198,6 +218,45 @@ TEST_F(Plimo, TheRecordThreadWritesWhatTheReaderWouldWrite) {
   // A few dozen records never start the thread.
   EXPECT_EQ(run(&plimo::RunPlimoNetlistImport, netlist(4, false)), 1);
   EXPECT_FALSE(plimo::RecordThreadRan());
+}
+
+// Near the most nets a file holds the record thread stops and the reader
+// writes every record itself; long names lie apart from the ring's records.
+TEST_F(Plimo, RecordsNearTheMostNetsAndLongNamesAreWrittenAlikeByEverySide) {
+  auto nets = [](int n, const std::string &prefix) {
+    std::string text = kHead + "(1 fp J1 conn";
+    for (int i = 1; i <= n; ++i)
+      text += " (" + std::to_string(i) + " " + prefix + std::to_string(i) + ")";
+    return text + ")\n(2 fp J2 conn (1 " + prefix + "1) (2 " + prefix + "32767))\n)\n";
+  };
+  const std::string longName(70, 'w');
+  struct Case {
+    const char *name;
+    std::string text;
+  } cases[] = {
+      {"32767 nets", nets(32767, "n")},
+      {"32767 nets of long names", nets(32767, longName)},
+      {"names of every length up to the longest token",
+       [&] {
+         std::string text = kHead;
+         for (int c = 1; c <= 3000; ++c) {
+           const std::string n = std::to_string(c);
+           const std::string name = std::string(size_t(c % 80 + 1), char('a' + c % 26));
+           text += "(" + n + " " + name + " " + name.substr(0, 79) + n + " v (" + name + " " +
+                   name + ") (1 " + std::string(size_t(c % 70 + 1), 'x') + n + "))\n";
+         }
+         return text + ")\n";
+       }()},
+  };
+  for (const Case &c : cases) {
+    const Written alone = runPlimo(Writer::Reader, c.text);
+    EXPECT_EQ(alone.result, 1) << c.name;
+    const Written threaded = runPlimo(Writer::Thread, c.text);
+    EXPECT_EQ(threaded.result, 1) << c.name;
+    EXPECT_EQ(threaded.bytes, alone.bytes) << c.name;
+    EXPECT_EQ(threaded.err, alone.err) << c.name;
+    EXPECT_EQ(threaded.lines, alone.lines) << c.name;
+  }
 }
 
 TEST_F(Plimo, FieldErrorsAreReportedWithTheirLine) {

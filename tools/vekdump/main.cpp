@@ -9,6 +9,8 @@
 // for a fatal error of the library (its line on standard error). Loading a
 // board writes its log line to korvel.log in the current folder, as every
 // program of the suite does.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@
 #include "boarddb/files/dump.h"
 #include "boarddb/services/lang.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 
 int main(int argc, char **argv) {
   const bool raw = argc > 1 && std::strcmp(argv[1], "--raw") == 0;
@@ -25,6 +28,11 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: vekdump [--raw] FILE\n");
     return 2;
   }
+  // A loaded board takes some two and a half times its file in memory,
+  // the dump's own buffers included.
+  struct stat st {};
+  if (!raw && ::stat(path, &st) == 0 && S_ISREG(st.st_mode))
+    platform::PrepareHeap(size_t(st.st_size) / 2 * 5);
   // The loader's log lines are texts of the control file beside the tool.
   if (!LangInit((platform::ProgramDir() + "/korvel.ctl").c_str())) {
     std::fprintf(stderr, "vekdump: no korvel.ctl beside the program\n");
