@@ -1,5 +1,6 @@
-// The process's heap, readied in one step by a program that is about to
-// fill it with one large piece of work and then end.
+// The process's heap: readied in one step by a program that is about to
+// fill it with one large piece of work and then end, and kept by one that
+// frees a board to load the next.
 #pragma once
 
 #include <cstddef>
@@ -17,5 +18,15 @@ namespace platform {
 // nor where the system offers none of it. Call once, before other threads
 // start.
 void PrepareHeap(size_t bytes);
+
+// Memory freed by the process stays with it for the allocations that come
+// next, up to some tens of megabytes, instead of going back to the system at
+// once: a board loaded after another is closed finds its tables' pages
+// already mapped, where each page fetched anew from the system costs more
+// than the bytes the load reads into it. Large blocks come from the heap
+// too, which keeps them, rather than from mappings of their own, which are
+// returned whole when freed. Never lowers what PrepareHeap set; harmless
+// where the allocator has no such settings.
+void KeepFreedMemory();
 
 } // namespace platform

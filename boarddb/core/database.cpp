@@ -11,6 +11,7 @@
 #include "boarddb/services/error.h"
 #include "boarddb/services/heap.h"
 #include "platform/clock.h"
+#include "platform/memory.h"
 
 namespace kv {
 namespace {
@@ -84,6 +85,9 @@ int16_t DbFindByName(const char *name) {
 
 extern "C" int16_t CreateDatabase(const char *name) {
   using namespace kv;
+  // A board's tables are large and short-lived: what one board frees is
+  // what the next one takes.
+  platform::KeepFreedMemory();
   auto db = std::make_unique<Database>();
   // The context is named by its own heap, which it holds until it closes.
   db->id = int16_t(HeapAssignAny(5200005));

@@ -1,5 +1,6 @@
 // The readied heap: its pages are there before the blocks that use them,
-// and every block still holds what is written to it. Each case runs in a
+// and every block still holds what is written to it; the kept heap keeps
+// what a closed board freed for the board that comes next. Each case runs in a
 // process of its own, since the allocator's settings are the process's.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,10 @@
 #include <vector>
 
 #include "platform/memory.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -104,6 +109,38 @@ TEST(PreparedHeap, ASmallHeapIsLeftAlone) {
         std::exit(resident() < before + kMB ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// A block of bytes written, that the compiler may not take away.
+char *usedBlock(size_t bytes) {
+  auto *p = static_cast<char *>(std::malloc(bytes));
+  if (!p) std::exit(2);
+  std::memset(p, 1, bytes);
+  asm volatile("" : : "r"(p) : "memory");
+  return p;
+}
+
+// Kept: a large block comes from the heap rather than from a mapping of
+// its own that a free returns whole, and once freed it stays in the heap.
+bool aLargeFreedBlockStays() {
+  platform::KeepFreedMemory();
+  platform::KeepFreedMemory(); // a second call changes nothing
+  const size_t mapped = mallinfo2().hblkhd;
+  const size_t heldFree = mallinfo2().fordblks;
+  char *p = usedBlock(8 * kMB);
+  const bool fromTheHeap = mallinfo2().hblkhd == mapped;
+  std::free(p);
+  return fromTheHeap && mallinfo2().fordblks >= heldFree + 8 * kMB;
+}
+#endif
+
+TEST(KeptHeap, FreedMemoryStaysWithTheProcess) {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+  EXPECT_EXIT(std::exit(aLargeFreedBlockStays() ? 0 : 1), testing::ExitedWithCode(0), "");
+#else
+  GTEST_SKIP() << "another allocator than the C library's";
+#endif
 }
 
 } // namespace
