@@ -2,60 +2,23 @@
 #include "translators/netlist/table_room.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <system_error>
-
-#include "translators/netlist/record_thread.h"
 
 namespace netlist {
 namespace {
-
-int adviseWrite(void *p, size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  return madvise(p, bytes, MADV_POPULATE_WRITE);
-#else
-  (void)p;
-  (void)bytes;
-  return -1;
-#endif
-}
-
-size_t pageSize() {
-  static const size_t size = [] {
-    const long n = sysconf(_SC_PAGESIZE);
-    return n > 0 ? size_t(n) : size_t(4096);
-  }();
-  return size;
-}
 
 constexpr size_t kLine = 64;
 
 } // namespace
 
-Populated PopulatePages(void *p, size_t bytes, PopulateCall call) {
-  if (!p || bytes == 0) return Populated::kNothing;
-  if ((call ? call : adviseWrite)(p, bytes) == 0) return Populated::kAdvice;
-  // A kernel without the advice: a write fault per page. An atomic add of
-  // zero faults the page in for writing and leaves whatever the table's
-  // own thread has written there meanwhile.
-  const size_t page = pageSize();
-  auto *bytesAt = static_cast<unsigned char *>(p);
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~uintptr_t(page - 1);
-  __atomic_fetch_add(bytesAt, 0, __ATOMIC_RELAXED);
-  for (uintptr_t a = first; a < reinterpret_cast<uintptr_t>(p) + bytes; a += page)
-    __atomic_fetch_add(reinterpret_cast<unsigned char *>(a), 0, __ATOMIC_RELAXED);
-  return Populated::kTouched;
-}
-
 TableRoom::TableRoom(size_t bytes) {
   if (bytes < kHugePage) {
     // Aligned to a cache line, as a table's slots may be.
-    const size_t size = (bytes + kLine - 1) / kLine * kLine + (bytes == 0 ? kLine : 0);
+    const size_t size = bytes == 0 ? kLine : (bytes + kLine - 1) / kLine * kLine;
     p_ = std::aligned_alloc(kLine, size);
     if (!p_) throw std::bad_alloc();
     std::memset(p_, 0, size);
@@ -80,17 +43,9 @@ TableRoom::TableRoom(size_t bytes) {
 #ifdef MADV_HUGEPAGE
   madvise(p_, size, MADV_HUGEPAGE); // a hint, which a system without them ignores
 #endif
-  // On one processor the helper would only take turns with the reader.
-  if (!TwoProcessors()) return;
-  try {
-    helper_ = std::thread([p = p_, size] { PopulatePages(p, size); });
-  } catch (const std::system_error &) {
-    // No thread: the pages are faulted in as they are first written.
-  }
 }
 
 void TableRoom::release() {
-  WaitPopulated();
   if (mapped_ != 0)
     munmap(p_, mapped_);
   else
