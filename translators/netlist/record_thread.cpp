@@ -82,22 +82,16 @@ void RecordThread::Stop(uint32_t filled) {
   Join();
 }
 
-void RecordThread::Drain(uint32_t filled) {
+uint32_t RecordThread::waitUntilLeft(uint32_t filled, uint32_t most) {
   hand.Fill(filled);
   uint32_t emptied = hand.Emptied();
-  while (emptied != filled && !hand.Ended())
+  while (filled - emptied > most && !hand.Ended())
     emptied = hand.WaitEmptied(emptied);
   if (hand.Ended()) Join();
+  return emptied;
 }
 
-uint32_t RecordThread::waitForRoom(uint32_t kept, uint32_t seen, uint32_t ringMax) {
-  hand.Fill(kept);
-  seen = hand.Emptied();
-  while (kept - seen == ringMax && !hand.Ended())
-    seen = hand.WaitEmptied(seen);
-  if (hand.Ended()) Join();
-  return seen;
-}
+void RecordThread::Drain(uint32_t filled) { waitUntilLeft(filled, 0); }
 
 void RecordThread::Abandon() {
   if (!running_) return;

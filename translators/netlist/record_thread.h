@@ -64,13 +64,16 @@ public:
   // which the thread's cache holds since it read the entry before there.
   template <class Entry>
   void MakeRoom(Entry *ring, uint32_t ringMax, uint32_t kept, uint32_t ahead, uint32_t &seen) {
-    if (kept - seen == ringMax) seen = waitForRoom(kept, seen, ringMax);
+    if (kept - seen == ringMax) seen = waitUntilLeft(kept, ringMax - 1);
     if (kept + ahead - seen >= ringMax) seen = hand.Emptied();
     if (kept + ahead - seen < ringMax) PrefetchForWrite(&ring[(kept + ahead) % ringMax]);
   }
 
 private:
-  uint32_t waitForRoom(uint32_t kept, uint32_t seen, uint32_t ringMax);
+  // Hands over every entry up to filled and waits until at most most of
+  // them are left to the thread, or it has ended (joined then, which raises
+  // what ended it early): what it had emptied when last looked at.
+  uint32_t waitUntilLeft(uint32_t filled, uint32_t most);
   static void run(RecordThread *self);
   static void abandonAtExit();
 
