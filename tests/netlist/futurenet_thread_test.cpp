@@ -49,9 +49,8 @@ protected:
     Written w;
     w.result = run(&futurenet::RunFutureNetImport, text);
     w.quick = std::chrono::steady_clock::now() - start < std::chrono::milliseconds(90);
-    if (netlist::TwoProcessors()) {
-      EXPECT_EQ(futurenet::RecordThreadRan(), thread);
-    }
+    // On one processor the reader carries out every entry itself.
+    EXPECT_EQ(futurenet::RecordThreadRan(), thread && netlist::TwoProcessors());
     EXPECT_FALSE(futurenet::RecordThreadRunning());
     w.bytes = testutil::readFile(dir / "out.vkn");
     w.log = testutil::Untimed(log());

@@ -10,6 +10,7 @@
 #include "frame/status.h"
 #include "tests/netlist/netlist_fixture.h"
 #include "translators/netlist/plimo.h"
+#include "translators/netlist/record_thread.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ protected:
     std::filesystem::remove(dir / "out.vkn");
     Written w;
     w.result = run(&plimo::RunPlimoNetlistImport, text);
-    EXPECT_EQ(plimo::RecordThreadRan(), writer != Writer::Reader);
+    // On one processor the reader writes every record itself.
+    EXPECT_EQ(plimo::RecordThreadRan(), writer != Writer::Reader && netlist::TwoProcessors());
     EXPECT_FALSE(plimo::RecordThreadRunning());
     w.bytes = testutil::readFile(dir / "out.vkn");
     w.err = takeStderr();
