@@ -190,6 +190,68 @@ TEST_F(Tables, AMergedComponentTakesEachPinOnce) {
     EXPECT_EQ(futurenet::GatePinAdd(c.comp, c.number, c.pinName), c.add) << c.name;
 }
 
+// A pin of a component found by its name asks the gate entry that the
+// lookup gave; a pin of a component number finds the gate by that number:
+// both answer alike whatever made the component, and so do the names the
+// components are written under, after pins of every kind.
+TEST_F(Tables, APinOfALookedUpComponentAnswersAsOneOfItsNumber) {
+  struct Case {
+    const char *name;
+    std::vector<Def> defs;
+    bool merges = true;
+  } cases[] = {
+      {.name = "two gates", .defs = {{"U1A", "7400"}, {"U1B", "7400"}}},
+      {.name = "the package named after its gates",
+       .defs = {{"U1A", "7400"}, {"U1B", "7400"}, {"U1", "7400"}}},
+      {.name = "the package name first",
+       .defs = {{"U1", "7400"}, {"U1A", "7400"}, {"U1B", "7400"}},
+       .merges = false},
+      {.name = "gates of two parts", .defs = {{"U1A", "7400"}, {"U1B", "7402"}}, .merges = false},
+      {.name = "interleaved packages",
+       .defs = {{"U1A", "7400"},
+                {"U12A", "7400"},
+                {"U12B", "7400"},
+                {"U1B", "7400"},
+                {"U12C", "7400"}}},
+      {.name = "a second definition", .defs = {{"U1A", "7400"}, {"U1B", "7400"}, {"U1B", "7402"}}},
+      {.name = "long names",
+       .defs = {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789A", "PART-OF-A-LONG-NAME"},
+                {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789B", "PART-OF-A-LONG-NAME"}}},
+      {.name = "plain components",
+       .defs = {{"R1", "RES"}, {"R2", "RES"}, {"C1", ""}},
+       .merges = false},
+  };
+  struct Pin {
+    int32_t number;
+    const char *name;
+  };
+  const Pin pins[] = {
+      {1, nullptr}, {14, nullptr}, {1, nullptr}, {70, nullptr}, {70, nullptr},
+      {0, "A"},     {0, "A"},      {0, ""},      {-1, nullptr}, {INT32_MAX, nullptr}};
+  for (const auto &c : cases) {
+    std::vector<int> byNumber, byLookup;
+    std::vector<Named> writtenByNumber, writtenByLookup;
+    for (int way = 0; way < 2; ++way) {
+      futurenet::TablesReset();
+      for (const auto &[name, part] : c.defs)
+        CompFindCreate(name, part, true);
+      std::vector<int> &answers = way == 0 ? byNumber : byLookup;
+      for (const auto &[name, part] : c.defs)
+        for (const Pin &p : pins) {
+          const futurenet::CompPins found = futurenet::CompPinsOf(netlist::NameIndex::Key(name));
+          answers.push_back(way == 0 ? futurenet::GatePinAdd(found.number, p.number, p.name)
+                                     : futurenet::GatePinAdd(found, p.number, p.name));
+        }
+      (way == 0 ? writtenByNumber : writtenByLookup) = ComponentList();
+    }
+    EXPECT_EQ(byLookup, byNumber) << c.name;
+    EXPECT_EQ(writtenByLookup, writtenByNumber) << c.name;
+    // A pin is refused only as a second pin of a merged package.
+    const bool refused = std::find(byNumber.begin(), byNumber.end(), 0) != byNumber.end();
+    EXPECT_EQ(refused, c.merges) << c.name;
+  }
+}
+
 // Hundreds of merged packages, each with pins by number (any 32-bit value)
 // and by name: every package takes each of its pins once, and no pin of one
 // stands for a pin of another.

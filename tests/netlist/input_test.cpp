@@ -114,6 +114,35 @@ TEST(NameIndex, RoomMadeAheadChangesNoAnswer) {
   }
 }
 
+// An Add at the place its Find told gives what a plain Add gives: into the
+// empty table, at every growth of it, for a name added again (its newest
+// entry), for long names and short.
+TEST(NameIndex, AnAddWhereItsFindLookedAnswersAsAPlainAdd) {
+  netlist::NameIndex plain, spotted;
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i)
+    names.push_back((i % 3 == 0 ? "A_NAME_LONGER_THAN_SIXTEEN_" : "U") + std::to_string(i % 3700));
+  names.push_back("");
+  names.push_back("");
+  for (const std::string &name : names) {
+    const netlist::NameKey key = netlist::NameIndex::Key(name);
+    size_t spot = 0;
+    const int before = spotted.Find(key, spot);
+    ASSERT_EQ(before, plain.Find(key)) << name;
+    ASSERT_EQ(spotted.Add(key, spot), plain.Add(name)) << name;
+  }
+  for (const std::string &name : names) {
+    size_t spot = 0;
+    ASSERT_EQ(spotted.Find(netlist::NameIndex::Key(name), spot), plain.Find(name)) << name;
+    ASSERT_EQ(spotted.Name(plain.Find(name)), name);
+  }
+  std::vector<int> walkPlain, walkSpotted;
+  plain.Walk([&](int e) { walkPlain.push_back(e); });
+  spotted.Walk([&](int e) { walkSpotted.push_back(e); });
+  EXPECT_EQ(walkSpotted, walkPlain);
+  EXPECT_EQ(spotted.Find("U3700"), -1);
+}
+
 // Every character the input gives, with the line count after it.
 std::string readAll() {
   std::string seen;

@@ -248,8 +248,8 @@ bool threaded() { return rt.Running(); }
 
 // What carrying out a Pin entry reads is fetched in steps some entries
 // before, each step from what the one before brought into the cache: the
-// entry itself (kAhead * 4 before), its component's slot in the name table
-// (kAhead * 3), the component's numbers (kAhead * 2), its gate's (kAhead).
+// entry itself (kAhead * 3 before), its component's slot in the name table
+// (kAhead * 2), the component's numbers (kAhead), which tell its gate too.
 // A Symbol entry has the first two. A component defined between a pin's
 // lookup and the pin may be the pin's: the pin looks it up again then.
 void fetchEntry(uint32_t i) { __builtin_prefetch(&g_ring[i % kRingMax]); }
@@ -267,10 +267,6 @@ void fetchComp(uint32_t i) {
   if (g_ring[slot].kind != Entry::Kind::Pin) return;
   g_compEntry[slot] = CompEntryOf(g_keys[slot]);
   g_compDefines[slot] = wr.defines;
-}
-void fetchGate(uint32_t i) {
-  const uint32_t slot = i % kRingMax;
-  if (g_ring[slot].kind == Entry::Kind::Pin) PrefetchGateOf(g_compEntry[slot]);
 }
 
 void carryOut(uint32_t slot) {
@@ -312,21 +308,19 @@ void publishDone() { rt.hand.Empty(wr.done); }
 void recordThread() {
   uint32_t filled = wr.done;
   // Entries up to each of these have had that step.
-  uint32_t lines = wr.done, slots = wr.done, comps = wr.done, gates = wr.done;
+  uint32_t lines = wr.done, slots = wr.done, comps = wr.done;
   for (;;) {
     if (wr.done == filled) {
       publishDone();
       filled = rt.hand.WaitFilled(wr.done);
       if (wr.done == filled || rt.hand.Abandoned()) return;
     }
-    for (; lines != filled && lines - wr.done < 4 * kAhead; ++lines)
+    for (; lines != filled && lines - wr.done < 3 * kAhead; ++lines)
       fetchEntry(lines);
-    for (; slots != lines && slots - wr.done < 3 * kAhead; ++slots)
+    for (; slots != lines && slots - wr.done < 2 * kAhead; ++slots)
       fetchSlot(slots);
-    for (; comps != slots && comps - wr.done < 2 * kAhead; ++comps)
+    for (; comps != slots && comps - wr.done < kAhead; ++comps)
       fetchComp(comps);
-    for (; gates != comps && gates - wr.done < kAhead; ++gates)
-      fetchGate(gates);
     carryOut(wr.done % kRingMax);
     ++wr.done;
     if (wr.done % kBatch == 0) {
@@ -636,7 +630,7 @@ void pinOfComponent(std::string_view comp, const CompPins &found, const PinField
   if (!(field.kind & kTokField)) return; // an empty pin field: reported by the reader
   int32_t pin = field.kind == kTokNumber ? field.value : SymPinNumber(found.symbol, field.text);
   bool byName = field.kind == netlist::kTokName;
-  if (GatePinAdd(number, pin, byName ? field.text : nullptr)) {
+  if (GatePinAdd(found, pin, byName ? field.text : nullptr)) {
     tr::WriteName(std::string_view(field.text, field.size));
     tr::WritePinRef(number, g.netCount);
     if (kv::DebugLines())

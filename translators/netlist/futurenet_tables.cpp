@@ -68,7 +68,8 @@ struct KeyTable {
   }
 
 private:
-  static uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  // The name table's hash, made for keys of a few bytes as these are.
+  static uint64_t hashOf(std::string_view key) { return netlist::NameIndex::Key(key).hash; }
   std::string_view keyOf(const Slot &s) const { return {bytes.data() + s.offset, s.length}; }
   // The slot of key, or the empty slot where it would go.
   size_t probe(std::string_view key, uint64_t hash) const {
@@ -267,7 +268,7 @@ bool mayMerge(const char *name, int number, const std::string &firstName, const 
   return false;
 }
 
-void InsertGateTable(const char *base, const char *part, int number);
+void InsertGateTable(const char *base, const char *part, int number, int firstEntry);
 
 // The number of the component that name joins as a gate of part, the first
 // gate of its base name and part being entry firstEntry, or 0 (the merge is
@@ -283,14 +284,16 @@ int checkCompGate(const char *name, const char *part, int firstEntry) {
     reportRenaming(5, firstName.c_str(), base.c_str(), true);
     first.reported = true;
   }
-  InsertGateTable(base.c_str(), part, number);
+  InsertGateTable(base.c_str(), part, number, firstEntry);
   if (kv::DebugLines()) OutFormat("checkCompGate: %s %s", name, base.c_str());
   return number;
 }
 
 // Records a merged component under its base name, unless one is recorded
-// under that name already.
-void InsertGateTable(const char *base, const char *part, int number) {
+// under that name already. firstEntry is its first gate's entry: until now
+// the only entry of that number, as every later one is a merge recorded
+// here first, and so the only one whose gate entry is to be set.
+void InsertGateTable(const char *base, const char *part, int number, int firstEntry) {
   const int index = int(g.gates.size());
   if (!g.gateByBase.Insert(base, index)) return;
   g.gates.push_back(GateEntry{base, part, number});
@@ -302,6 +305,7 @@ void InsertGateTable(const char *base, const char *part, int number) {
   if (g.gateByNumber[size_t(number)] < 0) {
     g.gateByNumber[size_t(number)] = index;
     g.merged[size_t(number)] = true;
+    g.ids[size_t(firstEntry)].gate = index;
   }
   if (kv::DebugLines()) OutFormat("InsertGateTable: name %s %ld", base, long(number));
 }
@@ -356,16 +360,17 @@ void countSecondDefinition(const char *name) {
 }
 
 // Defines name, which has no entry yet, as a component of part: gives its
-// number. nameKey is the name's key, worked out once for its lookup.
-int createComp(const char *name, const char *part, const netlist::NameKey &nameKey) {
+// number. nameKey is the name's key, worked out once for its lookup, and
+// spot where that lookup found its place.
+int createComp(const char *name, const char *part, const netlist::NameKey &nameKey, size_t spot) {
   // The name of a package merged from its gates names that component: it is
   // one more definition of it, and its pins are the package's.
   if (const int *merged = g.gateByBase.Find(name)) {
     const int number = g.gates[size_t(*merged)].number;
     countSecondDefinition(name);
-    g.compNames.Add(nameKey);
+    g.compNames.Add(nameKey, spot);
     g.comps.push_back(CompEntry{partOf(part), true});
-    g.ids.push_back(CompPins{number, 0});
+    g.ids.push_back(CompPins{number, 0, gateOfNumber(number)});
     return number;
   }
   // The entry this name gets is the next one; it is the first gate of its
@@ -378,9 +383,9 @@ int createComp(const char *name, const char *part, const netlist::NameKey &nameK
     if (!added) number = checkCompGate(name, part, *first);
   }
   if (number == 0) number = netlist::NextCompNumber(g.compCount);
-  g.compNames.Add(nameKey);
+  g.compNames.Add(nameKey, spot);
   g.comps.push_back(CompEntry{partOf(part), false});
-  g.ids.push_back(CompPins{number, 0});
+  g.ids.push_back(CompPins{number, 0, gateOfNumber(number)});
   return number;
 }
 
@@ -401,13 +406,14 @@ int CompDefine(const char *name, const char *part, int symbol, bool &known) {
 
 int CompDefine(const char *name, const netlist::NameKey &nameKey, const char *part, int symbol,
                bool &known) {
-  const int e = g.compNames.Find(nameKey);
+  size_t spot = 0;
+  const int e = g.compNames.Find(nameKey, spot);
   known = e >= 0;
   if (known) {
     countSecondDefinition(name);
     return g.ids[size_t(e)].number;
   }
-  const int number = createComp(name, part, nameKey);
+  const int number = createComp(name, part, nameKey, spot);
   // The entry just made is the newest of its name.
   if (symbol) g.ids.back().symbol = symbol;
   return number;
@@ -466,12 +472,6 @@ int CompEntryOf(const netlist::NameKey &name) {
 
 CompPins CompPinsAt(int entry) { return entry < 0 ? CompPins{} : g.ids[size_t(entry)]; }
 
-void PrefetchGateOf(int entry) {
-  if (entry < 0) return;
-  const size_t number = size_t(g.ids[size_t(entry)].number);
-  if (number < g.gateByNumber.size()) __builtin_prefetch(&g.gateByNumber[number]);
-}
-
 int SymPinNumber(int symbol, const char *pinName) {
   // Part entries are one per part name, so the entry is the one its part
   // name finds; a component without one looks up the empty part name.
@@ -484,7 +484,13 @@ int SymPinNumber(int symbol, const char *pinName) {
 }
 
 int GatePinAdd(int comp, int32_t pinNumber, const char *pinName) {
-  const int gate = gateOfNumber(comp);
+  CompPins pins;
+  pins.gate = gateOfNumber(comp);
+  return GatePinAdd(pins, pinNumber, pinName);
+}
+
+int GatePinAdd(const CompPins &comp, int32_t pinNumber, const char *pinName) {
+  const int gate = comp.gate;
   if (gate < 0) return 1;
   // By name, not by the number the part's table gives the name: that
   // number is counted apart from the pins given by number, so pin A (the

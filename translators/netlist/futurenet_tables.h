@@ -56,11 +56,14 @@ int CompDefine(const char *name, const netlist::NameKey &key, const char *part, 
 int ComponentCount();
 
 // What a pin of the component name needs, from one lookup of the name: the
-// component's number (0 when it is not defined) and the part entry of its
-// pin names (0 none).
+// component's number (0 when it is not defined), the part entry of its pin
+// names (0 none) and the gate entry of its merged package (-1 none), which
+// GatePinAdd would find by the number: every pin asks, and so it is kept
+// with what the lookup reads anyway.
 struct CompPins {
   int number = 0;
   int symbol = 0;
+  int gate = -1;
 };
 // name's key: NameIndex::Key of it.
 CompPins CompPinsOf(const netlist::NameKey &name);
@@ -73,9 +76,6 @@ void PrefetchComp(const netlist::NameKey &name);
 // and part entry. Good while no component is defined in between.
 int CompEntryOf(const netlist::NameKey &name);
 CompPins CompPinsAt(int entry);
-// Starts moving what GatePinAdd reads first of the component of entry (as
-// CompEntryOf gave it) into the cache: a hint that changes nothing.
-void PrefetchGateOf(int entry);
 // The number of pinName among the pins of part entry symbol (as by
 // FindSymPin without create on that entry's part); 0 when unknown.
 int SymPinNumber(int symbol, const char *pinName);
@@ -97,6 +97,8 @@ int FindSymPin(const char *part, const char *pinName, int counter, bool create);
 // that is null, by its number; named and numbered pins never stand for one
 // another.
 int GatePinAdd(int comp, int32_t pinNumber, const char *pinName);
+// GatePinAdd of the component comp, as a lookup of its name gave it.
+int GatePinAdd(const CompPins &comp, int32_t pinNumber, const char *pinName);
 
 // The names under which components 1 to ComponentCount() are written:
 // element n-1 holds component n's name and part.

@@ -137,15 +137,25 @@ int NameIndex::Find(const NameKey &key) const {
   return int(slots()[Probe(key)].mark) - 1;
 }
 
-int NameIndex::Add(const NameKey &key) {
+int NameIndex::Find(const NameKey &key, size_t &spot) const {
+  spot = kNoSpot;
+  if (slotCount() == 0) return -1;
+  spot = Probe(key);
+  return int(slots()[spot].mark) - 1;
+}
+
+int NameIndex::Add(const NameKey &key, size_t spot) {
   const int e = int(names.size());
   const int b = NameHash(key.name);
   next.push_back(head[b]);
   head[b] = e;
-  if (2 * (used + 1) > slotCount()) Grow(slotCount() == 0 ? kFewestSlots : 2 * slotCount());
+  if (2 * (used + 1) > slotCount()) {
+    Grow(slotCount() == 0 ? kFewestSlots : 2 * slotCount());
+    spot = kNoSpot; // the table was laid anew
+  }
   // Probed before the name joins the list, which may move it: key's name
   // may be one of the list's own.
-  Slot &s = slots()[Probe(key)];
+  Slot &s = slots()[spot == kNoSpot ? Probe(key) : spot];
   if (s.mark == 0) ++used;
   s.tag = uint32_t(key.hash >> 32);
   s.mark = uint32_t(e) + 1;

@@ -164,9 +164,14 @@ struct NameIndex {
   // The newest entry of this exact name, -1 when none.
   int Find(std::string_view name) const { return Find(Key(name)); }
   int Find(const NameKey &key) const;
+  // Find that also tells where key's name is or would go, for an Add of it
+  // without a second probe: good until the next Add.
+  int Find(const NameKey &key, size_t &spot) const;
   // Adds an entry in front of its bucket; returns its number.
   int Add(std::string_view name) { return Add(Key(name)); }
-  int Add(const NameKey &key);
+  int Add(const NameKey &key) { return Add(key, kNoSpot); }
+  // Add of key, whose place spot a Find of it told since the last Add.
+  int Add(const NameKey &key, size_t spot);
   // Starts moving the slot where key is looked for into the cache, for a
   // lookup a little later: a hint that changes nothing.
   void Prefetch(const NameKey &key) const {
@@ -210,6 +215,8 @@ private:
   // The first table's size: one page, where a small netlist needs no more
   // and a large one is sized from its length (Reserve) at once.
   static constexpr size_t kFewestSlots = 128;
+  // No place found yet: Add probes for it.
+  static constexpr size_t kNoSpot = SIZE_MAX;
 
   // The slot of key's name, or the free slot where it would go.
   size_t Probe(const NameKey &key) const;
