@@ -189,14 +189,14 @@ constexpr uint32_t kWakeAt = kRingMax / 2;
 static_assert((kRingMax & (kRingMax - 1)) == 0 && kRingMax % kBatch == 0 && 4 * kAhead < kRingMax);
 
 // Entry i of a run is g_ring[i % kRingMax], its longer names g_long[i %
-// kRingMax], and the key and entry of its component's name g_keys[i %
-// kRingMax] and g_compEntry[i % kRingMax], the entry looked up after
-// g_compDefines[i % kRingMax] components were defined (the thread's). Not
-// reset between runs: every entry is written before it is read.
+// kRingMax], and the key and numbers of its component's name g_keys[i %
+// kRingMax] and g_compPins[i % kRingMax], looked up after g_compDefines[i %
+// kRingMax] components were defined (the thread's). Not reset between
+// runs: every entry is written before it is read.
 Entry g_ring[kRingMax];
 LongTexts g_long[kRingMax];
 netlist::NameKey g_keys[kRingMax];
-int g_compEntry[kRingMax];
+const CompPins *g_compPins[kRingMax];
 uint32_t g_compDefines[kRingMax];
 
 const char *nameOf(const Entry &e, uint32_t slot) {
@@ -265,7 +265,7 @@ void fetchSlot(uint32_t i) {
 void fetchComp(uint32_t i) {
   const uint32_t slot = i % kRingMax;
   if (g_ring[slot].kind != Entry::Kind::Pin) return;
-  g_compEntry[slot] = CompEntryOf(g_keys[slot]);
+  g_compPins[slot] = CompPinsFor(g_keys[slot]);
   g_compDefines[slot] = wr.defines;
 }
 
@@ -275,10 +275,14 @@ void carryOut(uint32_t slot) {
   case Entry::Kind::Net:
     writeNetNow(nameView(e, slot));
     break;
-  case Entry::Kind::Pin:
-    if (g_compDefines[slot] != wr.defines) g_compEntry[slot] = CompEntryOf(g_keys[slot]);
-    pinEntry(nameView(e, slot), CompPinsAt(g_compEntry[slot]), pinOf(e, slot));
+  case Entry::Kind::Pin: {
+    // A component defined since may be the pin's, and where the numbers
+    // are kept may have moved.
+    if (g_compDefines[slot] != wr.defines) g_compPins[slot] = CompPinsFor(g_keys[slot]);
+    const CompPins *found = g_compPins[slot];
+    pinEntry(nameView(e, slot), found ? *found : CompPins{}, pinOf(e, slot));
     break;
+  }
   case Entry::Kind::Comp:
     wr.found = CompPinsOf(netlist::NameIndex::Key(nameView(e, slot)));
     wr.inFile = wr.found.number != 0 && wr.found.number <= g.writtenCount;

@@ -464,13 +464,13 @@ CompPins CompPinsOf(const netlist::NameKey &name) {
 
 void PrefetchComp(const netlist::NameKey &name) { g.compNames.Prefetch(name); }
 
-int CompEntryOf(const netlist::NameKey &name) {
+const CompPins *CompPinsFor(const netlist::NameKey &name) {
   const int e = g.compNames.Find(name);
-  if (e >= 0) __builtin_prefetch(&g.ids[size_t(e)]);
-  return e;
+  if (e < 0) return nullptr;
+  const CompPins *pins = &g.ids[size_t(e)];
+  __builtin_prefetch(pins);
+  return pins;
 }
-
-CompPins CompPinsAt(int entry) { return entry < 0 ? CompPins{} : g.ids[size_t(entry)]; }
 
 int SymPinNumber(int symbol, const char *pinName) {
   // Part entries are one per part name, so the entry is the one its part
@@ -484,14 +484,11 @@ int SymPinNumber(int symbol, const char *pinName) {
 }
 
 int GatePinAdd(int comp, int32_t pinNumber, const char *pinName) {
-  CompPins pins;
-  pins.gate = gateOfNumber(comp);
-  return GatePinAdd(pins, pinNumber, pinName);
+  const int gate = gateOfNumber(comp);
+  return gate < 0 ? 1 : GatePinAddToGate(gate, pinNumber, pinName);
 }
 
-int GatePinAdd(const CompPins &comp, int32_t pinNumber, const char *pinName) {
-  const int gate = comp.gate;
-  if (gate < 0) return 1;
+int GatePinAddToGate(int gate, int32_t pinNumber, const char *pinName) {
   // By name, not by the number the part's table gives the name: that
   // number is counted apart from the pins given by number, so pin A (the
   // part's first named pin) and pin 1 are two pins.

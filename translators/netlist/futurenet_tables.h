@@ -70,12 +70,10 @@ CompPins CompPinsOf(const netlist::NameKey &name);
 // Starts moving where CompPinsOf looks name up into the cache, for a lookup
 // a little later: a hint that changes nothing.
 void PrefetchComp(const netlist::NameKey &name);
-// CompPinsOf in two steps, for a lookup whose second step comes a little
-// later: the entry of name (-1 when it is not defined), with what
-// CompPinsAt will read of it on its way into the cache; then its number
-// and part entry. Good while no component is defined in between.
-int CompEntryOf(const netlist::NameKey &name);
-CompPins CompPinsAt(int entry);
+// CompPinsOf for a pin carried out a little later: where name's numbers
+// are kept (null when it is not defined), on their way into the cache. Good
+// while no component is defined.
+const CompPins *CompPinsFor(const netlist::NameKey &name);
 // The number of pinName among the pins of part entry symbol (as by
 // FindSymPin without create on that entry's part); 0 when unknown.
 int SymPinNumber(int symbol, const char *pinName);
@@ -97,8 +95,13 @@ int FindSymPin(const char *part, const char *pinName, int counter, bool create);
 // that is null, by its number; named and numbered pins never stand for one
 // another.
 int GatePinAdd(int comp, int32_t pinNumber, const char *pinName);
-// GatePinAdd of the component comp, as a lookup of its name gave it.
-int GatePinAdd(const CompPins &comp, int32_t pinNumber, const char *pinName);
+// GatePinAdd of the component comp, as a lookup of its name gave it: a
+// component of no merged package, as most are, takes every pin, without a
+// call.
+int GatePinAddToGate(int gate, int32_t pinNumber, const char *pinName);
+inline int GatePinAdd(const CompPins &comp, int32_t pinNumber, const char *pinName) {
+  return comp.gate < 0 ? 1 : GatePinAddToGate(comp.gate, pinNumber, pinName);
+}
 
 // The names under which components 1 to ComponentCount() are written:
 // element n-1 holds component n's name and part.

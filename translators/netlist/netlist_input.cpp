@@ -81,22 +81,9 @@ NameKey NameIndex::Key(std::string_view name) {
   return key;
 }
 
-size_t NameIndex::Probe(const NameKey &key) const {
-  const Slot *table = slots();
-  const size_t mask = slotCount() - 1;
-  const uint32_t tag = uint32_t(key.hash >> 32);
-  const size_t n = key.name.size();
-  for (size_t i = size_t(key.hash) & mask;; i = (i + 1) & mask) {
-    const Slot &s = table[i];
-    if (s.mark == 0) return i;
-    if (s.tag != tag || s.size != n || s.head[0] != key.head[0] || s.head[1] != key.head[1])
-      continue;
-    // The slot holds the first 16 bytes; a longer name's others are in the
-    // list.
-    if (n <= 16 || std::memcmp(names.text.data() + names.start[s.mark - 1] + 16,
-                               key.name.data() + 16, n - 16) == 0)
-      return i;
-  }
+bool NameIndex::sameTail(const Slot &s, const NameKey &key) const {
+  return std::memcmp(names.text.data() + names.start[s.mark - 1] + 16, key.name.data() + 16,
+                     key.name.size() - 16) == 0;
 }
 
 void NameIndex::Reserve(size_t n) {
@@ -130,11 +117,6 @@ void NameIndex::Grow(size_t size) {
       i = (i + 1) & mask;
     table[i] = s;
   }
-}
-
-int NameIndex::Find(const NameKey &key) const {
-  if (slotCount() == 0) return -1;
-  return int(slots()[Probe(key)].mark) - 1;
 }
 
 int NameIndex::Find(const NameKey &key, size_t &spot) const {

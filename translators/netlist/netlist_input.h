@@ -161,9 +161,13 @@ struct NameIndex {
   }
   static void KeyHash(NameKey &key);
 
-  // The newest entry of this exact name, -1 when none.
+  // The newest entry of this exact name, -1 when none. Here, where a caller
+  // that looks up a name for every pin has the lookup inlined.
   int Find(std::string_view name) const { return Find(Key(name)); }
-  int Find(const NameKey &key) const;
+  int Find(const NameKey &key) const {
+    if (slotCount() == 0) return -1;
+    return int(slots()[Probe(key)].mark) - 1;
+  }
   // Find that also tells where key's name is or would go, for an Add of it
   // without a second probe: good until the next Add.
   int Find(const NameKey &key, size_t &spot) const;
@@ -219,7 +223,24 @@ private:
   static constexpr size_t kNoSpot = SIZE_MAX;
 
   // The slot of key's name, or the free slot where it would go.
-  size_t Probe(const NameKey &key) const;
+  size_t Probe(const NameKey &key) const {
+    const Slot *table = slots();
+    const size_t mask = slotCount() - 1;
+    const uint32_t tag = uint32_t(key.hash >> 32);
+    const size_t n = key.name.size();
+    for (size_t i = size_t(key.hash) & mask;; i = (i + 1) & mask) {
+      const Slot &s = table[i];
+      if (s.mark == 0) return i;
+      if (s.tag != tag || s.size != n || s.head[0] != key.head[0] || s.head[1] != key.head[1])
+        continue;
+      // The slot holds the first 16 bytes; a longer name's others are in
+      // the list.
+      if (n <= 16 || sameTail(s, key)) return i;
+    }
+  }
+  // Whether the entry of slot s, whose first 16 bytes are key's, has key's
+  // other bytes.
+  bool sameTail(const Slot &s, const NameKey &key) const;
   // Moves every name to a table of size slots.
   void Grow(size_t size);
 };
