@@ -124,6 +124,29 @@ TEST_F(FutureNetThread, ReportsKeepTheirPlaceAmongTheThreadsWork) {
     expectSame(c.name, c.text);
 }
 
+// Designators of every length about the room an entry has for a name and
+// the head its key compares (1 to 40 bytes), gates among them, defined and
+// connected with the thread and without, through entries taken whole and
+// token by token, some names differing from others only at their ends.
+TEST_F(FutureNetThread, NamesOfEveryLengthAboutAnEntrysRoomAreFound) {
+  std::string syms, pins, crlfPins;
+  for (size_t n = 1; n <= 40; ++n) {
+    const std::string stem(n, char('A' + n % 26));
+    for (const std::string &name : {stem, stem.substr(0, n - 1) + "Z"}) {
+      syms += "(SYM,#1\nDATA,2," + name + "\nDATA,3,P" + std::to_string(n) + "\nDATA,21,Q\n)\n";
+      pins += "PIN,1,1," + name + ",1,1\nPIN,1,1," + name + ",1,Q\n";
+      crlfPins += "PIN,1,1," + name + ",1,,\n";
+    }
+    const std::string base(n, 'G');
+    syms += "(SYM,#2\nDATA,2," + base + "A\nDATA,3,7400\n)\n";
+    syms += "(SYM,#3\nDATA,2," + base + "B\nDATA,3,7400\n)\n";
+    pins += "PIN,1,1," + base + "A,1,14\nPIN,1,1," + base + "B,1,14\nPIN,1,1," + base + ",1,2\n";
+  }
+  pins += "PIN,1,1," + std::string(41, 'A') + ",1,1\n"; // undefined
+  expectSame("names of every length",
+             syms + "(SIG,,N1\n" + pins + ")\n(SIG,,N2\n" + crlfPins + ")\n");
+}
+
 // Pins that connect 120 of R1's pins: many entries before the next list.
 std::string pinHeavySig() {
   std::string text = "(SIG,,BUS\n";

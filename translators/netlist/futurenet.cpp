@@ -1,6 +1,7 @@
 // futurenetimp: the run, the list grammar and the counted errors.
 #include "translators/netlist/futurenet.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -174,6 +175,10 @@ struct alignas(64) Entry {
 static_assert(sizeof(Entry) == 64);
 static_assert(2 * netlist::kTokenMax <= UINT8_MAX && netlist::kTokenMax <= UINT8_MAX);
 
+// Whether a short name of a Pin or Symbol entry lies there as its key's
+// head words: their bytes are the name's where words are little-endian.
+constexpr bool kHeadInEntry = std::endian::native == std::endian::little;
+
 // An entry's longer names: a net's is put together from two fields.
 struct LongTexts {
   char name[2 * netlist::kTokenMax + 1];
@@ -258,7 +263,12 @@ void fetchSlot(uint32_t i) {
   const Entry &e = g_ring[slot];
   if (e.kind != Entry::Kind::Pin && e.kind != Entry::Kind::Symbol) return;
   netlist::NameKey &key = g_keys[slot];
-  key = netlist::NameIndex::KeyHead(nameView(e, slot));
+  key.name = nameView(e, slot);
+  // A name the entry holds is its key's head, as the reader laid it there.
+  if (kHeadInEntry && e.size < sizeof e.name)
+    std::memcpy(key.head, e.name, sizeof key.head);
+  else
+    netlist::nameword::headOf(key.name.data(), key.name.size(), key.head);
   key.hash = e.hash;
   PrefetchComp(key);
 }
@@ -392,16 +402,35 @@ void takeName(Entry &e, uint32_t slot, std::string_view name) {
   e.size = putText(e.name, g_long[slot].name, name);
 }
 
+// The name of a key worked out here, where the name is at hand, handed over
+// with its hash: a name the entry holds is laid there as its key's head
+// (the first 16 bytes, NUL-padded), the rest of it after, with its NUL.
+void takeKeyedName(Entry &e, uint32_t slot, const netlist::NameKey &key) {
+  e.hash = key.hash;
+  const size_t n = key.name.size();
+  static_assert(sizeof e.name >= sizeof key.head);
+  if (!kHeadInEntry || n >= sizeof e.name) {
+    takeName(e, slot, key.name);
+    return;
+  }
+  std::memcpy(e.name, key.head, sizeof key.head);
+  if (n >= sizeof key.head) {
+    std::memcpy(e.name + sizeof key.head, key.name.data() + sizeof key.head, n - sizeof key.head);
+    e.name[n] = '\0';
+  }
+  e.size = uint8_t(n);
+}
+
 // A PIN entry of component comp (the thread looks it up), its pin field
 // the current token.
 void handPin(Entry::Kind kind, std::string_view comp) {
   Entry &e = nextEntry();
   const uint32_t slot = rd.kept % kRingMax;
   e.kind = kind;
-  takeName(e, slot, comp);
-  // The hash is worked out here, where the name is at hand, and the rest
-  // of its key where it is looked up.
-  if (kind == Entry::Kind::Pin) e.hash = netlist::NameIndex::Key(comp).hash;
+  if (kind == Entry::Kind::Pin)
+    takeKeyedName(e, slot, netlist::NameIndex::Key(comp));
+  else
+    takeName(e, slot, comp);
   const netlist::Token &field = Tok();
   e.pinKind = uint8_t(field.kind);
   e.pinValue = field.value;
@@ -614,8 +643,7 @@ void symbolRead(const Symbol &sym) {
   Entry &e = nextEntry();
   const uint32_t slot = rd.kept % kRingMax;
   e.kind = Entry::Kind::Symbol;
-  takeName(e, slot, sym.refdes);
-  e.hash = sym.key.hash;
+  takeKeyedName(e, slot, sym.key);
   takePinText(e, slot, sym.part);
   handOver();
 }
