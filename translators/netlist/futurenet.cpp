@@ -329,12 +329,21 @@ void recordThread() {
       filled = rt.hand.WaitFilled(wr.done);
       if (wr.done == filled || rt.hand.Abandoned()) return;
     }
-    for (; lines != filled && lines - wr.done < 3 * kAhead; ++lines)
-      fetchEntry(lines);
-    for (; slots != lines && slots - wr.done < 2 * kAhead; ++slots)
-      fetchSlot(slots);
-    for (; comps != slots && comps - wr.done < kAhead; ++comps)
-      fetchComp(comps);
+    // Mostly every step is as far ahead as it goes and one more entry is
+    // there: each step takes one entry further.
+    if (lines != filled && lines - wr.done == 3 * kAhead - 1 && slots - wr.done == 2 * kAhead - 1 &&
+        comps - wr.done == kAhead - 1) {
+      fetchEntry(lines++);
+      fetchSlot(slots++);
+      fetchComp(comps++);
+    } else {
+      for (; lines != filled && lines - wr.done < 3 * kAhead; ++lines)
+        fetchEntry(lines);
+      for (; slots != lines && slots - wr.done < 2 * kAhead; ++slots)
+        fetchSlot(slots);
+      for (; comps != slots && comps - wr.done < kAhead; ++comps)
+        fetchComp(comps);
+    }
     carryOut(wr.done % kRingMax);
     ++wr.done;
     if (wr.done % kBatch == 0) {
