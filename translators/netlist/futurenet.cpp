@@ -193,16 +193,22 @@ constexpr uint32_t kRoomAhead = 16; // the reader fetches a place to fill this f
 constexpr uint32_t kWakeAt = kRingMax / 2;
 static_assert((kRingMax & (kRingMax - 1)) == 0 && kRingMax % kBatch == 0 && 4 * kAhead < kRingMax);
 
+// What the thread's fetches ahead keep of an entry lives from its slot's
+// step to the entry's carrying out, so it is kept for this many entries
+// only: small enough to stay in the cache beside the ring.
+constexpr uint32_t kStepsKept = 4 * kAhead;
+static_assert(kRingMax % kStepsKept == 0 && kStepsKept > 2 * kAhead);
+
 // Entry i of a run is g_ring[i % kRingMax], its longer names g_long[i %
 // kRingMax], and the key and numbers of its component's name g_keys[i %
-// kRingMax] and g_compPins[i % kRingMax], looked up after g_compDefines[i %
-// kRingMax] components were defined (the thread's). Not reset between
-// runs: every entry is written before it is read.
+// kStepsKept] and g_compPins[i % kStepsKept], looked up after
+// g_compDefines[i % kStepsKept] components were defined (the thread's). Not
+// reset between runs: every entry is written before it is read.
 Entry g_ring[kRingMax];
 LongTexts g_long[kRingMax];
-netlist::NameKey g_keys[kRingMax];
-const CompPins *g_compPins[kRingMax];
-uint32_t g_compDefines[kRingMax];
+netlist::NameKey g_keys[kStepsKept];
+const CompPins *g_compPins[kStepsKept];
+uint32_t g_compDefines[kStepsKept];
 
 const char *nameOf(const Entry &e, uint32_t slot) {
   return e.size < sizeof e.name ? e.name : g_long[slot].name;
@@ -235,6 +241,8 @@ struct alignas(64) Writing {
   // pin registered it.
   int symbol = 0;
   uint32_t defines = 0; // Symbol entries carried out
+  // The component table, at hand for the prefetch of every pin's slot.
+  const netlist::NameIndex *names = nullptr;
 };
 Reading rd;
 Writing wr;
@@ -262,7 +270,7 @@ void fetchSlot(uint32_t i) {
   const uint32_t slot = i % kRingMax;
   const Entry &e = g_ring[slot];
   if (e.kind != Entry::Kind::Pin && e.kind != Entry::Kind::Symbol) return;
-  netlist::NameKey &key = g_keys[slot];
+  netlist::NameKey &key = g_keys[i % kStepsKept];
   key.name = nameView(e, slot);
   // A name the entry holds is its key's head, as the reader laid it there.
   if (kHeadInEntry && e.size < sizeof e.name)
@@ -270,17 +278,19 @@ void fetchSlot(uint32_t i) {
   else
     netlist::nameword::headOf(key.name.data(), key.name.size(), key.head);
   key.hash = e.hash;
-  PrefetchComp(key);
+  wr.names->Prefetch(key);
 }
 void fetchComp(uint32_t i) {
   const uint32_t slot = i % kRingMax;
   if (g_ring[slot].kind != Entry::Kind::Pin) return;
-  g_compPins[slot] = CompPinsFor(g_keys[slot]);
-  g_compDefines[slot] = wr.defines;
+  const uint32_t kept = i % kStepsKept;
+  g_compPins[kept] = CompPinsFor(g_keys[kept]);
+  g_compDefines[kept] = wr.defines;
 }
 
 void carryOut(uint32_t slot) {
   const Entry &e = g_ring[slot];
+  const uint32_t kept = slot % kStepsKept;
   switch (e.kind) {
   case Entry::Kind::Net:
     writeNetNow(nameView(e, slot));
@@ -288,8 +298,8 @@ void carryOut(uint32_t slot) {
   case Entry::Kind::Pin: {
     // A component defined since may be the pin's, and where the numbers
     // are kept may have moved.
-    if (g_compDefines[slot] != wr.defines) g_compPins[slot] = CompPinsFor(g_keys[slot]);
-    const CompPins *found = g_compPins[slot];
+    if (g_compDefines[kept] != wr.defines) g_compPins[kept] = CompPinsFor(g_keys[kept]);
+    const CompPins *found = g_compPins[kept];
     pinEntry(nameView(e, slot), found ? *found : CompPins{}, pinOf(e, slot));
     break;
   }
@@ -306,7 +316,7 @@ void carryOut(uint32_t slot) {
     break;
   case Entry::Kind::Symbol:
     ++wr.defines;
-    defineComponent(nameOf(e, slot), g_keys[slot], pinTextOf(e, slot), wr.symbol);
+    defineComponent(nameOf(e, slot), g_keys[kept], pinTextOf(e, slot), wr.symbol);
     wr.symbol = 0;
     break;
   case Entry::Kind::Comps:
@@ -382,6 +392,7 @@ void startThread() {
   rd.nets = g.netCount;
   rd.comps = ComponentCount();
   wr.symbol = 0;
+  wr.names = &ComponentNames();
   rt.hand.Reset(0, kWakeAt, kWakeAt);
   rt.Start(&recordThread, &publishDone);
 }

@@ -46,9 +46,11 @@ struct KeyTable {
   size_t used = 0;
 
   // The number of key; null when it has none.
-  const int *Find(std::string_view key) const {
+  const int *Find(std::string_view key) const { return Find(key, hashOf(key)); }
+  // Find of a key whose hash is known: a name's, as its name key has it.
+  const int *Find(std::string_view key, uint64_t hash) const {
     if (slots.empty()) return nullptr;
-    const Slot &s = slots[probe(key, hashOf(key))];
+    const Slot &s = slots[probe(key, hash)];
     return s.length == UINT32_MAX ? nullptr : &s.value;
   }
   // Gives key the number value unless it has one: true when it was added.
@@ -67,9 +69,10 @@ struct KeyTable {
     return {&s.value, true};
   }
 
-private:
   // The name table's hash, made for keys of a few bytes as these are.
   static uint64_t hashOf(std::string_view key) { return netlist::NameIndex::Key(key).hash; }
+
+private:
   std::string_view keyOf(const Slot &s) const { return {bytes.data() + s.offset, s.length}; }
   // The slot of key, or the empty slot where it would go.
   size_t probe(std::string_view key, uint64_t hash) const {
@@ -254,8 +257,13 @@ int entryOf(std::string_view name) { return g.compNames.Find(name); }
 // component of its own.
 bool mayMerge(const char *name, int number, const std::string &firstName, const std::string &base) {
   const char *why = nullptr;
-  const int *gate = g.gateByBase.Find(base);
-  const int named = entryOf(base.c_str());
+  // One key for both lookups; the component is looked up by the text up to
+  // a NUL, as always.
+  const netlist::NameKey key = netlist::NameIndex::Key(base);
+  const int *gate = g.gateByBase.Find(base, key.hash);
+  const std::string_view upToNul(base.c_str());
+  const int named =
+      upToNul.size() == base.size() ? g.compNames.Find(key) : g.compNames.Find(upToNul);
   if ((named >= 0 && g.ids[size_t(named)].number != number) ||
       (gate && g.gates[size_t(*gate)].number != number))
     why = "is a component of its own";
@@ -365,7 +373,12 @@ void countSecondDefinition(const char *name) {
 int createComp(const char *name, const char *part, const netlist::NameKey &nameKey, size_t spot) {
   // The name of a package merged from its gates names that component: it is
   // one more definition of it, and its pins are the package's.
-  if (const int *merged = g.gateByBase.Find(name)) {
+  // The key's hash serves unless the name holds a NUL, where the C string
+  // ends.
+  const std::string_view upToNul(name);
+  if (const int *merged = g.gateByBase.Find(upToNul, upToNul.size() == nameKey.name.size()
+                                                         ? nameKey.hash
+                                                         : KeyTable::hashOf(upToNul))) {
     const int number = g.gates[size_t(*merged)].number;
     countSecondDefinition(name);
     g.compNames.Add(nameKey, spot);
@@ -463,6 +476,8 @@ CompPins CompPinsOf(const netlist::NameKey &name) {
 }
 
 void PrefetchComp(const netlist::NameKey &name) { g.compNames.Prefetch(name); }
+
+const netlist::NameIndex &ComponentNames() { return g.compNames; }
 
 const CompPins *CompPinsFor(const netlist::NameKey &name) {
   const int e = g.compNames.Find(name);

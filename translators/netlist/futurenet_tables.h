@@ -70,6 +70,9 @@ CompPins CompPinsOf(const netlist::NameKey &name);
 // Starts moving where CompPinsOf looks name up into the cache, for a lookup
 // a little later: a hint that changes nothing.
 void PrefetchComp(const netlist::NameKey &name);
+// The table CompPinsOf looks names up in, for a caller that prefetches for
+// every pin and keeps it at hand (it stays where it is for the run).
+const netlist::NameIndex &ComponentNames();
 // CompPinsOf for a pin carried out a little later: where name's numbers
 // are kept (null when it is not defined), on their way into the cache. Good
 // while no component is defined.
