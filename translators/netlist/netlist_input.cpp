@@ -42,45 +42,6 @@ int NameHash(std::string_view name) {
   return int((h < 0 ? -h : h) % 1031);
 }
 
-namespace {
-
-// A hash of the whole name: its length, its first 16 bytes as headOf gives
-// them, and every further byte eight a step (the last word may overlap what
-// went before). The names are a few characters long: a general hash's
-// set-up would cost more than the rest of the lookup. The last steps spread
-// every byte over the low bits (the slot) and the high bits (the tag) alike.
-uint64_t wholeHash(const char *p, size_t n, const uint64_t head[2]) {
-  constexpr uint64_t kMul = 0x9e3779b97f4a7c15ULL;
-  uint64_t h = uint64_t(n) * kMul;
-  auto mix = [&](uint64_t w) {
-    h = (h ^ w) * kMul;
-    h ^= h >> 32;
-  };
-  mix(head[0]);
-  mix(head[1]);
-  if (n > 16) {
-    for (size_t i = 16; i + 8 < n; i += 8)
-      mix(nameword::load(p + i, 8));
-    mix(nameword::load(p + n - 8, 8));
-  }
-  h ^= h >> 31;
-  h *= 0xbf58476d1ce4e5b9ULL;
-  h ^= h >> 29;
-  return h;
-}
-
-} // namespace
-
-void NameIndex::KeyHash(NameKey &key) {
-  key.hash = wholeHash(key.name.data(), key.name.size(), key.head);
-}
-
-NameKey NameIndex::Key(std::string_view name) {
-  NameKey key = KeyHead(name);
-  KeyHash(key);
-  return key;
-}
-
 bool NameIndex::sameTail(const Slot &s, const NameKey &key) const {
   return std::memcmp(names.text.data() + names.start[s.mark - 1] + 16, key.name.data() + 16,
                      key.name.size() - 16) == 0;
@@ -112,7 +73,7 @@ void NameIndex::Grow(size_t size) {
     if (s.mark == 0) continue;
     // The slot's head is the name's start: only a longer name is read again.
     const char *text = names.text.data() + names.start[s.mark - 1];
-    size_t i = size_t(wholeHash(text, s.size, s.head)) & mask;
+    size_t i = size_t(nameword::wholeHash(text, s.size, s.head)) & mask;
     while (table[i].mark != 0)
       i = (i + 1) & mask;
     table[i] = s;

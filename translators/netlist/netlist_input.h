@@ -120,6 +120,32 @@ inline void headOf(const char *p, size_t n, uint64_t head[2]) {
   }
 }
 
+// A hash of the whole name: its length, its first 16 bytes as headOf gives
+// them, and every further byte eight a step (the last word may overlap what
+// went before). The names are a few characters long: a general hash's
+// set-up would cost more than the rest of the lookup. The last steps spread
+// every byte over the low bits (the slot) and the high bits (the tag) alike.
+// Here, as the reader hashes a name for every pin.
+inline uint64_t wholeHash(const char *p, size_t n, const uint64_t head[2]) {
+  constexpr uint64_t kMul = 0x9e3779b97f4a7c15ULL;
+  uint64_t h = uint64_t(n) * kMul;
+  auto mix = [&](uint64_t w) {
+    h = (h ^ w) * kMul;
+    h ^= h >> 32;
+  };
+  mix(head[0]);
+  mix(head[1]);
+  if (n > 16) {
+    for (size_t i = 16; i + 8 < n; i += 8)
+      mix(load(p + i, 8));
+    mix(load(p + n - 8, 8));
+  }
+  h ^= h >> 31;
+  h *= 0xbf58476d1ce4e5b9ULL;
+  h ^= h >> 29;
+  return h;
+}
+
 } // namespace nameword
 
 // A name as NameIndex looks it up: its whole hash and its first 16 bytes
@@ -148,7 +174,11 @@ struct NameIndex {
   NameList names;
 
   // The key of name, for one or more of Find, Add and Prefetch.
-  static NameKey Key(std::string_view name);
+  static NameKey Key(std::string_view name) {
+    NameKey key = KeyHead(name);
+    KeyHash(key);
+    return key;
+  }
   // A key in two steps, which may run on different threads: the name and
   // its head, read where the name's bytes are at hand, and later the hash,
   // which needs nothing else of a name of up to 16 bytes. A key is ready
@@ -159,7 +189,9 @@ struct NameIndex {
     nameword::headOf(name.data(), name.size(), key.head);
     return key;
   }
-  static void KeyHash(NameKey &key);
+  static void KeyHash(NameKey &key) {
+    key.hash = nameword::wholeHash(key.name.data(), key.name.size(), key.head);
+  }
 
   // The newest entry of this exact name, -1 when none. Here, where a caller
   // that looks up a name for every pin has the lookup inlined.
