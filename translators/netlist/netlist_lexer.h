@@ -124,6 +124,28 @@ bool ScanFieldLine(size_t n, FieldLine &line);
 // next read.
 void TakeFieldLine(size_t n, const FieldLine &line);
 
+// The common line of plain fields, looked at in one step: the current
+// character and what follows it up to a line feed, all of it in one look
+// at the buffer (shorter than 32 characters, with the buffer going on for
+// some way after it), every byte of it above the run ends but for commas,
+// no field empty, and the character after the line feed a plain one. It is
+// then what ScanFieldLine finds for as many fields as the line has, so that
+// a grammar that knows the line's shape splits it at its commas itself.
+// Anything else, and every token in debug tracing, is left to
+// ScanFieldLine or GetToken.
+struct PlainLine {
+  const char *text = nullptr; // the line's first character, in the source's buffer
+  uint32_t commas = 0;        // bit i: text[i] is a comma
+  uint32_t size = 0;          // the characters before the line feed
+  // The field from..to (to not included) of the line.
+  std::string_view field(uint32_t from, uint32_t to) const { return {text + from, to - from}; }
+};
+bool ScanPlainLine(PlainLine &line);
+// Takes the line ScanPlainLine found, nothing read since, as the tokens of
+// its fields one after another would, its last field the current token:
+// kind and value are those the field's token has. Nothing is reported.
+void TakePlainLine(const PlainLine &line, int kind, int32_t value);
+
 // Takes the rest of a list whose "(" has been read, through the ")" that
 // closes it, as GetToken(kTokAny) calls until then would, when all of it
 // lies in the source's buffer and reading it token by token would report
