@@ -276,6 +276,10 @@ void fillFieldClasses() {
   for (int c = g_stopCeiling + 1; c < 256; ++c)
     aboveStartsFields = aboveStartsFields && g_fieldFirst[c];
   g_windowScan = g_stopCeiling >= ',' && g_fieldEnd[','] && g_fieldEnd['\n'] && aboveStartsFields;
+  detail::PlainTables &plain = detail::plain;
+  std::memcpy(plain.fieldFirst, g_fieldFirst, sizeof plain.fieldFirst);
+  plain.ceiling = g_stopCeiling;
+  plain.on = g_windowScan;
   g_chunkLists = true;
   for (int c = 1; c < 256; ++c) {
     const bool punct = c == '(' || c == ')' || c == ',';
@@ -400,76 +404,6 @@ bool ScanFieldLine(size_t n, FieldLine &line) {
     if (size_t(chunk + kChunk - start) > kTokenMax) return false;
   }
   return false;
-}
-
-bool ScanPlainLine(PlainLine &line) {
-#if defined(__SSE2__)
-  Input &in = In();
-  const tr::TextSource &src = in.source;
-  if (!g_windowScan || src.eof || !src.pushed.empty() || src.pos == 0) return false;
-  if (g_dialect->trace && kv::DebugLines()) return false;
-  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
-  const unsigned char *const end = base + src.end;
-  const unsigned char *const start = base + src.pos - 1;
-  // The byte after the line feed is looked at too: the window ends a byte
-  // short of the buffer's end at least.
-  if (*start != in.ch || !g_fieldFirst[*start] || size_t(end - start) <= 2 * kChunk) return false;
-  const __m128i ceiling = _mm_set1_epi8(char(g_stopCeiling));
-  const __m128i comma = _mm_set1_epi8(','), lineFeed = _mm_set1_epi8('\n');
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start + kChunk));
-  const uint32_t lineFeeds = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lineFeed))) |
-                             uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lineFeed))) << kChunk;
-  if (lineFeeds == 0) return false;
-  const uint32_t size = uint32_t(std::countr_zero(lineFeeds));
-  const uint32_t before = (1u << size) - 1;
-  const uint32_t commas = (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, comma))) |
-                           uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, comma))) << kChunk) &
-                          before;
-  const uint32_t low8 =
-      uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(low, ceiling), ceiling)));
-  const uint32_t high8 =
-      uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(high, ceiling), ceiling)));
-  const uint32_t candidates = low8 | high8 << kChunk;
-  // A field is empty where one of its ends follows another; the first byte
-  // is no comma.
-  const uint32_t ends = commas | 1u << size;
-  if ((candidates & ~commas & before) != 0 || (ends & ends << 1) != 0) return false;
-  const unsigned char after = start[size + 1];
-  if (after == '\r' || after == tr::kCtrlZ) return false;
-  line.text = reinterpret_cast<const char *>(start);
-  line.commas = commas;
-  line.size = size;
-  return true;
-#else
-  (void)line;
-  return false;
-#endif
-}
-
-void TakePlainLine(const PlainLine &line, int kind, int32_t value) {
-  Input &in = In();
-  tr::TextSource &src = in.source;
-  const char *const text = line.text;
-  const uint32_t from = line.commas == 0 ? 0 : 32 - uint32_t(std::countl_zero(line.commas));
-  const size_t size = line.size - from;
-  // The field is copied in a load or two of fixed size, which stay inside the
-  // buffer and its slack (the line starts more than two loads before its
-  // end); what lies past the field is written over or never read.
-  static_assert(2 * kChunk <= kTokenMax);
-  if (size < kChunk)
-    std::memcpy(g_tok.text, text + from, kChunk);
-  else
-    std::memcpy(g_tok.text, text + from, 2 * kChunk);
-  g_tok.text[size] = '\0';
-  g_tok.size = size;
-  g_tok.kind = kind;
-  g_tok.value = value;
-  const size_t next = size_t(text - src.buffer.data()) + line.size + 1;
-  const int c = static_cast<unsigned char>(src.buffer[next]);
-  in.ch = c;
-  src.pos = next + 1;
-  src.lineFeeds += 1 + (c == '\n');
 }
 
 namespace {
@@ -736,6 +670,7 @@ void TakeHeadList(const HeadList &head) { takePunctBefore(head.next, head.lineFe
 
 void UseDialect(const Dialect &dialect) {
   g_dialect = &dialect;
+  detail::plain.traced = dialect.trace;
   fillClasses(dialect);
   fillFieldClasses();
 }
