@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -53,15 +54,20 @@ constexpr size_t kCanvasRecordMax = 10000;
 struct Slot {
   bool made = false;
   int width = 0; // of the text last drawn
-  // Assigned in place, so that a job that shows a line per component does
-  // not allocate for every one.
-  std::string text;    // last drawn, at most 255 characters
+  // The text last drawn, at most 255 characters, in place: a job that shows
+  // a line per component changes it on every call, and a copy into a buffer
+  // of its own costs no more than the compare before it.
+  uint16_t length = 0;
+  char chars[kTextMax];
   std::string written; // last written to the console
   // Elsewhere than on a terminal: when the line was last written, and
   // whether it changed since within the interval.
   bool writtenOnce = false;
   Clock::time_point writtenAt;
   bool held = false;
+
+  std::string_view text() const { return {chars, length}; }
+  bool empty() const { return length == 0; }
 };
 
 std::array<Slot, kStatusLast + 1> g_slots;
@@ -72,18 +78,28 @@ platform::Canvas g_canvas;
 // either way.
 std::vector<std::string> g_textStore;
 
-// As the canvas's own Text, the text put in storage it had before.
+// As the canvas's own Text, made in place in the canvas's list: a text too
+// long to lie within its string takes the storage of one the canvas forgot.
 void drawText(int x, int y, std::string_view text) {
   // The canvas keeps up to its bound and the two draws of one line past it:
   // room for that from the first draw on, rather than again and again as it
   // fills.
   if (g_canvas.ops.capacity() < kCanvasRecordMax + 2) g_canvas.ops.reserve(kCanvasRecordMax + 2);
-  std::string stored;
-  if (!g_textStore.empty()) {
-    stored = std::move(g_textStore.back());
+  platform::DrawOp &op = g_canvas.ops.emplace_back();
+  op.kind = platform::Primitive::Text;
+  op.x = x;
+  op.y = y;
+  op.width = g_canvas.TextWidth(text);
+  op.height = g_canvas.Metrics().height;
+  op.color = 0;
+  if (text.size() > op.text.capacity() && !g_textStore.empty()) {
+    op.text = std::move(g_textStore.back());
     g_textStore.pop_back();
+    op.text.clear();
   }
-  g_canvas.Text(x, y, text, std::move(stored));
+  // Appended to the empty text: a plain copy where an assignment would
+  // first look whether the text lies within the string's own.
+  op.text.append(text);
 }
 
 void emptyCanvas() {
@@ -125,9 +141,9 @@ int lineX() { return 10 * g_canvas.Metrics().averageCharWidth; }
 
 void writeLine(int n) {
   Slot &s = g_slots[size_t(n)];
-  if (s.text == s.written) return;
-  s.written.assign(s.text);
-  if (!s.text.empty()) platform::ErrorLine(s.text);
+  if (s.text() == s.written) return;
+  s.written.assign(s.text());
+  if (!s.empty()) platform::ErrorLine(s.text());
 }
 
 int terminalColumns() {
@@ -143,10 +159,10 @@ void redrawBlock() {
   size_t cols = size_t(terminalColumns());
   int count = 0;
   for (auto &s : g_slots) {
-    s.written.assign(s.text);
-    if (s.text.empty()) continue;
+    s.written.assign(s.text());
+    if (s.empty()) continue;
     out += "\x1b[2K";
-    out += std::string_view(s.text).substr(0, cols);
+    out += s.text().substr(0, cols);
     out += '\n';
     ++count;
   }
@@ -248,11 +264,13 @@ int StatusLine(int16_t n, const char *text) {
                       platform::kWhite);
   drawText(lineX(), lineY(n), t);
   const std::string_view kept = t.substr(0, kTextMax);
-  const bool changed = kept != s.text;
+  const bool changed =
+      kept.size() != s.length || std::memcmp(kept.data(), s.chars, kept.size()) != 0;
   s.made = true;
   s.width = w;
   if (changed) {
-    s.text.assign(kept);
+    std::memmove(s.chars, kept.data(), kept.size());
+    s.length = uint16_t(kept.size());
     showOnConsole(n);
   } else {
     showHeldWhenDue();
@@ -271,12 +289,12 @@ int StatusPrintf(int16_t n, const char *format, ...) {
 
 void RedrawStatus(platform::Canvas &context) {
   for (int n = 1; n <= kStatusLast; ++n)
-    if (g_slots[size_t(n)].made) context.Text(lineX(), lineY(n), g_slots[size_t(n)].text);
+    if (g_slots[size_t(n)].made) context.Text(lineX(), lineY(n), g_slots[size_t(n)].text());
 }
 
 std::string StatusText(int n) {
   if (n < 0 || n > kStatusLast) return "";
-  return g_slots[size_t(n)].text;
+  return std::string(g_slots[size_t(n)].text());
 }
 
 platform::Canvas &MainCanvas() { return g_canvas; }

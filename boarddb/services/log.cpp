@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "boarddb/services/error.h"
 #include "boarddb/services/str.h"
@@ -156,16 +157,26 @@ bool haveProbe() {
   return true;
 }
 
-// Appends line (its line feeds in the file's form, carriage return first).
-void appendLogLine(const char *line) {
-  const size_t length = std::strlen(line);
+// Appends the length bytes of line (its line feeds in the file's form,
+// carriage return first).
+void appendLogLine(const char *line, size_t length) {
   if (g_pendingUsed.load() + 2 * length > kPendingSize) flushPending();
   char *to = g_pending + g_pendingUsed.load();
-  for (const char *p = line; *p; ++p) {
-    if (*p == '\n') *to++ = '\r';
-    *to++ = *p;
+  // A line feed within a text is rare: the text goes over in pieces between
+  // them.
+  for (const char *p = line, *end = line + length; p < end;) {
+    const char *feed = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+    const char *stop = feed ? feed : end;
+    std::memcpy(to, p, size_t(stop - p));
+    to += stop - p;
+    if (!feed) break;
+    *to++ = '\r';
+    *to++ = '\n';
+    p = feed + 1;
   }
-  g_pendingUsed.store(size_t(to - g_pending));
+  // Counted once it is whole: a signal that ends the process in between
+  // writes the lines before it only.
+  g_pendingUsed.store(size_t(to - g_pending), std::memory_order_release);
   if (!haveProbe()) {
     flushPending();
     return;
@@ -176,17 +187,36 @@ void appendLogLine(const char *line) {
   }
 }
 
+// What decides the zone of localtime_r: the C library reads TZ at its first
+// use and again only when tzset runs (as localtime, mktime and strftime run
+// it), and what tzset finds it publishes in tzname, timezone and daylight.
+struct ZoneState {
+  const char *name0 = nullptr, *name1 = nullptr;
+  long offset = 0;
+  int dst = 0;
+  bool operator==(const ZoneState &) const = default;
+};
+
+ZoneState zoneNow() { return {tzname[0], tzname[1], timezone, daylight}; }
+
 // The text of the time stamp changes once a second: it is formatted again
-// only when the second is another. The lines of the seconds before are
-// written then, so that a line waits in the process for at most the next
-// line a second or more later (or the end of the run).
+// only when the second is another, or when the zone changed since (the
+// text a zone gives for a second is always the same). The lines of the
+// seconds before are written when the second changes, so that a line waits
+// in the process for at most the next line a second or more later (or the
+// end of the run).
 const char *logTime(std::time_t t) {
   static std::time_t last = -1;
+  static ZoneState zone;
   static char text[kv::kLogTimeSize + 1];
   if (t != last || last == -1) {
     if (last != -1) flushPending();
     kv::LogTimeChars(t, text);
+    zone = zoneNow();
     last = t;
+  } else if (!(zoneNow() == zone)) {
+    kv::LogTimeChars(t, text);
+    zone = zoneNow();
   }
   return text;
 }
@@ -306,13 +336,24 @@ void OutFormat(const char *format, ...) {
 
 void LogStrStr(const char *text1, const char *text2) {
   char line[kv::kTextMax + 2]; // the line, its line feed, the NUL
-  std::memcpy(line, logTime(platform::Now()), kv::kLogTimeSize + 1);
-  lstrCat(line, kv::kTextMax + 1, text1);
-  char *end = lstrCat(line, kv::kTextMax + 1, text2);
+  const char *stamp = logTime(platform::Now());
+  const size_t stampLength = strnlen(stamp, kv::kLogTimeSize);
+  std::memcpy(line, stamp, stampLength);
+  // The stamp and the two texts, cut to the longest text as one.
+  char *end = line + stampLength;
+  size_t room = kv::kTextMax - stampLength;
+  for (const char *text : {text1, text2}) {
+    if (!text) continue;
+    const size_t n = strnlen(text, room);
+    std::memcpy(end, text, n);
+    end += n;
+    room -= n;
+  }
+  *end = '\0';
   OutStr(line);
   end[0] = '\n';
   end[1] = '\0';
-  appendLogLine(line);
+  appendLogLine(line, size_t(end + 1 - line));
 }
 
 void LogStr(const char *text) { LogStrStr(text, ""); }

@@ -105,6 +105,67 @@ TEST(LogStr, EachLineHasTheStampOfItsOwnSecond) {
   EXPECT_EQ(readFile("korvel.log"), expected);
 }
 
+// Within one second the stamp follows the zone as localtime_r does: a zone
+// that tzset took on shows at once, and TZ changed without tzset is not
+// looked at, by the C library as by the log.
+TEST(LogStr, TheStampFollowsTheZoneWithinOneSecond) {
+  InFolder in;
+  LogStr("utc");
+  std::string expected = "Tue Nov 14 22:13:20 utc\r\n";
+  {
+    testutil::EnvGuard tz{"TZ", "KVT-3"};
+    tzset();
+    LogStr("plus three");
+    expected += "Wed Nov 15 01:13:20 plus three\r\n";
+    testutil::EnvGuard back{"TZ", "UTC"}; // not taken on yet
+    LogStr("still plus three");
+    expected += kv::LogTimeText(1700000000) + "still plus three\r\n";
+    EXPECT_EQ(kv::LogTimeText(1700000000), "Wed Nov 15 01:13:20 ");
+  }
+  tzset();
+  LogStr("utc again");
+  expected += "Tue Nov 14 22:13:20 utc again\r\n";
+  {
+    // A zone of the same standard offset, in its summer time then.
+    testutil::EnvGuard tz{"TZ", "KVS0KVD,M1.1.0,M12.5.0"};
+    tzset();
+    LogStr("summer");
+    expected += "Tue Nov 14 23:13:20 summer\r\n";
+  }
+  tzset();
+  EXPECT_EQ(readFile("korvel.log"), expected);
+}
+
+// A text's line feeds take a carriage return before them wherever they
+// are, and the cut to 255 characters counts the text as given.
+TEST(LogStr, LineFeedsAnywhereAndTheCut) {
+  InFolder in;
+  const std::string stamp = "Tue Nov 14 22:13:20 ";
+  struct Case {
+    const char *first, *second;
+    std::string logged; // after the stamp, before the line end
+  } cases[] = {
+      {"\n", "", "\r\n"},
+      {"\n\nab", "\n", "\r\n\r\nab\r\n"},
+      {"a\n", "\nb", "a\r\n\r\nb"},
+      {nullptr, "only the second", "only the second"},
+      {"only the first", nullptr, "only the first"},
+      {"", "", ""},
+  };
+  std::string expected;
+  for (const auto &c : cases) {
+    LogStrStr(c.first, c.second);
+    expected += stamp + c.logged + "\r\n";
+  }
+  // The cut falls just after a line feed, and just before one.
+  const std::string a234(234, 'a');
+  LogStrStr(a234.c_str(), "\nzz");
+  expected += stamp + a234 + "\r\n\r\n";
+  LogStrStr((a234 + "b").c_str(), "\n");
+  expected += stamp + a234 + "b\r\n";
+  EXPECT_EQ(readFile("korvel.log"), expected);
+}
+
 // Many lines, more than are gathered for one write, reach the file whole
 // and in order, each line feed of a text in the file's form.
 TEST(LogStr, ManyLinesReachTheFileInOrder) {

@@ -123,6 +123,42 @@ TEST(StatusLine, ALongTextIsDrawnWholeAndKeptCut) {
   EXPECT_EQ(ops[1].width, width(longText) - width("short"));
 }
 
+// A line counts as changed by its kept text, the first 255 characters: a
+// text that differs only past them is drawn whole but not written again,
+// and one that differs within them, however little, is written.
+TEST(StatusLine, TheKeptTextDecidesWhetherTheLineChanged) {
+  const std::string x255(255, 'x');
+  struct Case {
+    std::string first, second, written;
+  } cases[] = {
+      {std::string(300, 'x'), x255 + "yy", x255 + "\n"},
+      {x255, x255 + "x", x255 + "\n"},
+      {std::string(254, 'x'), x255, std::string(254, 'x') + "\n" + x255 + "\n"},
+      {x255 + "a", std::string(254, 'x') + "y", x255 + "\n" + std::string(254, 'x') + "y\n"},
+      {"abc", "abd", "abc\nabd\n"},
+      {"abc", "ab", "abc\nab\n"},
+      {"ab", "abc", "ab\nabc\n"},
+      {"same", "same", "same\n"},
+      {"", "", ""},
+      {"x", "", "x\n"}, // an emptied line shows nothing
+      {"", "y", "y\n"},
+  };
+  for (const auto &c : cases) {
+    Fresh f;
+    testing::internal::CaptureStderr();
+    frame::StatusLine(6, c.first.c_str());
+    frame::StatusLine(6, c.second.c_str());
+    frame::FlushStatus();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.written) << c.first << " / " << c.second;
+    EXPECT_EQ(frame::StatusText(6), c.second.substr(0, 255));
+    const auto &ops = frame::MainCanvas().ops;
+    ASSERT_GE(ops.size(), 2u);
+    EXPECT_EQ(ops.front().text, c.first);
+    EXPECT_EQ(ops.back().text, c.second);
+    EXPECT_EQ(ops.back().width, width(c.second));
+  }
+}
+
 // A job that shows a line per record draws far more texts than the canvas
 // keeps: past its bound it is emptied and records on, and every draw after
 // that is recorded as the first ones were, blanks and texts of every length.
@@ -135,8 +171,12 @@ TEST(StatusLine, DrawsPastTheCanvasBoundAreRecordedAlike) {
     const int line = 3 + i % 3;
     // Short and long texts in turn, so that a text goes where a blank or a
     // text of another length was recorded before the canvas was emptied.
-    const std::string text = (i % 7 == 0 ? std::string(40, 'L') : std::string(i % 5, 'x')) +
-                             "Component U" + std::to_string(i);
+    // Now and then a text past the kept length, and an empty one.
+    const std::string text = i % 13 == 0 ? std::string()
+                                         : (i % 11 == 0  ? std::string(size_t(300 + i % 3), 'M')
+                                            : i % 7 == 0 ? std::string(40, 'L')
+                                                         : std::string(size_t(i % 5), 'x')) +
+                                               "Component U" + std::to_string(i);
     if (reference.ops.size() >= 10000) reference.ops.clear();
     const int w = width(text);
     if (drawnWidth[line] > w)
