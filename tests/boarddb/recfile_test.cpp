@@ -15,6 +15,8 @@
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
+#include "boarddb/core/name_state.h"
+#include "boarddb/core/name_state.h"
 #include "boarddb/core/record_codec.h"
 #include "boarddb/files/dump.h"
 #include "boarddb/files/recfile.h"
@@ -883,6 +885,9 @@ TEST_F(RecordFile, NameRunsAcrossTheChannelsBlocksReadEveryName) {
     const size_t n = kv::DbReadNameRun(run, 7);
     for (size_t i = 0; i < n; ++i, ++read) {
       ASSERT_EQ(run[i].text, names[read]) << read;
+      // The hash handed on is the name table's, whether the look ahead
+      // made it or the run did.
+      ASSERT_EQ(run[i].hash, names[read].size() > 4 ? kv::NameHashOf(names[read]) : 0u) << read;
       offset += 4 + run[i].length;
     }
     if (n == 0) {
