@@ -586,8 +586,7 @@ void deferIndexes(Database &db, bool on) {
 // The name records that come next, each read as readRecord reads one, for
 // a board whose name table takes them (its tables exist): taken in runs,
 // where the channel holds them.
-void readNameRuns(LoadState &s) {
-  NameStore &names = CurrentDb()->names;
+void readNameRuns(LoadState &s, NameStore &names) {
   for (;;) {
     const size_t n = DbReadNameRun(s.run, LoadState::kRun);
     // As readName, for a board whose tables exist.
@@ -607,8 +606,12 @@ bool readRecords(LoadState &s) {
     g_loadError = kind == 0 ? size : LOAD_NO_FILE_HEADER;
     return false;
   }
+  // The board whose tables exist stays the current one and keeps them to
+  // the end of the reading.
+  NameStore *names = nullptr;
   for (;;) {
-    if (initialised()) readNameRuns(s);
+    if (!names && initialised()) names = &CurrentDb()->names;
+    if (names) readNameRuns(s, *names);
     size = DbRead(&kind, s.get());
     if (kind == 0) {
       g_loadError = size;
@@ -616,7 +619,7 @@ bool readRecords(LoadState &s) {
     }
     if (kind == KIND_EOF) return true;
     if (!readRecord(s, kind, DbLastFrame().length)) return false;
-    if (!s.deferring && s.mode != Mode::Merge && initialised()) {
+    if (!s.deferring && s.mode != Mode::Merge && (names || initialised())) {
       deferIndexes(*CurrentDb(), true);
       s.deferring = true;
     }

@@ -398,23 +398,29 @@ int32_t DbRead(int16_t *kind, void *buf) {
   if (!g_read.file) ComErrVoid(21181);
   ReadChannel &c = g_read;
   c.last = RecordFrame{.offset = c.offset};
-  // The longest frame is made available at once, so a frame is bounded by
-  // the bytes at hand and taken without a call of its own.
-  const size_t have = readAhead(c, 4 + FRAME_MAX_LENGTH);
-  const uint8_t *frame = c.buffer.get() + c.at;
+  // The frame is made available, then its data: the bytes left before
+  // the buffer's end are moved to its start only when a frame lies across
+  // it, which is seldom, and then they are few.
+  size_t have = readAhead(c, 4);
   if (have < 4) {
     c.last.frameBytes = int(have);
     c.at += have;
     return readFailed(kind, ERR_READ_NO_FRAME);
   }
   c.last.frameBytes = 4;
-  c.at += 4;
-  const uint16_t k = codec::GetU16(frame), len = codec::GetU16(frame + 2);
+  const uint8_t *head = c.buffer.get() + c.at;
+  const uint16_t k = codec::GetU16(head), len = codec::GetU16(head + 2);
   c.last.kind = k;
   c.last.length = len;
-  c.offset += 4;
-  if (len < 1 || len > FRAME_MAX_LENGTH || k == 0 || k > 32767)
+  if (len < 1 || len > FRAME_MAX_LENGTH || k == 0 || k > 32767) {
+    c.at += 4;
+    c.offset += 4;
     return readFailed(kind, ERR_READ_BAD_FRAME);
+  }
+  have = readAhead(c, 4 + size_t(len));
+  const uint8_t *frame = c.buffer.get() + c.at;
+  c.at += 4;
+  c.offset += 4;
   if (have - 4 < len) {
     c.at += have - 4;
     return readFailed(kind, ERR_READ_NO_DATA);
@@ -469,11 +475,14 @@ size_t DbReadNameRun(NameRecord *out, size_t room) {
   uint16_t len = 0;
   const uint64_t base = c.offset - c.at; // the file offset of buffer[0]
   AheadHashes hashes{c.hashes.get(), c.hashFirst, c.hashEnd};
-  for (; n < room && c.end - at >= 4; ++n) {
+  // The end is kept here: the names' stores could be the channel's own as
+  // far as the compiler knows.
+  const size_t end = c.end;
+  for (; n < room && end - at >= 4; ++n) {
     const uint8_t *frame = buffer + at;
     len = codec::GetU16(frame + 2);
     if (codec::GetU16(frame) != uint16_t(KIND_NAME) || len < 1 || len > FRAME_MAX_LENGTH ||
-        len > c.end - at - 4)
+        len > end - at - 4)
       break;
     const uint8_t *data = frame + 4;
     if (!endsAtItsOnlyNul(data, len)) break;
