@@ -21,8 +21,8 @@ class SymList : public nltest::Run {};
 // Symbol lists of every shape the grammar knows, and signal lists after
 // them: plain ones, heads without a nested list, nested lists between the
 // entries, fields past an entry, a value "DATA", entries the reader
-// reports on, carriage returns, long fields, gates merged or kept apart
-// and a list cut by the file's end.
+// reports on, entries with fields past them, carriage returns, long fields, gates merged or kept
+// apart and a list cut by the file's end.
 const std::string kShapes =
     "(DRAWING,X.DWG,1-1)\n"
     "(SYM,#1\n(ATTR,(FONT,2),SIZE)\nDATA,2,U1A\nDATA,3,7400\nDATA,23,1\nDATA,23,PA\n)\n"
@@ -43,6 +43,7 @@ const std::string kShapes =
     "(SYM,#13\n(ATTR)\nDATA,2,U2B\nDATA,3,7400\n)\n"
     "(SIG,,N1\nPIN,1,1,U1A,1,1\nPIN,1,1,U1B,1,4\nPIN,1,1,R1,1,1\nPIN,1,1,C1,1,1\n)\n"
     "(SIG,,N2\nPIN,1,1,U1A,1,PA\nPIN,1,1,R2,1,1\nPIN,1,1,R3,1,7\n)\n"
+    "(SIG,,N3\nPIN,1,1,R1,1,2,EXTRA\nPIN,1,1,R2,1,2\nPIN,1,1,C2,1,2\n)\n"
     "(SYM,#14\n(ATTR)\nDATA,2,R5\nDATA,3,1K\nDATA,23,1\n";
 
 TEST_F(SymList, WhereTheReadBufferEndsChangesNothing) {

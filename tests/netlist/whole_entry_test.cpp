@@ -5,6 +5,7 @@
 // nothing of the input is taken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "frame/status.h"
@@ -54,7 +55,15 @@ TEST_F(WholeEntry, ALineOfPlainFieldsIsTakenAsItsTokensWouldBe) {
       {"numbers and names that start with digits", "X,0042,12a,-5,7\nY", 4, true},
       {"numbers held at the largest 32-bit value",
        "X,0042,12a,2147483647,99999999999999999999,2147483648\nY", 5, true},
+      {"a line end on the last byte of one look", "X,PIN,1,2,U1A,1," + std::string(17, '7') + "\nY",
+       6, true},
+      {"a line end just past one look", "X,PIN,1,2,U1A,1," + std::string(18, '7') + "\nY", 6, true},
+      {"a name of digits and a letter last", "X,PIN,1,2,U1,3,4A\nY", 6, true},
+      {"names and numbers in turn", "X,A1,1,B,22,3C,333\nY", 6, true},
+      {"the last field on the next line", "X,DATA,23\nPIN,1\nY", 3, true},
+      {"more fields on the line than taken", "X,DATA,23,1,5\nY", 3, true},
       {"a field of eighty-one characters", "X,DATA,3," + std::string(81, 'P') + "\nY", 3, false},
+      {"two commas before the line end", "X,DATA,2,,\nY", 3, false},
       {"an empty field", "X,PIN,,2,U1,3,4\nY", 6, false},
       {"an empty last field", "X,DATA,4,\nY", 3, false},
       {"a blank before a field", "X,PIN, 1,2,U1,3,4\nY", 6, false},
@@ -102,6 +111,89 @@ TEST_F(WholeEntry, ALineOfPlainFieldsIsTakenAsItsTokensWouldBe) {
   }
 }
 
+TEST_F(WholeEntry, APlainLineIsWhatTheFieldScanFindsAndIsTakenAsItsTokensWouldBe) {
+  struct Case {
+    const char *name;
+    std::string text; // a first token, then the line
+    size_t fields;    // the line's, when it is plain
+  } cases[] = {
+      {"a PIN entry", "X,PIN,1,14,U1A,1,14\nPIN,2", 6},
+      {"a DATA entry", "X,DATA,23,1\nDATA,2,R1\n", 3},
+      {"one field", "X,R1\n)\n", 1},
+      {"a line end on the last byte of one look", "X,PIN,1,2,U1A,1," + std::string(17, 'L') + "\nY",
+       6},
+      {"a number beyond 32 bits last", "X,DATA,23,99999999999\nY", 3},
+      {"bytes above 127", "X,DATA,2,\xe9t\xe9\nY", 3},
+      {"a name of digits and a letter last", "X,PIN,1,2,U1,3,4A\nY", 6},
+      {"more fields than the field scan takes", "X,A,B,C,D,E,F,G,H,I,J\nY", 10},
+      {"a line end just past one look", "X,PIN,1,2,U1A,1," + std::string(18, '7') + "\nY", 0},
+      {"fields parted by line ends: the first alone", "X,DATA\n23\n1\nY", 1},
+      {"blanks and tabs inside fields", "X,PIN,1,2,R 1 ,3\t,A B\nY", 0},
+      {"an empty field", "X,PIN,,2,U1,3,4\nY", 0},
+      {"an empty last field", "X,DATA,4,\nY", 0},
+      {"a blank before a field", "X,PIN, 1,2,U1,3,4\nY", 0},
+      {"a carriage return line end", "X,DATA,23,1\r\nY", 0},
+      {"a carriage return after the line end", "X,DATA,23,1\n\rY", 0},
+      {"a NUL in a field", std::string("X,DATA,23,1\0A\nY", 15), 0},
+      {"Ctrl-Z after the line end", "X,DATA,23,1\n\x1aY", 0},
+      {"a list's end in the line", "X,PIN,1,2,U1)\nY", 0},
+      {"a line near the read buffer's end", kNearEdge.substr(20) + "X,D,2,Q\nY", 0},
+  };
+  for (const auto &c : cases) {
+    // Far from the end of the text, so that only the line decides.
+    const std::string text = c.text + "\n" + std::string(64, 'Z');
+    open(text);
+    std::string texts;
+    for (size_t i = 0; i < c.fields; ++i) {
+      GetToken(netlist::kTokAny);
+      texts += field(Tok().text, Tok().kind, Tok().value);
+    }
+    const nltest::ReaderState byTokens = nltest::ReaderNow();
+    const std::string afterTokens = nltest::TokensLeft();
+    open(text);
+    const nltest::ReaderState before = nltest::ReaderNow();
+    netlist::PlainLine plain;
+    ASSERT_EQ(netlist::ScanPlainLine(plain), c.fields != 0) << c.name;
+    if (c.fields == 0) {
+      EXPECT_EQ(nltest::ReaderNow(), before) << c.name << ": nothing is taken";
+      continue;
+    }
+    // Split at its commas, it is what the field scan finds.
+    std::string fields;
+    uint32_t from = 0;
+    for (uint32_t i = 0; i <= plain.size; ++i) {
+      if (i < plain.size && !(plain.commas >> i & 1)) continue;
+      fields += std::string(plain.field(from, i)) + "|";
+      from = i + 1;
+    }
+    if (c.fields <= netlist::kFieldsMax) {
+      netlist::FieldLine line;
+      ASSERT_TRUE(netlist::ScanFieldLine(c.fields, line)) << c.name;
+      std::string scanned;
+      for (size_t i = 0; i < c.fields; ++i)
+        scanned += std::string(line.fields[i].text) + "|";
+      EXPECT_EQ(fields, scanned) << c.name;
+    }
+    // The last field's token, as the grammar works it out.
+    const std::string lastText(plain.field(
+        plain.commas == 0 ? 0 : 32 - uint32_t(__builtin_clz(plain.commas)), plain.size));
+    bool digits = true;
+    int64_t value = 0;
+    for (const char ch : lastText) {
+      digits = digits && ch >= '0' && ch <= '9';
+      if (digits) value = std::min<int64_t>(value * 10 + (ch - '0'), INT32_MAX);
+    }
+    netlist::TakePlainLine(plain, digits ? netlist::kTokNumber : netlist::kTokName,
+                           digits ? int32_t(value) : 0);
+    EXPECT_EQ(texts.substr(texts.rfind('|', texts.size() - 2) + 1),
+              field(Tok().text, Tok().kind, Tok().value))
+        << c.name;
+    EXPECT_EQ(nltest::ReaderNow(), byTokens) << c.name;
+    EXPECT_EQ(nltest::TokensLeft(), afterTokens) << c.name;
+    EXPECT_EQ(frame::StatusText(11), "") << c.name << ": nothing reported";
+  }
+}
+
 TEST_F(WholeEntry, ANestedListIsSkippedAsItsTokensWouldBe) {
   struct Case {
     const char *name;
@@ -114,7 +206,20 @@ TEST_F(WholeEntry, ANestedListIsSkippedAsItsTokensWouldBe) {
       {"empty fields and a blank before the end", "(,,A, )Y", true},
       {"a token of eighty characters", "(" + std::string(80, 'T') + ")Y", true},
       {"the list closes at the end of the text", "(A,B)", true},
+      {"lists inside across several looks at the buffer",
+       "(ATTR,(FONT,2),(SIZE,(A,B),C),DDDDDDDDDDDDDDDD,(E))\nX", true},
+      {"blanks far from any run end", "(A," + std::string(100, ' ') + "B)Y", true},
+      {"a token of eighty characters after blanks",
+       "(" + std::string(20, ' ') + std::string(80, 'T') + ")Y", true},
+      {"line ends alone before the inner list", "(\n\n(A)\n)Y", true},
+      {"a NUL after the list's end", std::string("(A)\0Y", 5), true},
+      {"a carriage return after the list's end", "(A)\r\nY", true},
+      {"the list closes on the read buffer's last byte", kNearEdge + "(A,BC)Y", true},
       {"a token of eighty-one characters", "(" + std::string(81, 'T') + ")Y", false},
+      {"a token of eighty-one characters with blanks in it", "(T" + std::string(79, ' ') + "T)Y",
+       false},
+      {"a token of eighty-one characters past a chunk",
+       "(A,B,C,D,E,F,G,H" + std::string(81, 'T') + ")Y", false},
       {"a NUL", std::string("(A\0B)Y", 6), false},
       {"a carriage return", "(A\r\n)Y", false},
       {"Ctrl-Z", "(A\x1a)Y", false},

@@ -1,6 +1,7 @@
 // futurenetimp: the run, the list grammar and the counted errors.
 #include "translators/netlist/futurenet.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -535,9 +536,73 @@ bool plainData(const netlist::Field &codeField, const netlist::Field &value, int
   return code != 2 || value.kind() == kTokName;
 }
 
+// A field's token kind and a number's value, as the token reader gives
+// them: a name's value is 0.
+struct FieldToken {
+  int kind = kTokNumber;
+  int32_t value = 0;
+};
+FieldToken tokenOf(std::string_view text) {
+  int64_t v = 0;
+  for (const char c : text) {
+    const unsigned digit = unsigned(c - '0');
+    if (digit >= 10) return {kTokName, 0};
+    v = v * 10 + digit;
+    if (v > INT32_MAX) v = INT32_MAX;
+  }
+  return {kTokNumber, int32_t(v)};
+}
+
+// The ends of a plain line's N fields (its commas, then its line end), when
+// it has N fields.
+template <size_t N> bool fieldEnds(const netlist::PlainLine &line, uint32_t (&ends)[N]) {
+  uint32_t commas = line.commas;
+  for (size_t i = 0; i + 1 < N; ++i) {
+    if (commas == 0) return false;
+    ends[i] = uint32_t(std::countr_zero(commas));
+    commas &= commas - 1;
+  }
+  ends[N - 1] = line.size;
+  return commas == 0;
+}
+
+// Field i of a plain line whose field ends are ends.
+template <size_t N>
+std::string_view fieldAt(const netlist::PlainLine &line, const uint32_t (&ends)[N], size_t i) {
+  return line.field(i == 0 ? 0 : ends[i - 1] + 1, ends[i]);
+}
+
+// Whether a plain line starts with the keyword as its first field.
+template <size_t N, size_t K>
+bool startsWith(const netlist::PlainLine &line, const uint32_t (&ends)[N],
+                const char (&keyword)[K]) {
+  return ends[0] == K - 1 && std::memcmp(line.text, keyword, K - 1) == 0;
+}
+
+// A DATA entry's code and value on a plain line, from field first on, taken
+// as plainData takes them from a field line: false, with nothing read, when
+// plainData would not take them or the value is "DATA" where notData.
+template <size_t N>
+bool takePlainData(Symbol &sym, const netlist::PlainLine &line, const uint32_t (&ends)[N],
+                   size_t first, bool notData) {
+  const FieldToken code = tokenOf(fieldAt(line, ends, first));
+  const std::string_view valueText = fieldAt(line, ends, first + 1);
+  const FieldToken value = tokenOf(valueText);
+  if (code.kind != kTokNumber || (code.value == 2 && value.kind != kTokName)) return false;
+  if (notData && valueText == "DATA") return false;
+  netlist::TakePlainLine(line, value.kind, value.value);
+  symValue(sym, code.value);
+  return true;
+}
+
 // One DATA entry of a SYM list, entered on "DATA". Leaves its value (or
 // the list's end) as the current token.
 void symData(Symbol &sym) {
+  netlist::PlainLine plain;
+  uint32_t ends[2];
+  if (netlist::ScanPlainLine(plain) && fieldEnds(plain, ends) &&
+      takePlainData(sym, plain, ends, 0, false))
+    return;
   netlist::FieldLine line;
   int32_t code = 0;
   if (netlist::ScanFieldLine(2, line) && plainData(line.fields[0], line.fields[1], code)) {
@@ -553,11 +618,8 @@ void symData(Symbol &sym) {
   symValue(sym, code);
 }
 
-// The next DATA entry taken whole, as the token after a value and symData
-// would read it: false, with nothing read, unless it lies plain in the
-// buffer. Its value may not be "DATA", which would start the next entry.
-// line is the caller's, so that a run of entries sets up none of its own.
-bool takeDataLine(Symbol &sym, netlist::FieldLine &line) {
+// takeDataLine for a line that is not plain: looked at field by field.
+bool takeDataFields(Symbol &sym, netlist::FieldLine &line) {
   if (!netlist::ScanFieldLine(3, line)) return false;
   const netlist::Field *f = line.fields;
   int32_t code = 0;
@@ -565,6 +627,19 @@ bool takeDataLine(Symbol &sym, netlist::FieldLine &line) {
   netlist::TakeFieldLine(3, line);
   symValue(sym, code);
   return true;
+}
+
+// The next DATA entry taken whole, as the token after a value and symData
+// would read it: false, with nothing read, unless it lies plain in the
+// buffer. Its value may not be "DATA", which would start the next entry.
+// line is the caller's, so that a run of entries sets up none of its own.
+bool takeDataLine(Symbol &sym, netlist::FieldLine &line) {
+  netlist::PlainLine plain;
+  uint32_t ends[3];
+  // A plain line of three fields is what ScanFieldLine would find.
+  if (netlist::ScanPlainLine(plain) && fieldEnds(plain, ends))
+    return startsWith(plain, ends, "DATA") && takePlainData(sym, plain, ends, 1, true);
+  return takeDataFields(sym, line);
 }
 
 // The component a SYM list defines, its designator's key worked out, its
@@ -702,6 +777,17 @@ void wholePinEntry(std::string_view comp) {
 // component, one ignored field, the pin. A list that ends inside the entry
 // ends the entry; false then.
 bool sigPin() {
+  netlist::PlainLine plain;
+  uint32_t ends[5];
+  if (netlist::ScanPlainLine(plain) && fieldEnds(plain, ends)) {
+    const std::string_view comp = fieldAt(plain, ends, 2);
+    if (tokenOf(comp).kind == kTokName) {
+      const FieldToken pin = tokenOf(fieldAt(plain, ends, 4));
+      netlist::TakePlainLine(plain, pin.kind, pin.value);
+      wholePinEntry(comp);
+      return true;
+    }
+  }
   netlist::FieldLine line;
   if (netlist::ScanFieldLine(5, line) && line.fields[2].kind() == kTokName) {
     netlist::TakeFieldLine(5, line);
@@ -731,6 +817,17 @@ bool sigPin() {
 // read it: false, with nothing read, unless it lies plain in the buffer.
 // line is the caller's, as takeDataLine's.
 bool takePinLine(netlist::FieldLine &line) {
+  netlist::PlainLine plain;
+  uint32_t ends[6];
+  // A plain line of six fields is what ScanFieldLine would find.
+  if (netlist::ScanPlainLine(plain) && fieldEnds(plain, ends)) {
+    const std::string_view comp = fieldAt(plain, ends, 3);
+    if (!startsWith(plain, ends, "PIN") || tokenOf(comp).kind != kTokName) return false;
+    const FieldToken pin = tokenOf(fieldAt(plain, ends, 5));
+    netlist::TakePlainLine(plain, pin.kind, pin.value);
+    wholePinEntry(comp);
+    return true;
+  }
   if (!netlist::ScanFieldLine(6, line)) return false;
   const netlist::Field *f = line.fields;
   if (f[0].text != "PIN" || f[3].kind() != kTokName) return false;

@@ -261,6 +261,9 @@ bool g_fieldFirst[256] = {}, g_fieldEnd[256] = {};
 uint8_t g_stopCeiling = 0;
 // Whether lines of fields parted by commas may be scanned by scanWindow.
 bool g_windowScan = false;
+// Whether a nested list may be skipped a chunk at a time: the run ends are
+// the line feed and the three punctuation characters "(),".
+bool g_chunkLists = false;
 
 void fillFieldClasses() {
   for (int c = 0; c < 256; ++c) {
@@ -273,6 +276,16 @@ void fillFieldClasses() {
   for (int c = g_stopCeiling + 1; c < 256; ++c)
     aboveStartsFields = aboveStartsFields && g_fieldFirst[c];
   g_windowScan = g_stopCeiling >= ',' && g_fieldEnd[','] && g_fieldEnd['\n'] && aboveStartsFields;
+  detail::PlainTables &plain = detail::plain;
+  std::memcpy(plain.fieldFirst, g_fieldFirst, sizeof plain.fieldFirst);
+  plain.ceiling = g_stopCeiling;
+  plain.on = g_windowScan;
+  g_chunkLists = true;
+  for (int c = 1; c < 256; ++c) {
+    const bool punct = c == '(' || c == ')' || c == ',';
+    const uint8_t cls = (punct ? kPunct | kEnder : 0) | (c == '\n' ? kEnder : 0);
+    g_chunkLists = g_chunkLists && g_class[c] == cls;
+  }
 }
 
 constexpr size_t kChunk = tr::kReadSlack;
@@ -393,6 +406,68 @@ bool ScanFieldLine(size_t n, FieldLine &line) {
   return false;
 }
 
+namespace {
+
+// The list's end found a chunk of the buffer at a time, from p (the current
+// character, with no run under way): only the parentheses move the depth,
+// and a run, which lies between two of the run ends, can be too long only
+// where two of those lie more than a token apart. Returns the closing ")",
+// or null where the byte-by-byte walk must decide: a NUL, carriage return or
+// Ctrl-Z, two run ends too far apart, or the buffer's end before the close.
+// The chunks may reach into the buffer's slack; what lies past its end is
+// never used.
+const unsigned char *listEndByChunks(const unsigned char *p, const unsigned char *end,
+                                     uint32_t &lineFeeds) {
+#if defined(__SSE2__)
+  const __m128i open = _mm_set1_epi8('('), close = _mm_set1_epi8(')');
+  const __m128i comma = _mm_set1_epi8(','), lineFeed = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128(), cr = _mm_set1_epi8('\r');
+  const __m128i ctrlZ = _mm_set1_epi8(char(tr::kCtrlZ));
+  static_assert(tr::kReadSlack >= kChunk);
+  int depth = 1;
+  uint32_t feeds = 0;
+  const unsigned char *lastEnd = p - 1; // where the last run could have started after
+  for (const unsigned char *chunk = p; chunk < end; chunk += kChunk) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chunk));
+    uint32_t valid = 0xffff;
+    if (size_t(end - chunk) < kChunk) valid = (1u << (end - chunk)) - 1;
+    const __m128i opens = _mm_cmpeq_epi8(x, open), closes = _mm_cmpeq_epi8(x, close);
+    const __m128i lfs = _mm_cmpeq_epi8(x, lineFeed);
+    const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, cr)),
+                                     _mm_cmpeq_epi8(x, ctrlZ));
+    if (uint32_t(_mm_movemask_epi8(bad)) & valid) return nullptr;
+    const uint32_t openBits = uint32_t(_mm_movemask_epi8(opens)) & valid;
+    const uint32_t parenBits = uint32_t(_mm_movemask_epi8(_mm_or_si128(opens, closes))) & valid;
+    const uint32_t lfBits = uint32_t(_mm_movemask_epi8(lfs)) & valid;
+    const uint32_t endBits =
+        uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(opens, closes),
+                                                _mm_or_si128(lfs, _mm_cmpeq_epi8(x, comma))))) &
+        valid;
+    if (endBits != 0) {
+      if (size_t(chunk + std::countr_zero(endBits) - lastEnd) > kTokenMax + 1) return nullptr;
+      lastEnd = chunk + (31 - std::countl_zero(endBits));
+    } else if (size_t(chunk + kChunk - lastEnd) > kTokenMax + 1) {
+      return nullptr;
+    }
+    for (uint32_t bits = parenBits; bits != 0; bits &= bits - 1) {
+      const int at = std::countr_zero(bits);
+      if (openBits >> at & 1) {
+        ++depth;
+      } else if (--depth == 0) {
+        lineFeeds = feeds + uint32_t(std::popcount(lfBits & ((1u << at) - 1)));
+        return chunk + at;
+      }
+    }
+    feeds += uint32_t(std::popcount(lfBits));
+  }
+#else
+  (void)p, (void)end, (void)lineFeeds;
+#endif
+  return nullptr;
+}
+
+} // namespace
+
 bool TakeListRest() {
   Input &in = In();
   tr::TextSource &src = in.source;
@@ -402,45 +477,50 @@ bool TakeListRest() {
   const unsigned char *const end = base + src.end;
   const unsigned char *p = base + src.pos - 1; // the current character, as in ScanFieldLine
   if (*p != in.ch) return false;
-  int depth = 1;
   // The current character was counted when it was taken, if a line feed.
   const uint32_t counted = in.ch == '\n' ? 1 : 0;
   uint32_t lineFeeds = 0;
-  size_t run = 0; // the length of the run being read; 0 between tokens
-  for (; p != end; ++p) {
-    const int c = *p;
-    if (c == 0 || c == '\r' || c == tr::kCtrlZ) return false;
-    if (run != 0) {
-      if (!(g_class[c] & kEnder)) {
-        if (++run > kTokenMax) return false;
-        continue;
+  const unsigned char *close = g_chunkLists ? listEndByChunks(p, end, lineFeeds) : nullptr;
+  if (close == nullptr) {
+    int depth = 1;
+    size_t run = 0; // the length of the run being read; 0 between tokens
+    for (; p != end; ++p) {
+      const int c = *p;
+      if (c == 0 || c == '\r' || c == tr::kCtrlZ) return false;
+      if (run != 0) {
+        if (!(g_class[c] & kEnder)) {
+          if (++run > kTokenMax) return false;
+          continue;
+        }
+        run = 0;
+        // A comma or a line feed goes with the run it ends; any other end
+        // starts what comes next.
+        if (c == ',' || c == '\n') {
+          lineFeeds += c == '\n';
+          continue;
+        }
       }
-      run = 0;
-      // A comma or a line feed goes with the run it ends; any other end
-      // starts what comes next.
-      if (c == ',' || c == '\n') {
+      if (c <= ' ') {
         lineFeeds += c == '\n';
-        continue;
+      } else if (!(g_class[c] & kPunct)) {
+        run = 1;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && --depth == 0) {
+        close = p;
+        break;
       }
     }
-    if (c <= ' ') {
-      lineFeeds += c == '\n';
-    } else if (!(g_class[c] & kPunct)) {
-      run = 1;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')' && --depth == 0) {
-      g_tok.text[0] = ')';
-      g_tok.text[1] = '\0';
-      g_tok.size = 1;
-      g_tok.kind = kTokPunct;
-      g_tok.value = 0;
-      src.lineFeeds += lineFeeds - counted;
-      takeNext(in, p + 1, base);
-      return true;
-    }
+    if (close == nullptr) return false;
   }
-  return false;
+  g_tok.text[0] = ')';
+  g_tok.text[1] = '\0';
+  g_tok.size = 1;
+  g_tok.kind = kTokPunct;
+  g_tok.value = 0;
+  src.lineFeeds += lineFeeds - counted;
+  takeNext(in, close + 1, base);
+  return true;
 }
 
 void TakeFieldLine(size_t n, const FieldLine &line) {
@@ -590,6 +670,7 @@ void TakeHeadList(const HeadList &head) { takePunctBefore(head.next, head.lineFe
 
 void UseDialect(const Dialect &dialect) {
   g_dialect = &dialect;
+  detail::plain.traced = dialect.trace;
   fillClasses(dialect);
   fillFieldClasses();
 }

@@ -14,10 +14,19 @@
 // stop the reading. A read error of the file is fatal.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "boarddb/services/args.h"
+#include "translators/common/text_source.h"
+#include "translators/netlist/netlist_input.h"
 
 namespace netlist {
 
@@ -124,6 +133,28 @@ bool ScanFieldLine(size_t n, FieldLine &line);
 // next read.
 void TakeFieldLine(size_t n, const FieldLine &line);
 
+// The common line of plain fields, looked at in one step: the current
+// character and what follows it up to a line feed, all of it in one look
+// at the buffer (shorter than 32 characters, with the buffer going on for
+// some way after it), every byte of it above the run ends but for commas,
+// no field empty, and the character after the line feed a plain one. It is
+// then what ScanFieldLine finds for as many fields as the line has, so that
+// a grammar that knows the line's shape splits it at its commas itself.
+// Anything else, and every token in debug tracing, is left to
+// ScanFieldLine or GetToken.
+struct PlainLine {
+  const char *text = nullptr; // the line's first character, in the source's buffer
+  uint32_t commas = 0;        // bit i: text[i] is a comma
+  uint32_t size = 0;          // the characters before the line feed
+  // The field from..to (to not included) of the line.
+  std::string_view field(uint32_t from, uint32_t to) const { return {text + from, to - from}; }
+};
+inline bool ScanPlainLine(PlainLine &line);
+// Takes the line ScanPlainLine found, nothing read since, as the tokens of
+// its fields one after another would, its last field the current token:
+// kind and value are those the field's token has. Nothing is reported.
+inline void TakePlainLine(const PlainLine &line, int kind, int32_t value);
+
 // Takes the rest of a list whose "(" has been read, through the ")" that
 // closes it, as GetToken(kTokAny) calls until then would, when all of it
 // lies in the source's buffer and reading it token by token would report
@@ -190,5 +221,87 @@ void SetReportHook(void (*hook)());
 // Starts the reader state over: error lines at 11, a fresh token, no
 // report hook.
 void ResetReader();
+
+// The plain line is looked at for every entry of a list: it costs no call.
+namespace detail {
+struct PlainTables {
+  bool fieldFirst[256] = {}; // the bytes a plain field may start with
+  uint8_t ceiling = 0;       // every byte that ends a run is at most this
+  bool on = false;           // the dialect's lines may be looked at so
+  bool traced = false;       // the dialect tells every token in debug mode
+};
+inline PlainTables plain; // set by UseDialect
+} // namespace detail
+
+[[gnu::always_inline]] inline bool ScanPlainLine(PlainLine &line) {
+#if defined(__SSE2__)
+  constexpr size_t kLook = 16;
+  static_assert(tr::kReadSlack >= kLook);
+  const detail::PlainTables &t = detail::plain;
+  Input &in = In();
+  const tr::TextSource &src = in.source;
+  if (!t.on || src.eof || !src.pushed.empty() || src.pos == 0) return false;
+  if (t.traced && kv::DebugLines()) return false;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  const unsigned char *const start = base + src.pos - 1;
+  // The byte after the line feed is looked at too: the two looks end a byte
+  // short of the buffer's end at least.
+  if (src.pos + 2 * kLook > src.end || *start != in.ch || !t.fieldFirst[*start]) return false;
+  const __m128i ceiling = _mm_set1_epi8(char(t.ceiling));
+  const __m128i comma = _mm_set1_epi8(','), lineFeed = _mm_set1_epi8('\n');
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start + kLook));
+  const auto bitsOf = [&](__m128i lowTest, __m128i highTest) {
+    return uint32_t(_mm_movemask_epi8(lowTest)) | uint32_t(_mm_movemask_epi8(highTest)) << kLook;
+  };
+  const uint32_t lineFeeds = bitsOf(_mm_cmpeq_epi8(low, lineFeed), _mm_cmpeq_epi8(high, lineFeed));
+  if (lineFeeds == 0) return false;
+  const uint32_t size = uint32_t(std::countr_zero(lineFeeds));
+  const uint32_t before = (1u << size) - 1;
+  const uint32_t commas = bitsOf(_mm_cmpeq_epi8(low, comma), _mm_cmpeq_epi8(high, comma)) & before;
+  const uint32_t candidates = bitsOf(_mm_cmpeq_epi8(_mm_max_epu8(low, ceiling), ceiling),
+                                     _mm_cmpeq_epi8(_mm_max_epu8(high, ceiling), ceiling));
+  // A field is empty where one of its ends follows another; the first byte
+  // is no comma.
+  const uint32_t ends = commas | 1u << size;
+  if ((candidates & ~commas & before) != 0 || (ends & ends << 1) != 0) return false;
+  const unsigned char after = start[size + 1];
+  if (after == '\r' || after == tr::kCtrlZ) return false;
+  line.text = reinterpret_cast<const char *>(start);
+  line.commas = commas;
+  line.size = size;
+  return true;
+#else
+  (void)line;
+  return false;
+#endif
+}
+
+[[gnu::always_inline]] inline void TakePlainLine(const PlainLine &line, int kind, int32_t value) {
+  constexpr size_t kLook = 16;
+  Input &in = In();
+  tr::TextSource &src = in.source;
+  Token &tok = detail::current;
+  const char *const text = line.text;
+  const uint32_t from = line.commas == 0 ? 0 : 32 - uint32_t(std::countl_zero(line.commas));
+  const size_t size = line.size - from;
+  // The field is copied in a load or two of fixed size, which stay inside the
+  // buffer and its slack (the line starts two looks before its end at
+  // least); what lies past the field is written over or never read.
+  static_assert(2 * kLook <= kTokenMax);
+  if (size < kLook)
+    std::memcpy(tok.text, text + from, kLook);
+  else
+    std::memcpy(tok.text, text + from, 2 * kLook);
+  tok.text[size] = '\0';
+  tok.size = size;
+  tok.kind = kind;
+  tok.value = value;
+  const size_t next = size_t(text - src.buffer.data()) + line.size + 1;
+  const int c = static_cast<unsigned char>(src.buffer[next]);
+  in.ch = c;
+  src.pos = next + 1;
+  src.lineFeeds += 1 + (c == '\n');
+}
 
 } // namespace netlist
