@@ -131,6 +131,15 @@ ReadLayout layoutOf(int16_t kind) {
   return l;
 }
 
+// The layout of a kind beyond the table's, where no kind that has a
+// record lies, in a place of its own: DbRead is done with it before it is
+// asked for another.
+[[gnu::noinline]] const ReadLayout &otherLayout(int16_t kind) {
+  static ReadLayout other;
+  other = layoutOf(kind);
+  return other;
+}
+
 // The layouts of the kinds that have records, made once, so that a record
 // read looks its kind up in one step.
 constexpr int16_t kLaidKinds = 32;
@@ -447,8 +456,7 @@ int32_t DbRead(int16_t *kind, void *buf) {
   }
   // The kind's layout is looked up once: the bounds checked here are all
   // the decoder needs.
-  ReadLayout other;
-  const ReadLayout &layout = rk < kLaidKinds ? g_layouts.of[rk] : (other = layoutOf(rk));
+  const ReadLayout &layout = rk < kLaidKinds ? g_layouts.of[rk] : otherLayout(rk);
   const size_t fixed = layout.fixed;
   if (layout.counted) {
     const RecordItems &items = layout.items;

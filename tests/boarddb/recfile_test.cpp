@@ -16,7 +16,6 @@
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
 #include "boarddb/core/name_state.h"
-#include "boarddb/core/name_state.h"
 #include "boarddb/core/record_codec.h"
 #include "boarddb/files/dump.h"
 #include "boarddb/files/recfile.h"
@@ -200,6 +199,9 @@ TEST_F(RecordFile, MalformedRecordsAreRefusedWithTheirCodes) {
       {"kind 21", File{}.frame(21, Rec(20).b), 21185},
       {"kind 23", File{}.frame(23, Rec(20).b), 21185},
       {"kind 26", File{}.frame(26, Rec(20).b), 21185},
+      {"kind 31", File{}.frame(31, Rec(20).b), 21185},
+      {"kind 32", File{}.frame(32, Rec(20).b), 21185},
+      {"kind 1000", File{}.frame(1000, Rec(20).b), 21185},
       {"kind 32767", File{}.frame(32767, Rec(20).b), 21185},
   };
   for (const Case &c : cases) {
