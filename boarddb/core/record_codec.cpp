@@ -1095,6 +1095,24 @@ size_t EncodeRecord(int16_t kind, const void *rec, uint8_t *out) {
   return walk(io, kind, rec, n) ? size_t(io.p - out) : 0;
 }
 
+[[gnu::flatten]] size_t EncodeConn(const Conn &rec, int n, uint8_t *out) {
+  Writer io{out};
+  connFields(io, rec, n);
+  return size_t(io.p - out);
+}
+
+[[gnu::flatten]] size_t EncodeComp(const Comp &rec, uint8_t *out) {
+  Writer io{out};
+  fields(io, rec, (Comp *)nullptr);
+  return size_t(io.p - out);
+}
+
+[[gnu::flatten]] size_t EncodeNet(const Net &rec, uint8_t *out) {
+  Writer io{out};
+  fields(io, rec, (Net *)nullptr);
+  return size_t(io.p - out);
+}
+
 // As EncodeFields: the reader's place stays in a register.
 [[gnu::flatten]] size_t DecodeFields(int16_t kind, const uint8_t *in, int n, void *rec) {
   Reader io{in};

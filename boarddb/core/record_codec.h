@@ -40,6 +40,13 @@ size_t EncodeRecord(int16_t kind, const void *rec, uint8_t *out);
 // 0 for a kind without a field list, names and notes among them.
 size_t EncodeFields(int16_t kind, const void *rec, int n, uint8_t *out);
 
+// EncodeFields of the kinds written by the hundred thousand (a netlist's
+// pin references, its components and nets), for a writer that has looked
+// at the kind already: their field lists, with no second look at it.
+size_t EncodeConn(const Conn &rec, int n, uint8_t *out);
+size_t EncodeComp(const Comp &rec, uint8_t *out);
+size_t EncodeNet(const Net &rec, uint8_t *out);
+
 // Fills rec from the len bytes at in. A fixed-size kind needs len of at
 // least its stored size; the counted part of a variable kind is read only as
 // far as both its count and len reach (a count beyond the maximum is read as

@@ -2,6 +2,8 @@
 #include "boarddb/files/recfile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -349,6 +351,57 @@ void giveRoom(RecordText &block) {
   return 1;
 }
 
+// LstrToUpper's mapping of eight bytes at once: a byte of 'a' to 'z' loses
+// its 0x20 bit, every other byte (those of 128 and above among them) is
+// left as it is. With its top bit set a byte's low seven bits are compared
+// by subtraction without a borrow from the next byte.
+constexpr uint64_t upperWord(uint64_t w) {
+  constexpr uint64_t ones = 0x0101010101010101ULL, high = 0x80 * ones;
+  const uint64_t t = w | high;
+  const uint64_t fromA = t - 'a' * ones;       // top bit: at least 'a'
+  const uint64_t pastZ = t - ('z' + 1) * ones; // top bit: beyond 'z'
+  return w ^ ((fromA & ~pastZ & ~w & high) >> 2);
+}
+static_assert(upperWord(0x607a61417b5a40ffULL) == 0x605a41417b5a40ffULL);
+
+// DbWriteText, and DbWriteTextUpper when upper. The text is mapped where
+// it is laid, eight bytes at a time: the block has room behind every frame
+// for the longest, so the words that reach past the text (and its NUL,
+// laid again after them) stay within it, over bytes that are not yet the
+// file's.
+template <bool upper>
+[[gnu::always_inline]] inline int16_t writeTextOf(int16_t kind, const char *text, size_t n) {
+  if (!g_write.open) ComErrVoid(21182);
+  if (kind != KIND_NAME && kind != KIND_NOTE) ComErrInt(21197, kind);
+  if (holdsNul(text, n)) n = strnlen(text, n);
+  const bool name = kind == KIND_NAME;
+  // The length said is DbWrite's: as much of it as it counts.
+  if (n >= (name ? NAME_MAX_SIZE : NOTE_MAX_SIZE))
+    ComErrInt(name ? 21195 : 21196, int16_t(std::min<size_t>(n, 32000)));
+  uint8_t *frame = frameRoom(g_write);
+  if (!frame) return 0;
+  const size_t size = layText(frame, kind, text, n);
+  if constexpr (upper) {
+    static_assert(4 + NOTE_MAX_SIZE + 8 <= 4 + RECORD_MAX_SIZE);
+    uint8_t *const data = frame + 4;
+    for (size_t i = 0; i < n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, data + i, 8);
+      w = upperWord(w);
+      std::memcpy(data + i, &w, 8);
+    }
+    data[n] = 0;
+  }
+  g_write.block.used += size;
+  return 1;
+}
+
+// DbWriteTextUpper of a text that may hold a NUL or be refused: its bytes
+// looked at one by one, as DbWriteText looks at them.
+[[gnu::noinline]] int16_t writeUpperText(int16_t kind, const char *text, size_t n) {
+  return writeTextOf<true>(kind, text, n);
+}
+
 void fillFileHeader(Header &h) {
   std::memset(&h, 0, sizeof h);
   std::memcpy(h.signature, FILE_SIGNATURE, sizeof FILE_SIGNATURE);
@@ -356,12 +409,41 @@ void fillFileHeader(Header &h) {
   h.subVersion = FILE_SUBVERSION;
 }
 
+// Lays a frame of kind whose record encode(data) encodes at data, straight
+// behind the frame's kind and length, and gives the size of.
+template <class Encode>
+[[gnu::always_inline]] inline int16_t layFrame(int16_t kind, const Encode &encode) {
+  uint8_t *frame = frameRoom(g_write);
+  if (!frame) return 0;
+  const size_t size = encode(frame + 4);
+  codec::PutU16(frame, uint16_t(kind));
+  codec::PutU16(frame + 2, uint16_t(size));
+  g_write.block.used += 4 + size;
+  return 1;
+}
+
+// The frame of a connection.
+[[gnu::always_inline]] inline int16_t writeConn(const Conn &c) {
+  const int n = checkedCount(c.corners, CONN_MAX_CORNERS, 21192);
+  return layFrame(KIND_CONN, [&](uint8_t *data) { return EncodeConn(c, n, data); });
+}
+
 // DbWrite on the open write channel.
 // The kind is looked at once: its count is taken and bounded here, and
-// the encoder walks its field list with it, straight into the channel.
+// the encoder walks its field list with it, straight into the channel. The
+// kinds a netlist holds by the hundred thousand go to their own field
+// lists from here, without the encoder's look at the kind.
 int16_t writeRecord(int16_t kind, void *rec) {
   int n = 0;
   switch (kind) {
+  case KIND_CONN:
+    return writeConn(*static_cast<const Conn *>(rec));
+  case KIND_COMP:
+    return layFrame(
+        kind, [&](uint8_t *data) { return EncodeComp(*static_cast<const Comp *>(rec), data); });
+  case KIND_NET:
+    return layFrame(kind,
+                    [&](uint8_t *data) { return EncodeNet(*static_cast<const Net *>(rec), data); });
   case KIND_NAME:
     return writeText(kind, static_cast<const char *>(rec), NAME_MAX_SIZE, 21195);
   case KIND_NOTE:
@@ -372,9 +454,6 @@ int16_t writeRecord(int16_t kind, void *rec) {
   case KIND_PACK:
     n = checkedCount(static_cast<const Pack *>(rec)->hdr.pins, PACK_MAX_PINS, 21191);
     break;
-  case KIND_CONN:
-    n = checkedCount(static_cast<const Conn *>(rec)->corners, CONN_MAX_CORNERS, 21192);
-    break;
   case KIND_OBS:
     // A closing corner may follow the last.
     n = checkedCount(static_cast<const Obs *>(rec)->corners, OBS_MAX_CORNERS + 1, 21193);
@@ -383,8 +462,6 @@ int16_t writeRecord(int16_t kind, void *rec) {
   case KIND_EOF:
     fillFileHeader(*static_cast<Header *>(rec));
     break;
-  case KIND_COMP:
-  case KIND_NET:
   case KIND_TEXT:
   case KIND_ATTR:
     // Kinds of a board's many records, each with a record of its own size.
@@ -392,13 +469,7 @@ int16_t writeRecord(int16_t kind, void *rec) {
   default:
     if (RecordFixedSize(kind) == 0) ComErrInt(21197, kind);
   }
-  uint8_t *frame = frameRoom(g_write);
-  if (!frame) return 0;
-  const size_t size = EncodeFields(kind, rec, n, frame + 4);
-  codec::PutU16(frame, uint16_t(kind));
-  codec::PutU16(frame + 2, uint16_t(size));
-  g_write.block.used += 4 + size;
-  return 1;
+  return layFrame(kind, [&](uint8_t *data) { return EncodeFields(kind, rec, n, data); });
 }
 
 } // namespace
@@ -685,20 +756,59 @@ int16_t DbOpenFile(const char *name, const char *mode) {
 
 int16_t DbWrite(int16_t kind, void *rec) {
   if (!g_write.open) ComErrVoid(21182);
+  // A netlist's pin references, most of its records, cost no more than
+  // their own frame while the block has room: its size is known before it
+  // is encoded, and nothing is left to do once it is.
+  WriteChannel &c = g_write;
+  if (kind == KIND_CONN && c.block.used < c.handAt) {
+    const Conn &conn = *static_cast<const Conn *>(rec);
+    const int n = checkedCount(conn.corners, CONN_MAX_CORNERS, 21192);
+    const size_t size = CONN_HEAD_SIZE + CONN_CORNER_SIZE * size_t(n);
+    uint8_t *const frame = c.bytes() + c.block.used;
+    codec::PutU16(frame, uint16_t(KIND_CONN));
+    codec::PutU16(frame + 2, uint16_t(size));
+    c.block.used += 4 + size;
+    [[maybe_unused]] const size_t encoded = EncodeConn(conn, n, frame + 4);
+    assert(encoded == size);
+    return 1;
+  }
   return writeRecord(kind, rec);
 }
 
 int16_t DbWriteText(int16_t kind, const char *text, size_t n) {
+  return writeTextOf<false>(kind, text, n);
+}
+
+int16_t DbWriteTextUpper(int16_t kind, const char *text, size_t n) {
   if (!g_write.open) ComErrVoid(21182);
   if (kind != KIND_NAME && kind != KIND_NOTE) ComErrInt(21197, kind);
-  if (holdsNul(text, n)) n = strnlen(text, n);
-  const bool name = kind == KIND_NAME;
-  // The length said is DbWrite's: as much of it as it counts.
-  if (n >= (name ? NAME_MAX_SIZE : NOTE_MAX_SIZE))
-    ComErrInt(name ? 21195 : 21196, int16_t(std::min<size_t>(n, 32000)));
-  uint8_t *frame = frameRoom(g_write);
-  if (!frame) return 0;
-  g_write.block.used += layText(frame, kind, text, n);
+  WriteChannel &c = g_write;
+  // Most names are short: up to 16 bytes are looked at for a NUL, mapped
+  // and laid as two words, with no call, while the block has room. Any
+  // other text, one with a NUL within its length among them, takes the
+  // path of every text, which cuts it there. The bytes of a word past the
+  // text count as no NUL.
+  if (std::endian::native != std::endian::little || n > 16 || c.block.used >= c.handAt)
+    return writeUpperText(kind, text, n);
+  auto pastText = [](size_t k) { return ~uint64_t(0) << (8 * k - 1) << 1; }; // k of 1..8
+  uint64_t lo = 0, hi = 0;
+  if (n > 8) {
+    std::memcpy(&lo, text, 8);
+    std::memcpy(&hi, text + 8, 8);
+    if ((codec::ZeroBytes(lo) | codec::ZeroBytes(hi | pastText(n - 8))) != 0)
+      return writeUpperText(kind, text, n);
+  } else if (n > 0) {
+    std::memcpy(&lo, text, 8);
+    if (codec::ZeroBytes(lo | pastText(n)) != 0) return writeUpperText(kind, text, n);
+  }
+  uint8_t *const frame = c.bytes() + c.block.used;
+  codec::PutU16(frame, uint16_t(kind));
+  codec::PutU16(frame + 2, uint16_t(n + 1));
+  lo = upperWord(lo), hi = upperWord(hi);
+  std::memcpy(frame + 4, &lo, 8);
+  std::memcpy(frame + 12, &hi, 8);
+  frame[4 + n] = 0;
+  c.block.used += 5 + n;
   return 1;
 }
 

@@ -3,6 +3,7 @@
 // the channels, and outputs that appear only when written whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "boarddb/core/record_codec.h"
 #include "boarddb/files/dump.h"
 #include "boarddb/files/recfile.h"
+#include "boarddb/services/str.h"
 #include "tests/boarddb/board_fixture.h"
 #include "tests/boarddb/file_bytes.h"
 #include "tests/testutil.h"
@@ -440,6 +442,112 @@ TEST_F(RecordFile, TextsOfAKnownLengthAreTheRecordsOfTheirText) {
   ASSERT_EQ(DbCloseFile("w"), 1);
   EXPECT_EQ(testutil::readFile(viaText), testutil::readFile(viaRecords));
   EXPECT_EQ(fatalCode([&] { DbWriteText(KIND_NAME, "R1", 2); }), 21182) << "no file open";
+}
+
+// A text written in capitals is the record DbWrite makes of the text cut
+// at its first NUL and made capital by LstrToUpper: every byte value at
+// every place, every length a name or note may have, NULs within the
+// length, and frames across the blocks the channel hands to the file. The
+// text handed over is only read, and not a byte past its length.
+TEST_F(RecordFile, TextsInCapitalsAreTheRecordsOfTheirTextInCapitals) {
+  const std::string viaRecords = dir / "records.vek", viaUpper = dir / "upper.vek";
+  struct Text {
+    int16_t kind;
+    std::string bytes;
+  };
+  std::vector<Text> texts;
+  for (int pass = 0; pass < 8; ++pass)
+    for (size_t n = 0; n <= 255; ++n) {
+      std::string t(n, 'a');
+      for (size_t i = 0; i < n; ++i)
+        t[i] = char(1 + (i * 37 + n * 11 + size_t(pass) * 101) % 255); // no NUL
+      texts.push_back({pass % 2 ? KIND_NOTE : KIND_NAME, t});
+      if (n > 0 && n <= 24 && pass == 0)
+        for (size_t at : {size_t(0), n / 2, n - 1}) {
+          std::string cut = t;
+          cut[at] = '\0';
+          texts.push_back({KIND_NAME, cut});
+        }
+    }
+  // The letters and their neighbours, the bytes of 128 and above.
+  texts.push_back({KIND_NAME, "`az{@AZ[\x80\xe1\xfa\xff"});
+  std::string all;
+  for (int c = 1; c < 256; ++c)
+    if (all.size() < 255) all += char(c);
+  texts.push_back({KIND_NOTE, all});
+
+  ASSERT_EQ(DbOpenFile(viaRecords.c_str(), "w"), 1);
+  Buf b;
+  for (const Text &t : texts) {
+    const std::string cut(t.bytes.c_str()); // up to its first NUL
+    LstrToUpper(static_cast<char *>(b.get()), RECORD_MAX_SIZE, cut.c_str());
+    ASSERT_EQ(DbWrite(t.kind, b.get()), 1);
+  }
+  LstrToUpper(static_cast<char *>(b.get()), RECORD_MAX_SIZE, std::string(250, 'n').c_str());
+  ASSERT_EQ(DbWrite(KIND_NAME, b.get()), 1);
+  ASSERT_EQ(DbCloseFile("w"), 1);
+  ASSERT_EQ(DbOpenFile(viaUpper.c_str(), "w"), 1);
+  for (const Text &t : texts) {
+    // The room the text's words take and not a byte more, what lies past
+    // the text there a NUL, a letter or another byte.
+    const size_t n = t.bytes.size();
+    std::vector<char> room(t.bytes.begin(), t.bytes.end());
+    for (size_t i = n; i < (n + 7) / 8 * 8; ++i)
+      room.push_back("\0a\xff"[(i + n) % 3]);
+    const std::vector<char> before = room;
+    ASSERT_EQ(DbWriteTextUpper(t.kind, room.data(), n), 1) << n;
+    ASSERT_EQ(room, before);
+  }
+  // Longer than a record holds: refused, but where a NUL cuts it short.
+  std::string s256(256, 'n');
+  ASSERT_EQ(DbWriteTextUpper(KIND_NAME, (s256.substr(0, 250) + '\0' + "xxxxxxxxx").data(), 260), 1);
+  EXPECT_EQ(fatalCode([&] { DbWriteTextUpper(KIND_NAME, s256.data(), s256.size()); }), 21195);
+  EXPECT_EQ(fatalCode([&] { DbWriteTextUpper(KIND_NOTE, s256.data(), s256.size()); }), 21196);
+  EXPECT_EQ(fatalCode([&] { DbWriteTextUpper(KIND_COMP, "r1", 2); }), 21197);
+  ASSERT_EQ(DbCloseFile("w"), 1);
+  const std::string want = testutil::readFile(viaRecords);
+  ASSERT_GT(want.size(), size_t(1) << 18) << "frames across the blocks";
+  EXPECT_TRUE(testutil::readFile(viaUpper) == want);
+  EXPECT_EQ(fatalCode([&] { DbWriteTextUpper(KIND_NAME, "r1", 2); }), 21182) << "no file open";
+}
+
+// The kinds DbWrite encodes by their own field lists encode as the walk of
+// every kind does: every byte of the record set, at corner counts from none
+// to the most.
+TEST_F(RecordFile, KindsEncodedByTheirOwnListsAreTheGeneralEncoding) {
+  struct Case {
+    int16_t kind;
+    int corners;
+    uint8_t seed;
+  } cases[] = {{KIND_COMP, 0, 3},  {KIND_COMP, 0, 0x80},
+               {KIND_NET, 0, 5},   {KIND_NET, 0, 0xFE},
+               {KIND_CONN, 0, 7},  {KIND_CONN, 1, 0x91},
+               {KIND_CONN, 2, 11}, {KIND_CONN, CONN_MAX_CORNERS, 13}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " of " << c.corners);
+    Buf b;
+    auto *bytes = static_cast<uint8_t *>(b.get());
+    for (size_t i = 0; i < RECORD_MAX_SIZE; ++i)
+      bytes[i] = uint8_t(i * 13 + c.seed);
+    if (c.kind == KIND_CONN) b.as<Conn>().corners = int16_t(c.corners);
+    std::vector<uint8_t> general(RECORD_MAX_SIZE + 8, 0xAA), own(RECORD_MAX_SIZE + 8, 0x55);
+    const size_t size = kv::EncodeFields(c.kind, b.get(), c.corners, general.data());
+    ASSERT_EQ(size, kv::RecordSize(c.kind, b.get()));
+    const size_t ownSize = c.kind == KIND_COMP ? kv::EncodeComp(b.as<Comp>(), own.data())
+                           : c.kind == KIND_NET
+                               ? kv::EncodeNet(b.as<Net>(), own.data())
+                               : kv::EncodeConn(b.as<Conn>(), c.corners, own.data());
+    ASSERT_EQ(ownSize, size);
+    EXPECT_TRUE(std::equal(own.begin(), own.begin() + long(size), general.begin()));
+    EXPECT_EQ(own[size], 0x55) << "nothing written past the record";
+
+    const std::string path = dir / "own.vek";
+    ASSERT_EQ(DbOpenFile(path.c_str(), "w"), 1);
+    ASSERT_EQ(DbWrite(c.kind, b.get()), 1);
+    ASSERT_EQ(DbCloseFile("w"), 1);
+    const std::string want(general.begin(), general.begin() + long(size));
+    EXPECT_EQ(testutil::readFile(path), File{}.frame(c.kind, want).b);
+  }
 }
 
 // The names of a record handed over with it are the frames DbWriteName and

@@ -4,13 +4,16 @@
 // through its scratch record whole.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "boarddb/core/db.h"
 #include "boarddb/core/records.h"
 #include "boarddb/files/recfile.h"
 #include "boarddb/services/mem.h"
+#include "boarddb/services/str.h"
 #include "tests/boarddb/board_fixture.h"
 #include "tests/boarddb/file_bytes.h"
 #include "tests/testutil.h"
@@ -88,6 +91,58 @@ TEST_F(NetlistWriter, WritesTheFileLaidDownByHand) {
   ASSERT_TRUE(tr::EndNetlist(path.c_str()));
   EXPECT_EQ(testutil::readFile(path), handLaid());
   EXPECT_EQ(kv::ScratchRecordsLent(), lent) << "the scratch record is returned";
+}
+
+// Names handed over in any case are written in capitals: the file of the
+// same names in capitals, with every byte but a..z as it was, at any
+// length a name may have.
+TEST_F(NetlistWriter, NamesInCapitalsAreTheNamesMadeCapitalByTheLibrary) {
+  const std::string path = dir / "out.vkn", upper = dir / "upper.vkn";
+  ASSERT_TRUE(tr::BeginNetlist(path.c_str()));
+  int comps = 0, nets = 0;
+  // The writer reads the names in whole words, past their end.
+  auto inRoom = [](const std::string &name) {
+    static char room[264];
+    std::memset(room, 'z', sizeof room);
+    std::memcpy(room, name.data(), name.size());
+    return std::string_view(room, name.size());
+  };
+  for (const Step &s : kSteps) {
+    std::string lower = s.name;
+    for (char &c : lower)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    tr::WriteNameUpper(inRoom(lower));
+    if (s.kind == 'c')
+      tr::WriteComponent(++comps);
+    else if (s.kind == 'n')
+      tr::WriteNet(++nets);
+    else
+      tr::WritePinRef(s.comp, s.net);
+  }
+  ASSERT_TRUE(tr::EndNetlist(path.c_str()));
+  EXPECT_EQ(testutil::readFile(path), handLaid());
+
+  const std::string names[] = {"",
+                               "a",
+                               "n$12_b",
+                               "mixed Case ~`{z",
+                               "\xe9t\xe9\xff\x80z",
+                               std::string(15, 'q'),
+                               std::string(16, 'q'),
+                               std::string(17, 'q'),
+                               std::string(255, 'y')};
+  ASSERT_TRUE(tr::BeginNetlist(path.c_str()));
+  for (const std::string &n : names)
+    tr::WriteNameUpper(inRoom(n));
+  ASSERT_TRUE(tr::EndNetlist(path.c_str()));
+  ASSERT_TRUE(tr::BeginNetlist(upper.c_str()));
+  for (const std::string &n : names) {
+    char buf[256];
+    LstrToUpper(buf, sizeof buf, n.c_str());
+    tr::WriteName(buf);
+  }
+  ASSERT_TRUE(tr::EndNetlist(upper.c_str()));
+  EXPECT_EQ(testutil::readFile(path), testutil::readFile(upper));
 }
 
 TEST_F(NetlistWriter, ARecordOfAnotherKindGoesThroughWhole) {

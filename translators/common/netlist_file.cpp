@@ -43,6 +43,10 @@ void WriteName(const char *text) { DbWrite(KIND_NAME, const_cast<char *>(text));
 
 void WriteName(std::string_view text) { DbWriteText(KIND_NAME, text.data(), text.size()); }
 
+void WriteNameUpper(std::string_view text) {
+  DbWriteTextUpper(KIND_NAME, text.data(), text.size());
+}
+
 void WriteComponent(int n) {
   DbDefault(KIND_COMP, g_record, int16_t(n));
   DbWrite(KIND_COMP, g_record);

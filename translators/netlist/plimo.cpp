@@ -222,34 +222,14 @@ bool atEnd() { return Tok().kind == kTokEnd; }
 void warn(uint16_t id) { xchg::LexWarnMsg(id, &netlist::NetlistError); }
 
 // Names go into the netlist in capitals (ASCII letters only, as the
-// library's LstrToUpper makes them), through a buffer of the writer's size.
-// A token always fits it whole.
+// library's LstrToUpper makes them), mapped by the writer as it lays them.
+// A token always fits a name record whole. The writer reads whole words:
+// the text's room holds size rounded up to 8 bytes (a Text's, a record's
+// short pin, a key's head).
 static_assert(netlist::kTokenMax <= kv::kTextMax);
-// Eight bytes at a time: a byte of 'a' to 'z' loses its 0x20 bit, any other
-// byte (those of 128 and above among them) is left as it is.
-uint64_t upperWord(uint64_t w) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  const uint64_t low7 = w & (0x7f * kOnes);
-  const uint64_t fromA = low7 + (0x80 - 'a') * kOnes; // top bit: at least 'a'
-  const uint64_t pastZ = low7 + (0x7f - 'z') * kOnes; // top bit: beyond 'z'
-  const uint64_t lower = fromA & ~pastZ & ~w & (0x80 * kOnes);
-  return w ^ (lower >> 2);
-}
-
-// Whole words of the text, its bytes past the name included: the text's
-// room holds size rounded up to 8 bytes (a Text's, a record's short pin,
-// a key's head), and the writer is told where the name ends.
-void writeUpper(const char *text, size_t size) {
-  char buf[kv::kTextMax + 1];
-  static_assert((netlist::kTokenMax + 7) / 8 * 8 <= sizeof Text::text);
-  for (size_t i = 0; i < size; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, text + i, 8);
-    w = upperWord(w);
-    std::memcpy(buf + i, &w, 8);
-  }
-  tr::WriteName(std::string_view(buf, size));
-}
+static_assert((netlist::kTokenMax + 7) / 8 * 8 <= sizeof Text::text);
+static_assert(sizeof Pending::pin % 8 == 0 && kShortNet % 8 == 0);
+void writeUpper(const char *text, size_t size) { tr::WriteNameUpper(std::string_view(text, size)); }
 void writeUpper(const Text &name) { writeUpper(name.text, name.size); }
 
 // What reading one field of an entry came to.
