@@ -55,7 +55,8 @@ template <class K> struct FirstIndex {
 
   void Add(const K &key, int16_t index) {
     if (deferring) {
-      if (!pending.empty()) highest = std::max(highest, pending.back().index);
+      highest = std::max(highest, lastNoted);
+      lastNoted = index;
       if constexpr (kNumberKey)
         pending.push_back({key, {}, index});
       else
@@ -146,6 +147,7 @@ private:
   void settle() {
     std::vector<Pending> all = std::move(pending);
     pending = {};
+    lastNoted = 0; // each is entered, and highest with it
     // The hashes of the notes ahead, each made once: the slot of each is
     // fetched while the ones before it are entered.
     constexpr size_t ahead = 8;
@@ -172,6 +174,7 @@ public:
     if (!pending.empty() && pending.back().index == index && index > highest &&
         pending.back().key == key) {
       pending.pop_back();
+      lastNoted = 0; // the notes left are all within highest
       return;
     }
     Settle();
@@ -239,7 +242,7 @@ public:
 
   void Clear() {
     pending.clear();
-    highest = 0;
+    highest = lastNoted = 0;
     if (count == 0) return;
     for (Entry &e : slots)
       e = Entry{};
@@ -280,6 +283,9 @@ private:
   // The highest index entered, or noted but for the last note: an index
   // above it is in no key but perhaps the last note's.
   int16_t highest = 0;
+  // The index of the last note, or 0 (or one within highest) when there is
+  // none: kept apart, so that a note costs no look at the one before.
+  int16_t lastNoted = 0;
   std::vector<Entry> slots; // a power of two of them, or none
   size_t count = 0;
   // Where a list of the keys several records hold lies in the pool: its

@@ -6,6 +6,7 @@
 // hashes never reach a file: a file that stores a hash of its own keeps it.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -35,6 +36,33 @@ inline uint64_t HashText(std::string_view s) {
   uint64_t tail = 0;
   for (size_t i = 0; i < n; ++i)
     tail |= uint64_t(p[i]) << (8 * i);
+  return HashMix(h ^ tail ^ (uint64_t(n) << 59));
+}
+
+// HashText of s, for a text behind which at least seven more bytes may be
+// read (a text in a buffer with slack): the last bytes are taken as one
+// word, not one by one. The same hash.
+inline uint64_t HashTextOverRead(std::string_view s) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(s.data());
+  size_t n = s.size();
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  if (n != 0) {
+    // Byte i at bits 8i, as HashText lays them.
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&tail, p, 8);
+    } else {
+      for (size_t i = 0; i < 8; ++i)
+        tail |= uint64_t(p[i]) << (8 * i);
+    }
+    tail &= ~uint64_t(0) >> (64 - 8 * n);
+  }
   return HashMix(h ^ tail ^ (uint64_t(n) << 59));
 }
 

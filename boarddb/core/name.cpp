@@ -50,7 +50,7 @@ void growIndex(NameStore &n, size_t size) {
   n.slots.assign(size, NameStore::Slot{});
   const size_t mask = size - 1;
   for (size_t i = 0; i < n.strings.size(); ++i) {
-    const uint32_t h = uint32_t(HashText(n.strings[i]));
+    const uint32_t h = NameHashOf(n.strings[i]);
     size_t at = h & mask;
     while (n.slots[at].number != 0)
       at = (at + 1) & mask;
@@ -139,15 +139,6 @@ void NameIncrement(char *buf, int16_t limit) {
   std::memcpy(buf, s.c_str(), s.size() + 1);
 }
 
-void NamePrefetch(std::string_view v) {
-  // A text of four characters or fewer is coded in its handle: no slot.
-  if (v.size() <= 4) return;
-  const Database *db = CurrentDb();
-  if (!db || db->names.slots.empty()) return;
-  const uint32_t h = uint32_t(HashText(v));
-  __builtin_prefetch(&db->names.slots[h & (db->names.slots.size() - 1)]);
-}
-
 uint32_t NameForRecord(uint32_t name, int32_t id, int16_t index, bool taken,
                        int16_t (*find)(const char *)) {
   char buf[256];
@@ -173,8 +164,11 @@ std::string_view NameTextIn(const Database &db, uint32_t h, char (&coded)[16]) {
 uint32_t NameCreateText(std::string_view v) { return NameCreateIn(RequireDb(5221303).names, v); }
 
 uint32_t NameStoreText(NameStore &names, std::string_view v) {
+  return NameStoreHashed(names, v, NameHashOf(v));
+}
+
+uint32_t NameStoreHashed(NameStore &names, std::string_view v, uint32_t hash) {
   if (names.slots.empty()) growIndex(names, 64);
-  const uint32_t hash = uint32_t(HashText(v));
   const size_t at = slotOf(names, v, hash);
   if (names.slots[at].number != 0) return NAME_STORED_FIRST + names.slots[at].number - 1;
   if (v.size() > NAME_MAX_CHARS) ComErrLong(5221045, int32_t(v.size()));
@@ -198,7 +192,7 @@ uint32_t NameFind(const char *s) {
   if (v.empty()) return 0;
   if (uint32_t h = NameCodedHandle(v)) return h;
   if (!db.names.built || db.names.slots.empty()) return 0;
-  const uint32_t n = db.names.slots[slotOf(db.names, v, uint32_t(HashText(v)))].number;
+  const uint32_t n = db.names.slots[slotOf(db.names, v, NameHashOf(v))].number;
   return n == 0 ? 0 : NAME_STORED_FIRST + n - 1;
 }
 

@@ -34,11 +34,6 @@ namespace kv {
 // R99 R100); the text stays within limit characters (limit at most 255).
 void NameIncrement(char *buf, int16_t limit);
 
-// Fetches the slot of the name table where text v is looked for into the
-// cache, for a NameCreate of it soon after. A hint only: it changes no
-// state and any text may be given.
-void NamePrefetch(std::string_view v);
-
 // NameCreate of a text whose length the caller knows (a name record just
 // read), which holds no NUL.
 uint32_t NameCreateText(std::string_view v);

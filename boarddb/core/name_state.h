@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "boarddb/core/hash.h"
+
 namespace kv {
 
 // Stored strings get the handles NAME_STORED_FIRST + i for the i-th string
@@ -60,9 +62,16 @@ inline uint32_t NameCodedHandle(std::string_view s) {
   return h;
 }
 
+// The hash under which the table looks for text v. A reader that has
+// hashed a text already (to fetch its slot ahead) hands it on, so a name
+// read is hashed once.
+inline uint32_t NameHashOf(std::string_view v) { return uint32_t(HashText(v)); }
+
 // NameCreateText of a text stored in the table or to be stored there: one
 // that is neither empty nor coded in its handle.
 uint32_t NameStoreText(NameStore &names, std::string_view v);
+// NameStoreText of v, whose NameHashOf is hash.
+uint32_t NameStoreHashed(NameStore &names, std::string_view v, uint32_t hash);
 
 // NameCreateText in the name table of a board that a caller of many
 // names holds: a coded text costs no call.
@@ -71,6 +80,15 @@ inline uint32_t NameCreateIn(NameStore &names, std::string_view v) {
   if (v.empty()) return 0;
   if (const uint32_t h = NameCodedHandle(v)) return h;
   return NameStoreText(names, v);
+}
+
+// NameCreateIn of v, whose NameHashOf is hash where v is longer than four
+// characters (a shorter text is never looked for in the table).
+inline uint32_t NameCreateHashed(NameStore &names, std::string_view v, uint32_t hash) {
+  names.built = true;
+  if (v.empty()) return 0;
+  if (const uint32_t h = NameCodedHandle(v)) return h;
+  return NameStoreHashed(names, v, hash);
 }
 
 } // namespace kv

@@ -113,21 +113,53 @@ void ensureTables() {
   if (!initialised()) DbInit();
 }
 
+// Names read before the name table existed go first.
+[[gnu::noinline]] void takeEarly(LoadState &s) {
+  std::vector<uint32_t> handles;
+  for (const std::string &t : s.early)
+    handles.push_back(NameCreate(t.c_str()));
+  s.pending.insert(s.pending.begin(), handles.begin(), handles.end());
+  s.early.clear();
+}
+
 // Gives the pending names to the name fields of rec in order: missing ones
 // become 0. Returns how many names were pending.
+// The kinds of a board's many records name their fields here, as
+// NameFields lists them, without a list of the fields' places.
 size_t takeNames(LoadState &s, int16_t kind, void *rec) {
-  if (!s.early.empty()) {
-    // Names read before the name table existed go first.
-    std::vector<uint32_t> handles;
-    for (const std::string &t : s.early)
-      handles.push_back(NameCreate(t.c_str()));
-    s.pending.insert(s.pending.begin(), handles.begin(), handles.end());
-    s.early.clear();
+  if (!s.early.empty()) takeEarly(s);
+  const size_t have = s.pending.size();
+  const uint32_t *names = s.pending.data();
+  auto name = [&](size_t i) { return i < have ? names[i] : 0u; };
+  switch (kind) {
+  case KIND_NET:
+    static_cast<Net *>(rec)->name = name(0);
+    break;
+  case KIND_OBS:
+    static_cast<Obs *>(rec)->name = name(0);
+    break;
+  case KIND_TEXT:
+    static_cast<Text *>(rec)->name = name(0);
+    break;
+  case KIND_COMP: {
+    Comp &c = *static_cast<Comp *>(rec);
+    c.name = name(0), c.partName = name(1), c.Value = name(2);
+    break;
   }
-  int n = NameFields(kind, rec, s.fields);
-  size_t have = s.pending.size();
-  for (int i = 0; i < n; ++i)
-    *s.fields[i] = size_t(i) < have ? s.pending[size_t(i)] : 0;
+  case KIND_SYM: {
+    Sym &r = *static_cast<Sym *>(rec);
+    r.hdr.name = name(0);
+    const int pads = std::clamp<int>(r.hdr.pads, 0, SYM_MAX_PADS);
+    for (int i = 1; i <= pads; ++i)
+      r.pad[i].name = name(size_t(i));
+    break;
+  }
+  default: {
+    const int n = NameFields(kind, rec, s.fields);
+    for (int i = 0; i < n; ++i)
+      *s.fields[i] = name(size_t(i));
+  }
+  }
   s.clearPending();
   return have;
 }
@@ -554,14 +586,13 @@ void deferIndexes(Database &db, bool on) {
 // The name records that come next, each read as readRecord reads one, for
 // a board whose name table takes them (its tables exist): taken in runs,
 // where the channel holds them.
-void readNameRuns(LoadState &s) {
-  NameStore &names = CurrentDb()->names;
+void readNameRuns(LoadState &s, NameStore &names) {
   for (;;) {
     const size_t n = DbReadNameRun(s.run, LoadState::kRun);
     // As readName, for a board whose tables exist.
     for (size_t i = 0; i < n; ++i) {
       checkName(s, s.run[i].length);
-      s.pending.push_back(NameCreateIn(names, s.run[i].text));
+      s.pending.push_back(NameCreateHashed(names, s.run[i].text, s.run[i].hash));
     }
     if (n < LoadState::kRun) return;
   }
@@ -575,8 +606,12 @@ bool readRecords(LoadState &s) {
     g_loadError = kind == 0 ? size : LOAD_NO_FILE_HEADER;
     return false;
   }
+  // The board whose tables exist stays the current one and keeps them to
+  // the end of the reading.
+  NameStore *names = nullptr;
   for (;;) {
-    if (initialised()) readNameRuns(s);
+    if (!names && initialised()) names = &CurrentDb()->names;
+    if (names) readNameRuns(s, *names);
     size = DbRead(&kind, s.get());
     if (kind == 0) {
       g_loadError = size;
@@ -584,7 +619,7 @@ bool readRecords(LoadState &s) {
     }
     if (kind == KIND_EOF) return true;
     if (!readRecord(s, kind, DbLastFrame().length)) return false;
-    if (!s.deferring && s.mode != Mode::Merge && initialised()) {
+    if (!s.deferring && s.mode != Mode::Merge && (names || initialised())) {
       deferIndexes(*CurrentDb(), true);
       s.deferring = true;
     }

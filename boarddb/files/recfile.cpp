@@ -10,8 +10,10 @@
 #include <string>
 
 #include "boarddb/core/codec.h"
+#include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
+#include "boarddb/core/name_state.h"
 #include "boarddb/core/record_codec.h"
 #include "boarddb/files/piece_writer.h"
 #include "boarddb/services/error.h"
@@ -40,6 +42,16 @@ static_assert(kBlock >= 4 + RECORD_MAX_SIZE);
 // read: they are never the file's.
 constexpr size_t kReadSlack = 8;
 
+// The hash of a name frame's text that the look ahead made, by the frame's
+// offset in the file.
+struct AheadHash {
+  uint64_t offset = 0;
+  uint32_t hash = 0;
+};
+// Room for the hashes of more name frames than the look ahead's reach
+// holds (each frame of a hashed text has ten bytes or more).
+constexpr size_t kAheadHashes = 512;
+
 // The bytes read from the file and not yet taken lie at buffer[at, end).
 struct ReadChannel {
   FILE *file = nullptr;
@@ -51,6 +63,11 @@ struct ReadChannel {
   size_t scan = 0;      // the first frame at or after at not yet looked ahead at
   bool drained = false; // the file gave no more bytes: it is not asked again
   bool refused = false; // ... because a read failed, not because the file ended
+  // The hashes the look ahead made, oldest first, at hashes[i % kAheadHashes]
+  // for i in [hashFirst, hashEnd), their offsets ascending: the name runs
+  // take them, so that a name read is hashed once.
+  std::unique_ptr<AheadHash[]> hashes;
+  uint64_t hashFirst = 0, hashEnd = 0;
 };
 
 // Frames written and not yet handed to the file lie at block[0, used).
@@ -98,6 +115,46 @@ int32_t readCountCode(int16_t kind) {
   }
 }
 
+// What DbRead needs of a kind's layout: the stored size of its fixed part
+// (0 for a kind without a record), and for a kind with counted items,
+// their layout and the code that refuses a count that does not fit.
+struct ReadLayout {
+  size_t fixed = 0;
+  bool counted = false;
+  RecordItems items{};
+  int32_t countCode = 0;
+};
+
+ReadLayout layoutOf(int16_t kind) {
+  ReadLayout l;
+  l.fixed = RecordFixedSize(kind);
+  l.counted = RecordItemsOf(kind, l.items);
+  l.countCode = readCountCode(kind);
+  return l;
+}
+
+// The layout of a kind beyond the table's, where no kind that has a
+// record lies, in a place of its own: DbRead is done with it before it is
+// asked for another.
+[[gnu::noinline]] const ReadLayout &otherLayout(int16_t kind) {
+  static ReadLayout other;
+  other = layoutOf(kind);
+  return other;
+}
+
+// The layouts of the kinds that have records, made once, so that a record
+// read looks its kind up in one step.
+constexpr int16_t kLaidKinds = 32;
+static_assert(KIND_PINMAP < kLaidKinds);
+struct ReadLayouts {
+  ReadLayout of[kLaidKinds];
+  ReadLayouts() {
+    for (int16_t k = 0; k < kLaidKinds; ++k)
+      of[k] = layoutOf(k);
+  }
+};
+const ReadLayouts g_layouts;
+
 // Decodes the fixed-size record of kind, of size bytes stored, from len
 // bytes: a shorter record lies over the kind's default record, a longer one
 // is cut.
@@ -144,17 +201,38 @@ size_t refill(ReadChannel &c, size_t n) {
 // own. Only whole frames already read are looked at, and nothing is kept.
 constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
 [[gnu::noinline]] void lookAhead(ReadChannel &c) {
-  if (c.scan < c.at) c.scan = c.at;
-  while (c.scan + 4 <= c.end && c.scan < c.at + kAhead) {
-    const uint8_t *f = c.buffer.get() + c.scan;
+  // The walk keeps its places in registers: the stores of the hashes
+  // could be the channel's own as far as the compiler knows.
+  const uint8_t *const buffer = c.buffer.get();
+  const size_t end = c.end, reach = c.at + kAhead;
+  const uint64_t base = c.offset - c.at; // the file offset of buffer[0]
+  AheadHash *const ring = c.hashes.get();
+  uint64_t first = c.hashFirst, last = c.hashEnd;
+  size_t scan = std::max(c.scan, c.at);
+  // The name table the names ahead go to, where it has slots yet.
+  const Database *db = CurrentDb();
+  const NameStore::Slot *slots = db && !db->names.slots.empty() ? db->names.slots.data() : nullptr;
+  const size_t mask = slots ? db->names.slots.size() - 1 : 0;
+  while (scan + 4 <= end && scan < reach) {
+    const uint8_t *f = buffer + scan;
     const size_t kind = codec::GetU16(f), len = codec::GetU16(f + 2);
-    if (len < 1 || len > c.end - c.scan - 4) break;
+    if (len < 1 || len > end - scan - 4) break;
     // A hint only: a name that is not what it should be misleads no one. A
     // text of four characters or fewer is coded in its handle: no slot.
-    if (kind == size_t(KIND_NAME) && len > 5)
-      NamePrefetch(std::string_view(reinterpret_cast<const char *>(f + 4), len - 1));
-    c.scan += 4 + len;
+    if (kind == size_t(KIND_NAME) && len > 5) {
+      // The read buffer's slack lets the hash read past the text's end.
+      const uint32_t h = uint32_t(
+          HashTextOverRead(std::string_view(reinterpret_cast<const char *>(f + 4), len - 1)));
+      if (slots) __builtin_prefetch(&slots[h & mask]);
+      // The oldest gives way: a name whose hash is gone is hashed again.
+      if (last - first == kAheadHashes) ++first;
+      ring[last++ % kAheadHashes] = {base + scan, h};
+    }
+    scan += 4 + len;
   }
+  c.scan = scan;
+  c.hashFirst = first;
+  c.hashEnd = last;
 }
 
 // The look ahead walks on once what it has looked at lies less than half
@@ -163,6 +241,22 @@ constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
 [[gnu::always_inline]] inline void keepAhead(ReadChannel &c) {
   if (c.scan < c.at + kAhead / 2) lookAhead(c);
 }
+
+// The hashes the look ahead made, as a name run takes them: the hash of
+// each name frame's text in file order, the look ahead's where it made one.
+struct AheadHashes {
+  const AheadHash *ring;
+  uint64_t first, end;
+  // The hash of the text of the name frame at offset. Hashes of frames
+  // before offset were for names read otherwise, and are passed over.
+  [[gnu::always_inline]] uint32_t of(uint64_t offset, std::string_view text) {
+    while (first != end && ring[first % kAheadHashes].offset < offset)
+      ++first;
+    if (first != end && ring[first % kAheadHashes].offset == offset)
+      return ring[first++ % kAheadHashes].hash;
+    return uint32_t(HashTextOverRead(text)); // a text in the read buffer
+  }
+};
 
 // Whether the len bytes at data hold one NUL, their last: a name's text.
 // Most names are short: their text is looked at as one word, the bytes
@@ -384,23 +478,29 @@ int32_t DbRead(int16_t *kind, void *buf) {
   if (!g_read.file) ComErrVoid(21181);
   ReadChannel &c = g_read;
   c.last = RecordFrame{.offset = c.offset};
-  // The longest frame is made available at once, so a frame is bounded by
-  // the bytes at hand and taken without a call of its own.
-  const size_t have = readAhead(c, 4 + FRAME_MAX_LENGTH);
-  const uint8_t *frame = c.buffer.get() + c.at;
+  // The frame is made available, then its data: the bytes left before
+  // the buffer's end are moved to its start only when a frame lies across
+  // it, which is seldom, and then they are few.
+  size_t have = readAhead(c, 4);
   if (have < 4) {
     c.last.frameBytes = int(have);
     c.at += have;
     return readFailed(kind, ERR_READ_NO_FRAME);
   }
   c.last.frameBytes = 4;
-  c.at += 4;
-  const uint16_t k = codec::GetU16(frame), len = codec::GetU16(frame + 2);
+  const uint8_t *head = c.buffer.get() + c.at;
+  const uint16_t k = codec::GetU16(head), len = codec::GetU16(head + 2);
   c.last.kind = k;
   c.last.length = len;
-  c.offset += 4;
-  if (len < 1 || len > FRAME_MAX_LENGTH || k == 0 || k > 32767)
+  if (len < 1 || len > FRAME_MAX_LENGTH || k == 0 || k > 32767) {
+    c.at += 4;
+    c.offset += 4;
     return readFailed(kind, ERR_READ_BAD_FRAME);
+  }
+  have = readAhead(c, 4 + size_t(len));
+  const uint8_t *frame = c.buffer.get() + c.at;
+  c.at += 4;
+  c.offset += 4;
   if (have - 4 < len) {
     c.at += have - 4;
     return readFailed(kind, ERR_READ_NO_DATA);
@@ -427,10 +527,11 @@ int32_t DbRead(int16_t *kind, void *buf) {
   }
   // The kind's layout is looked up once: the bounds checked here are all
   // the decoder needs.
-  const size_t fixed = RecordFixedSize(rk);
-  RecordItems items;
-  if (RecordItemsOf(rk, items)) {
-    const int32_t err = readCountCode(rk);
+  const ReadLayout &layout = rk < kLaidKinds ? g_layouts.of[rk] : otherLayout(rk);
+  const size_t fixed = layout.fixed;
+  if (layout.counted) {
+    const RecordItems &items = layout.items;
+    const int32_t err = layout.countCode;
     if (len < items.countAt + 2) return readFailed(kind, err); // too short to hold its count
     const int n = codec::GetI16(data + items.countAt);
     if (n < 0 || n > items.max || len != fixed + items.itemSize * size_t(n))
@@ -451,18 +552,25 @@ size_t DbReadNameRun(NameRecord *out, size_t room) {
   const uint8_t *const buffer = c.buffer.get();
   size_t at = c.at, n = 0;
   uint16_t len = 0;
-  for (; n < room && c.end - at >= 4; ++n) {
+  const uint64_t base = c.offset - c.at; // the file offset of buffer[0]
+  AheadHashes hashes{c.hashes.get(), c.hashFirst, c.hashEnd};
+  // The end is kept here: the names' stores could be the channel's own as
+  // far as the compiler knows.
+  const size_t end = c.end;
+  for (; n < room && end - at >= 4; ++n) {
     const uint8_t *frame = buffer + at;
     len = codec::GetU16(frame + 2);
     if (codec::GetU16(frame) != uint16_t(KIND_NAME) || len < 1 || len > FRAME_MAX_LENGTH ||
-        len > c.end - at - 4)
+        len > end - at - 4)
       break;
     const uint8_t *data = frame + 4;
     if (!endsAtItsOnlyNul(data, len)) break;
-    out[n] = {std::string_view(reinterpret_cast<const char *>(data), len - 1u), len};
+    const std::string_view text(reinterpret_cast<const char *>(data), len - 1u);
+    out[n] = {text, len, text.size() > 4 ? hashes.of(base + at, text) : 0};
     at += 4 + size_t(len);
   }
   if (n == 0) return 0;
+  c.hashFirst = hashes.first;
   const size_t taken = at - c.at;
   c.last = RecordFrame{.offset = c.offset + taken - 4 - out[n - 1].length,
                        .frameBytes = 4,
@@ -612,6 +720,8 @@ int16_t DbOpenFile(const char *name, const char *mode) {
       return 0;
     }
     if (!g_read.buffer) g_read.buffer.reset(new uint8_t[kBlock + kReadSlack]());
+    if (!g_read.hashes) g_read.hashes.reset(new AheadHash[kAheadHashes]);
+    g_read.hashFirst = g_read.hashEnd = 0;
     g_read.at = g_read.end = g_read.scan = 0;
     g_read.drained = g_read.refused = false;
     g_read.file = f;

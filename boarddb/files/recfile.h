@@ -115,10 +115,12 @@ int32_t DbRead(int16_t *kind, void *buf);
 
 // A name record as DbReadNameRun leaves it: its text, without the NUL,
 // where the read channel holds it (valid until the channel's next read),
-// and its length as framed.
+// its length as framed, and for a text of more than four characters its
+// NameHashOf (boarddb/core/name_state.h), else 0.
 struct NameRecord {
   std::string_view text;
   uint16_t length = 0;
+  uint32_t hash = 0;
 };
 
 // Reads the name records that come next on the read channel, up to room

@@ -29,6 +29,7 @@
 #include "boarddb/stores/comp.h"
 #include "boarddb/stores/conn.h"
 #include "boarddb/stores/lev.h"
+#include "boarddb/stores/net.h"
 #include "boarddb/stores/obs.h"
 #include "boarddb/stores/pack.h"
 #include "boarddb/stores/pinmap.h"
@@ -912,6 +913,66 @@ TEST_F(BoardFile, UnexpectedNameCountsStopOnlyInDebugMode) {
         EXPECT_EQ(result, 1);
       }
     }
+  }
+}
+
+// The names before a record reach its name fields in order; a field
+// without a name of its own is empty, and names past the fields are
+// dropped (a load outside debug mode takes such a record as it came).
+TEST_F(BoardFile, NamesReachTheFieldsOfTheirRecordInOrder) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> names;
+    std::string record;            // its frame
+    std::vector<std::string> want; // the texts of its name fields, in order
+  } cases[] = {
+      {"a component of one name", {"U1"}, File{}.frame(KIND_COMP, Rec(60).b).b, {"U1", "", ""}},
+      {"a component of two names",
+       {"U2", "PART_NUMBER_LONGER_THAN_EIGHT"},
+       File{}.frame(KIND_COMP, Rec(60).b).b,
+       {"U2", "PART_NUMBER_LONGER_THAN_EIGHT", ""}},
+      {"a component of three names",
+       {"U3", "PART", "10k"},
+       File{}.frame(KIND_COMP, Rec(60).b).b,
+       {"U3", "PART", "10k"}},
+      {"a net", {"CLOCK_DIVIDED"}, File{}.frame(KIND_NET, Rec(44).b).b, {"CLOCK_DIVIDED"}},
+      {"a text of two names",
+       {"LABEL_ONE", "B"},
+       File{}.frame(KIND_TEXT, Rec(156).i32(28, 4500).i16(48, 100).b).b,
+       {"LABEL_ONE"}},
+  };
+  const uint8_t debug = DebugEnabled;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    File records;
+    for (const std::string &n : c.names)
+      records.name(n);
+    const std::string bytes =
+        File{}.header().frame(KIND_DB, boardbytes::header({}).u8(281, 0).b).b + records.b +
+        c.record + File{}.eof().b;
+    closeAllBoards();
+    DebugEnabled = 0;
+    const int16_t result = load(bytes);
+    DebugEnabled = debug;
+    ASSERT_EQ(result, 1);
+    std::vector<std::string> got;
+    Db h;
+    DbGet(&h);
+    if (h.compCount > 0) {
+      Comp comp;
+      CompGet(1, &comp);
+      for (uint32_t h : {comp.name, comp.partName, comp.Value})
+        got.push_back(NameStr(h));
+    } else if (h.textCount > 0) {
+      Text t;
+      TextGet(1, &t);
+      got.push_back(NameStr(t.name));
+    } else {
+      Net n;
+      NetGet(1, &n);
+      got.push_back(NameStr(n.name));
+    }
+    EXPECT_EQ(got, c.want);
   }
 }
 

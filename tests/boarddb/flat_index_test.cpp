@@ -130,6 +130,49 @@ TEST(FlatIndex, DeferredAddsEndAsImmediateOnes) {
   }
 }
 
+// A waiting Add taken back by its Remove leaves the Adds before it as
+// they were: a later Remove of one of theirs, or of a key at an index one
+// of them holds, is entered as the same calls made at once would be.
+TEST(FlatIndex, AWaitingAddTakenBackKeepsTheOnesBeforeIt) {
+  struct Op {
+    bool add;
+    uint32_t key;
+    int16_t index;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Op> ops;
+  } cases[] = {
+      {"taken back, then another at an index held before",
+       {{true, 1, 9}, {true, 2, 3}, {false, 2, 3}, {true, 3, 9}, {false, 3, 9}}},
+      {"taken back twice in a row",
+       {{true, 1, 5}, {true, 2, 6}, {true, 3, 7}, {false, 3, 7}, {false, 2, 6}, {false, 1, 5}}},
+      {"taken back, then the same again",
+       {{true, 1, 4}, {true, 1, 8}, {false, 1, 8}, {true, 1, 8}, {false, 1, 4}}},
+      {"an index held by an earlier key",
+       {{true, 7, 2}, {true, 8, 2}, {false, 8, 2}, {true, 9, 2}, {false, 9, 2}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    kv::FirstIndex<uint32_t> now, later;
+    later.Defer(true);
+    for (const Op &op : c.ops) {
+      for (auto *x : {&now, &later}) {
+        if (op.add)
+          x->Add(op.key, op.index);
+        else
+          x->Remove(op.key, op.index);
+      }
+    }
+    later.Defer(false);
+    EXPECT_TRUE(later == now);
+    for (uint32_t k = 0; k <= 10; ++k) {
+      const auto a = now.Of(k), b = later.Of(k);
+      EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << k;
+    }
+  }
+}
+
 // A Remove of a waiting Add whose key and index are held already, entered
 // or waiting, leaves the index without them.
 TEST(FlatIndex, RemovingARepeatedDeferredAddRemovesTheKey) {

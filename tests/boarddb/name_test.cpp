@@ -3,6 +3,7 @@
 #include <string>
 
 #include "board_fixture.h"
+#include "boarddb/core/hash.h"
 #include "boarddb/core/name.h"
 
 namespace {
@@ -119,6 +120,21 @@ TEST_F(Names, Increment) {
   }
   char buf[256] = "R";
   EXPECT_EQ(fatalCode([&] { kv::NameIncrement(buf, 256); }), 5221058);
+}
+
+// A text hashed where the bytes behind it may be read gets the hash of the
+// same text alone, whatever those bytes are: at every length around the
+// word size, at every place in a word, bytes of 128 and above included.
+TEST(NameHash, ReadingPastTheTextGivesTheSameHash) {
+  for (size_t len = 0; len <= 40; ++len) {
+    for (size_t at = 0; at < 8; ++at) {
+      std::string buf(at + len + 8, '\0');
+      for (size_t i = 0; i < buf.size(); ++i)
+        buf[i] = char(i < at || i >= at + len ? 0xA5 : "N\x80\xffz9_"[i % 6]);
+      const std::string_view text(buf.data() + at, len);
+      ASSERT_EQ(kv::HashTextOverRead(text), kv::HashText(text)) << len << " at " << at;
+    }
+  }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "boarddb/core/database.h"
 #include "boarddb/core/db.h"
 #include "boarddb/core/name.h"
+#include "boarddb/core/name_state.h"
 #include "boarddb/core/record_codec.h"
 #include "boarddb/files/dump.h"
 #include "boarddb/files/recfile.h"
@@ -200,6 +201,9 @@ TEST_F(RecordFile, MalformedRecordsAreRefusedWithTheirCodes) {
       {"kind 21", File{}.frame(21, Rec(20).b), 21185},
       {"kind 23", File{}.frame(23, Rec(20).b), 21185},
       {"kind 26", File{}.frame(26, Rec(20).b), 21185},
+      {"kind 31", File{}.frame(31, Rec(20).b), 21185},
+      {"kind 32", File{}.frame(32, Rec(20).b), 21185},
+      {"kind 1000", File{}.frame(1000, Rec(20).b), 21185},
       {"kind 32767", File{}.frame(32767, Rec(20).b), 21185},
   };
   for (const Case &c : cases) {
@@ -991,6 +995,9 @@ TEST_F(RecordFile, NameRunsAcrossTheChannelsBlocksReadEveryName) {
     const size_t n = kv::DbReadNameRun(run, 7);
     for (size_t i = 0; i < n; ++i, ++read) {
       ASSERT_EQ(run[i].text, names[read]) << read;
+      // The hash handed on is the name table's, whether the look ahead
+      // made it or the run did.
+      ASSERT_EQ(run[i].hash, names[read].size() > 4 ? kv::NameHashOf(names[read]) : 0u) << read;
       offset += 4 + run[i].length;
     }
     if (n == 0) {
