@@ -23,6 +23,7 @@ protected:
   // Opens text and reads its first token, the pair's "(".
   void open(const std::string &text) {
     plimo::ParserReset();
+    frame::ResetStatus(); // a case's reports are its own
     nltest::OpenAtFirstToken(dir, text);
   }
 };
@@ -67,38 +68,55 @@ TEST_F(PairList, APlainPairIsTakenAsItsTokensWouldBe) {
       {"Ctrl-Z in the pair", "(A \x1a B)(", false, false},
       {"the end of the file in the pair", "(A B", false, false},
       {"a pair across the read buffer's end", kNearEdge + "(AB CD)(", false, false},
+      {"two blanks between the fields", "(A  B) (C D)", true, true},
+      {"a line feed between the fields", "(A\nB)\n(", true, true},
+      {"a blank before the end", "(A B )(", true, true},
+      {"fields that fill a look of 32 bytes",
+       "(" + std::string(15, 'P') + " " + std::string(14, 'N') + ") (", true, true},
+      {"fields one byte past the look",
+       "(" + std::string(15, 'P') + " " + std::string(15, 'N') + ") (", true, true},
+      {"fields two bytes past the look",
+       "(" + std::string(16, 'P') + " " + std::string(15, 'N') + ")\n(", true, true},
+      {"a brace after the net", "(A B}(", false, false},
+      {"a NUL after the pair", std::string("(A B)\0(", 7), true, true},
+      {"Ctrl-Z before the next pair", "(A B) \x1a(", true, false},
   };
-  for (const auto &c : cases) {
-    // Read token by token: the pin, the net, the ")", and a "(" after it.
-    open(c.text);
-    std::string pin, net;
-    GetToken(netlist::kTokAny);
-    pin = Tok().text;
-    GetToken(netlist::kTokAny);
-    net = Tok().text;
-    GetToken(netlist::kTokAny);
-    const nltest::ReaderState closed = nltest::ReaderNow();
-    GetToken(netlist::kTokAny);
-    const nltest::ReaderState opened = nltest::ReaderNow();
-    const std::string afterOpened = nltest::TokensLeft();
-    open(c.text);
-    GetToken(netlist::kTokAny), GetToken(netlist::kTokAny), GetToken(netlist::kTokAny);
-    const std::string afterClosed = nltest::TokensLeft();
-    // Taken whole, when it is.
-    open(c.text);
-    const nltest::ReaderState before = nltest::ReaderNow();
-    netlist::PairList pair;
-    ASSERT_EQ(netlist::ScanPairList('?', pair), c.taken) << c.name;
-    EXPECT_EQ(nltest::ReaderNow(), before) << c.name << ": nothing is taken by the look";
-    if (!c.taken) continue;
-    EXPECT_EQ(std::string(pair.first), pin) << c.name;
-    EXPECT_EQ(std::string(pair.second), net) << c.name;
-    netlist::TakePairList(pair);
-    EXPECT_EQ(pair.opensNext, c.opensNext) << c.name;
-    EXPECT_EQ(nltest::ReaderNow(), pair.opensNext ? opened : closed) << c.name;
-    EXPECT_EQ(nltest::TokensLeft(), pair.opensNext ? afterOpened : afterClosed) << c.name;
-    EXPECT_EQ(frame::StatusText(11), "") << c.name << ": nothing reported";
-  }
+  // Each case as it is, and again with the file going on after it, so that
+  // the pair lies in the buffer with room to look at it in one step.
+  for (const std::string &tail : {std::string(), std::string(40, ' ')})
+    for (const auto &c0 : cases) {
+      auto c = c0;
+      c.text += tail;
+      // Read token by token: the pin, the net, the ")", and a "(" after it.
+      open(c.text);
+      std::string pin, net;
+      GetToken(netlist::kTokAny);
+      pin = Tok().text;
+      GetToken(netlist::kTokAny);
+      net = Tok().text;
+      GetToken(netlist::kTokAny);
+      const nltest::ReaderState closed = nltest::ReaderNow();
+      GetToken(netlist::kTokAny);
+      const nltest::ReaderState opened = nltest::ReaderNow();
+      const std::string afterOpened = nltest::TokensLeft();
+      open(c.text);
+      GetToken(netlist::kTokAny), GetToken(netlist::kTokAny), GetToken(netlist::kTokAny);
+      const std::string afterClosed = nltest::TokensLeft();
+      // Taken whole, when it is.
+      open(c.text);
+      const nltest::ReaderState before = nltest::ReaderNow();
+      netlist::PairList pair;
+      ASSERT_EQ(netlist::ScanPairList('?', pair), c.taken) << c.name;
+      EXPECT_EQ(nltest::ReaderNow(), before) << c.name << ": nothing is taken by the look";
+      if (!c.taken) continue;
+      EXPECT_EQ(std::string(pair.first), pin) << c.name;
+      EXPECT_EQ(std::string(pair.second), net) << c.name;
+      netlist::TakePairList(pair);
+      EXPECT_EQ(pair.opensNext, c.opensNext) << c.name;
+      EXPECT_EQ(nltest::ReaderNow(), pair.opensNext ? opened : closed) << c.name;
+      EXPECT_EQ(nltest::TokensLeft(), pair.opensNext ? afterOpened : afterClosed) << c.name;
+      EXPECT_EQ(frame::StatusText(11), "") << c.name << ": nothing reported";
+    }
 }
 
 TEST_F(PairList, APlainHeaderIsTakenWithItsFirstPinsStart) {
@@ -124,32 +142,46 @@ TEST_F(PairList, APlainHeaderIsTakenWithItsFirstPinsStart) {
       {"Ctrl-Z in the header", "(1 DIP14 U1\x1a 7400 (1 A))", false},
       {"the end of the file in the header", "(1 DIP14 U1 7400", false},
       {"a header across the read buffer's end", kNearEdge + "(1 DIP14 U1 7400 (1 A))", false},
+      {"a blank after the value", "(1 DIP14 U1 7400 (1 A))", true},
+      {"two blanks between fields", "(1  DIP14 U1 7400\n(1 A))", true},
+      {"a line feed between fields", "(1 DIP14\nU1 7400\n(1 A))", true},
+      {"blanks after the value's line end", "(1 DIP14 U1 7400\n \n  (1 A))", true},
+      {"a value that ends at a comma", "(1 DIP14 U1 7400,(1 A))", true},
+      {"a header that fills a look of 32 bytes",
+       "(1 " + std::string(10, 'F') + " R " + std::string(15, 'V') + "\n(1 A))", true},
+      {"a header one byte past the look",
+       "(1 " + std::string(10, 'F') + " R " + std::string(16, 'V') + "\n(1 A))", true},
+      {"a brace after the value", "(1 DIP14 U1 7400}(1 A))", false},
+      {"a carriage return after the value's line end", "(1 DIP14 U1 7400\n\r(1 A))", false},
   };
-  for (const auto &c : cases) {
-    open(c.text);
-    std::string fields;
-    for (int i = 0; i < 4; ++i) {
+  for (const std::string &tail : {std::string(), std::string(40, ' ')})
+    for (const auto &c0 : cases) {
+      auto c = c0;
+      c.text += tail;
+      open(c.text);
+      std::string fields;
+      for (int i = 0; i < 4; ++i) {
+        GetToken(netlist::kTokAny);
+        fields += std::string(Tok().text) + "|";
+      }
       GetToken(netlist::kTokAny);
-      fields += std::string(Tok().text) + "|";
+      const nltest::ReaderState byTokens = nltest::ReaderNow();
+      const std::string afterTokens = nltest::TokensLeft();
+      open(c.text);
+      const nltest::ReaderState before = nltest::ReaderNow();
+      netlist::HeadList head;
+      ASSERT_EQ(netlist::ScanHeadList(4, head), c.taken) << c.name;
+      EXPECT_EQ(nltest::ReaderNow(), before) << c.name << ": nothing is taken by the look";
+      if (!c.taken) continue;
+      std::string taken;
+      for (std::string_view f : head.fields)
+        taken += std::string(f) + "|";
+      EXPECT_EQ(taken, fields) << c.name;
+      netlist::TakeHeadList(head);
+      EXPECT_EQ(nltest::ReaderNow(), byTokens) << c.name;
+      EXPECT_EQ(nltest::TokensLeft(), afterTokens) << c.name;
+      EXPECT_EQ(frame::StatusText(11), "") << c.name << ": nothing reported";
     }
-    GetToken(netlist::kTokAny);
-    const nltest::ReaderState byTokens = nltest::ReaderNow();
-    const std::string afterTokens = nltest::TokensLeft();
-    open(c.text);
-    const nltest::ReaderState before = nltest::ReaderNow();
-    netlist::HeadList head;
-    ASSERT_EQ(netlist::ScanHeadList(4, head), c.taken) << c.name;
-    EXPECT_EQ(nltest::ReaderNow(), before) << c.name << ": nothing is taken by the look";
-    if (!c.taken) continue;
-    std::string taken;
-    for (std::string_view f : head.fields)
-      taken += std::string(f) + "|";
-    EXPECT_EQ(taken, fields) << c.name;
-    netlist::TakeHeadList(head);
-    EXPECT_EQ(nltest::ReaderNow(), byTokens) << c.name;
-    EXPECT_EQ(nltest::TokensLeft(), afterTokens) << c.name;
-    EXPECT_EQ(frame::StatusText(11), "") << c.name << ": nothing reported";
-  }
 }
 
 } // namespace

@@ -631,6 +631,111 @@ struct Ahead {
   takeNext(in, base + next, base);
 }
 
+// The lists of a netlist are mostly runs apart by one blank, in a few
+// dozen bytes: those are found in one look at the buffer, with one bit for
+// each byte that may end a plain run (a blank or control byte, or a byte in
+// one of two ranges that hold the dialect's punctuation and run ends), and
+// anything else is left to the walk a character at a time. A run's bytes are
+// then a plain subset of what that walk takes into a run, and its end is
+// checked to be one the walk ends it at: a byte of the ranges that ends no
+// run only sends its list to the walk.
+constexpr size_t kLook = 2 * tr::kReadSlack;
+struct RunBreaks {
+  bool on = false;
+  unsigned char from[2] = {' ', ' '}; // the ranges' first bytes
+  unsigned char span[2] = {0, 0};     // and their last less their first
+};
+RunBreaks g_breaks;
+
+void fillRunBreaks() {
+  g_breaks = RunBreaks{};
+  unsigned char bytes[256];
+  size_t count = 0;
+  for (int c = ' ' + 1; c < 256; ++c)
+    if ((g_class[c] & (kPunct | kEnder)) || g_runStops[c]) bytes[count++] = uint8_t(c);
+  // The walk keeps a blank as the current character after a run and ends a
+  // list at ")" and a head at a line feed: all must end runs.
+  for (int c : {int(' '), int(')'), int('\n')})
+    if (!(g_class[c] & kEnder)) return;
+  RunBreaks breaks;
+  breaks.on = true;
+  if (count != 0) {
+    // Two ranges parted at the widest gap between the bytes.
+    size_t split = 0;
+    for (size_t i = 1; i < count; ++i)
+      if (bytes[i] - bytes[i - 1] > bytes[split + 1] - bytes[split]) split = i - 1;
+    if (count == 1) split = 0;
+    const size_t second = count == 1 ? 0 : split + 1;
+    breaks.from[0] = bytes[0];
+    breaks.span[0] = uint8_t(bytes[count == 1 ? 0 : split] - bytes[0]);
+    breaks.from[1] = bytes[second];
+    breaks.span[1] = uint8_t(bytes[count - 1] - bytes[second]);
+  }
+  g_breaks = breaks;
+}
+
+// The possible run ends among the kLook bytes at p, which lie in the buffer.
+[[gnu::always_inline]] inline uint32_t runBreakBits(const unsigned char *p) {
+#if defined(__SSE2__)
+  static_assert(kLook == 32);
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i from0 = _mm_set1_epi8(char(g_breaks.from[0]));
+  const __m128i span0 = _mm_set1_epi8(char(g_breaks.span[0]));
+  const __m128i from1 = _mm_set1_epi8(char(g_breaks.from[1]));
+  const __m128i span1 = _mm_set1_epi8(char(g_breaks.span[1]));
+  const auto breaks = [&](__m128i x) {
+    const __m128i blanks = _mm_cmpeq_epi8(_mm_max_epu8(x, blank), blank);
+    const __m128i in0 = _mm_sub_epi8(x, from0), in1 = _mm_sub_epi8(x, from1);
+    const __m128i ranges = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(in0, span0), span0),
+                                        _mm_cmpeq_epi8(_mm_max_epu8(in1, span1), span1));
+    return uint32_t(_mm_movemask_epi8(_mm_or_si128(blanks, ranges)));
+  };
+  return breaks(low) | breaks(high) << 16;
+#else
+  (void)p;
+  return ~0u;
+#endif
+}
+
+// The n runs from the current character on, apart by one blank each, all in
+// one look: true with the runs and the byte after the last run's end, as the
+// walk takes them (no line feed on the way). The last run ends at any
+// break, which then lies at *last.
+[[gnu::always_inline]] inline bool lookRuns(size_t n, std::string_view *runs,
+                                            const unsigned char *&last) {
+#if defined(__SSE2__)
+  if (!g_breaks.on) return false;
+  // Called after startAhead, which says that the buffer holds the source as
+  // it is from the current character on.
+  Input &in = In();
+  const tr::TextSource &src = in.source;
+  if (src.pos - 1 + kLook > src.end) return false;
+  const unsigned char *const start =
+      reinterpret_cast<const unsigned char *>(src.buffer.data()) + src.pos - 1;
+  if (*start != in.ch) return false;
+  uint32_t bits = runBreakBits(start);
+  uint32_t from = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (bits == 0) return false;
+    const uint32_t at = uint32_t(std::countr_zero(bits));
+    // An empty run is a break where a run starts: a blank too many, or
+    // punctuation.
+    if (at == from) return false;
+    runs[i] = {reinterpret_cast<const char *>(start + from), at - from};
+    if (i + 1 < n && start[at] != ' ') return false;
+    bits &= bits - 1;
+    from = at + 1;
+  }
+  last = start + from - 1;
+  return true;
+#else
+  (void)n, (void)runs, (void)last;
+  return false;
+#endif
+}
+
 } // namespace
 
 bool ScanPairList(char notFirst, PairList &pair) {
@@ -638,9 +743,19 @@ bool ScanPairList(char notFirst, PairList &pair) {
   if (!startAhead(a)) return false;
   const unsigned char *const base =
       reinterpret_cast<const unsigned char *>(In().source.buffer.data());
-  if (!a.skipBlanks() || !a.takeRun(pair.first)) return false;
-  if (!a.skipBlanks() || !a.takeRun(pair.second) || pair.second[0] == notFirst) return false;
-  if (!a.skipBlanks() || a.ch != ')') return false;
+  std::string_view runs[2];
+  const unsigned char *last = nullptr;
+  if (lookRuns(2, runs, last) && *last == ')') {
+    if (runs[1][0] == notFirst) return false;
+    pair.first = runs[0];
+    pair.second = runs[1];
+    a.p = last + 1;
+    a.ch = ')';
+  } else {
+    if (!a.skipBlanks() || !a.takeRun(pair.first)) return false;
+    if (!a.skipBlanks() || !a.takeRun(pair.second) || pair.second[0] == notFirst) return false;
+    if (!a.skipBlanks() || a.ch != ')') return false;
+  }
   // What the source hands out after the ")" is the common step's to take
   // unless a plain "(" follows.
   pair.next = size_t(a.p - base);
@@ -658,8 +773,16 @@ void TakePairList(const PairList &pair) { takePunctBefore(pair.next, pair.lineFe
 bool ScanHeadList(size_t n, HeadList &head) {
   Ahead a;
   if (n == 0 || n > kHeadMax || !startAhead(a)) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (!a.skipBlanks() || !a.takeRun(head.fields[i])) return false;
+  const unsigned char *last = nullptr;
+  if (lookRuns(n, head.fields, last) && (*last == ' ' || *last == '\n')) {
+    // The blanks after the last run are the walk's to take.
+    a.p = last + 1;
+    a.ch = *last;
+    a.lineFeeds = *last == '\n';
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      if (!a.skipBlanks() || !a.takeRun(head.fields[i])) return false;
+  }
   if (!a.skipBlanks() || a.ch != '(') return false;
   head.next = size_t(a.p - reinterpret_cast<const unsigned char *>(In().source.buffer.data()));
   head.lineFeeds = a.lineFeeds;
@@ -673,6 +796,7 @@ void UseDialect(const Dialect &dialect) {
   detail::plain.traced = dialect.trace;
   fillClasses(dialect);
   fillFieldClasses();
+  fillRunBreaks();
 }
 
 void ResetReader() {
