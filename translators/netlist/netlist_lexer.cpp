@@ -644,6 +644,9 @@ struct RunBreaks {
   bool on = false;
   unsigned char from[2] = {' ', ' '}; // the ranges' first bytes
   unsigned char span[2] = {0, 0};     // and their last less their first
+#if defined(__SSE2__)
+  __m128i fromBytes[2] = {}, spanBytes[2] = {}; // each byte of them 16 times
+#endif
 };
 RunBreaks g_breaks;
 
@@ -671,6 +674,12 @@ void fillRunBreaks() {
     breaks.from[1] = bytes[second];
     breaks.span[1] = uint8_t(bytes[count - 1] - bytes[second]);
   }
+#if defined(__SSE2__)
+  for (int i = 0; i < 2; ++i) {
+    breaks.fromBytes[i] = _mm_set1_epi8(char(breaks.from[i]));
+    breaks.spanBytes[i] = _mm_set1_epi8(char(breaks.span[i]));
+  }
+#endif
   g_breaks = breaks;
 }
 
@@ -681,10 +690,8 @@ void fillRunBreaks() {
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
   const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i from0 = _mm_set1_epi8(char(g_breaks.from[0]));
-  const __m128i span0 = _mm_set1_epi8(char(g_breaks.span[0]));
-  const __m128i from1 = _mm_set1_epi8(char(g_breaks.from[1]));
-  const __m128i span1 = _mm_set1_epi8(char(g_breaks.span[1]));
+  const __m128i from0 = g_breaks.fromBytes[0], span0 = g_breaks.spanBytes[0];
+  const __m128i from1 = g_breaks.fromBytes[1], span1 = g_breaks.spanBytes[1];
   const auto breaks = [&](__m128i x) {
     const __m128i blanks = _mm_cmpeq_epi8(_mm_max_epu8(x, blank), blank);
     const __m128i in0 = _mm_sub_epi8(x, from0), in1 = _mm_sub_epi8(x, from1);
@@ -749,7 +756,22 @@ bool ScanPairList(char notFirst, PairList &pair) {
     if (runs[1][0] == notFirst) return false;
     pair.first = runs[0];
     pair.second = runs[1];
-    a.p = last + 1;
+    // What most pairs end in: the list's end, or the next pair after one
+    // blank, found without a step.
+    const unsigned char *const after = last + 1;
+    if (after + 1 < a.end && after[0] == ' ' && after[1] == '(') {
+      pair.next = size_t(after + 2 - base);
+      pair.lineFeeds = 0;
+      pair.opensNext = true;
+      return true;
+    }
+    if (after < a.end && after[0] > ' ' && after[0] != '(') {
+      pair.next = size_t(after - base);
+      pair.lineFeeds = 0;
+      pair.opensNext = false;
+      return true;
+    }
+    a.p = after;
     a.ch = ')';
   } else {
     if (!a.skipBlanks() || !a.takeRun(pair.first)) return false;
