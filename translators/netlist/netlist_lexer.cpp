@@ -639,7 +639,7 @@ struct Ahead {
 // then a plain subset of what that walk takes into a run, and its end is
 // checked to be one the walk ends it at: a byte of the ranges that ends no
 // run only sends its list to the walk.
-constexpr size_t kLook = 2 * tr::kReadSlack;
+constexpr size_t kRunLook = 2 * tr::kReadSlack;
 struct RunBreaks {
   bool on = false;
   unsigned char from[2] = {' ', ' '}; // the ranges' first bytes
@@ -683,10 +683,10 @@ void fillRunBreaks() {
   g_breaks = breaks;
 }
 
-// The possible run ends among the kLook bytes at p, which lie in the buffer.
+// The possible run ends among the kRunLook bytes at p, which lie in the buffer.
 [[gnu::always_inline]] inline uint32_t runBreakBits(const unsigned char *p) {
 #if defined(__SSE2__)
-  static_assert(kLook == 32);
+  static_assert(kRunLook == 32);
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
   const __m128i blank = _mm_set1_epi8(' ');
@@ -718,7 +718,7 @@ void fillRunBreaks() {
   // it is from the current character on.
   Input &in = In();
   const tr::TextSource &src = in.source;
-  if (src.pos - 1 + kLook > src.end) return false;
+  if (src.pos - 1 + kRunLook > src.end) return false;
   const unsigned char *const start =
       reinterpret_cast<const unsigned char *>(src.buffer.data()) + src.pos - 1;
   if (*start != in.ch) return false;
