@@ -108,16 +108,19 @@ TEST_F(Keyword, AKeywordIsTakenAsItsTokensWouldBe) {
   }
 }
 
-// A symbol's designator and part of a token's full length are kept whole
-// past the reads of the entries after them.
-TEST_F(Keyword, ASymbolsLongestFieldsAreKeptWhole) {
-  const std::string refdes(80, 'D'), part(80, 'Q');
+// A symbol's designator and part and a net's head fields of a token's full
+// length are kept whole past the reads after them.
+TEST_F(Keyword, TheLongestFieldsAreKeptWhole) {
+  const std::string refdes(80, 'D'), part(80, 'Q'), net1(80, 'A'), net2(80, 'B');
   const std::string text = "(SYM,#1\n(ATTR)\nDATA,2," + refdes + "\nDATA,3," + part +
-                           "\nDATA,23,1\nDATA,23,2\n)\n(SIG,,N1\nPIN,1,1," + refdes + ",1,2\n)\n";
+                           "\nDATA,23,1\nDATA,23,2\n)\n(SIG,,N1\nPIN,1,1," + refdes +
+                           ",1,2\n)\n(SIG," + net1 + "," + net2 + "\nPIN,1,1," + refdes +
+                           ",1,1\n)\n";
   ASSERT_EQ(run(&futurenet::RunFutureNetImport, text), 1);
   const std::string out = nltest::join(output());
   EXPECT_NE(out.find("comp 1 " + refdes + "," + part + "\n"), std::string::npos) << out;
   EXPECT_NE(out.find("net 1 N1\npin 1 1 2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("net 2 " + net1 + net2 + "\npin 1 2 1\n"), std::string::npos) << out;
   EXPECT_EQ(futurenet::ErrorCount(), 0);
 }
 

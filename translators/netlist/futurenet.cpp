@@ -925,7 +925,7 @@ void writeNetNow(std::string_view name) {
   if (kv::DebugLines()) OutFormat("parseSig: Net %d %s", g.netCount, name.data());
 }
 
-void writeNet(const std::string &name) {
+void writeNet(std::string_view name) {
   // The net that could be one too many is said where it is read.
   if (threaded() && rd.nets >= tr::kNumberMax) stopThread();
   if (!threaded()) {
@@ -946,11 +946,30 @@ void endInSigHead(netlist::TextFormat message) {
   netlist::StopRun(text);
 }
 
+// A net's name, put together from the two head fields of its list, in
+// room for both.
+struct NetName {
+  char text[2 * netlist::kTokenMax + 1];
+  size_t size = 0;
+
+  NetName() { text[0] = '\0'; }
+  // The current token's text when it is a name or a number: copied whole,
+  // its NUL with it, in a few fixed moves.
+  void add() {
+    const netlist::Token &t = Tok();
+    static_assert(sizeof text >= netlist::kTokenMax + sizeof t.text);
+    if (!(t.kind & kTokField) || size > netlist::kTokenMax) return;
+    std::memcpy(text + size, t.text, sizeof t.text);
+    size += t.size;
+  }
+  operator std::string_view() const { return {text, size}; }
+};
+
 // A head field of a SIG list: its text is added to the net's name.
-void sigHeadField(std::string &name, netlist::TextFormat atEnd) {
+void sigHeadField(NetName &name, netlist::TextFormat atEnd) {
   GetToken(kTokAny);
   if (Tok().kind == kTokEnd) endInSigHead(atEnd);
-  name += netlist::FieldText();
+  name.add();
 }
 
 void SkipList() {
@@ -990,7 +1009,7 @@ void parseSym() {
 
 void parseSig() {
   g.listName = "SIG";
-  std::string name;
+  NetName name;
   sigHeadField(name, &kv::MsgFormat<10131, const char *>);
   // A list that closes in its head has no second field and no pins.
   if (!TokIs(")")) sigHeadField(name, &kv::MsgFormat<10132, const char *>);
