@@ -714,6 +714,8 @@ bool takeDataFields(Symbol &sym, netlist::FieldLine &line) {
 // buffer. Its value may not be "DATA", which would start the next entry.
 // line is the caller's, so that a run of entries sets up none of its own.
 bool takeDataLine(Symbol &sym, netlist::FieldLine &line) {
+  // The list's end, where a run of entries mostly stops, starts no field.
+  if (netlist::In().ch == ')') return false;
   netlist::PlainLine plain;
   uint32_t ends[3];
   // A plain line of three fields is what ScanFieldLine would find.
@@ -896,6 +898,7 @@ bool sigPin() {
 // read it: false, with nothing read, unless it lies plain in the buffer.
 // line is the caller's, as takeDataLine's.
 bool takePinLine(netlist::FieldLine &line) {
+  if (netlist::In().ch == ')') return false; // as in takeDataLine
   netlist::PlainLine plain;
   uint32_t ends[6];
   // A plain line of six fields is what ScanFieldLine would find.
