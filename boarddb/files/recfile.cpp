@@ -396,6 +396,20 @@ template <bool upper>
   return 1;
 }
 
+// The k bytes at p (k of 1..8) as the low bytes of a word, the others zero:
+// read with loads that overlap rather than past the text, which may end
+// where the caller's memory does.
+[[gnu::always_inline]] inline uint64_t shortWord(const char *p, size_t k) {
+  if (k >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + k - 4, 4);
+    return uint64_t(head) | uint64_t(tail) << (8 * (k - 4));
+  }
+  const auto byte = [&](size_t i) { return uint64_t(uint8_t(p[i])) << (8 * i); };
+  return byte(0) | byte(k / 2) | byte(k - 1);
+}
+
 // DbWriteTextUpper of a text that may hold a NUL or be refused: its bytes
 // looked at one by one, as DbWriteText looks at them.
 [[gnu::noinline]] int16_t writeUpperText(int16_t kind, const char *text, size_t n) {
@@ -794,11 +808,11 @@ int16_t DbWriteTextUpper(int16_t kind, const char *text, size_t n) {
   uint64_t lo = 0, hi = 0;
   if (n > 8) {
     std::memcpy(&lo, text, 8);
-    std::memcpy(&hi, text + 8, 8);
+    hi = shortWord(text + 8, n - 8);
     if ((codec::ZeroBytes(lo) | codec::ZeroBytes(hi | pastText(n - 8))) != 0)
       return writeUpperText(kind, text, n);
   } else if (n > 0) {
-    std::memcpy(&lo, text, 8);
+    lo = shortWord(text, n);
     if (codec::ZeroBytes(lo | pastText(n)) != 0) return writeUpperText(kind, text, n);
   }
   uint8_t *const frame = c.bytes() + c.block.used;

@@ -45,9 +45,7 @@ KV_API int16_t DbWriteText(int16_t kind, const char *text, size_t n);
 // DbWriteText of the text in capitals, as LstrToUpper makes them (a..z
 // turned into A..Z, every other byte unchanged): the record DbWriteText
 // writes of that text, laid in one pass, without a copy of the text made
-// first. The text is read in whole words of 8 bytes: the room at text must
-// hold n rounded up to a multiple of 8 bytes, whatever those past n hold
-// (they do not count). The text is not changed.
+// first. Only the n bytes at text are read; the text is not changed.
 KV_API int16_t DbWriteTextUpper(int16_t kind, const char *text, size_t n);
 // Closes the channel of mode: 1 when it had no I/O error since its open,
 // else 0. Fatal 21140 ("r") or 21143 ("w") when that channel is not open,

@@ -2,6 +2,8 @@
 // written and read back, the refusals of DbRead and the fatal misuses of
 // the channels, and outputs that appear only when written whole.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -487,17 +489,21 @@ TEST_F(RecordFile, TextsInCapitalsAreTheRecordsOfTheirTextInCapitals) {
   ASSERT_EQ(DbWrite(KIND_NAME, b.get()), 1);
   ASSERT_EQ(DbCloseFile("w"), 1);
   ASSERT_EQ(DbOpenFile(viaUpper.c_str(), "w"), 1);
+  // Each text at the very end of a page with no page behind it: a read a
+  // byte past the text ends the test.
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  void *const pages =
+      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char *>(pages) + page, page, PROT_NONE), 0);
   for (const Text &t : texts) {
-    // The room the text's words take and not a byte more, what lies past
-    // the text there a NUL, a letter or another byte.
     const size_t n = t.bytes.size();
-    std::vector<char> room(t.bytes.begin(), t.bytes.end());
-    for (size_t i = n; i < (n + 7) / 8 * 8; ++i)
-      room.push_back("\0a\xff"[(i + n) % 3]);
-    const std::vector<char> before = room;
-    ASSERT_EQ(DbWriteTextUpper(t.kind, room.data(), n), 1) << n;
-    ASSERT_EQ(room, before);
+    char *const room = static_cast<char *>(pages) + page - n;
+    std::memcpy(room, t.bytes.data(), n);
+    ASSERT_EQ(DbWriteTextUpper(t.kind, room, n), 1) << n;
+    ASSERT_EQ(std::string(room, n), t.bytes) << "the text is only read";
   }
+  munmap(pages, 2 * page);
   // Longer than a record holds: refused, but where a NUL cuts it short.
   std::string s256(256, 'n');
   ASSERT_EQ(DbWriteTextUpper(KIND_NAME, (s256.substr(0, 250) + '\0' + "xxxxxxxxx").data(), 260), 1);

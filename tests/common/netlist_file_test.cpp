@@ -100,7 +100,7 @@ TEST_F(NetlistWriter, NamesInCapitalsAreTheNamesMadeCapitalByTheLibrary) {
   const std::string path = dir / "out.vkn", upper = dir / "upper.vkn";
   ASSERT_TRUE(tr::BeginNetlist(path.c_str()));
   int comps = 0, nets = 0;
-  // The writer reads the names in whole words, past their end.
+  // What lies past a name is not the name's: it stays out of the record.
   auto inRoom = [](const std::string &name) {
     static char room[264];
     std::memset(room, 'z', sizeof room);

@@ -31,8 +31,7 @@ void WriteName(const char *text);
 // as of its text up to its first NUL.
 void WriteName(std::string_view text);
 // WriteName of the text in capitals (a..z turned into A..Z, every other
-// byte unchanged), mapped as the record is laid. The text is read in whole
-// words: its room holds its size rounded up to 8 bytes.
+// byte unchanged), mapped as the record is laid.
 void WriteNameUpper(std::string_view text);
 // The component record of number n (its names just written before it).
 void WriteComponent(int n);

@@ -479,6 +479,21 @@ void handComp(std::string_view comp) {
 // Skips a list whose "(" was read: ends on its ")" or at the end of the file.
 void SkipList();
 
+// The keywords of the lists' heads and of their entries, each taken in one
+// look where it lies plain in the buffer, as the token reader would read it.
+constexpr std::string_view kListWords[] = {"SYM", "SIG"};
+constexpr std::string_view kEntryWords[] = {"DATA", "PIN"};
+
+template <size_t N> size_t takeKeyword(const std::string_view (&words)[N], bool open) {
+  if (held.count != 0) writeHeldPins();
+  return netlist::TakeKeyword(words, N, open);
+}
+
+// The next token where an entry's keyword is the likely one.
+void nextEntryToken() {
+  if (takeKeyword(kEntryWords, false) == 0) GetToken(kTokAny);
+}
+
 bool atEnd() { return Tok().kind == kTokEnd; }
 bool atListEnd() { return TokIs(")") || atEnd(); }
 
@@ -487,7 +502,7 @@ bool atListEnd() { return TokIs(")") || atEnd(); }
 void skipNestedLists() {
   while (TokIs("(")) {
     SkipList();
-    GetToken(kTokAny);
+    nextEntryToken();
   }
 }
 
@@ -513,9 +528,34 @@ void writeComponentsOnce() {
   handOver();
 }
 
+// A field's text kept past the next read, in room for any token's.
+struct FieldCopy {
+  char text[netlist::kTokenMax + 1];
+  size_t size = 0;
+
+  FieldCopy() { text[0] = '\0'; }
+
+  // The current token's text when it is a name or a number, else empty:
+  // the whole text is copied, in a few fixed moves instead of a call.
+  void takeField() {
+    const netlist::Token &t = Tok();
+    static_assert(sizeof text == sizeof t.text);
+    if (t.kind & kTokField) {
+      std::memcpy(text, t.text, sizeof text);
+      size = t.size;
+    } else {
+      text[0] = '\0';
+      size = 0;
+    }
+  }
+  bool empty() const { return size == 0; }
+  const char *c_str() const { return text; }
+  operator std::string_view() const { return {text, size}; }
+};
+
 // A pin entry's value: a number raises the pin counter to it, a name counts
 // one more pin and, once the part is known, is registered as a pin of it.
-void symPin(const std::string &part, int32_t &pinCounter, int &symbol) {
+void symPin(const FieldCopy &part, int32_t &pinCounter, int &symbol) {
   if (Tok().kind == kTokNumber) {
     if (Tok().value > pinCounter) pinCounter = Tok().value;
     return;
@@ -537,7 +577,7 @@ void symPin(const std::string &part, int32_t &pinCounter, int &symbol) {
 
 // What a symbol's DATA entries define.
 struct Symbol {
-  std::string refdes, part;
+  FieldCopy refdes, part;
   // refdes's: worked out when it is read, so that its slot in the component
   // table is on its way while the rest of the list is read.
   netlist::NameKey key = netlist::NameIndex::Key("");
@@ -545,21 +585,15 @@ struct Symbol {
   int symbol = 0;
 };
 
-// FieldText with its length, which the token knows.
-std::string_view fieldView() {
-  const netlist::Token &t = Tok();
-  return t.kind & kTokField ? std::string_view(t.text, t.size) : std::string_view();
-}
-
 // A DATA entry whose code is read, its value the current token.
 void symValue(Symbol &sym, int32_t code) {
   if (code == 2) {
-    sym.refdes = fieldView();
+    sym.refdes.takeField();
     sym.key = netlist::NameIndex::Key(sym.refdes);
     // The tables are the thread's while it runs.
     if (!threaded()) PrefetchComp(sym.key);
   } else if (code == 3)
-    sym.part = fieldView();
+    sym.part.takeField();
   else if (code == 4 || code == 6 || code == 7 || (code & 0xff) == 0)
     ; // read and ignored
   else
@@ -680,6 +714,8 @@ bool takeDataFields(Symbol &sym, netlist::FieldLine &line) {
 // buffer. Its value may not be "DATA", which would start the next entry.
 // line is the caller's, so that a run of entries sets up none of its own.
 bool takeDataLine(Symbol &sym, netlist::FieldLine &line) {
+  // The list's end, where a run of entries mostly stops, starts no field.
+  if (netlist::In().ch == ')') return false;
   netlist::PlainLine plain;
   uint32_t ends[3];
   // A plain line of three fields is what ScanFieldLine would find.
@@ -862,6 +898,7 @@ bool sigPin() {
 // read it: false, with nothing read, unless it lies plain in the buffer.
 // line is the caller's, as takeDataLine's.
 bool takePinLine(netlist::FieldLine &line) {
+  if (netlist::In().ch == ')') return false; // as in takeDataLine
   netlist::PlainLine plain;
   uint32_t ends[6];
   // A plain line of six fields is what ScanFieldLine would find.
@@ -891,7 +928,7 @@ void writeNetNow(std::string_view name) {
   if (kv::DebugLines()) OutFormat("parseSig: Net %d %s", g.netCount, name.data());
 }
 
-void writeNet(const std::string &name) {
+void writeNet(std::string_view name) {
   // The net that could be one too many is said where it is read.
   if (threaded() && rd.nets >= tr::kNumberMax) stopThread();
   if (!threaded()) {
@@ -912,11 +949,30 @@ void endInSigHead(netlist::TextFormat message) {
   netlist::StopRun(text);
 }
 
+// A net's name, put together from the two head fields of its list, in
+// room for both.
+struct NetName {
+  char text[2 * netlist::kTokenMax + 1];
+  size_t size = 0;
+
+  NetName() { text[0] = '\0'; }
+  // The current token's text when it is a name or a number: copied whole,
+  // its NUL with it, in a few fixed moves.
+  void add() {
+    const netlist::Token &t = Tok();
+    static_assert(sizeof text >= netlist::kTokenMax + sizeof t.text);
+    if (!(t.kind & kTokField) || size > netlist::kTokenMax) return;
+    std::memcpy(text + size, t.text, sizeof t.text);
+    size += t.size;
+  }
+  operator std::string_view() const { return {text, size}; }
+};
+
 // A head field of a SIG list: its text is added to the net's name.
-void sigHeadField(std::string &name, netlist::TextFormat atEnd) {
+void sigHeadField(NetName &name, netlist::TextFormat atEnd) {
   GetToken(kTokAny);
   if (Tok().kind == kTokEnd) endInSigHead(atEnd);
-  name += netlist::FieldText();
+  name.add();
 }
 
 void SkipList() {
@@ -956,15 +1012,16 @@ void parseSym() {
 
 void parseSig() {
   g.listName = "SIG";
-  std::string name;
+  NetName name;
   sigHeadField(name, &kv::MsgFormat<10131, const char *>);
   // A list that closes in its head has no second field and no pins.
   if (!TokIs(")")) sigHeadField(name, &kv::MsgFormat<10132, const char *>);
   writeNet(name);
   if (!TokIs(")")) {
-    do
-      nextSkippingLists();
-    while (!TokIs("PIN") && !atListEnd());
+    do {
+      nextEntryToken();
+      skipNestedLists();
+    } while (!TokIs("PIN") && !atListEnd());
     if (atEnd()) endInSigHead(&kv::MsgFormat<10132, const char *>);
   }
   netlist::FieldLine line;
@@ -976,6 +1033,23 @@ void parseSig() {
   }
 }
 
+// A list whose "(" and keyword (the current token) are read.
+void keywordList() {
+  if (TokIs("DRAWING")) {
+    SkipList();
+  } else if (TokIs("SYM")) {
+    startThread();
+    parseSym();
+  } else if (TokIs("SIG")) {
+    startThread();
+    writeComponentsOnce();
+    parseSig();
+  } else {
+    netlist::NetlistError(LangStr(10107));
+    SkipList();
+  }
+}
+
 void parseFutureNet() {
   do
     GetToken(kTokAny);
@@ -984,24 +1058,18 @@ void parseFutureNet() {
   while (!netlist::In().source.eof) {
     if (!TokIs("(")) {
       if (!TokIs(")")) netlist::NetlistError(LangStr(10109));
-      GetToken(kTokAny);
+      // The next list's "(" and keyword, mostly.
+      if (takeKeyword(kListWords, true) != 0)
+        keywordList();
+      else
+        GetToken(kTokAny);
       continue;
     }
     if (GetToken(kTokAny) != kTokName) {
       netlist::NetlistError(LangStr(10108));
       GetToken(kTokAny);
-    } else if (TokIs("DRAWING")) {
-      SkipList();
-    } else if (TokIs("SYM")) {
-      startThread();
-      parseSym();
-    } else if (TokIs("SIG")) {
-      startThread();
-      writeComponentsOnce();
-      parseSig();
     } else {
-      netlist::NetlistError(LangStr(10107));
-      SkipList();
+      keywordList();
     }
   }
 }

@@ -261,6 +261,9 @@ bool g_fieldFirst[256] = {}, g_fieldEnd[256] = {};
 uint8_t g_stopCeiling = 0;
 // Whether lines of fields parted by commas may be scanned by scanWindow.
 bool g_windowScan = false;
+// Whether a keyword may be taken in its common shape: a comma ends runs and
+// "(" is a token.
+bool g_keywordShape = false;
 // Whether a nested list may be skipped a chunk at a time: the run ends are
 // the line feed and the three punctuation characters "(),".
 bool g_chunkLists = false;
@@ -280,6 +283,7 @@ void fillFieldClasses() {
   std::memcpy(plain.fieldFirst, g_fieldFirst, sizeof plain.fieldFirst);
   plain.ceiling = g_stopCeiling;
   plain.on = g_windowScan;
+  g_keywordShape = (g_class[','] & kEnder) && (g_class['('] & kPunct);
   g_chunkLists = true;
   for (int c = 1; c < 256; ++c) {
     const bool punct = c == '(' || c == ')' || c == ',';
@@ -812,6 +816,125 @@ bool ScanHeadList(size_t n, HeadList &head) {
 }
 
 void TakeHeadList(const HeadList &head) { takePunctBefore(head.next, head.lineFeeds); }
+
+namespace {
+
+// TakeKeyword's way for what its common shape leaves: blanks as fastToken
+// takes them, a "(" apart from its word, a word not of three or four
+// characters.
+[[gnu::noinline]] size_t takeKeywordSlow(const std::string_view *words, size_t n, bool open) {
+  Input &in = In();
+  tr::TextSource &src = in.source;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  const unsigned char *p = base + src.pos;
+  const unsigned char *const end = base + src.end;
+  uint32_t lineFeeds = 0;
+  int ch = in.ch;
+  // The blanks and the "(" as fastToken would take them, the "(" its own
+  // token; the first character of the word is then at p - 1.
+  const auto skipBlanks = [&] {
+    while (ch <= ' ') {
+      if (p == end) return false;
+      const int c = *p;
+      if (c == '\r' || c == tr::kCtrlZ) return false;
+      ++p;
+      lineFeeds += c == '\n';
+      ch = c;
+    }
+    return true;
+  };
+  if (!skipBlanks()) return 0;
+  if (open) {
+    if (ch != '(' || !(g_class['('] & kPunct) || p == end) return 0;
+    // The character after the "(" comes by the common step.
+    ch = *p++;
+    if (ch == '\r' || ch == tr::kCtrlZ || ch == 0) return 0;
+    lineFeeds += ch == '\n';
+    if (!skipBlanks()) return 0;
+  }
+  // The word's first character must have come from the buffer as it is.
+  if (p == base || p[-1] != ch) return 0;
+  const unsigned char *const first = p - 1;
+  const size_t room = size_t(end - first);
+  for (size_t w = 0; w < n; ++w) {
+    const std::string_view word = words[w];
+    const size_t size = word.size();
+    // The word, then the ender that closes its run, in the buffer; the
+    // words are short, and most differ in their first character.
+    if (size == 0 || size >= room || first[0] != uint8_t(word[0])) continue;
+    size_t i = 1;
+    while (i < size && first[i] == uint8_t(word[i]))
+      ++i;
+    if (i != size) continue;
+    const int next = first[size];
+    if ((next != ',' && next != '\n') || !(g_class[next] & kEnder)) return 0;
+    // Copied from the buffer in one load of its slack, as fastToken copies
+    // a short run.
+    if (size < tr::kReadSlack)
+      std::memcpy(g_tok.text, first, tr::kReadSlack);
+    else
+      std::memcpy(g_tok.text, first, size);
+    g_tok.text[size] = '\0';
+    g_tok.size = size;
+    g_tok.kind = kTokName;
+    g_tok.value = 0;
+    src.lineFeeds += lineFeeds + (next == '\n');
+    takeNext(in, first + size + 1, base);
+    return w + 1;
+  }
+  return 0;
+}
+
+} // namespace
+
+size_t TakeKeyword(const std::string_view *words, size_t n, bool open) {
+  Input &in = In();
+  tr::TextSource &src = in.source;
+  if (src.eof || !src.pushed.empty()) return 0;
+  if (g_dialect->trace && kv::DebugLines()) return 0;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  const unsigned char *p = base + src.pos;
+  const unsigned char *const end = base + src.end;
+  // The common shape first: the word right after a line feed (and the "("),
+  // or the current character its first, with a comma after it and a plain
+  // byte after that, compared a word at a time.
+  if (g_keywordShape && src.pos != 0 && p[-1] == in.ch && size_t(end - p) >= 8) {
+    const unsigned char *first = nullptr;
+    if (in.ch == '\n')
+      first = !open ? p : *p == '(' ? p + 1 : nullptr;
+    else if (!open && in.ch > ' ')
+      first = p - 1;
+    if (first != nullptr) {
+      uint32_t head = 0;
+      std::memcpy(&head, first, sizeof head);
+      for (size_t w = 0; w < n; ++w) {
+        const std::string_view word = words[w];
+        const size_t size = word.size();
+        if (size < 3 || size > 4) continue;
+        // The word's bytes and, for three, its comma, as the load has them.
+        const uint32_t want = uint32_t(uint8_t(word[0])) | uint32_t(uint8_t(word[1])) << 8 |
+                              uint32_t(uint8_t(word[2])) << 16 |
+                              uint32_t(size == 4 ? uint8_t(word[3]) : uint8_t(',')) << 24;
+        if (std::endian::native != std::endian::little || head != want) continue;
+        if (size == 4 && first[4] != ',') continue;
+        const unsigned char *const after = first + size + 1;
+        const int c = *after;
+        if (after >= end || c == '\r' || c == tr::kCtrlZ) break;
+        std::memcpy(g_tok.text, first, tr::kReadSlack);
+        g_tok.text[size] = '\0';
+        g_tok.size = size;
+        g_tok.kind = kTokName;
+        g_tok.value = 0;
+        // A line feed current was counted when it was taken.
+        in.ch = c;
+        src.pos = size_t(after + 1 - base);
+        src.lineFeeds += c == '\n';
+        return w + 1;
+      }
+    }
+  }
+  return takeKeywordSlow(words, n, open);
+}
 
 void UseDialect(const Dialect &dialect) {
   g_dialect = &dialect;

@@ -202,6 +202,18 @@ bool ScanHeadList(size_t n, HeadList &head);
 // The reader is left as the GetToken calls through the "(" would leave it.
 void TakeHeadList(const HeadList &head);
 
+// The next token taken in one look when it is one of a grammar's few
+// keywords, without the walk of a token read: blanks, then one of words
+// (each a short plain name: no digit first, no punctuation, no blank), an
+// ender that goes with the run (a comma or a line feed) right after it, all
+// of it in the source's buffer without a carriage return or Ctrl-Z, and not
+// in debug tracing. With open, a "(" stands first, after the blanks, and its
+// token is taken on the way. The reader is then left as GetToken(kTokAny)
+// would leave it (twice with open), the word the current token: the word's
+// index + 1 is returned. 0, with nothing taken, for anything else, which is
+// GetToken's to read (and to report).
+size_t TakeKeyword(const std::string_view *words, size_t n, bool open);
+
 // Reports text on the next two error status lines and in the log: the
 // dialect's first line with text, then "Error on line N near TOKEN". 0.
 int NetlistError(const char *text);

@@ -223,12 +223,8 @@ void warn(uint16_t id) { xchg::LexWarnMsg(id, &netlist::NetlistError); }
 
 // Names go into the netlist in capitals (ASCII letters only, as the
 // library's LstrToUpper makes them), mapped by the writer as it lays them.
-// A token always fits a name record whole. The writer reads whole words:
-// the text's room holds size rounded up to 8 bytes (a Text's, a record's
-// short pin, a key's head).
+// A token always fits a name record whole.
 static_assert(netlist::kTokenMax <= kv::kTextMax);
-static_assert((netlist::kTokenMax + 7) / 8 * 8 <= sizeof Text::text);
-static_assert(sizeof Pending::pin % 8 == 0 && kShortNet % 8 == 0);
 void writeUpper(const char *text, size_t size) { tr::WriteNameUpper(std::string_view(text, size)); }
 void writeUpper(const Text &name) { writeUpper(name.text, name.size); }
 
