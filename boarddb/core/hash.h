@@ -22,10 +22,10 @@ inline uint64_t HashMix(uint64_t x) {
   return x;
 }
 
-// A hash of every byte of s, eight at a time.
-inline uint64_t HashText(std::string_view s) {
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(s.data());
-  size_t n = s.size();
+namespace hash_detail {
+// The hash of the whole words at p, eight bytes at a time: p and n are left
+// at the tail of fewer than eight bytes.
+inline uint64_t Words(const unsigned char *&p, size_t &n) {
   uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
   for (; n >= 8; p += 8, n -= 8) {
     uint64_t w;
@@ -33,10 +33,24 @@ inline uint64_t HashText(std::string_view s) {
     h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
     h ^= h >> 29;
   }
+  return h;
+}
+
+// The hash of words h and a tail of n bytes laid byte i at bits 8i.
+inline uint64_t Finish(uint64_t h, uint64_t tail, size_t n) {
+  return HashMix(h ^ tail ^ (uint64_t(n) << 59));
+}
+} // namespace hash_detail
+
+// A hash of every byte of s, eight at a time.
+inline uint64_t HashText(std::string_view s) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(s.data());
+  size_t n = s.size();
+  const uint64_t h = hash_detail::Words(p, n);
   uint64_t tail = 0;
   for (size_t i = 0; i < n; ++i)
     tail |= uint64_t(p[i]) << (8 * i);
-  return HashMix(h ^ tail ^ (uint64_t(n) << 59));
+  return hash_detail::Finish(h, tail, n);
 }
 
 // HashText of s, for a text behind which at least seven more bytes may be
@@ -45,16 +59,9 @@ inline uint64_t HashText(std::string_view s) {
 inline uint64_t HashTextOverRead(std::string_view s) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(s.data());
   size_t n = s.size();
-  uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
-  for (; n >= 8; p += 8, n -= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
-    h ^= h >> 29;
-  }
+  const uint64_t h = hash_detail::Words(p, n);
   uint64_t tail = 0;
   if (n != 0) {
-    // Byte i at bits 8i, as HashText lays them.
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(&tail, p, 8);
     } else {
@@ -63,7 +70,7 @@ inline uint64_t HashTextOverRead(std::string_view s) {
     }
     tail &= ~uint64_t(0) >> (64 - 8 * n);
   }
-  return HashMix(h ^ tail ^ (uint64_t(n) << 59));
+  return hash_detail::Finish(h, tail, n);
 }
 
 } // namespace kv

@@ -67,6 +67,20 @@ std::string handLaid() {
   return f.b;
 }
 
+// The steps through the writer, each name put in by writeName.
+template <class WriteName> void writeSteps(WriteName writeName) {
+  int comps = 0, nets = 0;
+  for (const Step &s : kSteps) {
+    writeName(s);
+    if (s.kind == 'c')
+      tr::WriteComponent(++comps);
+    else if (s.kind == 'n')
+      tr::WriteNet(++nets);
+    else
+      tr::WritePinRef(s.comp, s.net);
+  }
+}
+
 class NetlistWriter : public ::testing::Test {
 protected:
   void TearDown() override { closeAllBoards(); }
@@ -78,16 +92,7 @@ TEST_F(NetlistWriter, WritesTheFileLaidDownByHand) {
   const std::string path = dir / "out.vkn";
   const int lent = kv::ScratchRecordsLent();
   ASSERT_TRUE(tr::BeginNetlist(path.c_str()));
-  int comps = 0, nets = 0;
-  for (const Step &s : kSteps) {
-    tr::WriteName(s.name);
-    if (s.kind == 'c')
-      tr::WriteComponent(++comps);
-    else if (s.kind == 'n')
-      tr::WriteNet(++nets);
-    else
-      tr::WritePinRef(s.comp, s.net);
-  }
+  writeSteps([](const Step &s) { tr::WriteName(s.name); });
   ASSERT_TRUE(tr::EndNetlist(path.c_str()));
   EXPECT_EQ(testutil::readFile(path), handLaid());
   EXPECT_EQ(kv::ScratchRecordsLent(), lent) << "the scratch record is returned";
@@ -99,7 +104,6 @@ TEST_F(NetlistWriter, WritesTheFileLaidDownByHand) {
 TEST_F(NetlistWriter, NamesInCapitalsAreTheNamesMadeCapitalByTheLibrary) {
   const std::string path = dir / "out.vkn", upper = dir / "upper.vkn";
   ASSERT_TRUE(tr::BeginNetlist(path.c_str()));
-  int comps = 0, nets = 0;
   // What lies past a name is not the name's: it stays out of the record.
   auto inRoom = [](const std::string &name) {
     static char room[264];
@@ -107,18 +111,12 @@ TEST_F(NetlistWriter, NamesInCapitalsAreTheNamesMadeCapitalByTheLibrary) {
     std::memcpy(room, name.data(), name.size());
     return std::string_view(room, name.size());
   };
-  for (const Step &s : kSteps) {
+  writeSteps([&](const Step &s) {
     std::string lower = s.name;
     for (char &c : lower)
       if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     tr::WriteNameUpper(inRoom(lower));
-    if (s.kind == 'c')
-      tr::WriteComponent(++comps);
-    else if (s.kind == 'n')
-      tr::WriteNet(++nets);
-    else
-      tr::WritePinRef(s.comp, s.net);
-  }
+  });
   ASSERT_TRUE(tr::EndNetlist(path.c_str()));
   EXPECT_EQ(testutil::readFile(path), handLaid());
 

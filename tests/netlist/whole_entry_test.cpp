@@ -32,6 +32,15 @@ protected:
   static std::string field(std::string_view text, int kind, int32_t value) {
     return std::string(text) + ":" + std::to_string(kind) + ":" + std::to_string(value) + "|";
   }
+  // The next fields read token by token, one after the other.
+  static std::string tokenFields(size_t fields) {
+    std::string texts;
+    for (size_t i = 0; i < fields; ++i) {
+      GetToken(netlist::kTokAny);
+      texts += field(Tok().text, Tok().kind, Tok().value);
+    }
+    return texts;
+  }
 };
 
 using nltest::kNearEdge;
@@ -82,11 +91,7 @@ TEST_F(WholeEntry, ALineOfPlainFieldsIsTakenAsItsTokensWouldBe) {
   for (const auto &c : cases) {
     // Read token by token.
     open(c.text);
-    std::string texts;
-    for (size_t i = 0; i < c.fields; ++i) {
-      GetToken(netlist::kTokAny);
-      texts += field(Tok().text, Tok().kind, Tok().value);
-    }
+    const std::string texts = tokenFields(c.fields);
     const nltest::ReaderState byTokens = nltest::ReaderNow();
     const std::string afterTokens = nltest::TokensLeft();
     // Taken whole, when it is.
@@ -143,11 +148,7 @@ TEST_F(WholeEntry, APlainLineIsWhatTheFieldScanFindsAndIsTakenAsItsTokensWouldBe
     // Far from the end of the text, so that only the line decides.
     const std::string text = c.text + "\n" + std::string(64, 'Z');
     open(text);
-    std::string texts;
-    for (size_t i = 0; i < c.fields; ++i) {
-      GetToken(netlist::kTokAny);
-      texts += field(Tok().text, Tok().kind, Tok().value);
-    }
+    const std::string texts = tokenFields(c.fields);
     const nltest::ReaderState byTokens = nltest::ReaderNow();
     const std::string afterTokens = nltest::TokensLeft();
     open(text);
