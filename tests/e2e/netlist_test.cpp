@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/plimo_texts.h"
 #include "tests/e2e/process.h"
 #include "tests/e2e/vekdump.h"
 #include "tests/golden.h"
@@ -400,25 +401,10 @@ TEST(NetlistExtractors, ComponentAndNetNumbersStopAtWhatTheFileHolds) {
       text += "(SIG,,N" + std::to_string(i) + "\n)\n";
     return text;
   };
-  auto plimo = [](int nets) {
-    std::string text = "( {}\n(1 X J1 CONN";
-    for (int i = 1; i <= nets; ++i)
-      text += " (" + std::to_string(i) + " N" + std::to_string(i) + ")";
-    return text + ")\n)\n";
-  };
   auto plimoComps = [](int comps) {
     std::string text = "( {}\n";
     for (int i = 1; i <= comps; ++i)
       text += "(" + std::to_string(i) + " X R" + std::to_string(i) + " 1K)\n";
-    return text + ")\n";
-  };
-  // Components with pins: when the one too many is read, the pins before
-  // it are still being written.
-  auto plimoCompsWithPins = [](int comps) {
-    std::string text = "( {}\n";
-    for (int i = 1; i <= comps; ++i)
-      text += "(" + std::to_string(i) + " X R" + std::to_string(i) + " 1K (1 N" +
-              std::to_string(i % 5000) + ") (2 M" + std::to_string(i % 3000) + "))\n";
     return text + ")\n";
   };
   struct Case {
@@ -437,10 +423,14 @@ TEST(NetlistExtractors, ComponentAndNetNumbersStopAtWhatTheFileHolds) {
        .input = futureNet(32768),
        .exit = 6,
        .err = "Error: Too many components: a netlist file holds at most 32767.\n"},
-      {.name = "32767 nets", .program = kPlimo, .input = plimo(32767), .exit = 0, .err = ""},
+      {.name = "32767 nets",
+       .program = kPlimo,
+       .input = e2e::PlimoNetsOfOnePart(32767),
+       .exit = 0,
+       .err = ""},
       {.name = "one net more",
        .program = kPlimo,
-       .input = plimo(32768),
+       .input = e2e::PlimoNetsOfOnePart(32768),
        .exit = 6,
        .err = "Error: Too many nets: a netlist file holds at most 32767.\n"},
       {.name = "32767 nets of FutureNet",
@@ -465,7 +455,7 @@ TEST(NetlistExtractors, ComponentAndNetNumbersStopAtWhatTheFileHolds) {
        .err = "Error: Too many components: a netlist file holds at most 32767.\n"},
       {.name = "one Plimo component more, the pins before it being written",
        .program = kPlimo,
-       .input = plimoCompsWithPins(32768),
+       .input = e2e::PlimoCompsWithPins(32768),
        .exit = 6,
        .err = "Error: Too many components: a netlist file holds at most 32767.\n"},
   };

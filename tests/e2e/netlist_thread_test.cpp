@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/plimo_texts.h"
 #include "tests/e2e/process.h"
 #include "tests/testutil.h"
 
@@ -181,25 +182,13 @@ std::string plimoNetlist(int comps) {
 
 TEST(PlimoRecordThread, ALargeNetlistIsTheSameOnOneProcessorOnTwoAndOnMore) {
   if (!std::filesystem::exists(kTaskset)) GTEST_SKIP() << "no taskset";
-  auto nets = [](int n) {
-    std::string text = "( {}\n(1 X J1 CONN";
-    for (int i = 1; i <= n; ++i)
-      text += " (" + std::to_string(i) + " N" + std::to_string(i) + ")";
-    return text + ")\n)\n";
-  };
-  auto compsWithPins = [](int comps) {
-    std::string text = "( {}\n";
-    for (int i = 1; i <= comps; ++i)
-      text += "(" + std::to_string(i) + " X R" + std::to_string(i) + " 1K (1 N" +
-              std::to_string(i % 5000) + ") (2 M" + std::to_string(i % 3000) + "))\n";
-    return text + ")\n";
-  };
+  using e2e::PlimoCompsWithPins, e2e::PlimoNetsOfOnePart;
   const RunCase cases[] = {
       {"a whole netlist", plimoNetlist(12000) + ")\n", 0, "Netlist extraction finished.\n"},
-      {"one component more, after many records with pins", compsWithPins(32768), 6,
+      {"one component more, after many records with pins", PlimoCompsWithPins(32768), 6,
        "Error: Too many components: a netlist file holds at most 32767.\n"},
-      {"32767 nets", nets(32767), 0, "Netlist extraction finished.\n"},
-      {"one net more", nets(32768), 6,
+      {"32767 nets", PlimoNetsOfOnePart(32767), 0, "Netlist extraction finished.\n"},
+      {"one net more", PlimoNetsOfOnePart(32768), 6,
        "Error: Too many nets: a netlist file holds at most 32767.\n"},
   };
   for (const RunCase &c : cases) {
