@@ -70,7 +70,6 @@ struct LoadState {
   // (the drill names in front of the board header).
   std::vector<uint32_t> pending;
   std::vector<std::string> early;
-  uint32_t *fields[NAME_FIELDS_MAX];
   int16_t levSlot = -1;
   int16_t sfSlot = 0; // where the next routing strategy goes
   int16_t thruRead = 0;
@@ -124,42 +123,15 @@ void ensureTables() {
 
 // Gives the pending names to the name fields of rec in order: missing ones
 // become 0. Returns how many names were pending.
-// The kinds of a board's many records name their fields here, as
-// NameFields lists them, without a list of the fields' places.
 size_t takeNames(LoadState &s, int16_t kind, void *rec) {
   if (!s.early.empty()) takeEarly(s);
   const size_t have = s.pending.size();
   const uint32_t *names = s.pending.data();
-  auto name = [&](size_t i) { return i < have ? names[i] : 0u; };
-  switch (kind) {
-  case KIND_NET:
-    static_cast<Net *>(rec)->name = name(0);
-    break;
-  case KIND_OBS:
-    static_cast<Obs *>(rec)->name = name(0);
-    break;
-  case KIND_TEXT:
-    static_cast<Text *>(rec)->name = name(0);
-    break;
-  case KIND_COMP: {
-    Comp &c = *static_cast<Comp *>(rec);
-    c.name = name(0), c.partName = name(1), c.Value = name(2);
-    break;
-  }
-  case KIND_SYM: {
-    Sym &r = *static_cast<Sym *>(rec);
-    r.hdr.name = name(0);
-    const int pads = std::clamp<int>(r.hdr.pads, 0, SYM_MAX_PADS);
-    for (int i = 1; i <= pads; ++i)
-      r.pad[i].name = name(size_t(i));
-    break;
-  }
-  default: {
-    const int n = NameFields(kind, rec, s.fields);
-    for (int i = 0; i < n; ++i)
-      *s.fields[i] = name(size_t(i));
-  }
-  }
+  size_t next = 0;
+  ForEachNameField(kind, rec, [&](uint32_t &field) {
+    field = next < have ? names[next] : 0u;
+    ++next;
+  });
   s.clearPending();
   return have;
 }

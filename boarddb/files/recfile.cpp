@@ -636,70 +636,8 @@ uint16_t DbFileVersion() { return g_subVersion; }
 
 int NameFields(int16_t kind, void *rec, uint32_t **out) {
   int n = 0;
-  auto count = [](int v, int max) { return v < 0 ? 0 : std::min(v, max); };
-  switch (kind) {
-  case KIND_DB: {
-    Db &h = *static_cast<Db *>(rec);
-    for (int i = 0; i < count(h.drillCount, DRILL_SIZES); ++i) {
-      out[n++] = &h.drill[i].DrlNote;
-      out[n++] = &h.drill[i].DrlTol;
-    }
-    return n;
-  }
-  case KIND_LEV: {
-    Lev &l = *static_cast<Lev *>(rec);
-    out[0] = &l.name, out[1] = &l.nickname, out[2] = &l.libName;
-    return 3;
-  }
-  case KIND_THRU:
-    out[0] = &static_cast<Thru *>(rec)->name;
-    return 1;
-  case KIND_SYM: {
-    Sym &s = *static_cast<Sym *>(rec);
-    out[n++] = &s.hdr.name;
-    for (int i = 1; i <= count(s.hdr.pads, SYM_MAX_PADS); ++i)
-      out[n++] = &s.pad[i].name;
-    return n;
-  }
-  case KIND_PACK: {
-    Pack &p = *static_cast<Pack *>(rec);
-    out[n++] = &p.hdr.name;
-    for (int i = 1; i <= count(p.hdr.pins, PACK_MAX_PINS); ++i) {
-      out[n++] = &p.pin[i].gate;
-      out[n++] = &p.pin[i].name;
-    }
-    return n;
-  }
-  case KIND_COMP: {
-    Comp &c = *static_cast<Comp *>(rec);
-    out[0] = &c.name, out[1] = &c.partName, out[2] = &c.Value;
-    return 3;
-  }
-  case KIND_NET:
-    out[0] = &static_cast<Net *>(rec)->name;
-    return 1;
-  case KIND_OBS:
-    out[0] = &static_cast<Obs *>(rec)->name;
-    return 1;
-  case KIND_TEXT:
-    out[0] = &static_cast<Text *>(rec)->name;
-    return 1;
-  case KIND_ATTR:
-    out[0] = &static_cast<Attr *>(rec)->string;
-    return 1;
-  case KIND_RPT: {
-    Rpt &r = *static_cast<Rpt *>(rec);
-    out[0] = &r.Output, out[1] = &r.ColorSet, out[2] = &r.Device, out[3] = &r.fourth;
-    return 4;
-  }
-  case KIND_PINMAP: {
-    PinMap &m = *static_cast<PinMap *>(rec);
-    out[0] = &m.DbPin, out[1] = &m.OriginUID, out[2] = &m.OriginPin;
-    return 3;
-  }
-  default:
-    return 0;
-  }
+  ForEachNameField(kind, rec, [&](uint32_t &field) { out[n++] = &field; });
+  return n;
 }
 
 const RecordFrame &DbLastFrame() { return g_read.last; }

@@ -16,6 +16,7 @@
 // an error leaves whatever the target held before untouched.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -172,6 +173,84 @@ constexpr int NAME_FIELDS_MAX = 1 + 2 * PACK_MAX_PINS;
 // within what the record can hold. Writes the field addresses into out
 // (room for NAME_FIELDS_MAX) and returns how many; 0 for the other kinds.
 int NameFields(int16_t kind, void *rec, uint32_t **out);
+// NameFields as calls of field(f) for each name field f of rec, in order:
+// for a reader that fills the fields as it finds them, with no list of
+// their places.
+template <class Field> inline void ForEachNameField(int16_t kind, void *rec, Field &&field) {
+  auto count = [](int v, int max) { return v < 0 ? 0 : std::min(v, max); };
+  switch (kind) {
+  case KIND_DB: {
+    Db &h = *static_cast<Db *>(rec);
+    for (int i = 0; i < count(h.drillCount, DRILL_SIZES); ++i) {
+      field(h.drill[i].DrlNote);
+      field(h.drill[i].DrlTol);
+    }
+    return;
+  }
+  case KIND_LEV: {
+    Lev &l = *static_cast<Lev *>(rec);
+    field(l.name);
+    field(l.nickname);
+    field(l.libName);
+    return;
+  }
+  case KIND_THRU:
+    field(static_cast<Thru *>(rec)->name);
+    return;
+  case KIND_SYM: {
+    Sym &s = *static_cast<Sym *>(rec);
+    field(s.hdr.name);
+    for (int i = 1; i <= count(s.hdr.pads, SYM_MAX_PADS); ++i)
+      field(s.pad[i].name);
+    return;
+  }
+  case KIND_PACK: {
+    Pack &p = *static_cast<Pack *>(rec);
+    field(p.hdr.name);
+    for (int i = 1; i <= count(p.hdr.pins, PACK_MAX_PINS); ++i) {
+      field(p.pin[i].gate);
+      field(p.pin[i].name);
+    }
+    return;
+  }
+  case KIND_COMP: {
+    Comp &c = *static_cast<Comp *>(rec);
+    field(c.name);
+    field(c.partName);
+    field(c.Value);
+    return;
+  }
+  case KIND_NET:
+    field(static_cast<Net *>(rec)->name);
+    return;
+  case KIND_OBS:
+    field(static_cast<Obs *>(rec)->name);
+    return;
+  case KIND_TEXT:
+    field(static_cast<Text *>(rec)->name);
+    return;
+  case KIND_ATTR:
+    field(static_cast<Attr *>(rec)->string);
+    return;
+  case KIND_RPT: {
+    Rpt &r = *static_cast<Rpt *>(rec);
+    field(r.Output);
+    field(r.ColorSet);
+    field(r.Device);
+    field(r.fourth);
+    return;
+  }
+  case KIND_PINMAP: {
+    PinMap &m = *static_cast<PinMap *>(rec);
+    field(m.DbPin);
+    field(m.OriginUID);
+    field(m.OriginPin);
+    return;
+  }
+  default:
+    return;
+  }
+}
 
 // Closes the write channel, if open, without making its file: the target
 // keeps what it held. For a writer that is left by a fatal error.
