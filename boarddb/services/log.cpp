@@ -211,12 +211,13 @@ const char *logTime(std::time_t t) {
   static char text[kv::kLogTimeSize + 1];
   if (t != last || last == -1) {
     if (last != -1) flushPending();
+    // The zone as the formatting left it: its first use sets it up.
     kv::LogTimeChars(t, text);
     zone = zoneNow();
     last = t;
-  } else if (!(zoneNow() == zone)) {
+  } else if (const ZoneState now = zoneNow(); !(now == zone)) {
     kv::LogTimeChars(t, text);
-    zone = zoneNow();
+    zone = now;
   }
   return text;
 }
