@@ -193,6 +193,10 @@ struct alignas(64) Reading {
   // The reader writes every record itself for the rest of the run: the
   // thread was stopped near the most nets, or could not start.
   bool inPlace = false;
+  // The run of plain pairs being looked at: the last one looked at and the
+  // one after it. Here and not on the stack, where they would be cleared
+  // for every run.
+  netlist::PairList pairs[2];
 };
 
 // The writing side's: the record thread's alone while it runs.
@@ -422,7 +426,7 @@ void writeHeld() {
 // Room for the next record, filled by the caller and then kept by keep();
 // the oldest is written first when every place is taken. Its place in the
 // ring.
-uint32_t nextPending() {
+[[gnu::always_inline]] inline uint32_t nextPending() {
   if (rt.Running()) {
     try {
       rt.MakeRoom(g_ring, kRingMax, rd.kept, kRoomAhead, rd.writtenSeen);
@@ -438,7 +442,7 @@ uint32_t nextPending() {
 // A pin's names into its record: the pin's (the record's fields hold it
 // already when it is there, and it is empty when it is missing), the net's
 // with its key's head: the side that writes the record hashes it.
-void takePin(uint32_t slot, std::string_view pin) {
+[[gnu::always_inline]] inline void takePin(uint32_t slot, std::string_view pin) {
   Pending &p = g_ring[slot];
   p.pinSize = uint8_t(pin.size());
   if (pin.size() >= kShortPin) {
@@ -449,10 +453,11 @@ void takePin(uint32_t slot, std::string_view pin) {
   std::memcpy(p.pin, pin.data(), kShortPin);
   p.pin[pin.size()] = '\0';
 }
-void takeNet(uint32_t slot, std::string_view net) {
+[[gnu::always_inline]] inline void takeNet(uint32_t slot, std::string_view net) {
   Pending &p = g_ring[slot];
   if (netInHead(net.size())) {
-    p.net = netlist::NameIndex::KeyHead(net);
+    // The key's head as KeyHead makes it, put together in its place.
+    netlist::nameword::headOf(net.data(), net.size(), p.net.head);
     p.net.name = std::string_view(headText(p.net), net.size());
     return;
   }
@@ -461,9 +466,9 @@ void takeNet(uint32_t slot, std::string_view net) {
   p.net = netlist::NameIndex::KeyHead(text.view());
 }
 
-void keep(Pending &p) {
+// keep, its pin (when it is one) let through by stopNearLimit.
+[[gnu::always_inline]] inline void keepAllowed(Pending &p) {
   const bool pin = p.kind == Pending::Kind::Pin;
-  if (pin) stopNearLimit(1);
   ++rd.kept;
   rd.pinsKept += pin;
   if (rt.Running()) {
@@ -475,6 +480,11 @@ void keep(Pending &p) {
     wr.netNames.Prefetch(p.net);
   }
   if (kv::DebugLines() || wr.netCount + heldPins() >= tr::kNumberMax) writeHeld();
+}
+
+[[gnu::always_inline]] inline void keep(Pending &p) {
+  if (p.kind == Pending::Kind::Pin) stopNearLimit(1);
+  keepAllowed(p);
 }
 
 // One pin pair, entered on its "(": the pin and its net. A net whose name
@@ -497,23 +507,108 @@ Field pinPair() {
   return f;
 }
 
-// A plain pair "(" pin net ")" taken whole from the source's buffer as
-// pinPair would read it, with the ")" (and a "(" after it) read: true then.
-// False, with nothing read, for any other pair, and near the most nets,
-// where a pin is written as its net is read.
-bool takePlainPair(netlist::PairList &pair) {
+// A component's pins are most often followed by the next component, whose
+// fields are the first thing written of it: the place they go to, which
+// the record thread read last, starts moving here, some hundred
+// instructions before it is written.
+void prefetchNextFields() {
+  const char *p = reinterpret_cast<const char *>(g_fields[rd.kept % kRingMax]);
+  for (size_t i = 0; i < sizeof g_fields[0]; i += 64)
+    netlist::PrefetchForWrite(p + i);
+  netlist::PrefetchForWrite(p + sizeof g_fields[0] - 1);
+}
+
+// Whether the next pin may come from a pair taken whole: not near the most
+// nets, where a pin is written as its net is read.
+[[gnu::always_inline]] inline bool plainPinAllowed() {
   stopNearLimit(1);
-  if (!rt.Running() && wr.netCount + heldPins() + 1 >= tr::kNumberMax) return false;
-  const uint32_t slot = nextPending();
-  if (!netlist::ScanPairList('?', pair)) return false;
-  // The runs lie in the source's buffer until the pair is taken.
+  return rt.Running() || wr.netCount + heldPins() + 1 < tr::kNumberMax;
+}
+
+// The pin of a plain pair into its place, kept: plainPinAllowed let it
+// through. The pair's runs lie in the source's buffer until the pairs are
+// taken.
+[[gnu::always_inline]] inline void keepPlainPin(uint32_t slot, const netlist::PairList &pair) {
   takePin(slot, pair.first);
   takeNet(slot, pair.second);
-  netlist::TakePairList(pair);
   Pending &p = g_ring[slot];
   p.kind = Pending::Kind::Pin;
   p.comp = rd.compCount;
-  keep(p);
+  keepAllowed(p);
+}
+
+// The pins of a run of plain pairs are handed to the record thread this
+// many at a time, at most.
+constexpr size_t kPairBatch = 32;
+
+// How many pins of plain pairs may be kept now, one after another, without
+// a look at what the record thread has written: as many as the ring holds
+// places ahead of the last look (nextPending would wait or look at none of
+// them) and as the nets allow (stopNearLimit would let each through). 0
+// when there is no thread, or no such room: each pin is then kept on its
+// own.
+size_t batchRoom() {
+  if (!rt.Running()) return 0;
+  if (rd.kept + kRoomAhead - rd.writtenSeen >= kRingMax) rd.writtenSeen = rt.hand.Emptied();
+  const uint32_t used = rd.kept + kRoomAhead - rd.writtenSeen;
+  const int nets = tr::kNumberMax - 1 - rd.netsAheadSeen - rd.pinsKept;
+  if (used >= kRingMax || nets <= 0) return 0;
+  return std::min({kPairBatch, size_t(kRingMax - used), size_t(nets)});
+}
+
+// The plain pairs after pair, at most most of them (batchRoom's), looked at
+// in one call and kept one after another as nextPending and keepPlainPin
+// would keep each: pair becomes the last of them. Returns how many there
+// were.
+size_t keepPlainBatch(netlist::PairList &pair, size_t most) {
+  std::string_view runs[kPairBatch][2];
+  const size_t n = netlist::ScanNextPairs('?', pair, most, runs);
+  uint32_t kept = rd.kept;
+  const int comp = rd.compCount;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t slot = kept % kRingMax;
+    netlist::PrefetchForWrite(&g_ring[(kept + kRoomAhead) % kRingMax]);
+    takePin(slot, runs[i][0]);
+    takeNet(slot, runs[i][1]);
+    Pending &p = g_ring[slot];
+    p.kind = Pending::Kind::Pin;
+    p.comp = comp;
+    ++kept;
+    if (kept % kBatch == 0) rt.hand.Fill(kept);
+  }
+  rd.kept = kept;
+  rd.pinsKept += int(n);
+  return n;
+}
+
+// Plain pairs "(" pin net ")", one after another, taken whole from the
+// source's buffer as pinPair would read each, the first entered on its "(":
+// true when one at least was, with the ")" of the last (and a "(" after it)
+// read, as pair tells. The pairs of a run are looked at one by one and taken
+// at once, at the last, so that a pin costs its look and its hand-over.
+// False, with nothing read, when the first is not plain, and near the most
+// nets, where a pin is written as its net is read.
+bool takePlainPairs(netlist::PairList &pair) {
+  if (!plainPinAllowed()) return false;
+  uint32_t slot = nextPending();
+  netlist::PairList(&pairs)[2] = rd.pairs;
+  if (!netlist::ScanPairList('?', pairs[0])) return false;
+  keepPlainPin(slot, pairs[0]);
+  int last = 0;
+  while (pairs[last].opensNext) {
+    if (const size_t most = batchRoom(); most != 0) {
+      if (keepPlainBatch(pairs[last], most) < most) break;
+      continue;
+    }
+    if (!plainPinAllowed()) break;
+    slot = nextPending();
+    if (!netlist::ScanNextPair('?', pairs[last], pairs[last ^ 1])) break;
+    last ^= 1;
+    keepPlainPin(slot, pairs[last]);
+  }
+  netlist::TakePairList(pairs[last]);
+  pair.opensNext = pairs[last].opensNext;
+  if (!pair.opensNext) prefetchNextFields();
   return true;
 }
 
@@ -570,7 +665,7 @@ void parseOneComp() {
   while (depth > 0 && !atEnd()) {
     bool keep = false;
     if (TokIs("(")) {
-      if (takePlainPair(pair)) {
+      if (takePlainPairs(pair)) {
         // Its ")" is read: the current token is that ")" or the "(" after it.
         if (pair.opensNext) continue;
         ++depth;
