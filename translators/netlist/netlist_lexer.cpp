@@ -797,7 +797,8 @@ size_t scanCommonPairs(char notFirst, PairList &pair, size_t max, std::string_vi
     const unsigned char *const after = start + close + 1;
     const size_t left = end - at - (close + 1);
     const size_t most = left < tr::kReadSlack ? left : tr::kReadSlack;
-    size_t i = 0;
+    // Most pairs are followed by one blank and the next pair.
+    size_t i = most > 1 && after[0] == ' ' && after[1] == '(' ? 1 : 0;
     uint32_t feeds = 0;
     for (; i < most && after[i] <= ' ' && after[i] != '\r' && after[i] != tr::kCtrlZ; ++i)
       feeds += after[i] == '\n';

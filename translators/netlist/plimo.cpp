@@ -181,6 +181,10 @@ void prefetchFields(uint32_t slot) {
   __builtin_prefetch(p + sizeof g_fields[slot] - 1);
 }
 
+// The pins of a run of plain pairs are handed to the record thread this
+// many at a time, at most.
+constexpr size_t kPairBatch = 32;
+
 // The reader's side.
 struct alignas(64) Reading {
   int compCount = 0;
@@ -197,6 +201,8 @@ struct alignas(64) Reading {
   // one after it. Here and not on the stack, where they would be cleared
   // for every run.
   netlist::PairList pairs[2];
+  // The pins and nets of the plain pairs being handed over together.
+  std::string_view runs[kPairBatch][2];
 };
 
 // The writing side's: the record thread's alone while it runs.
@@ -537,10 +543,6 @@ void prefetchNextFields() {
   keepAllowed(p);
 }
 
-// The pins of a run of plain pairs are handed to the record thread this
-// many at a time, at most.
-constexpr size_t kPairBatch = 32;
-
 // How many pins of plain pairs may be kept now, one after another, without
 // a look at what the record thread has written: as many as the ring holds
 // places ahead of the last look (nextPending would wait or look at none of
@@ -561,7 +563,7 @@ size_t batchRoom() {
 // would keep each: pair becomes the last of them. Returns how many there
 // were.
 size_t keepPlainBatch(netlist::PairList &pair, size_t most) {
-  std::string_view runs[kPairBatch][2];
+  std::string_view(&runs)[kPairBatch][2] = rd.runs;
   const size_t n = netlist::ScanNextPairs('?', pair, most, runs);
   uint32_t kept = rd.kept;
   const int comp = rd.compCount;
