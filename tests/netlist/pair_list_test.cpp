@@ -161,12 +161,15 @@ TEST_F(PairList, ARunOfPlainPairsIsTakenAsItsTokensWouldBe) {
       {"Ctrl-Z among the blanks after a pair", "(A B) (C D) \x1a(E F)", 2},
       {"a carriage return after a pair of a run", "(A B) (C D)\r\n(E F)", 2},
       {"a brace after the last pair of a run", "(A B) (C D)}(E F)", 2},
-      {"many pairs", [] {
+      {"many pairs",
+       [] {
          std::string t;
          for (int i = 0; i < 300; ++i)
-           t += "(" + std::to_string(i) + " NET_" + std::to_string(i % 7) + (i % 9 ? ") " : ")\n  ");
+           t +=
+               "(" + std::to_string(i) + " NET_" + std::to_string(i % 7) + (i % 9 ? ") " : ")\n  ");
          return t + ")";
-       }(), 300},
+       }(),
+       300},
   };
   for (const std::string &tail : {std::string(), std::string(40, ' ')})
     for (const auto &c0 : cases) {
@@ -213,8 +216,7 @@ TEST_F(PairList, ARunOfPlainPairsIsTakenAsItsTokensWouldBe) {
       netlist::TakePairList(pairs[last]);
       EXPECT_EQ(frame::StatusText(11), "") << c.name << ": nothing reported";
       EXPECT_EQ(nltest::ReaderNow(), pairs[last].opensNext ? opened : closed) << c.name;
-      EXPECT_EQ(nltest::TokensLeft(), pairs[last].opensNext ? afterOpened : afterClosed)
-          << c.name;
+      EXPECT_EQ(nltest::TokensLeft(), pairs[last].opensNext ? afterOpened : afterClosed) << c.name;
     }
 }
 
