@@ -771,6 +771,21 @@ bool detail::ScanNextPairSlow(char notFirst, const PairList &prev, PairList &pai
   return true;
 }
 
+bool StartPairs(PairList &pair) {
+  const Input &in = In();
+  const tr::TextSource &src = in.source;
+  if (src.eof || !src.pushed.empty() || src.pos == 0) return false;
+  if (g_dialect->trace && kv::DebugLines()) return false;
+  // Taking a pair that ends in the "(" would leave this character current,
+  // taken from just before pos: the next pair's look starts there.
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  if (in.ch <= ' ' || base[src.pos - 1] != in.ch) return false;
+  pair.next = src.pos - 1;
+  pair.lineFeeds = 0;
+  pair.opensNext = true;
+  return true;
+}
+
 namespace {
 
 // The common pairs after pair, as ScanNextPair's inline look finds each, at

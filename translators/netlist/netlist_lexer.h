@@ -190,6 +190,12 @@ bool ScanPairList(char notFirst, PairList &pair);
 // once, at its last; the texts of all of them stay valid until then. False,
 // prev still to be taken, for anything else.
 inline bool ScanNextPair(char notFirst, const PairList &prev, PairList &pair);
+// A run of pairs whose first is looked at as those after it are: pair is
+// made as if a pair before the current "(" had been found with opensNext
+// and taken (taking it would take nothing), when the current character is
+// a run's first, as the buffer holds it. False, with pair unchanged, where
+// ScanPairList must look at the first pair, and in debug tracing.
+bool StartPairs(PairList &pair);
 // The pairs after pair, looked at one after another as ScanNextPair looks at
 // each, at most max of them, in one call: their runs (pin, net) go to runs,
 // and pair becomes the last of them found, whose taking takes them all.

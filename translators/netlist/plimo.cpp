@@ -591,19 +591,28 @@ size_t keepPlainBatch(netlist::PairList &pair, size_t most) {
 // False, with nothing read, when the first is not plain, and near the most
 // nets, where a pin is written as its net is read.
 bool takePlainPairs(netlist::PairList &pair) {
-  if (!plainPinAllowed()) return false;
-  uint32_t slot = nextPending();
   netlist::PairList(&pairs)[2] = rd.pairs;
-  if (!netlist::ScanPairList('?', pairs[0])) return false;
-  keepPlainPin(slot, pairs[0]);
+  // The first pair with those after it, a batch at a time, where it can be;
+  // else on its own. A batch cut short ended the run, or left a pair that
+  // is not plain.
+  size_t most = 0, taken = 0;
+  if (netlist::StartPairs(pairs[0]) && (most = batchRoom()) != 0)
+    taken = keepPlainBatch(pairs[0], most);
+  bool cutShort = taken != 0 && taken < most;
+  if (taken == 0) {
+    if (!plainPinAllowed()) return false;
+    const uint32_t slot = nextPending();
+    if (!netlist::ScanPairList('?', pairs[0])) return false;
+    keepPlainPin(slot, pairs[0]);
+  }
   int last = 0;
-  while (pairs[last].opensNext) {
-    if (const size_t most = batchRoom(); most != 0) {
-      if (keepPlainBatch(pairs[last], most) < most) break;
+  while (pairs[last].opensNext && !cutShort) {
+    if ((most = batchRoom()) != 0) {
+      cutShort = keepPlainBatch(pairs[last], most) < most;
       continue;
     }
     if (!plainPinAllowed()) break;
-    slot = nextPending();
+    const uint32_t slot = nextPending();
     if (!netlist::ScanNextPair('?', pairs[last], pairs[last ^ 1])) break;
     last ^= 1;
     keepPlainPin(slot, pairs[last]);
