@@ -217,7 +217,59 @@ TEST_F(PairList, ARunOfPlainPairsIsTakenAsItsTokensWouldBe) {
       EXPECT_EQ(frame::StatusText(11), "") << c.name << ": nothing reported";
       EXPECT_EQ(nltest::ReaderNow(), pairs[last].opensNext ? opened : closed) << c.name;
       EXPECT_EQ(nltest::TokensLeft(), pairs[last].opensNext ? afterOpened : afterClosed) << c.name;
+      // Taken in batches of a few, the first pair with the others where the
+      // run can start before it: the same pairs, the reader left the same.
+      for (size_t most : {size_t(1), size_t(2), size_t(7), size_t(32)}) {
+        open(c.text);
+        netlist::PairList pair;
+        if (!netlist::StartPairs(pair)) break;
+        EXPECT_EQ(nltest::ReaderNow(), before) << c.name;
+        std::string_view runs[32][2];
+        std::string batched;
+        size_t found = 0, got = 0;
+        do {
+          got = netlist::ScanNextPairs('?', pair, most, runs);
+          for (size_t i = 0; i < got; ++i)
+            batched += std::string(runs[i][0]) + "|" + std::string(runs[i][1]) + "|";
+          found += got;
+        } while (got == most);
+        EXPECT_EQ(nltest::ReaderNow(), before) << c.name << ": nothing is taken by the looks";
+        EXPECT_EQ(found, c.pairs) << c.name << " in batches of " << most;
+        if (found != c.pairs) continue;
+        EXPECT_EQ(batched, byTokens) << c.name << " in batches of " << most;
+        netlist::TakePairList(pair);
+        EXPECT_EQ(nltest::ReaderNow(), pair.opensNext ? opened : closed) << c.name;
+        EXPECT_EQ(nltest::TokensLeft(), pair.opensNext ? afterOpened : afterClosed) << c.name;
+      }
     }
+}
+
+// A run starts before its first pair only where the current character is
+// the pin's first, as the buffer holds it; elsewhere the first pair is left
+// to ScanPairList.
+TEST_F(PairList, ARunStartsBeforeItsFirstPairOnlyAtAPlainPin) {
+  struct Case {
+    const char *name;
+    std::string text;
+    bool starts;
+  } cases[] = {
+      {"a pin right after the (", "(1 N1) (2 N2)", true},
+      {"a net of ? first: the look finds no pair", "(1 ?NC) (2 N2)", true},
+      {"a blank after the (", "( 1 N1)", false},
+      {"a line feed after the (", "(\n1 N1)", false},
+      {"a carriage return after the (", "(\r\n1 N1)", false},
+      {"punctuation after the (", "(()", true},
+      {"the end of the file after the (", "(", false},
+      {"a ( that ends the read buffer, its pin read into the next",
+       kNearEdge.substr(0, 65535) + "(1 N1)", true},
+  };
+  for (const auto &c : cases) {
+    open(c.text);
+    const nltest::ReaderState before = nltest::ReaderNow();
+    netlist::PairList pair;
+    EXPECT_EQ(netlist::StartPairs(pair), c.starts) << c.name;
+    EXPECT_EQ(nltest::ReaderNow(), before) << c.name;
+  }
 }
 
 TEST_F(PairList, APlainHeaderIsTakenWithItsFirstPinsStart) {
