@@ -462,8 +462,10 @@ void writeHeld() {
 [[gnu::always_inline]] inline void takeNet(uint32_t slot, std::string_view net) {
   Pending &p = g_ring[slot];
   if (netInHead(net.size())) {
-    // The key's head as KeyHead makes it, put together in its place.
-    netlist::nameword::headOf(net.data(), net.size(), p.net.head);
+    // The key's head as KeyHead makes it, put together in its place: the
+    // name lies in the source's buffer or in a Text, 16 bytes readable.
+    static_assert(kShortNet <= tr::kReadSlack && kShortNet <= sizeof Text::text);
+    netlist::nameword::headOfReadable(net.data(), net.size(), p.net.head);
     p.net.name = std::string_view(headText(p.net), net.size());
     return;
   }
