@@ -799,10 +799,12 @@ size_t scanCommonPairs(char notFirst, PairList &pair, size_t max, std::string_vi
   size_t at = pair.next;
   uint32_t lineFeeds = pair.lineFeeds;
   bool opens = pair.opensNext;
+  const RunBreaks breaks = g_breaks; // not looked up again for every pair
+  if (!breaks.on) return 0;
   size_t n = 0;
   for (; n < max && opens && at + kRunLook <= end; ++n) {
     const unsigned char *const start = base + at;
-    uint32_t bits = runBreakBits(start);
+    uint32_t bits = runBreakBits(start, breaks);
     const uint32_t blank = uint32_t(std::countr_zero(bits | 1u << 31));
     bits &= bits - 1;
     const uint32_t close = uint32_t(std::countr_zero(bits | 1u << 31));
@@ -812,14 +814,20 @@ size_t scanCommonPairs(char notFirst, PairList &pair, size_t max, std::string_vi
     const unsigned char *const after = start + close + 1;
     const size_t left = end - at - (close + 1);
     const size_t most = left < tr::kReadSlack ? left : tr::kReadSlack;
-    // Most pairs are followed by one blank and the next pair.
-    size_t i = most > 1 && after[0] == ' ' && after[1] == '(' ? 1 : 0;
+    runs[n][0] = {reinterpret_cast<const char *>(start), blank};
+    runs[n][1] = {reinterpret_cast<const char *>(start + blank + 1), close - blank - 1};
+    // Most pairs are followed by one blank and the next pair; the others by
+    // blanks as the source's steps take them, up to the next "(" or to what
+    // ends the run, within a load's room.
+    if (most > 1 && after[0] == ' ' && after[1] == '(') {
+      at += close + 3;
+      continue;
+    }
+    size_t i = 0;
     uint32_t feeds = 0;
     for (; i < most && after[i] <= ' ' && after[i] != '\r' && after[i] != tr::kCtrlZ; ++i)
       feeds += after[i] == '\n';
     if (i == tr::kReadSlack) break;
-    runs[n][0] = {reinterpret_cast<const char *>(start), blank};
-    runs[n][1] = {reinterpret_cast<const char *>(start + blank + 1), close - blank - 1};
     opens = i < left && after[i] == '(';
     if (opens) {
       at += close + 2 + i;

@@ -330,25 +330,28 @@ struct RunBreaks {
 };
 inline RunBreaks g_breaks; // set by UseDialect
 
-// The possible run ends among the kRunLook bytes at p, which lie in the buffer.
-[[gnu::always_inline]] inline uint32_t runBreakBits(const unsigned char *p) {
+// The possible run ends among the kRunLook bytes at p, which lie in the
+// buffer, by the ranges of breaks (g_breaks, or a caller's copy of it that
+// stays in registers over a loop).
+[[gnu::always_inline]] inline uint32_t runBreakBits(const unsigned char *p,
+                                                    const RunBreaks &breaks = g_breaks) {
 #if defined(__SSE2__)
   static_assert(kRunLook == 32);
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
   const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i from0 = g_breaks.fromBytes[0], span0 = g_breaks.spanBytes[0];
-  const __m128i from1 = g_breaks.fromBytes[1], span1 = g_breaks.spanBytes[1];
-  const auto breaks = [&](__m128i x) {
+  const __m128i from0 = breaks.fromBytes[0], span0 = breaks.spanBytes[0];
+  const __m128i from1 = breaks.fromBytes[1], span1 = breaks.spanBytes[1];
+  const auto bitsOf = [&](__m128i x) {
     const __m128i blanks = _mm_cmpeq_epi8(_mm_max_epu8(x, blank), blank);
     const __m128i in0 = _mm_sub_epi8(x, from0), in1 = _mm_sub_epi8(x, from1);
     const __m128i ranges = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(in0, span0), span0),
                                         _mm_cmpeq_epi8(_mm_max_epu8(in1, span1), span1));
     return uint32_t(_mm_movemask_epi8(_mm_or_si128(blanks, ranges)));
   };
-  return breaks(low) | breaks(high) << 16;
+  return bitsOf(low) | bitsOf(high) << 16;
 #else
-  (void)p;
+  (void)p, (void)breaks;
   return ~0u;
 #endif
 }
