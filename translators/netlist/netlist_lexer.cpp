@@ -283,6 +283,8 @@ void fillFieldClasses() {
   std::memcpy(plain.fieldFirst, g_fieldFirst, sizeof plain.fieldFirst);
   plain.ceiling = g_stopCeiling;
   plain.on = g_windowScan;
+  for (int c = 0; c < 256; ++c)
+    plain.punct[c] = (g_class[c] & kPunct) != 0;
   g_keywordShape = (g_class[','] & kEnder) && (g_class['('] & kPunct);
   g_chunkLists = true;
   for (int c = 1; c < 256; ++c) {
@@ -854,7 +856,7 @@ size_t ScanNextPairs(char notFirst, PairList &pair, size_t max, std::string_view
     n += scanCommonPairs(notFirst, pair, max - n, runs + n);
     // The pair that the look left, if any, through the walk.
     PairList next;
-    if (n == max || !ScanNextPair(notFirst, pair, next)) return n;
+    if (n == max || !pair.opensNext || !ScanNextPair(notFirst, pair, next)) return n;
     runs[n][0] = next.first;
     runs[n][1] = next.second;
     pair = next;

@@ -234,6 +234,13 @@ void TakeHeadList(const HeadList &head);
 // GetToken's to read (and to report).
 size_t TakeKeyword(const std::string_view *words, size_t n, bool open);
 
+// The next token taken without a call when it is punctuation, as GetToken
+// takes it: after blanks, all in the source's buffer without a carriage
+// return or Ctrl-Z, with the character after it too, and not in debug
+// tracing: true then, the reader left as GetToken(kTokAny) would leave it.
+// False, with nothing taken, for anything else, which is GetToken's to read.
+inline bool TakePunct();
+
 // Reports text on the next two error status lines and in the log: the
 // dialect's first line with text, then "Error on line N near TOKEN". 0.
 int NetlistError(const char *text);
@@ -261,6 +268,7 @@ struct PlainTables {
   uint8_t ceiling = 0;       // every byte that ends a run is at most this
   bool on = false;           // the dialect's lines may be looked at so
   bool traced = false;       // the dialect tells every token in debug mode
+  bool punct[256] = {};      // the dialect's punctuation
 };
 inline PlainTables plain; // set by UseDialect
 } // namespace detail
@@ -400,6 +408,35 @@ bool ScanNextPairSlow(char notFirst, const PairList &prev, PairList &pair);
     }
   }
   return detail::ScanNextPairSlow(notFirst, prev, pair);
+}
+
+[[gnu::always_inline]] inline bool TakePunct() {
+  const detail::PlainTables &t = detail::plain;
+  Input &in = In();
+  tr::TextSource &src = in.source;
+  if (src.eof || !src.pushed.empty() || (t.traced && kv::DebugLines())) return false;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  const unsigned char *p = base + src.pos;
+  const unsigned char *const end = base + src.end;
+  int ch = in.ch;
+  uint32_t lineFeeds = 0;
+  while (ch <= ' ') {
+    if (p == end || *p == '\r' || *p == tr::kCtrlZ) return false;
+    ch = *p++;
+    lineFeeds += ch == '\n';
+  }
+  if (!t.punct[ch] || p == end || *p == '\r' || *p == tr::kCtrlZ) return false;
+  Token &tok = detail::current;
+  tok.text[0] = char(ch);
+  tok.text[1] = '\0';
+  tok.size = 1;
+  tok.kind = kTokPunct;
+  tok.value = 0;
+  const int next = *p;
+  in.ch = next;
+  src.pos = size_t(p - base) + 1;
+  src.lineFeeds += lineFeeds + (next == '\n');
+  return true;
 }
 
 [[gnu::always_inline]] inline void TakePlainLine(const PlainLine &line, int kind, int32_t value) {

@@ -691,7 +691,8 @@ void parseOneComp() {
     } else if (TokIs(")")) {
       --depth;
     }
-    if (!keep) GetToken(kTokAny);
+    // Most tokens here are the parentheses between entries.
+    if (!keep && !netlist::TakePunct()) GetToken(kTokAny);
   }
   if (kv::DebugLines()) OutFormat("Finish parseOneComp : %s", Tok().text);
 }
