@@ -545,19 +545,48 @@ void prefetchNextFields() {
   keepAllowed(p);
 }
 
-// How many pins of plain pairs may be kept now, one after another, without
-// a look at what the record thread has written: as many as the ring holds
-// places ahead of the last look (nextPending would wait or look at none of
-// them) and as the nets allow (stopNearLimit would let each through). 0
-// when there is no thread, or no such room: each pin is then kept on its
-// own.
+// How many pins of plain pairs may be kept now, one after another, as
+// nextPending and keepPlainPin would keep each but without their looks.
+// While the record thread runs: as many as the ring holds places ahead of
+// the last look at what it has written (nextPending would wait or look at
+// none of them) and as the nets allow (stopNearLimit would let each
+// through). While the reader writes every record itself, for the rest of
+// the run: as many as keep the nets that the pins held and written can
+// come to below the most (no pin is then written as its net is read). 0
+// before the thread starts, and where there is no such room: each pin is
+// then kept on its own.
 size_t batchRoom() {
-  if (!rt.Running()) return 0;
+  if (!rt.Running()) {
+    if (!rd.inPlace || kv::DebugLines()) return 0;
+    const int nets = tr::kNumberMax - 1 - (wr.netCount + heldPins());
+    return nets <= 0 ? 0 : std::min(kPairBatch, size_t(nets));
+  }
   if (rd.kept + kRoomAhead - rd.writtenSeen >= kRingMax) rd.writtenSeen = rt.hand.Emptied();
   const uint32_t used = rd.kept + kRoomAhead - rd.writtenSeen;
   const int nets = tr::kNumberMax - 1 - rd.netsAheadSeen - rd.pinsKept;
   if (used >= kRingMax || nets <= 0) return 0;
   return std::min({kPairBatch, size_t(kRingMax - used), size_t(nets)});
+}
+
+// The pins of a batch into their places, kept for the reader to write: the
+// oldest record held is written first once kHeldMax are held (nextPending),
+// and a pin's net slot starts moving as it is kept (keep). The nets that
+// batchRoom allowed keep every pin from being written at once.
+void keepHeldBatch(std::string_view (&runs)[kPairBatch][2], size_t n) {
+  const int comp = rd.compCount;
+  for (size_t i = 0; i < n; ++i) {
+    if (rd.kept - wr.written >= kHeldMax) writeOldest();
+    const uint32_t slot = rd.kept % kRingMax;
+    takePin(slot, runs[i][0]);
+    takeNet(slot, runs[i][1]);
+    Pending &p = g_ring[slot];
+    p.kind = Pending::Kind::Pin;
+    p.comp = comp;
+    ++rd.kept;
+    ++rd.pinsKept;
+    netlist::NameIndex::KeyHash(p.net);
+    wr.netNames.Prefetch(p.net);
+  }
 }
 
 // The plain pairs after pair, at most most of them (batchRoom's), looked at
@@ -567,6 +596,10 @@ size_t batchRoom() {
 size_t keepPlainBatch(netlist::PairList &pair, size_t most) {
   std::string_view(&runs)[kPairBatch][2] = rd.runs;
   const size_t n = netlist::ScanNextPairs('?', pair, most, runs);
+  if (!rt.Running()) {
+    keepHeldBatch(runs, n);
+    return n;
+  }
   uint32_t kept = rd.kept;
   const int comp = rd.compCount;
   for (size_t i = 0; i < n; ++i) {
