@@ -181,8 +181,8 @@ void prefetchFields(uint32_t slot) {
   __builtin_prefetch(p + sizeof g_fields[slot] - 1);
 }
 
-// The pins of a run of plain pairs are handed to the record thread this
-// many at a time, at most.
+// The pins of a run of plain pairs are looked at and kept this many at a
+// time, at most.
 constexpr size_t kPairBatch = 32;
 
 // The reader's side.
