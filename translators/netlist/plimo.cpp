@@ -24,6 +24,7 @@
 #include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/netlist_run.h"
 #include "translators/netlist/record_thread.h"
+#include "translators/netlist/write_behind.h"
 
 namespace plimo {
 namespace {
@@ -226,7 +227,6 @@ void warn(uint16_t id) { xchg::LexWarnMsg(id, &netlist::NetlistError); }
 // A token always fits a name record whole.
 static_assert(netlist::kTokenMax <= kv::kTextMax);
 void writeUpper(const char *text, size_t size) { tr::WriteNameUpper(std::string_view(text, size)); }
-void writeUpper(const Text &name) { writeUpper(name.text, name.size); }
 
 // What reading one field of an entry came to.
 enum class Field {
@@ -279,12 +279,25 @@ bool readHeader(Text (&fields)[3], bool &held) {
   return true;
 }
 
+// The records' outputs, made where they are decided or by the thread
+// behind the record thread (netlist::Behind).
+void nameNow(int, int, std::string_view name) { writeUpper(name.data(), name.size()); }
+void componentNow(int number, int, std::string_view) { tr::WriteComponent(number); }
+void pinNow(int comp, int net, std::string_view pin) {
+  writeUpper(pin.data(), pin.size());
+  tr::WritePinRef(comp, net);
+}
+void netNow(int number, int, std::string_view name) {
+  writeUpper(name.data(), name.size());
+  tr::WriteNet(number);
+}
+
 void writeComponent(const Pending &c, const Text (&fields)[3]) {
   const Text &footprint = fields[0], &refdes = fields[1], &value = fields[2];
-  writeUpper(refdes);
-  writeUpper(value);
-  writeUpper(footprint);
-  tr::WriteComponent(c.comp);
+  netlist::Behind(&nameNow, 0, 0, refdes.view());
+  netlist::Behind(&nameNow, 0, 0, value.view());
+  netlist::Behind(&nameNow, 0, 0, footprint.view());
+  netlist::Behind(&componentNow, c.comp, 0, {});
   if (kv::DebugLines())
     OutFormat("parseOneComp: comp %s part %s fp %s", refdes.text, value.text, footprint.text);
 }
@@ -295,8 +308,7 @@ void writePin(const Pending &p, const Text (&fields)[3]) {
   const int number = NetFindCreate(p);
   if (p.pinSize == 0) return;
   const char *pin = p.pinSize < kShortPin ? p.pin : fields[0].text;
-  writeUpper(pin, p.pinSize);
-  tr::WritePinRef(p.comp, number);
+  netlist::Behind(&pinNow, p.comp, number, std::string_view(pin, p.pinSize));
   if (kv::DebugLines()) OutFormat("Net %d comp %d pin %s", number, p.comp, pin);
 }
 
@@ -316,6 +328,7 @@ void writeOldest() {
 // The record thread's side.
 
 void publishWritten() {
+  netlist::PublishWriteBehind();
   g_netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_release);
   rt.hand.Empty(wr.written);
 }
@@ -367,6 +380,7 @@ void recordThread() {
 void stopThread() {
   try {
     rt.Stop(rd.kept);
+    netlist::StopWriteBehind();
   } catch (...) {
     rd.inPlace = true;
     throw;
@@ -375,7 +389,10 @@ void stopThread() {
 
 // Stops the thread with its records unwritten: the run ends in an error and
 // leaves no netlist.
-void abandonThread() { rt.Abandon(); }
+void abandonThread() {
+  rt.Abandon();
+  netlist::AbandonWriteBehind();
+}
 
 // Starts the record thread with the records held; false when the reader is
 // to go on writing them itself.
@@ -387,7 +404,11 @@ bool startThread() {
   g_netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_relaxed);
   rd.netsAheadSeen = wr.netCount - wr.pinsWritten;
   rd.writtenSeen = wr.written; // the thread's from its start
-  if (!rt.Start(&recordThread, &publishWritten)) return false;
+  netlist::StartWriteBehind(rt);
+  if (!rt.Start(&recordThread, &publishWritten)) {
+    netlist::StopWriteBehind();
+    return false;
+  }
   rd.inPlace = false;
   return true;
 }
@@ -523,8 +544,7 @@ int NetFindCreate(const Pending &pin) {
   netlist::NextNetNumber(wr.netCount);
   wr.netNames.Add(pin.net);
   const std::string_view name = pin.net.name;
-  writeUpper(name.data(), name.size());
-  tr::WriteNet(wr.netCount);
+  netlist::Behind(&netNow, wr.netCount, 0, name);
   if (kv::DebugLines()) OutFormat("Netname %d %.*s\n", wr.netCount, int(name.size()), name.data());
   return wr.netCount;
 }
