@@ -260,6 +260,7 @@ void reportRenaming(uint16_t line, const char *from, const char *to, bool first)
   std::memcpy(both, from, a);
   both[a] = '\0';
   std::memcpy(both + a + 1, to, b);
+  both[a + 1 + b] = '\0';
   netlist::Behind(&renamedNow, line, first, std::string_view(both, a + 1 + b));
 }
 

@@ -1,6 +1,7 @@
 // The thread behind a record thread, and the ring of calls between them.
 #include "translators/netlist/write_behind.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -87,37 +88,30 @@ void behindThread() {
 
 void publishMade() { g_behind.hand.Empty(g_make.made); }
 
-} // namespace
-
-bool StartWriteBehind(RecordThread &feeder) {
-  g_on = false;
-  g_ran = false;
-  if (!g_allowed || platform::UsableProcessors() < 3) return false;
-  g_lay = Laying{};
-  g_make = Making{};
-  g_behind.feeder = &feeder;
-  g_behind.hand.Reset(0, kWakeBehindAt, kWakeFeederAt);
-  if (!g_behind.Start(&behindThread, &publishMade)) return false;
-  g_on = g_ran = true;
-  return true;
+// The calls that are not laid in the ring on the common path: made now,
+// or laid once there is room.
+[[gnu::noinline]] void callNow(Deferred fn, int a, int b, std::string_view text) {
+  fn(a, b, text);
+}
+void lay(Deferred fn, int a, int b, std::string_view text);
+[[gnu::noinline]] void layWhenRoom(Deferred fn, int a, int b, std::string_view text) {
+  waitForRoom(kHeadSize + uint32_t(text.size()) + 1);
+  lay(fn, a, b, text);
 }
 
-bool WritingBehind() { return g_on; }
-
-// The copy of a text into the ring, whose bytes could be the ring's
-// places as far as the compiler knows: they are kept in locals.
-void Behind(Deferred fn, int a, int b, std::string_view text) {
-  if (!g_on) {
-    fn(a, b, text);
-    return;
-  }
+// Lays a call in the ring, where there is room for it. The bytes of the
+// ring could be anything's as far as the compiler knows: what the copy
+// needs is kept in locals.
+[[gnu::always_inline]] inline void lay(Deferred fn, int a, int b, std::string_view text) {
   const size_t n = text.size();
   const char *const from = text.data();
-  const uint32_t laid = g_lay.laid, size = kHeadSize + uint32_t(n) + 1;
-  if (laid + size - g_lay.madeSeen > kRingBytes) waitForRoom(size);
+  const uint32_t laid = g_lay.laid, next = laid + kHeadSize + uint32_t(n) + 1;
   uint8_t *const call = g_ring + laid % kRingBytes;
-  const CallHead head{fn, int32_t(a), int32_t(b), uint32_t(n)};
-  std::memcpy(call, &head, kHeadSize);
+  const int32_t numbers[2] = {int32_t(a), int32_t(b)};
+  const uint32_t size = uint32_t(n);
+  std::memcpy(call + offsetof(CallHead, fn), &fn, sizeof fn);
+  std::memcpy(call + offsetof(CallHead, a), numbers, sizeof numbers);
+  std::memcpy(call + offsetof(CallHead, size), &size, sizeof size);
   uint8_t *const to = call + kHeadSize;
   // Most texts are short: two loads that may overlap, as many bytes as the
   // text has, rather than a call.
@@ -143,11 +137,35 @@ void Behind(Deferred fn, int a, int b, std::string_view text) {
     std::memcpy(to, from, n);
   }
   to[n] = 0;
-  g_lay.laid = laid + size;
-  if (laid + size - g_lay.published >= kPublishEvery) {
-    g_lay.published = laid + size;
-    g_behind.hand.Fill(laid + size);
+  g_lay.laid = next;
+  if (next - g_lay.published >= kPublishEvery) {
+    g_lay.published = next;
+    g_behind.hand.Fill(next);
   }
+}
+
+} // namespace
+
+bool StartWriteBehind(RecordThread &feeder) {
+  g_on = false;
+  g_ran = false;
+  if (!g_allowed || platform::UsableProcessors() < 3) return false;
+  g_lay = Laying{};
+  g_make = Making{};
+  g_behind.feeder = &feeder;
+  g_behind.hand.Reset(0, kWakeBehindAt, kWakeFeederAt);
+  if (!g_behind.Start(&behindThread, &publishMade)) return false;
+  g_on = g_ran = true;
+  return true;
+}
+
+bool WritingBehind() { return g_on; }
+
+void Behind(Deferred fn, int a, int b, std::string_view text) {
+  if (!g_on) return callNow(fn, a, b, text);
+  if (g_lay.laid + kHeadSize + uint32_t(text.size()) + 1 - g_lay.madeSeen > kRingBytes)
+    return layWhenRoom(fn, a, b, text);
+  lay(fn, a, b, text);
 }
 
 void PublishWriteBehind() {
