@@ -90,9 +90,7 @@ void publishMade() { g_behind.hand.Empty(g_make.made); }
 
 // The calls that are not laid in the ring on the common path: made now,
 // or laid once there is room.
-[[gnu::noinline]] void callNow(Deferred fn, int a, int b, std::string_view text) {
-  fn(a, b, text);
-}
+[[gnu::noinline]] void callNow(Deferred fn, int a, int b, std::string_view text) { fn(a, b, text); }
 void lay(Deferred fn, int a, int b, std::string_view text);
 [[gnu::noinline]] void layWhenRoom(Deferred fn, int a, int b, std::string_view text) {
   waitForRoom(kHeadSize + uint32_t(text.size()) + 1);
@@ -188,11 +186,13 @@ void StopWriteBehind() {
   if (!g_on) return;
   g_on = false;
   if (g_behind.Running()) g_behind.Stop(g_lay.laid);
+  g_behind.feeder = nullptr;
 }
 
 void AbandonWriteBehind() {
   g_on = false;
   g_behind.Abandon();
+  g_behind.feeder = nullptr;
 }
 
 void AllowWriteBehind(bool allow) { g_allowed = allow; }
