@@ -579,9 +579,13 @@ std::vector<std::pair<std::string, std::string>> ComponentList() {
 
 namespace {
 
-// The component records' outputs, made where they are decided or behind.
-void nameNow(int, int, std::string_view name) { tr::WriteName(name); }
-void componentNow(int number, int, std::string_view) { tr::WriteComponent(number); }
+// A component record and its names, made where it is decided or behind:
+// its name and its part come as one text, the name's length apart.
+void componentNow(int number, int nameSize, std::string_view names) {
+  tr::WriteName(names.substr(0, size_t(nameSize)));
+  tr::WriteName(names.substr(size_t(nameSize)));
+  tr::WriteComponent(number);
+}
 
 } // namespace
 
@@ -591,9 +595,13 @@ void writeComps() {
   for (size_t i = 0; i < sources.size(); ++i) {
     int n = int(i + 1);
     const auto [name, part] = nameOf(sources[i]);
-    netlist::Behind(&nameNow, 0, 0, name);
-    netlist::Behind(&nameNow, 0, 0, part);
-    netlist::Behind(&componentNow, n, 0, {});
+    char names[netlist::kBehindTextMax];
+    // A name and its part are tokens.
+    const size_t nameSize = std::min(name.size(), sizeof names / 2);
+    const size_t partSize = std::min(part.size(), sizeof names / 2);
+    std::memcpy(names, name.data(), nameSize);
+    std::memcpy(names + nameSize, part.data(), partSize);
+    netlist::Behind(&componentNow, n, int(nameSize), std::string_view(names, nameSize + partSize));
     if (kv::DebugLines())
       OutFormat("Comp  %d %.*s part %.*s", n, int(name.size()), name.data(), int(part.size()),
                 part.data());

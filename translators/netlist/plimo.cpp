@@ -281,8 +281,15 @@ bool readHeader(Text (&fields)[3], bool &held) {
 
 // The records' outputs, made where they are decided or by the thread
 // behind the record thread (netlist::Behind).
-void nameNow(int, int, std::string_view name) { writeUpper(name.data(), name.size()); }
-void componentNow(int number, int, std::string_view) { tr::WriteComponent(number); }
+// A component's names come as one text: the designator, the value and the
+// footprint one after the other, the first two's lengths in sizes.
+void componentNow(int number, int sizes, std::string_view names) {
+  const size_t refdes = size_t(sizes & 0xff), value = size_t(sizes >> 8);
+  writeUpper(names.data(), refdes);
+  writeUpper(names.data() + refdes, value);
+  writeUpper(names.data() + refdes + value, names.size() - refdes - value);
+  tr::WriteComponent(number);
+}
 void pinNow(int comp, int net, std::string_view pin) {
   writeUpper(pin.data(), pin.size());
   tr::WritePinRef(comp, net);
@@ -294,10 +301,15 @@ void netNow(int number, int, std::string_view name) {
 
 void writeComponent(const Pending &c, const Text (&fields)[3]) {
   const Text &footprint = fields[0], &refdes = fields[1], &value = fields[2];
-  netlist::Behind(&nameNow, 0, 0, refdes.view());
-  netlist::Behind(&nameNow, 0, 0, value.view());
-  netlist::Behind(&nameNow, 0, 0, footprint.view());
-  netlist::Behind(&componentNow, c.comp, 0, {});
+  char names[3 * netlist::kTokenMax];
+  static_assert(sizeof names <= netlist::kBehindTextMax && netlist::kTokenMax <= 0xff);
+  size_t at = 0;
+  for (const Text *field : {&refdes, &value, &footprint}) {
+    std::memcpy(names + at, field->text, field->size);
+    at += field->size;
+  }
+  netlist::Behind(&componentNow, c.comp, refdes.size | value.size << 8,
+                  std::string_view(names, at));
   if (kv::DebugLines())
     OutFormat("parseOneComp: comp %s part %s fp %s", refdes.text, value.text, footprint.text);
 }
