@@ -327,9 +327,13 @@ void carryOut(uint32_t slot) {
   }
 }
 
-void publishDone() {
+void publishDone() { rt.hand.Empty(wr.done); }
+
+// Before the thread waits, and once it ends: what it handed on behind is
+// seen there too, and made while the thread waits.
+void publishAll() {
   netlist::PublishWriteBehind();
-  rt.hand.Empty(wr.done);
+  publishDone();
 }
 
 // Carries out what the reader hands over until it says to stop, each
@@ -340,7 +344,7 @@ void recordThread() {
   uint32_t lines = wr.done, slots = wr.done, comps = wr.done;
   for (;;) {
     if (wr.done == filled) {
-      publishDone();
+      publishAll();
       filled = rt.hand.WaitFilled(wr.done);
       if (wr.done == filled || rt.hand.Abandoned()) return;
     }
@@ -409,7 +413,7 @@ void startThread() {
   wr.names = &ComponentNames();
   rt.hand.Reset(0, kWakeAt, kWakeAt);
   netlist::StartWriteBehind(rt);
-  if (!rt.Start(&recordThread, &publishDone)) netlist::StopWriteBehind();
+  if (!rt.Start(&recordThread, &publishAll)) netlist::StopWriteBehind();
 }
 
 // The place of the next entry to hand over, once the ring has room for it.

@@ -340,9 +340,15 @@ void writeOldest() {
 // The record thread's side.
 
 void publishWritten() {
-  netlist::PublishWriteBehind();
   g_netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_release);
   rt.hand.Empty(wr.written);
+}
+
+// Before the thread waits, and once it ends: what it handed on behind is
+// seen there too, and made while the thread waits.
+void publishAll() {
+  netlist::PublishWriteBehind();
+  publishWritten();
 }
 
 // Starts fetching what writing record i will read: its net's slot, its
@@ -369,7 +375,7 @@ void recordThread() {
   uint32_t filled = wr.written, fetched = wr.written;
   for (;;) {
     if (wr.written == filled) {
-      publishWritten();
+      publishAll();
       filled = rt.hand.WaitFilled(wr.written);
       if (wr.written == filled || rt.hand.Abandoned()) return;
     }
@@ -417,7 +423,7 @@ bool startThread() {
   rd.netsAheadSeen = wr.netCount - wr.pinsWritten;
   rd.writtenSeen = wr.written; // the thread's from its start
   netlist::StartWriteBehind(rt);
-  if (!rt.Start(&recordThread, &publishWritten)) {
+  if (!rt.Start(&recordThread, &publishAll)) {
     netlist::StopWriteBehind();
     return false;
   }

@@ -15,8 +15,8 @@
 // While it runs, the netlist file, the status lines and the log are the
 // thread behind's alone. The reader learns that every output decided so
 // far is made through DrainWriteBehind, once the record thread has emptied
-// what it was handed (and published, through PublishWriteBehind, all it
-// handed on before that); it ends the thread through StopWriteBehind once
+// what it was handed (the record thread's count of what it handed on is
+// the reader's to read then); it ends the thread through StopWriteBehind once
 // the record thread is joined, or AbandonWriteBehind when the run ends in
 // an error and leaves no netlist. The calls handed over must not end the
 // process: none of them may raise a fatal error.
@@ -46,8 +46,9 @@ bool WritingBehind();
 inline constexpr size_t kBehindTextMax = 1023;
 void Behind(Deferred fn, int a, int b, std::string_view text);
 // The record thread: lets the thread behind see every output handed over
-// so far. Before it publishes what it emptied, so that a reader that saw
-// that sees this.
+// so far (it sees them some kilobytes at a time otherwise), before the
+// record thread waits, so that they are made meanwhile. A drain or a stop
+// hands over every output there is in any case.
 void PublishWriteBehind();
 
 // The reader, once the record thread emptied all it was handed: returns
