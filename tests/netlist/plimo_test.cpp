@@ -12,12 +12,11 @@
 #include "tests/netlist/netlist_fixture.h"
 #include "translators/netlist/plimo.h"
 #include "translators/netlist/record_thread.h"
-#include "translators/netlist/write_behind.h"
 
 namespace {
 
 // Who writes a run's records: the reader itself, the record thread, or the
-// record thread with their bytes made by the thread behind it.
+// thread behind it, the record thread numbering their nets.
 enum class Writer { Reader, Thread, Behind };
 
 struct Written {
@@ -30,12 +29,12 @@ class Plimo : public nltest::Run {
 protected:
   void TearDown() override {
     plimo::AllowRecordThread(true);
-    netlist::AllowWriteBehind(true);
+    plimo::AllowMakerThread(true);
     nltest::Run::TearDown();
   }
   Written runPlimo(Writer writer, const std::string &text) {
     plimo::AllowRecordThread(writer != Writer::Reader);
-    netlist::AllowWriteBehind(writer == Writer::Behind);
+    plimo::AllowMakerThread(writer == Writer::Behind);
     frame::ResetStatus();
     takeStderr();
     std::filesystem::remove(dir / "out.vkn");
@@ -44,10 +43,9 @@ protected:
     // On one processor the reader writes every record itself.
     EXPECT_EQ(plimo::RecordThreadRan(), writer != Writer::Reader && netlist::TwoProcessors());
     if (plimo::RecordThreadRan()) {
-      EXPECT_EQ(netlist::WriteBehindRan(),
+      EXPECT_EQ(plimo::MakerThreadRan(),
                 writer == Writer::Behind && platform::UsableProcessors() >= 3);
     }
-    EXPECT_FALSE(netlist::WritingBehind());
     EXPECT_FALSE(plimo::RecordThreadRunning());
     w.bytes = testutil::readFile(dir / "out.vkn");
     w.err = takeStderr();

@@ -16,6 +16,7 @@
 #include "boarddb/services/log.h"
 #include "boarddb/services/msgfmt.h"
 #include "boarddb/services/str.h"
+#include "platform/processors.h"
 #include "translators/common/netlist_file.h"
 #include "translators/common/status_lines.h"
 #include "translators/interchange/lexwarn.h"
@@ -24,7 +25,6 @@
 #include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/netlist_run.h"
 #include "translators/netlist/record_thread.h"
-#include "translators/netlist/write_behind.h"
 
 namespace plimo {
 namespace {
@@ -110,12 +110,16 @@ struct Text {
 // a component and longer names lie in the record's fields (kept apart).
 struct alignas(64) Pending {
   enum class Kind : uint8_t { Component, Pin } kind = Kind::Component;
-  uint8_t pinSize = 0;  // a pin's name: in pin when shorter than 16 bytes
+  uint8_t pinSize = 0; // a pin's name: in pin when shorter than 16 bytes
+  // A pin's net's number, once numbered; with kNewNet when the pin gave it.
+  uint16_t number = 0;
   int comp = 0;         // the component's number, or the pin's
   netlist::NameKey net; // a pin's net: hashed by the side that writes it
   char pin[16] = {};
 };
 static_assert(sizeof(Pending) == 64);
+constexpr uint16_t kNewNet = 0x8000;
+static_assert(tr::kNumberMax < kNewNet);
 
 constexpr size_t kShortPin = sizeof Pending::pin; // a pin name shorter is the record's
 constexpr size_t kShortNet = sizeof(uint64_t[2]); // a net name this long is its key's
@@ -187,8 +191,8 @@ struct alignas(64) Reading {
   int compCount = 0;
   uint32_t kept = 0; // records handed to the writing side
   int pinsKept = 0;  // pins among them: each could take a net number
-  // What the record thread had written, and its netsAhead, when last
-  // looked at.
+  // What the writing side had written (the maker, where one runs), and the
+  // record thread's netsAhead, when last looked at.
   uint32_t writtenSeen = 0;
   int netsAheadSeen = 0;
   // The reader writes every record itself for the rest of the run: the
@@ -198,25 +202,38 @@ struct alignas(64) Reading {
 
 // The writing side's: the record thread's alone while it runs.
 struct alignas(64) Writing {
-  uint32_t written = 0; // records written
+  uint32_t written = 0; // records written, or numbered where a maker writes them
   int pinsWritten = 0;
   int netCount = 0;
   // Net e + 1 is entry e: a name is added once, when it takes its number.
   netlist::NameIndex netNames;
 };
 
+// The maker's: the records it wrote.
+struct alignas(64) Making {
+  uint32_t made = 0;
+};
+
 Reading rd;
 Writing wr;
+Making mk;
 
 netlist::RecordThread rt;
+// With a third processor the record thread only numbers the nets, in each
+// record's place in the ring, and a thread of its own, the maker, writes
+// the records after it: the bytes of a record cost as much as its lookup.
+// The ring's places are then the maker's until it has written them. The
+// record thread tells the maker to finish once it ends, however it ends.
+netlist::RecordThread mt;
+bool g_making = false; // the maker runs: set and cleared by the reader
 // netCount - pinsWritten as the thread last published it. It never grows
 // (a pin written numbers one net at most), so pinsKept plus an old value
 // bounds the nets that the records handed over can come to.
 alignas(64) std::atomic<int> g_netsAhead{0};
 
-// The number of a pin's net; a new name takes the next number and is
-// written.
-int NetFindCreate(const Pending &pin);
+// The number of a pin's net; a new name takes the next number, marked
+// kNewNet: the net is written with the pin.
+uint16_t NetFindCreate(const Pending &pin);
 
 bool atEnd() { return Tok().kind == kTokEnd; }
 
@@ -279,76 +296,72 @@ bool readHeader(Text (&fields)[3], bool &held) {
   return true;
 }
 
-// The records' outputs, made where they are decided or by the thread
-// behind the record thread (netlist::Behind).
-// A component's names come as one text: the designator, the value and the
-// footprint one after the other, the first two's lengths in sizes.
-void componentNow(int number, int sizes, std::string_view names) {
-  const size_t refdes = size_t(sizes & 0xff), value = size_t(sizes >> 8);
-  writeUpper(names.data(), refdes);
-  writeUpper(names.data() + refdes, value);
-  writeUpper(names.data() + refdes + value, names.size() - refdes - value);
-  tr::WriteComponent(number);
-}
-void pinNow(int comp, int net, std::string_view pin) {
-  writeUpper(pin.data(), pin.size());
-  tr::WritePinRef(comp, net);
-}
-void netNow(int number, int, std::string_view name) {
-  writeUpper(name.data(), name.size());
-  tr::WriteNet(number);
-}
-
 void writeComponent(const Pending &c, const Text (&fields)[3]) {
   const Text &footprint = fields[0], &refdes = fields[1], &value = fields[2];
-  char names[3 * netlist::kTokenMax];
-  static_assert(sizeof names <= netlist::kBehindTextMax && netlist::kTokenMax <= 0xff);
-  size_t at = 0;
-  for (const Text *field : {&refdes, &value, &footprint}) {
-    std::memcpy(names + at, field->text, field->size);
-    at += field->size;
-  }
-  netlist::Behind(&componentNow, c.comp, refdes.size | value.size << 8,
-                  std::string_view(names, at));
+  writeUpper(refdes.text, refdes.size);
+  writeUpper(value.text, value.size);
+  writeUpper(footprint.text, footprint.size);
+  tr::WriteComponent(c.comp);
   if (kv::DebugLines())
     OutFormat("parseOneComp: comp %s part %s fp %s", refdes.text, value.text, footprint.text);
 }
 
+// A pin numbered: its net when the pin gave it its number, then the pin
+// when it has a name.
 void writePin(const Pending &p, const Text (&fields)[3]) {
-  // The net exists from the first time its name is read, so nets keep the
-  // numbers of their first appearance even where the pin is left out.
-  const int number = NetFindCreate(p);
+  const int number = p.number & ~kNewNet;
+  if (p.number & kNewNet) {
+    writeUpper(p.net.name.data(), p.net.name.size());
+    tr::WriteNet(number);
+  }
   if (p.pinSize == 0) return;
   const char *pin = p.pinSize < kShortPin ? p.pin : fields[0].text;
-  netlist::Behind(&pinNow, p.comp, number, std::string_view(pin, p.pinSize));
+  writeUpper(pin, p.pinSize);
+  tr::WritePinRef(p.comp, number);
   if (kv::DebugLines()) OutFormat("Net %d comp %d pin %s", number, p.comp, pin);
+}
+
+// Record i, numbered.
+void writeRecord(uint32_t i) {
+  const uint32_t slot = i % kRingMax;
+  const Pending &p = g_ring[slot];
+  if (p.kind == Pending::Kind::Pin)
+    writePin(p, g_fields[slot]);
+  else
+    writeComponent(p, g_fields[slot]);
+}
+
+// Numbers the oldest record's net, in its place. The net exists from the
+// first time its name is read, so nets keep the numbers of their first
+// appearance even where the pin is left out.
+void numberOldest() {
+  Pending &p = g_ring[wr.written % kRingMax];
+  ++wr.written;
+  if (p.kind != Pending::Kind::Pin) return;
+  ++wr.pinsWritten;
+  p.number = NetFindCreate(p);
 }
 
 // Writes the oldest record held back.
 void writeOldest() {
-  const uint32_t slot = wr.written % kRingMax;
-  const Pending &p = g_ring[slot];
-  ++wr.written;
-  if (p.kind == Pending::Kind::Pin) {
-    ++wr.pinsWritten;
-    writePin(p, g_fields[slot]);
-  } else {
-    writeComponent(p, g_fields[slot]);
-  }
+  const uint32_t i = wr.written;
+  numberOldest();
+  writeRecord(i);
 }
 
 // The record thread's side.
 
 void publishWritten() {
   g_netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_release);
+  if (g_making) mt.hand.Fill(wr.written);
   rt.hand.Empty(wr.written);
 }
 
-// Before the thread waits, and once it ends: what it handed on behind is
-// seen there too, and made while the thread waits.
-void publishAll() {
-  netlist::PublishWriteBehind();
+// Once the thread ends, however: the maker writes what was numbered and
+// ends too.
+void recordThreadEnds() {
   publishWritten();
+  if (g_making) mt.hand.Quit(netlist::Handoff::kDrain);
 }
 
 // Starts fetching what writing record i will read: its net's slot, its
@@ -360,22 +373,24 @@ void fetchRecord(uint32_t i) {
     netlist::NameIndex::KeyHash(p.net);
     wr.netNames.Prefetch(p.net);
   }
+  if (g_making) return; // the maker reads the fields
   if (p.kind == Pending::Kind::Component || p.pinSize >= kShortPin || !netInHead(p.net.name.size()))
     prefetchFields(slot);
 }
 
-// Writes what the reader hands over until it says to stop. Nothing it
-// writes can raise a fatal error: a name fits its record, and the number
-// of nets is the reader's to bound (stopNearLimit). Were one raised here,
-// the process would end from this thread while the reader runs on.
-// What a record reads is fetched up to kAhead records before it is
-// written, from the records handed over already: the lookups overlap
-// however far the thread runs behind the reader.
+// Writes what the reader hands over until it says to stop (or numbers it,
+// for the maker to write). Nothing it does can raise a fatal error: a name
+// fits its record, and the number of nets is the reader's to bound
+// (stopNearLimit). Were one raised here, the process would end from this
+// thread while the reader runs on. What a record reads is fetched up to
+// kAhead records before it is written, from the records handed over
+// already: the lookups overlap however far the thread runs behind the
+// reader.
 void recordThread() {
   uint32_t filled = wr.written, fetched = wr.written;
   for (;;) {
     if (wr.written == filled) {
-      publishAll();
+      publishWritten();
       filled = rt.hand.WaitFilled(wr.written);
       if (wr.written == filled || rt.hand.Abandoned()) return;
     }
@@ -383,10 +398,38 @@ void recordThread() {
       if (filled - fetched > kAhead) __builtin_prefetch(&g_ring[(fetched + kAhead) % kRingMax]);
       fetchRecord(fetched);
     }
-    writeOldest();
+    if (g_making)
+      numberOldest();
+    else
+      writeOldest();
     if (wr.written % kBatch == 0) {
       publishWritten();
       if (rt.hand.Abandoned()) return;
+    }
+  }
+}
+
+// The maker's side: writes the records numbered until told to stop, their
+// fields fetched some records ahead.
+void publishMade() { mt.hand.Empty(mk.made); }
+
+void makerThread() {
+  uint32_t filled = mk.made;
+  for (;;) {
+    if (mk.made == filled) {
+      publishMade();
+      filled = mt.hand.WaitFilled(mk.made);
+      if (mk.made == filled || mt.hand.Abandoned()) return;
+    }
+    if (filled - mk.made > kAhead) {
+      const uint32_t slot = (mk.made + kAhead) % kRingMax;
+      __builtin_prefetch(&g_ring[slot]);
+      prefetchFields(slot);
+    }
+    writeRecord(mk.made++);
+    if (mk.made % kBatch == 0) {
+      publishMade();
+      if (mt.hand.Abandoned()) return;
     }
   }
 }
@@ -398,7 +441,10 @@ void recordThread() {
 void stopThread() {
   try {
     rt.Stop(rd.kept);
-    netlist::StopWriteBehind();
+    if (g_making) {
+      g_making = false;
+      mt.Stop(wr.written);
+    }
   } catch (...) {
     rd.inPlace = true;
     throw;
@@ -409,7 +455,18 @@ void stopThread() {
 // leaves no netlist.
 void abandonThread() {
   rt.Abandon();
-  netlist::AbandonWriteBehind();
+  mt.Abandon();
+  g_making = false;
+}
+
+// Starts the maker, where a third processor runs it, to write the records
+// from wr.written on: whether it runs.
+bool startMaker() {
+  if (!mt.allowed || platform::UsableProcessors() < 3) return false;
+  mk.made = wr.written;
+  mt.feeder = &rt;
+  mt.hand.Reset(wr.written, kWakeWriterAt, kWakeReaderAt);
+  return mt.Start(&makerThread, &publishMade);
 }
 
 // Starts the record thread with the records held; false when the reader is
@@ -422,9 +479,10 @@ bool startThread() {
   g_netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_relaxed);
   rd.netsAheadSeen = wr.netCount - wr.pinsWritten;
   rd.writtenSeen = wr.written; // the thread's from its start
-  netlist::StartWriteBehind(rt);
-  if (!rt.Start(&recordThread, &publishAll)) {
-    netlist::StopWriteBehind();
+  g_making = startMaker();
+  if (!rt.Start(&recordThread, &recordThreadEnds)) {
+    if (g_making) mt.Stop(wr.written);
+    g_making = false;
     return false;
   }
   rd.inPlace = false;
@@ -458,13 +516,42 @@ void writeHeld() {
     writeOldest();
 }
 
+// Hands over every record kept and waits until at most most of them are
+// left to the maker, or it has ended: what it had written when last looked
+// at. A maker ends early only when the record thread ended (the one whose
+// failure, if any, is raised here then) or itself failed; both are joined
+// then, and the reader writes from then on.
+uint32_t waitForMaker(uint32_t most) {
+  rt.hand.Fill(rd.kept);
+  uint32_t made = mt.hand.Emptied();
+  while (rd.kept - made > most && !mt.hand.Ended())
+    made = mt.hand.WaitEmptied(made);
+  if (mt.hand.Ended()) {
+    mt.Join();
+    rt.Join();
+    g_making = false;
+  }
+  return made;
+}
+
+// MakeRoom for a ring whose places the maker frees.
+void makeRoomBehind() {
+  if (rd.kept - rd.writtenSeen == kRingMax) rd.writtenSeen = waitForMaker(kRingMax - 1);
+  if (rd.kept + kRoomAhead - rd.writtenSeen >= kRingMax) rd.writtenSeen = mt.hand.Emptied();
+  if (rd.kept + kRoomAhead - rd.writtenSeen < kRingMax)
+    netlist::PrefetchForWrite(&g_ring[(rd.kept + kRoomAhead) % kRingMax]);
+}
+
 // Room for the next record, filled by the caller and then kept by keep();
 // the oldest is written first when every place is taken. Its place in the
 // ring.
 uint32_t nextPending() {
   if (rt.Running()) {
     try {
-      rt.MakeRoom(g_ring, kRingMax, rd.kept, kRoomAhead, rd.writtenSeen);
+      if (g_making)
+        makeRoomBehind();
+      else
+        rt.MakeRoom(g_ring, kRingMax, rd.kept, kRoomAhead, rd.writtenSeen);
     } catch (...) {
       rd.inPlace = true; // the thread ended early: the reader writes from now on
       throw;
@@ -556,15 +643,14 @@ bool takePlainPair(netlist::PairList &pair) {
   return true;
 }
 
-int NetFindCreate(const Pending &pin) {
+uint16_t NetFindCreate(const Pending &pin) {
   const int e = wr.netNames.Find(pin.net);
-  if (e >= 0) return e + 1;
+  if (e >= 0) return uint16_t(e + 1);
   netlist::NextNetNumber(wr.netCount);
   wr.netNames.Add(pin.net);
   const std::string_view name = pin.net.name;
-  netlist::Behind(&netNow, wr.netCount, 0, name);
   if (kv::DebugLines()) OutFormat("Netname %d %.*s\n", wr.netCount, int(name.size()), name.data());
-  return wr.netCount;
+  return uint16_t(wr.netCount) | kNewNet;
 }
 
 void SkipBraces() {
@@ -658,9 +744,10 @@ void reserveNets() {
 
 void ParserReset() {
   abandonThread();
-  rt.ran = false;
+  rt.ran = mt.ran = false;
   rd = Reading{};
   wr = Writing{};
+  mk = Making{};
   netlist::ResetReader();
   netlist::UseDialect(kDialect);
 }
@@ -687,5 +774,7 @@ namespace plimo {
 void AllowRecordThread(bool allow) { rt.allowed = allow; }
 bool RecordThreadRan() { return rt.ran; }
 bool RecordThreadRunning() { return rt.Running(); }
+void AllowMakerThread(bool allow) { mt.allowed = allow; }
+bool MakerThreadRan() { return mt.ran; }
 
 } // namespace plimo
