@@ -1,7 +1,8 @@
 // The outputs of a netlist extractor's record thread made by a thread
 // behind it: the records of the netlist file, the status lines and the log
-// lines that the record thread decides on, each handed over as a call to
-// make later, in the order decided.
+// lines that the record thread decides on (futurenetimp's, whose entries
+// are gone once carried out), each handed over as a call to make later, in
+// the order decided.
 //
 // Laying a record's bytes (names in capitals, the frames of pins, nets and
 // components), filling a status line's text and drawing it cost the record
