@@ -168,6 +168,10 @@ constexpr uint32_t kRoomAhead = 16; // the reader fetches a place to fill this f
 // A side asleep is woken once half the ring waits for it: the record
 // thread once half of it is filled, the reader once half of it is free.
 constexpr uint32_t kWakeWriterAt = kRingMax / 2, kWakeReaderAt = kRingMax / 2;
+// With a maker behind the record thread the ring's places wait on both: each
+// is woken once a quarter of the ring waits for it, so that the two lags
+// together seldom fill the ring, and the reader once half of it is free.
+constexpr uint32_t kWakeBehindAt = kRingMax / 4;
 static_assert((kRingMax & (kRingMax - 1)) == 0 && kRingMax % kBatch == 0);
 static_assert(kHeldMax <= kRingMax && 2 * kAhead < kRingMax && kRoomAhead < kRingMax);
 
@@ -465,7 +469,7 @@ bool startMaker() {
   if (!mt.allowed || platform::UsableProcessors() < 3) return false;
   mk.made = wr.written;
   mt.feeder = &rt;
-  mt.hand.Reset(wr.written, kWakeWriterAt, kWakeReaderAt);
+  mt.hand.Reset(wr.written, kWakeBehindAt, kWakeReaderAt);
   return mt.Start(&makerThread, &publishMade);
 }
 
@@ -474,12 +478,12 @@ bool startMaker() {
 bool startThread() {
   if (rd.inPlace || kv::DebugLines()) return false;
   rd.inPlace = true; // once: a thread that does not start now never will
-  rt.hand.Reset(wr.written, kWakeWriterAt, kWakeReaderAt);
+  g_making = startMaker();
+  rt.hand.Reset(wr.written, g_making ? kWakeBehindAt : kWakeWriterAt, kWakeReaderAt);
   rt.hand.Fill(rd.kept);
   g_netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_relaxed);
   rd.netsAheadSeen = wr.netCount - wr.pinsWritten;
   rd.writtenSeen = wr.written; // the thread's from its start
-  g_making = startMaker();
   if (!rt.Start(&recordThread, &recordThreadEnds)) {
     if (g_making) mt.Stop(wr.written);
     g_making = false;
