@@ -168,9 +168,9 @@ constexpr uint32_t kRoomAhead = 16; // the reader fetches a place to fill this f
 // A side asleep is woken once half the ring waits for it: the record
 // thread once half of it is filled, the reader once half of it is free.
 constexpr uint32_t kWakeWriterAt = kRingMax / 2, kWakeReaderAt = kRingMax / 2;
-// With a maker behind the record thread the ring's places wait on both: each
-// is woken once a quarter of the ring waits for it, so that the two lags
-// together seldom fill the ring, and the reader once half of it is free.
+// A maker behind the record thread is woken once a quarter of the ring
+// waits for it: the two lags together, at most about half and a quarter
+// of the ring, seldom fill it.
 constexpr uint32_t kWakeBehindAt = kRingMax / 4;
 static_assert((kRingMax & (kRingMax - 1)) == 0 && kRingMax % kBatch == 0);
 static_assert(kHeldMax <= kRingMax && 2 * kAhead < kRingMax && kRoomAhead < kRingMax);
@@ -479,7 +479,7 @@ bool startThread() {
   if (rd.inPlace || kv::DebugLines()) return false;
   rd.inPlace = true; // once: a thread that does not start now never will
   g_making = startMaker();
-  rt.hand.Reset(wr.written, g_making ? kWakeBehindAt : kWakeWriterAt, kWakeReaderAt);
+  rt.hand.Reset(wr.written, kWakeWriterAt, kWakeReaderAt);
   rt.hand.Fill(rd.kept);
   g_netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_relaxed);
   rd.netsAheadSeen = wr.netCount - wr.pinsWritten;
