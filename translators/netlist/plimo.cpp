@@ -531,6 +531,7 @@ uint32_t waitForMaker(uint32_t most) {
   while (rd.kept - made > most && !mt.hand.Ended())
     made = mt.hand.WaitEmptied(made);
   if (mt.hand.Ended()) {
+    rd.inPlace = true;
     mt.Join();
     rt.Join();
     g_making = false;
