@@ -235,9 +235,11 @@ bool g_making = false; // the maker runs: set and cleared by the reader
 // bounds the nets that the records handed over can come to.
 alignas(64) std::atomic<int> g_netsAhead{0};
 
-// The number of a pin's net; a new name takes the next number, marked
-// kNewNet: the net is written with the pin.
-uint16_t NetFindCreate(const Pending &pin);
+// The number of a pin's net; a new name takes the next number. Where the
+// pin is written at once (write) the new net is written here; else its
+// number is marked kNewNet, and the net is written with the pin. Inline
+// where a pin is numbered, as the lookup of every pin.
+template <bool write> [[gnu::always_inline]] inline int NetFindCreate(const Pending &pin);
 
 bool atEnd() { return Tok().kind == kTokEnd; }
 
@@ -310,14 +312,9 @@ void writeComponent(const Pending &c, const Text (&fields)[3]) {
     OutFormat("parseOneComp: comp %s part %s fp %s", refdes.text, value.text, footprint.text);
 }
 
-// A pin numbered: its net when the pin gave it its number, then the pin
-// when it has a name.
-void writePin(const Pending &p, const Text (&fields)[3]) {
-  const int number = p.number & ~kNewNet;
-  if (p.number & kNewNet) {
-    writeUpper(p.net.name.data(), p.net.name.size());
-    tr::WriteNet(number);
-  }
+// A pin whose net is number: the pin's record when it has a name.
+[[gnu::always_inline]] inline void writePinOf(const Pending &p, const Text (&fields)[3],
+                                              int number) {
   if (p.pinSize == 0) return;
   const char *pin = p.pinSize < kShortPin ? p.pin : fields[0].text;
   writeUpper(pin, p.pinSize);
@@ -325,32 +322,46 @@ void writePin(const Pending &p, const Text (&fields)[3]) {
   if (kv::DebugLines()) OutFormat("Net %d comp %d pin %s", number, p.comp, pin);
 }
 
-// Record i, numbered.
+// Record i, numbered by the record thread for the maker: a pin's net first
+// where the pin gave it its number.
 void writeRecord(uint32_t i) {
   const uint32_t slot = i % kRingMax;
   const Pending &p = g_ring[slot];
-  if (p.kind == Pending::Kind::Pin)
-    writePin(p, g_fields[slot]);
-  else
+  if (p.kind != Pending::Kind::Pin) {
     writeComponent(p, g_fields[slot]);
+    return;
+  }
+  const int number = p.number & ~kNewNet;
+  if (p.number & kNewNet) {
+    writeUpper(p.net.name.data(), p.net.name.size());
+    tr::WriteNet(number);
+  }
+  writePinOf(p, g_fields[slot], number);
 }
 
-// Numbers the oldest record's net, in its place. The net exists from the
-// first time its name is read, so nets keep the numbers of their first
-// appearance even where the pin is left out.
+// Numbers the oldest record's net, in its place, for the maker. The net
+// exists from the first time its name is read, so nets keep the numbers of
+// their first appearance even where the pin is left out.
 void numberOldest() {
   Pending &p = g_ring[wr.written % kRingMax];
   ++wr.written;
   if (p.kind != Pending::Kind::Pin) return;
   ++wr.pinsWritten;
-  p.number = NetFindCreate(p);
+  p.number = uint16_t(NetFindCreate<false>(p));
 }
 
-// Writes the oldest record held back.
+// Writes the oldest record held back, its net numbered (and, when new,
+// written) on the way.
 void writeOldest() {
-  const uint32_t i = wr.written;
-  numberOldest();
-  writeRecord(i);
+  const uint32_t slot = wr.written % kRingMax;
+  const Pending &p = g_ring[slot];
+  ++wr.written;
+  if (p.kind == Pending::Kind::Pin) {
+    ++wr.pinsWritten;
+    writePinOf(p, g_fields[slot], NetFindCreate<true>(p));
+  } else {
+    writeComponent(p, g_fields[slot]);
+  }
 }
 
 // The record thread's side.
@@ -370,26 +381,25 @@ void recordThreadEnds() {
 
 // Starts fetching what writing record i will read: its net's slot, its
 // fields when it has them.
-void fetchRecord(uint32_t i) {
+template <bool making> void fetchRecord(uint32_t i) {
   const uint32_t slot = i % kRingMax;
   Pending &p = g_ring[slot];
   if (p.kind == Pending::Kind::Pin) {
     netlist::NameIndex::KeyHash(p.net);
     wr.netNames.Prefetch(p.net);
   }
-  if (g_making) return; // the maker reads the fields
+  if (making) return; // the maker reads the fields
   if (p.kind == Pending::Kind::Component || p.pinSize >= kShortPin || !netInHead(p.net.name.size()))
     prefetchFields(slot);
 }
 
-// Writes what the reader hands over until it says to stop (or numbers it,
-// for the maker to write). Nothing it does can raise a fatal error: a name
-// fits its record, and the number of nets is the reader's to bound
-// (stopNearLimit). Were one raised here, the process would end from this
-// thread while the reader runs on. What a record reads is fetched up to
-// kAhead records before it is written, from the records handed over
-// already: the lookups overlap however far the thread runs behind the
-// reader.
+// Writes what the reader hands over until it says to stop. Nothing it
+// writes can raise a fatal error: a name fits its record, and the number
+// of nets is the reader's to bound (stopNearLimit). Were one raised here,
+// the process would end from this thread while the reader runs on.
+// What a record reads is fetched up to kAhead records before it is
+// written, from the records handed over already: the lookups overlap
+// however far the thread runs behind the reader.
 void recordThread() {
   uint32_t filled = wr.written, fetched = wr.written;
   for (;;) {
@@ -400,12 +410,31 @@ void recordThread() {
     }
     for (; fetched != filled && fetched - wr.written < kAhead; ++fetched) {
       if (filled - fetched > kAhead) __builtin_prefetch(&g_ring[(fetched + kAhead) % kRingMax]);
-      fetchRecord(fetched);
+      fetchRecord<false>(fetched);
     }
-    if (g_making)
-      numberOldest();
-    else
-      writeOldest();
+    writeOldest();
+    if (wr.written % kBatch == 0) {
+      publishWritten();
+      if (rt.hand.Abandoned()) return;
+    }
+  }
+}
+
+// The record thread with a maker behind it: as recordThread, but it only
+// numbers the records' nets.
+void numberingThread() {
+  uint32_t filled = wr.written, fetched = wr.written;
+  for (;;) {
+    if (wr.written == filled) {
+      publishWritten();
+      filled = rt.hand.WaitFilled(wr.written);
+      if (wr.written == filled || rt.hand.Abandoned()) return;
+    }
+    for (; fetched != filled && fetched - wr.written < kAhead; ++fetched) {
+      if (filled - fetched > kAhead) __builtin_prefetch(&g_ring[(fetched + kAhead) % kRingMax]);
+      fetchRecord<true>(fetched);
+    }
+    numberOldest();
     if (wr.written % kBatch == 0) {
       publishWritten();
       if (rt.hand.Abandoned()) return;
@@ -484,7 +513,7 @@ bool startThread() {
   g_netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_relaxed);
   rd.netsAheadSeen = wr.netCount - wr.pinsWritten;
   rd.writtenSeen = wr.written; // the thread's from its start
-  if (!rt.Start(&recordThread, &recordThreadEnds)) {
+  if (!rt.Start(g_making ? &numberingThread : &recordThread, &recordThreadEnds)) {
     if (g_making) mt.Stop(wr.written);
     g_making = false;
     return false;
@@ -648,14 +677,18 @@ bool takePlainPair(netlist::PairList &pair) {
   return true;
 }
 
-uint16_t NetFindCreate(const Pending &pin) {
+template <bool write> inline int NetFindCreate(const Pending &pin) {
   const int e = wr.netNames.Find(pin.net);
-  if (e >= 0) return uint16_t(e + 1);
+  if (e >= 0) return e + 1;
   netlist::NextNetNumber(wr.netCount);
   wr.netNames.Add(pin.net);
   const std::string_view name = pin.net.name;
+  if constexpr (write) {
+    writeUpper(name.data(), name.size());
+    tr::WriteNet(wr.netCount);
+  }
   if (kv::DebugLines()) OutFormat("Netname %d %.*s\n", wr.netCount, int(name.size()), name.data());
-  return uint16_t(wr.netCount) | kNewNet;
+  return write ? wr.netCount : wr.netCount | kNewNet;
 }
 
 void SkipBraces() {

@@ -37,7 +37,6 @@ alignas(64) uint8_t g_ring[kRingBytes + kCallMax];
 
 RecordThread g_behind;
 bool g_allowed = true;
-bool g_on = false; // outputs go through the ring: set and cleared by the reader
 bool g_ran = false;
 
 // The record thread's side: the bytes laid, those published, and those the
@@ -88,9 +87,8 @@ void behindThread() {
 
 void publishMade() { g_behind.hand.Empty(g_make.made); }
 
-// The calls that are not laid in the ring on the common path: made now,
-// or laid once there is room.
-[[gnu::noinline]] void callNow(Deferred fn, int a, int b, std::string_view text) { fn(a, b, text); }
+// A call that is not laid in the ring on the common path: laid once there
+// is room.
 void lay(Deferred fn, int a, int b, std::string_view text);
 [[gnu::noinline]] void layWhenRoom(Deferred fn, int a, int b, std::string_view text) {
   waitForRoom(kHeadSize + uint32_t(text.size()) + 1);
@@ -144,8 +142,10 @@ void lay(Deferred fn, int a, int b, std::string_view text);
 
 } // namespace
 
+bool g_writingBehind = false;
+
 bool StartWriteBehind(RecordThread &feeder) {
-  g_on = false;
+  g_writingBehind = false;
   g_ran = false;
   if (!g_allowed || platform::UsableProcessors() < 3) return false;
   g_lay = Laying{};
@@ -153,44 +153,43 @@ bool StartWriteBehind(RecordThread &feeder) {
   g_behind.feeder = &feeder;
   g_behind.hand.Reset(0, kWakeBehindAt, kWakeFeederAt);
   if (!g_behind.Start(&behindThread, &publishMade)) return false;
-  g_on = g_ran = true;
+  g_writingBehind = g_ran = true;
   return true;
 }
 
-bool WritingBehind() { return g_on; }
+bool WritingBehind() { return g_writingBehind; }
 
-void Behind(Deferred fn, int a, int b, std::string_view text) {
-  if (!g_on) return callNow(fn, a, b, text);
+void LayBehind(Deferred fn, int a, int b, std::string_view text) {
   if (g_lay.laid + kHeadSize + uint32_t(text.size()) + 1 - g_lay.madeSeen > kRingBytes)
     return layWhenRoom(fn, a, b, text);
   lay(fn, a, b, text);
 }
 
 void PublishWriteBehind() {
-  if (!g_on || g_lay.published == g_lay.laid) return;
+  if (!g_writingBehind || g_lay.published == g_lay.laid) return;
   g_lay.published = g_lay.laid;
   g_behind.hand.Fill(g_lay.laid);
 }
 
 void DrainWriteBehind() {
-  if (!g_on) return;
+  if (!g_writingBehind) return;
   try {
     g_behind.Drain(g_lay.laid);
   } catch (...) {
-    g_on = false; // the thread behind ended early, and is joined
+    g_writingBehind = false; // the thread behind ended early, and is joined
     throw;
   }
 }
 
 void StopWriteBehind() {
-  if (!g_on) return;
-  g_on = false;
+  if (!g_writingBehind) return;
+  g_writingBehind = false;
   if (g_behind.Running()) g_behind.Stop(g_lay.laid);
   g_behind.feeder = nullptr;
 }
 
 void AbandonWriteBehind() {
-  g_on = false;
+  g_writingBehind = false;
   g_behind.Abandon();
   g_behind.feeder = nullptr;
 }

@@ -45,7 +45,21 @@ bool WritingBehind();
 // or by the thread behind after every output handed over before it. The
 // text is at most kBehindTextMax bytes.
 inline constexpr size_t kBehindTextMax = 1023;
-void Behind(Deferred fn, int a, int b, std::string_view text);
+inline void Behind(Deferred fn, int a, int b, std::string_view text);
+
+// Whether the thread behind runs: set and cleared by the reader alone.
+// Looked at inline by every call handed over, so that a call made where it
+// is handed (fn known there) costs what the call itself costs.
+extern bool g_writingBehind;
+// Behind's laying of the call in the ring.
+void LayBehind(Deferred fn, int a, int b, std::string_view text);
+
+inline void Behind(Deferred fn, int a, int b, std::string_view text) {
+  if (g_writingBehind)
+    LayBehind(fn, a, b, text);
+  else
+    fn(a, b, text);
+}
 // The record thread: lets the thread behind see every output handed over
 // so far (it sees them some kilobytes at a time otherwise), before the
 // record thread waits, so that they are made meanwhile. A drain or a stop
