@@ -743,14 +743,16 @@ bool takeDataLine(Symbol &sym, netlist::FieldLine &line) {
   return takeDataFields(sym, line);
 }
 
-// The component a SYM list defines, its designator's key worked out, its
-// part entry that of its last named pin.
+// The status line of a component defined, made where it is decided or
+// behind.
 void showComponent(int, int, std::string_view refdes) {
   char text[512];
   componentText.Fill(text, sizeof text, {refdes.data()});
   tr::Status(3, text);
 }
 
+// The component a SYM list defines, its designator's key worked out, its
+// part entry that of its last named pin.
 void defineComponent(const char *refdes, const netlist::NameKey &key, const char *part,
                      int symbol) {
   netlist::Behind(&showComponent, 0, 0, refdes);
@@ -809,6 +811,7 @@ void undefinedComponent(std::string_view name) {
   NetlistCountError(text);
 }
 
+// A pin's name and reference, made where they are decided or behind.
 void pinNow(int comp, int net, std::string_view pin) {
   tr::WriteName(pin);
   tr::WritePinRef(comp, net);
@@ -946,6 +949,8 @@ bool takePinLine(netlist::FieldLine &line) {
   return true;
 }
 
+// A net's name, record and status line, made where they are decided or
+// behind.
 void netNow(int number, int, std::string_view name) {
   tr::WriteName(name); // put together from fields: no NUL within
   tr::WriteNet(number);

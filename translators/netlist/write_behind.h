@@ -60,6 +60,7 @@ inline void Behind(Deferred fn, int a, int b, std::string_view text) {
   else
     fn(a, b, text);
 }
+
 // The record thread: lets the thread behind see every output handed over
 // so far (it sees them some kilobytes at a time otherwise), before the
 // record thread waits, so that they are made meanwhile. A drain or a stop
