@@ -708,7 +708,7 @@ void prefetchNextFields() {
 // How many pins of plain pairs may be kept now, one after another, as
 // nextPending and keepPlainPin would keep each but without their looks.
 // While the record thread runs: as many as the ring holds places ahead of
-// the last look at what it has written (nextPending would wait or look at
+// the last look at what it (or the maker behind it) has written (nextPending would wait or look at
 // none of them) and as the nets allow (stopNearLimit would let each
 // through). While the reader writes every record itself, for the rest of
 // the run: as many as keep the nets that the pins held and written can
@@ -721,7 +721,10 @@ size_t batchRoom() {
     const int nets = tr::kNumberMax - 1 - (wr.netCount + heldPins());
     return nets <= 0 ? 0 : std::min(kPairBatch, size_t(nets));
   }
-  if (rd.kept + kRoomAhead - rd.writtenSeen >= kRingMax) rd.writtenSeen = rt.hand.Emptied();
+  // The places are freed by the side that writes the records: the maker,
+  // where one runs behind the record thread.
+  if (rd.kept + kRoomAhead - rd.writtenSeen >= kRingMax)
+    rd.writtenSeen = g_making ? mt.hand.Emptied() : rt.hand.Emptied();
   const uint32_t used = rd.kept + kRoomAhead - rd.writtenSeen;
   const int nets = tr::kNumberMax - 1 - rd.netsAheadSeen - rd.pinsKept;
   if (used >= kRingMax || nets <= 0) return 0;
