@@ -192,6 +192,7 @@ constexpr uint32_t kRoomAhead = 16; // the reader fetches a place to fill this f
 // A side asleep is woken once half the ring waits for it.
 constexpr uint32_t kWakeAt = kRingMax / 2;
 static_assert((kRingMax & (kRingMax - 1)) == 0 && kRingMax % kBatch == 0 && 4 * kAhead < kRingMax);
+static_assert(kBatch + kRoomAhead < kRingMax);
 
 // What the thread's fetches ahead keep of an entry lives from its slot's
 // step to the entry's carrying out, so it is kept for this many entries
@@ -225,6 +226,7 @@ PinField pinOf(const Entry &e, uint32_t slot) {
 struct alignas(64) Reading {
   uint32_t kept = 0;        // entries handed over
   uint32_t emptiedSeen = 0; // what the thread had carried out when last looked at
+  uint32_t roomEnd = 0;     // the ring has room for the entries before this
   int nets = 0;             // nets handed over, and written before the thread started
   // The components there may be once the thread has done all handed over:
   // those it had when last counted, and one more for every SYM list since.
@@ -388,7 +390,7 @@ void startThread() {
                         LoadTableTexts()};
   for (const bool p : plain)
     if (!p) return;
-  rd.kept = rd.emptiedSeen = wr.done = 0;
+  rd.kept = rd.emptiedSeen = rd.roomEnd = wr.done = 0;
   rd.nets = g.netCount;
   rd.comps = ComponentCount();
   wr.symbol = 0;
@@ -398,8 +400,16 @@ void startThread() {
 }
 
 // The place of the next entry to hand over, once the ring has room for it.
+// Room is made for a batch of entries at a time, and for the place fetched
+// ahead of its last: the entries of a batch look at no count of the
+// thread's, and every place fetched to be written is one the thread is
+// done with.
 Entry &nextEntry() {
-  rt.MakeRoom(g_ring, kRingMax, rd.kept, kRoomAhead, rd.emptiedSeen);
+  if (rd.kept == rd.roomEnd) {
+    rd.emptiedSeen = rt.RoomFor(rd.kept, kBatch + kRoomAhead, kRingMax, rd.emptiedSeen);
+    rd.roomEnd = rd.kept + kBatch;
+  }
+  netlist::PrefetchForWrite(&g_ring[(rd.kept + kRoomAhead) % kRingMax]);
   return g_ring[rd.kept % kRingMax];
 }
 
@@ -709,6 +719,29 @@ bool takeDataFields(Symbol &sym, netlist::FieldLine &line) {
   return true;
 }
 
+// The commonest entry of a symbol, a pin's number ("DATA,23," and digits),
+// taken from a plain line in one look at its head: it only raises the pin
+// counter, as symValue and symPin would for code 23 and a number. False,
+// with nothing read, for any other line.
+bool takePinNumber(Symbol &sym, const netlist::PlainLine &plain) {
+  constexpr char kHead[] = "DATA,23,";
+  constexpr uint32_t kHeadSize = sizeof kHead - 1;
+  constexpr uint32_t kHeadCommas = 1u << 4 | 1u << 7;
+  static_assert(kHeadSize == sizeof(uint64_t));
+  // A plain line has no empty field: the value has a byte at least, and the
+  // line lies in one look at the buffer, so its head is readable whole.
+  if (plain.commas != kHeadCommas) return false;
+  uint64_t head, want;
+  std::memcpy(&head, plain.text, sizeof head);
+  std::memcpy(&want, kHead, sizeof want);
+  if (head != want) return false;
+  const FieldToken value = tokenOf(plain.field(kHeadSize, plain.size));
+  if (value.kind != kTokNumber) return false;
+  netlist::TakePlainLine(plain, kTokNumber, value.value);
+  if (value.value > sym.pinCounter) sym.pinCounter = value.value;
+  return true;
+}
+
 // The next DATA entry taken whole, as the token after a value and symData
 // would read it: false, with nothing read, unless it lies plain in the
 // buffer. Its value may not be "DATA", which would start the next entry.
@@ -718,8 +751,10 @@ bool takeDataLine(Symbol &sym, netlist::FieldLine &line) {
   if (netlist::In().ch == ')') return false;
   netlist::PlainLine plain;
   uint32_t ends[3];
+  if (!netlist::ScanPlainLine(plain)) return takeDataFields(sym, line);
+  if (takePinNumber(sym, plain)) return true;
   // A plain line of three fields is what ScanFieldLine would find.
-  if (netlist::ScanPlainLine(plain) && fieldEnds(plain, ends))
+  if (fieldEnds(plain, ends))
     return startsWith(plain, ends, "DATA") && takePlainData(sym, plain, ends, 1, true);
   return takeDataFields(sym, line);
 }
