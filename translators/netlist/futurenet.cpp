@@ -341,8 +341,25 @@ void recordThread() {
       filled = rt.hand.WaitFilled(wr.done);
       if (wr.done == filled || rt.hand.Abandoned()) return;
     }
-    // Mostly every step is as far ahead as it goes and one more entry is
-    // there: each step takes one entry further.
+    // Mostly every step is as far ahead as it goes and the rest of the
+    // batch is there: each step takes one entry further for each entry
+    // carried out, without a look at how far it is, to the batch's end.
+    const uint32_t rest = kBatch - wr.done % kBatch;
+    if (filled - lines >= rest && lines - wr.done == 3 * kAhead - 1 &&
+        slots - wr.done == 2 * kAhead - 1 && comps - wr.done == kAhead - 1) {
+      for (uint32_t i = 0; i < rest; ++i) {
+        fetchEntry(lines++);
+        fetchSlot(slots++);
+        fetchComp(comps++);
+        carryOut(wr.done % kRingMax);
+        ++wr.done;
+      }
+      publishDone();
+      if (rt.hand.Abandoned()) return;
+      continue;
+    }
+    // Else one more entry is there at least: a step in the steady state
+    // takes one entry further.
     if (lines != filled && lines - wr.done == 3 * kAhead - 1 && slots - wr.done == 2 * kAhead - 1 &&
         comps - wr.done == kAhead - 1) {
       fetchEntry(lines++);
@@ -735,10 +752,16 @@ bool takePinNumber(Symbol &sym, const netlist::PlainLine &plain) {
   std::memcpy(&head, plain.text, sizeof head);
   std::memcpy(&want, kHead, sizeof want);
   if (head != want) return false;
-  const FieldToken value = tokenOf(plain.field(kHeadSize, plain.size));
-  if (value.kind != kTokNumber) return false;
-  netlist::TakePlainLine(plain, kTokNumber, value.value);
-  if (value.value > sym.pinCounter) sym.pinCounter = value.value;
+  // The value's digits, as tokenOf reads a number: saturated.
+  int64_t v = 0;
+  for (const char *c = plain.text + kHeadSize, *end = plain.text + plain.size; c != end; ++c) {
+    const unsigned digit = unsigned(*c - '0');
+    if (digit >= 10) return false;
+    v = v * 10 + digit;
+    if (v > INT32_MAX) v = INT32_MAX;
+  }
+  netlist::TakePlainLine(plain, kTokNumber, int32_t(v));
+  if (v > sym.pinCounter) sym.pinCounter = int32_t(v);
   return true;
 }
 
