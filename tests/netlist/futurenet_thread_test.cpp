@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "frame/status.h"
+#include "platform/processors.h"
 #include "tests/netlist/netlist_fixture.h"
 #include "tests/testutil.h"
 #include "translators/netlist/futurenet.h"
 #include "translators/netlist/futurenet_tables.h"
 #include "translators/netlist/record_thread.h"
+#include "translators/netlist/write_behind.h"
 
 namespace {
 
@@ -37,10 +39,14 @@ class FutureNetThread : public nltest::Run {
 protected:
   void TearDown() override {
     futurenet::RecordThreadFrom(from);
+    netlist::AllowWriteBehind(true);
     nltest::Run::TearDown();
   }
-  Written runWith(bool thread, const std::string &text) {
+  // With the thread, its outputs are made by the thread behind it where
+  // behind says so.
+  Written runWith(bool thread, const std::string &text, bool behind = false) {
     futurenet::RecordThreadFrom(thread ? 0 : UINT64_MAX);
+    netlist::AllowWriteBehind(behind);
     std::filesystem::remove(dir / "korvel.log");
     std::filesystem::remove(dir / "out.vkn");
     const auto start = std::chrono::steady_clock::now();
@@ -52,6 +58,10 @@ protected:
     // On one processor the reader carries out every entry itself.
     EXPECT_EQ(futurenet::RecordThreadRan(), thread && netlist::TwoProcessors());
     EXPECT_FALSE(futurenet::RecordThreadRunning());
+    if (futurenet::RecordThreadRan()) {
+      EXPECT_EQ(netlist::WriteBehindRan(), behind && platform::UsableProcessors() >= 3);
+    }
+    EXPECT_FALSE(netlist::WritingBehind());
     w.bytes = testutil::readFile(dir / "out.vkn");
     w.log = testutil::Untimed(log());
     w.err = takeStderr();
@@ -69,20 +79,23 @@ protected:
   // run (a loaded machine, a sanitizer's build) writes more of them.
   void expectSame(const char *name, const std::string &text,
                   const std::vector<std::string> &reports = {}) {
-    const Written alone = runWith(false, text), threaded = runWith(true, text);
+    const Written alone = runWith(false, text);
     for (const std::string &report : reports)
       EXPECT_NE(alone.log.find(report), std::string::npos) << name << ": " << report;
     EXPECT_EQ(alone.result, 1) << name;
     EXPECT_FALSE(alone.bytes.empty()) << name;
-    EXPECT_EQ(threaded.result, alone.result) << name;
-    EXPECT_EQ(threaded.bytes, alone.bytes) << name;
-    EXPECT_EQ(threaded.log, alone.log) << name;
-    if (alone.quick && threaded.quick) {
-      EXPECT_EQ(threaded.err, alone.err) << name;
+    for (bool behind : {false, true}) {
+      const Written threaded = runWith(true, text, behind);
+      EXPECT_EQ(threaded.result, alone.result) << name << behind;
+      EXPECT_EQ(threaded.bytes, alone.bytes) << name << behind;
+      EXPECT_EQ(threaded.log, alone.log) << name << behind;
+      if (alone.quick && threaded.quick) {
+        EXPECT_EQ(threaded.err, alone.err) << name << behind;
+      }
+      EXPECT_EQ(threaded.lines, alone.lines) << name << behind;
+      EXPECT_EQ(threaded.errors, alone.errors) << name << behind;
+      EXPECT_EQ(threaded.comps, alone.comps) << name << behind;
     }
-    EXPECT_EQ(threaded.lines, alone.lines) << name;
-    EXPECT_EQ(threaded.errors, alone.errors) << name;
-    EXPECT_EQ(threaded.comps, alone.comps) << name;
   }
 
   uint64_t from = futurenet::RecordThreadFrom(0);

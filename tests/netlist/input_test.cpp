@@ -143,6 +143,22 @@ TEST(NameIndex, AnAddWhereItsFindLookedAnswersAsAPlainAdd) {
   EXPECT_EQ(spotted.Find("U3700"), -1);
 }
 
+// A key's head put together from 16 bytes read whole is the head of the
+// name alone, whatever follows the name: for every length a head holds.
+TEST(NameIndex, AHeadReadWholeIsTheNamesAlone) {
+  for (const char after : {'\0', 'x', '\xff'})
+    for (size_t n = 0; n <= 16; ++n) {
+      std::string room(32, after);
+      for (size_t i = 0; i < n; ++i)
+        room[i] = char('a' + i * 7 % 26 + (i == 3 ? 0x80 : 0));
+      uint64_t whole[2] = {1, 1}, apart[2] = {2, 2};
+      netlist::nameword::headOfReadable(room.data(), n, whole);
+      netlist::nameword::headOf(room.data(), n, apart);
+      EXPECT_EQ(whole[0], apart[0]) << n << " bytes, then " << int(after);
+      EXPECT_EQ(whole[1], apart[1]) << n << " bytes, then " << int(after);
+    }
+}
+
 // Every character the input gives, with the line count after it.
 std::string readAll() {
   std::string seen;

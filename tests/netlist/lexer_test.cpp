@@ -6,6 +6,7 @@
 
 #include "frame/status.h"
 #include "tests/netlist/netlist_fixture.h"
+#include "tests/netlist/reader_state.h"
 #include "translators/netlist/futurenet.h"
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
@@ -181,6 +182,62 @@ TEST_F(Tokens, ALaterErrorNamesTheLineOfItsToken) {
   GetToken(netlist::kTokNumber);
   EXPECT_STREQ(Tok().text, "X");
   EXPECT_EQ(frame::StatusText(12), "Error on line 6 near X");
+}
+
+// Punctuation taken without a call leaves the reader as GetToken leaves it;
+// anything else is left to GetToken, with nothing taken.
+TEST_F(Tokens, PunctuationTakenInOneLookIsTheTokenGetTokenReads) {
+  struct Case {
+    const char *name;
+    std::string text; // a first token, then the one looked at
+    bool taken;
+  } cases[] = {
+      {"a parenthesis right after", "A)B", true},
+      {"after blanks and line feeds", "A \n\t (B", true},
+      {"a line feed after it", "A )\n(", true},
+      {"a NUL among the blanks", std::string("A \0 )B", 6), true},
+      {"two in a row", "A))", true},
+      {"a name", "A B", false},
+      {"a number", "A 12", false},
+      {"a carriage return before it", "A \r\n)B", false},
+      {"a carriage return after it", "A )\r\nB", false},
+      {"Ctrl-Z before it", "A \x1a)", false},
+      {"Ctrl-Z after it", "A )\x1a", false},
+      {"the end of the file after it", "A )", false},
+      {"the end of the file", "A ", false},
+      {"the character after it beyond the read buffer", nltest::kNearEdge + "   A )B", false},
+      {"blanks across the read buffer's end", nltest::kNearEdge + "A     )B", false},
+  };
+  for (void (*reset)() : {&plimo::ParserReset, &futurenet::ParserReset})
+    for (const auto &c : cases) {
+      const std::string text = reset == &plimo::ParserReset ? c.text : [&] {
+        std::string t = c.text;
+        for (char &ch : t)
+          if (ch == ' ') ch = '\n';
+        return t;
+      }();
+      open(reset, text);
+      GetToken(netlist::kTokAny);
+      frame::ResetStatus();
+      GetToken(netlist::kTokAny);
+      const nltest::ReaderState read = nltest::ReaderNow();
+      const std::string after = nltest::TokensLeft();
+      open(reset, text);
+      GetToken(netlist::kTokAny);
+      frame::ResetStatus();
+      const nltest::ReaderState before = nltest::ReaderNow();
+      const bool taken = netlist::TakePunct();
+      if (reset == &plimo::ParserReset) {
+        EXPECT_EQ(taken, c.taken) << c.name;
+      }
+      if (!taken) {
+        EXPECT_EQ(nltest::ReaderNow(), before) << c.name;
+        continue;
+      }
+      EXPECT_EQ(nltest::ReaderNow(), read) << c.name;
+      EXPECT_EQ(frame::StatusText(11), "") << c.name;
+      EXPECT_EQ(nltest::TokensLeft(), after) << c.name;
+    }
 }
 
 } // namespace

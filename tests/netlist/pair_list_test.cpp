@@ -119,6 +119,159 @@ TEST_F(PairList, APlainPairIsTakenAsItsTokensWouldBe) {
     }
 }
 
+// A run of pairs looked at one after another and taken at its last leaves
+// the reader as the tokens of all of them read one by one would; the run
+// stops before the first pair that is not plain, which is then read as it
+// always was.
+TEST_F(PairList, ARunOfPlainPairsIsTakenAsItsTokensWouldBe) {
+  struct Case {
+    const char *name;
+    std::string text; // "(", then the first pair's rest and what follows
+    size_t pairs;     // the pairs of the run
+  } cases[] = {
+      {"pairs apart by one blank", "(1 N1) (2 N2) (3 N3))\n(", 3},
+      {"pairs on lines of their own", "(1 N1)\n  (2 N2)\n\n (3 N3)\n)", 3},
+      {"pairs right after each other", "(A B)(C D)(E F))", 3},
+      {"commas and line ends in the fields", "(A,B\n) (\nC,D\n)\n(E\nF)X", 3},
+      {"a pair that ends the list", "(A B) (C D))", 2},
+      {"a net of ? stops the run", "(A B) (C ?NC) (E F)", 1},
+      {"a pair without a net stops the run", "(A B) (C) (E F)", 1},
+      {"a nested list stops the run", "(A B) (C (D)) (E F)", 1},
+      {"a third field stops the run", "(A B) (C D E) (F G)", 1},
+      {"an empty pair stops the run", "(A B) () (F G)", 1},
+      {"a carriage return before the next pair", "(A B)\r\n(C D) (E F)", 1},
+      {"a carriage return right after a (", "(A B) (\r\nC D) (E F)", 1},
+      {"a carriage return in the next pair", "(A B) (C\r\nD) (E F)", 1},
+      {"Ctrl-Z right after a (", "(A B) (\x1a C D)", 1},
+      {"Ctrl-Z in the next pair", "(A B) (C \x1a D)", 1},
+      {"a NUL in the next pin", std::string("(A B) (C\0D E) (F G)", 20), 1},
+      {"a NUL right after a (", std::string("(A B) (\0C D) (F G)", 19), 3},
+      {"the end of the file in the next pair", "(A B) (C D", 1},
+      {"the end of the file after a (", "(A B) (", 1},
+      {"fields of eighty characters",
+       "(A B) (" + std::string(80, 'P') + " " + std::string(80, 'N') + ") (C D))", 3},
+      {"a pin of eighty-one characters", "(A B) (" + std::string(81, 'P') + " N) (C D)", 1},
+      {"a run that ends the read buffer", kNearEdge.substr(12) + "(A B) (C D)(", 2},
+      {"a run across the read buffer's end", kNearEdge.substr(8) + "(A B) (C D) (E F)", 2},
+      {"a run whose next ( ends the read buffer", kNearEdge.substr(7) + "(A B) (C D) (E F)", 2},
+      {"sixteen blanks before the next pair", "(A B) (C D)" + std::string(16, ' ') + "(E F))", 3},
+      {"fifteen blanks and line feeds before the next pair",
+       "(A B) (C D)\n" + std::string(13, ' ') + "\n(E F))", 3},
+      {"a NUL among the blanks after a pair", std::string("(A B) (C D) \0 (E F))", 20), 3},
+      {"Ctrl-Z among the blanks after a pair", "(A B) (C D) \x1a(E F)", 2},
+      {"a carriage return after a pair of a run", "(A B) (C D)\r\n(E F)", 2},
+      {"a brace after the last pair of a run", "(A B) (C D)}(E F)", 2},
+      {"many pairs",
+       [] {
+         std::string t;
+         for (int i = 0; i < 300; ++i)
+           t +=
+               "(" + std::to_string(i) + " NET_" + std::to_string(i % 7) + (i % 9 ? ") " : ")\n  ");
+         return t + ")";
+       }(),
+       300},
+  };
+  for (const std::string &tail : {std::string(), std::string(40, ' ')})
+    for (const auto &c0 : cases) {
+      auto c = c0;
+      c.text += tail;
+      // Read token by token: each pair's pin and net, then the last one's
+      // ")" and a "(" after it.
+      std::string byTokens;
+      const auto readPairs = [&] {
+        open(c.text);
+        byTokens.clear();
+        for (size_t i = 0; i < c.pairs; ++i) {
+          if (i > 0) GetToken(netlist::kTokAny); // the pair's "("
+          for (int field = 0; field < 2; ++field) {
+            GetToken(netlist::kTokAny);
+            byTokens += std::string(Tok().text) + "|";
+          }
+          GetToken(netlist::kTokAny); // its ")"
+        }
+      };
+      readPairs();
+      const nltest::ReaderState closed = nltest::ReaderNow();
+      const std::string afterClosed = nltest::TokensLeft();
+      readPairs();
+      GetToken(netlist::kTokAny);
+      const nltest::ReaderState opened = nltest::ReaderNow();
+      const std::string afterOpened = nltest::TokensLeft();
+      // Taken as a run.
+      open(c.text);
+      const nltest::ReaderState before = nltest::ReaderNow();
+      netlist::PairList pairs[2];
+      ASSERT_TRUE(netlist::ScanPairList('?', pairs[0])) << c.name;
+      std::string taken = std::string(pairs[0].first) + "|" + std::string(pairs[0].second) + "|";
+      size_t n = 1, last = 0;
+      while (netlist::ScanNextPair('?', pairs[last], pairs[last ^ 1])) {
+        last ^= 1;
+        taken += std::string(pairs[last].first) + "|" + std::string(pairs[last].second) + "|";
+        ++n;
+      }
+      EXPECT_EQ(nltest::ReaderNow(), before) << c.name << ": nothing is taken by the looks";
+      EXPECT_EQ(n, c.pairs) << c.name;
+      if (n != c.pairs) continue;
+      EXPECT_EQ(taken, byTokens) << c.name;
+      netlist::TakePairList(pairs[last]);
+      EXPECT_EQ(frame::StatusText(11), "") << c.name << ": nothing reported";
+      EXPECT_EQ(nltest::ReaderNow(), pairs[last].opensNext ? opened : closed) << c.name;
+      EXPECT_EQ(nltest::TokensLeft(), pairs[last].opensNext ? afterOpened : afterClosed) << c.name;
+      // Taken in batches of a few, the first pair with the others where the
+      // run can start before it: the same pairs, the reader left the same.
+      for (size_t most : {size_t(1), size_t(2), size_t(7), size_t(32)}) {
+        open(c.text);
+        netlist::PairList pair;
+        if (!netlist::StartPairs(pair)) break;
+        EXPECT_EQ(nltest::ReaderNow(), before) << c.name;
+        std::string_view runs[32][2];
+        std::string batched;
+        size_t found = 0, got = 0;
+        do {
+          got = netlist::ScanNextPairs('?', pair, most, runs);
+          for (size_t i = 0; i < got; ++i)
+            batched += std::string(runs[i][0]) + "|" + std::string(runs[i][1]) + "|";
+          found += got;
+        } while (got == most);
+        EXPECT_EQ(nltest::ReaderNow(), before) << c.name << ": nothing is taken by the looks";
+        EXPECT_EQ(found, c.pairs) << c.name << " in batches of " << most;
+        if (found != c.pairs) continue;
+        EXPECT_EQ(batched, byTokens) << c.name << " in batches of " << most;
+        netlist::TakePairList(pair);
+        EXPECT_EQ(nltest::ReaderNow(), pair.opensNext ? opened : closed) << c.name;
+        EXPECT_EQ(nltest::TokensLeft(), pair.opensNext ? afterOpened : afterClosed) << c.name;
+      }
+    }
+}
+
+// A run starts before its first pair only where the current character is
+// the pin's first, as the buffer holds it; elsewhere the first pair is left
+// to ScanPairList.
+TEST_F(PairList, ARunStartsBeforeItsFirstPairOnlyAtAPlainPin) {
+  struct Case {
+    const char *name;
+    std::string text;
+    bool starts;
+  } cases[] = {
+      {"a pin right after the (", "(1 N1) (2 N2)", true},
+      {"a net of ? first: the look finds no pair", "(1 ?NC) (2 N2)", true},
+      {"a blank after the (", "( 1 N1)", false},
+      {"a line feed after the (", "(\n1 N1)", false},
+      {"a carriage return after the (", "(\r\n1 N1)", false},
+      {"punctuation after the (", "(()", true},
+      {"the end of the file after the (", "(", false},
+      {"a ( that ends the read buffer, its pin read into the next",
+       kNearEdge.substr(0, 65535) + "(1 N1)", true},
+  };
+  for (const auto &c : cases) {
+    open(c.text);
+    const nltest::ReaderState before = nltest::ReaderNow();
+    netlist::PairList pair;
+    EXPECT_EQ(netlist::StartPairs(pair), c.starts) << c.name;
+    EXPECT_EQ(nltest::ReaderNow(), before) << c.name;
+  }
+}
+
 TEST_F(PairList, APlainHeaderIsTakenWithItsFirstPinsStart) {
   struct Case {
     const char *name;

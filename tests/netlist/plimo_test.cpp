@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "frame/status.h"
+#include "platform/processors.h"
 #include "tests/netlist/netlist_fixture.h"
 #include "translators/netlist/plimo.h"
 #include "translators/netlist/record_thread.h"
 
 namespace {
 
-// Who writes a run's records: the reader itself or the record thread.
-enum class Writer { Reader, Thread };
+// Who writes a run's records: the reader itself, the record thread, or the
+// thread behind it, the record thread numbering their nets.
+enum class Writer { Reader, Thread, Behind };
 
 struct Written {
   int result = 0;
@@ -27,10 +29,12 @@ class Plimo : public nltest::Run {
 protected:
   void TearDown() override {
     plimo::AllowRecordThread(true);
+    plimo::AllowMakerThread(true);
     nltest::Run::TearDown();
   }
   Written runPlimo(Writer writer, const std::string &text) {
     plimo::AllowRecordThread(writer != Writer::Reader);
+    plimo::AllowMakerThread(writer == Writer::Behind);
     frame::ResetStatus();
     takeStderr();
     std::filesystem::remove(dir / "out.vkn");
@@ -38,6 +42,10 @@ protected:
     w.result = run(&plimo::RunPlimoNetlistImport, text);
     // On one processor the reader writes every record itself.
     EXPECT_EQ(plimo::RecordThreadRan(), writer != Writer::Reader && netlist::TwoProcessors());
+    if (plimo::RecordThreadRan()) {
+      EXPECT_EQ(plimo::MakerThreadRan(),
+                writer == Writer::Behind && platform::UsableProcessors() >= 3);
+    }
     EXPECT_FALSE(plimo::RecordThreadRunning());
     w.bytes = testutil::readFile(dir / "out.vkn");
     w.err = takeStderr();
@@ -212,10 +220,12 @@ TEST_F(Plimo, TheRecordThreadWritesWhatTheReaderWouldWrite) {
     const std::string text = netlist(6000, cut);
     const Written alone = runWith(Writer::Reader, text);
     EXPECT_GT(alone.bytes.size(), 300000u);
-    const Written threaded = runWith(Writer::Thread, text);
-    EXPECT_EQ(threaded.bytes, alone.bytes) << cut;
-    EXPECT_EQ(threaded.err, alone.err) << cut;
-    EXPECT_EQ(threaded.lines, alone.lines) << cut;
+    for (Writer writer : {Writer::Thread, Writer::Behind}) {
+      const Written threaded = runWith(writer, text);
+      EXPECT_EQ(threaded.bytes, alone.bytes) << cut;
+      EXPECT_EQ(threaded.err, alone.err) << cut;
+      EXPECT_EQ(threaded.lines, alone.lines) << cut;
+    }
   }
   // A few dozen records never start the thread.
   EXPECT_EQ(run(&plimo::RunPlimoNetlistImport, netlist(4, false)), 1);
@@ -253,11 +263,13 @@ TEST_F(Plimo, RecordsNearTheMostNetsAndLongNamesAreWrittenAlikeByEverySide) {
   for (const Case &c : cases) {
     const Written alone = runPlimo(Writer::Reader, c.text);
     EXPECT_EQ(alone.result, 1) << c.name;
-    const Written threaded = runPlimo(Writer::Thread, c.text);
-    EXPECT_EQ(threaded.result, 1) << c.name;
-    EXPECT_EQ(threaded.bytes, alone.bytes) << c.name;
-    EXPECT_EQ(threaded.err, alone.err) << c.name;
-    EXPECT_EQ(threaded.lines, alone.lines) << c.name;
+    for (Writer writer : {Writer::Thread, Writer::Behind}) {
+      const Written threaded = runPlimo(writer, c.text);
+      EXPECT_EQ(threaded.result, 1) << c.name;
+      EXPECT_EQ(threaded.bytes, alone.bytes) << c.name;
+      EXPECT_EQ(threaded.err, alone.err) << c.name;
+      EXPECT_EQ(threaded.lines, alone.lines) << c.name;
+    }
   }
 }
 

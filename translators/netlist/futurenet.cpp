@@ -13,6 +13,7 @@
 #include "boarddb/services/lang.h"
 #include "boarddb/services/log.h"
 #include "boarddb/services/msgfmt.h"
+#include "frame/status.h"
 #include "translators/common/netlist_file.h"
 #include "translators/common/status_lines.h"
 #include "translators/netlist/futurenet_tables.h"
@@ -21,6 +22,7 @@
 #include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/netlist_run.h"
 #include "translators/netlist/record_thread.h"
+#include "translators/netlist/write_behind.h"
 
 namespace futurenet {
 namespace {
@@ -329,6 +331,13 @@ void carryOut(uint32_t slot) {
 
 void publishDone() { rt.hand.Empty(wr.done); }
 
+// Before the thread waits, and once it ends: what it handed on behind is
+// seen there too, and made while the thread waits.
+void publishAll() {
+  netlist::PublishWriteBehind();
+  publishDone();
+}
+
 // Carries out what the reader hands over until it says to stop, each
 // entry's steps fetched ahead as far as what was handed over goes.
 void recordThread() {
@@ -337,7 +346,7 @@ void recordThread() {
   uint32_t lines = wr.done, slots = wr.done, comps = wr.done;
   for (;;) {
     if (wr.done == filled) {
-      publishDone();
+      publishAll();
       filled = rt.hand.WaitFilled(wr.done);
       if (wr.done == filled || rt.hand.Abandoned()) return;
     }
@@ -388,12 +397,21 @@ void drain() {
   if (!threaded()) return;
   rt.Drain(rd.kept);
   rd.emptiedSeen = rd.kept;
+  netlist::DrainWriteBehind();
 }
 
 // Stops the thread, every entry handed over carried out: the reader
 // carries out every entry itself from now on.
 void stopThread() {
   if (threaded()) rt.Stop(rd.kept);
+  netlist::StopWriteBehind();
+}
+
+// Stops both threads with what they were handed left undone: the run ends
+// in an error and leaves no netlist.
+void abandonThreads() {
+  rt.Abandon();
+  netlist::AbandonWriteBehind();
 }
 
 // The first SYM or SIG list of a netlist large enough starts the thread,
@@ -413,7 +431,8 @@ void startThread() {
   wr.symbol = 0;
   wr.names = &ComponentNames();
   rt.hand.Reset(0, kWakeAt, kWakeAt);
-  rt.Start(&recordThread, &publishDone);
+  netlist::StartWriteBehind(rt);
+  if (!rt.Start(&recordThread, &publishAll)) netlist::StopWriteBehind();
 }
 
 // The place of the next entry to hand over, once the ring has room for it.
@@ -782,14 +801,21 @@ bool takeDataLine(Symbol &sym, netlist::FieldLine &line) {
   return takeDataFields(sym, line);
 }
 
+// The status line of a component defined, made where it is decided or
+// behind.
+void showComponent(int, int, std::string_view refdes) {
+  char text[512];
+  componentText.Fill(text, sizeof text, {refdes.data()});
+  tr::Status(3, text);
+}
+
 // The component a SYM list defines, its designator's key worked out, its
 // part entry that of its last named pin.
 void defineComponent(const char *refdes, const netlist::NameKey &key, const char *part,
                      int symbol) {
-  char text[512];
-  componentText.Fill(text, sizeof text, {refdes});
-  tr::Status(3, text);
+  netlist::Behind(&showComponent, 0, 0, refdes);
   if (!*refdes) return;
+  char text[512];
   if (!*part) {
     noPartText.Fill(text, sizeof text, {refdes});
     NetlistCountError(text);
@@ -843,6 +869,12 @@ void undefinedComponent(std::string_view name) {
   NetlistCountError(text);
 }
 
+// A pin's name and reference, made where they are decided or behind.
+void pinNow(int comp, int net, std::string_view pin) {
+  tr::WriteName(pin);
+  tr::WritePinRef(comp, net);
+}
+
 // The pin field field of a PIN entry of component comp, which is in the
 // file: written unless the merged component has it already.
 void pinOfComponent(std::string_view comp, const CompPins &found, const PinField &field) {
@@ -851,8 +883,7 @@ void pinOfComponent(std::string_view comp, const CompPins &found, const PinField
   int32_t pin = field.kind == kTokNumber ? field.value : SymPinNumber(found.symbol, field.text);
   bool byName = field.kind == netlist::kTokName;
   if (GatePinAdd(found, pin, byName ? field.text : nullptr)) {
-    tr::WriteName(std::string_view(field.text, field.size));
-    tr::WritePinRef(number, g.netCount);
+    netlist::Behind(&pinNow, number, g.netCount, std::string_view(field.text, field.size));
     if (kv::DebugLines())
       OutFormat("comp %.*s(%d) pin %d net %d", int(comp.size()), comp.data(), number, int(pin),
                 g.netCount);
@@ -976,13 +1007,19 @@ bool takePinLine(netlist::FieldLine &line) {
   return true;
 }
 
-void writeNetNow(std::string_view name) {
-  const int number = netlist::NextNetNumber(g.netCount);
+// A net's name, record and status line, made where they are decided or
+// behind.
+void netNow(int number, int, std::string_view name) {
   tr::WriteName(name); // put together from fields: no NUL within
   tr::WriteNet(number);
   char text[512];
   netText.Fill(text, sizeof text, {name.data()}); // ends in a NUL
   tr::Status(4, text);
+}
+
+void writeNetNow(std::string_view name) {
+  const int number = netlist::NextNetNumber(g.netCount);
+  netlist::Behind(&netNow, number, 0, name);
   if (kv::DebugLines()) OutFormat("parseSig: Net %d %s", g.netCount, name.data());
 }
 
@@ -1134,16 +1171,25 @@ void parseFutureNet() {
 
 } // namespace
 
+namespace {
+void countedNow(int line, int, std::string_view text) {
+  tr::Status(line, text.data());
+  LogStr(text.data());
+}
+} // namespace
+
+// The error's line is counted where it is decided; it is shown, and
+// logged, by the thread behind where one runs.
 void NetlistCountError(const char *text) {
-  tr::StatusNext(g.countedLine, text);
-  LogStr(text);
+  netlist::Behind(&countedNow, g.countedLine, 0, text);
+  if (g.countedLine <= frame::kStatusLast) ++g.countedLine;
   if (g.errorCount < INT32_MAX) ++g.errorCount; // only whether there were any is shown
 }
 
 int ErrorCount() { return g.errorCount; }
 
 void ParserReset() {
-  rt.Abandon();
+  abandonThreads();
   rt.ran = false;
   rd = Reading{};
   wr = Writing{};
@@ -1165,7 +1211,7 @@ int RunFutureNetImport() {
   TablesReserve(netlist::InputSize());
   // An error that ends the run on the reader's side ends the thread first.
   struct StopsThread {
-    ~StopsThread() { rt.Abandon(); }
+    ~StopsThread() { abandonThreads(); }
   } stopsThread;
   parseFutureNet();
   stopThread();

@@ -24,6 +24,7 @@
 #include "translators/netlist/netlist_input.h"
 #include "translators/netlist/netlist_lexer.h"
 #include "translators/netlist/netlist_run.h"
+#include "translators/netlist/write_behind.h"
 
 namespace futurenet {
 namespace {
@@ -227,7 +228,10 @@ NameText<10240, 2> gateText;
 // The counted error of a second definition.
 NameText<10272, 1> twiceText;
 
-void reportRenaming(uint16_t line, const char *from, const char *to, bool first) {
+// The log line and the status line of a merged gate: from and to are
+// handed over as one text, a NUL between them.
+void renamedNow(int line, int first, std::string_view fromAndTo) {
+  const char *from = fromAndTo.data(), *to = from + std::strlen(from) + 1;
   char text[512];
   // The log line of every merged gate, "Comp FROM renamed to TO": put
   // together as the messages are filled, bound and all, from its parts.
@@ -246,6 +250,18 @@ void reportRenaming(uint16_t line, const char *from, const char *to, bool first)
   else
     gateText.Fill(text, sizeof text, names);
   tr::Status(line, text);
+}
+
+void reportRenaming(uint16_t line, const char *from, const char *to, bool first) {
+  // Names are tokens, and a merged one is no longer than its gate's.
+  char both[2 * netlist::kTokenMax + 2];
+  static_assert(sizeof both <= netlist::kBehindTextMax);
+  const size_t a = strnlen(from, netlist::kTokenMax), b = strnlen(to, netlist::kTokenMax);
+  std::memcpy(both, from, a);
+  both[a] = '\0';
+  std::memcpy(both + a + 1, to, b);
+  both[a + 1 + b] = '\0';
+  netlist::Behind(&renamedNow, line, first, std::string_view(both, a + 1 + b));
 }
 
 int entryOf(std::string_view name) { return g.compNames.Find(name); }
@@ -561,15 +577,31 @@ std::vector<std::pair<std::string, std::string>> ComponentList() {
   return list;
 }
 
+namespace {
+
+// A component record and its names, made where it is decided or behind:
+// its name and its part come as one text, the name's length apart.
+void componentNow(int number, int nameSize, std::string_view names) {
+  tr::WriteName(names.substr(0, size_t(nameSize)));
+  tr::WriteName(names.substr(size_t(nameSize)));
+  tr::WriteComponent(number);
+}
+
+} // namespace
+
 void writeComps() {
   g.written = true;
   const std::vector<int> sources = componentSources();
   for (size_t i = 0; i < sources.size(); ++i) {
     int n = int(i + 1);
     const auto [name, part] = nameOf(sources[i]);
-    tr::WriteName(name);
-    tr::WriteName(part);
-    tr::WriteComponent(n);
+    char names[netlist::kBehindTextMax];
+    // A name and its part are tokens.
+    const size_t nameSize = std::min(name.size(), sizeof names / 2);
+    const size_t partSize = std::min(part.size(), sizeof names / 2);
+    std::memcpy(names, name.data(), nameSize);
+    std::memcpy(names + nameSize, part.data(), partSize);
+    netlist::Behind(&componentNow, n, int(nameSize), std::string_view(names, nameSize + partSize));
     if (kv::DebugLines())
       OutFormat("Comp  %d %.*s part %.*s", n, int(name.size()), name.data(), int(part.size()),
                 part.data());

@@ -120,6 +120,24 @@ inline void headOf(const char *p, size_t n, uint64_t head[2]) {
   }
 }
 
+// headOf of a name of at most 16 bytes whose 16 bytes from its start may all
+// be read (a name in a read buffer with its slack, or in room of its own):
+// two loads and masks, without a branch on the length, which varies from
+// one name to the next.
+inline void headOfReadable(const char *p, size_t n, uint64_t head[2]) {
+  if constexpr (std::endian::native != std::endian::little) {
+    headOf(p, n, head);
+  } else {
+    const uint64_t low = load(p, 8), high = load(p + 8, 8);
+    const uint64_t lowMask = n >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1;
+    const uint64_t highMask = n <= 8    ? 0
+                              : n >= 16 ? ~uint64_t(0)
+                                        : (uint64_t(1) << (8 * (n - 8))) - 1;
+    head[0] = low & lowMask;
+    head[1] = high & highMask;
+  }
+}
+
 // A hash of the whole name: its length, its first 16 bytes as headOf gives
 // them, and every further byte eight a step (the last word may overlap what
 // went before). The names are a few characters long: a general hash's

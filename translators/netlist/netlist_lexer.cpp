@@ -283,6 +283,8 @@ void fillFieldClasses() {
   std::memcpy(plain.fieldFirst, g_fieldFirst, sizeof plain.fieldFirst);
   plain.ceiling = g_stopCeiling;
   plain.on = g_windowScan;
+  for (int c = 0; c < 256; ++c)
+    plain.punct[c] = (g_class[c] & kPunct) != 0;
   g_keywordShape = (g_class[','] & kEnder) && (g_class['('] & kPunct);
   g_chunkLists = true;
   for (int c = 1; c < 256; ++c) {
@@ -635,24 +637,10 @@ struct Ahead {
   takeNext(in, base + next, base);
 }
 
-// The lists of a netlist are mostly runs apart by one blank, in a few
-// dozen bytes: those are found in one look at the buffer, with one bit for
-// each byte that may end a plain run (a blank or control byte, or a byte in
-// one of two ranges that hold the dialect's punctuation and run ends), and
-// anything else is left to the walk a character at a time. A run's bytes are
-// then a plain subset of what that walk takes into a run, and its end is
-// checked to be one the walk ends it at: a byte of the ranges that ends no
-// run only sends its list to the walk.
-constexpr size_t kRunLook = 2 * tr::kReadSlack;
-struct RunBreaks {
-  bool on = false;
-  unsigned char from[2] = {' ', ' '}; // the ranges' first bytes
-  unsigned char span[2] = {0, 0};     // and their last less their first
-#if defined(__SSE2__)
-  __m128i fromBytes[2] = {}, spanBytes[2] = {}; // each byte of them 16 times
-#endif
-};
-RunBreaks g_breaks;
+using detail::g_breaks;
+using detail::kRunLook;
+using detail::runBreakBits;
+using detail::RunBreaks;
 
 void fillRunBreaks() {
   g_breaks = RunBreaks{};
@@ -687,45 +675,18 @@ void fillRunBreaks() {
   g_breaks = breaks;
 }
 
-// The possible run ends among the kRunLook bytes at p, which lie in the buffer.
-[[gnu::always_inline]] inline uint32_t runBreakBits(const unsigned char *p) {
-#if defined(__SSE2__)
-  static_assert(kRunLook == 32);
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i from0 = g_breaks.fromBytes[0], span0 = g_breaks.spanBytes[0];
-  const __m128i from1 = g_breaks.fromBytes[1], span1 = g_breaks.spanBytes[1];
-  const auto breaks = [&](__m128i x) {
-    const __m128i blanks = _mm_cmpeq_epi8(_mm_max_epu8(x, blank), blank);
-    const __m128i in0 = _mm_sub_epi8(x, from0), in1 = _mm_sub_epi8(x, from1);
-    const __m128i ranges = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(in0, span0), span0),
-                                        _mm_cmpeq_epi8(_mm_max_epu8(in1, span1), span1));
-    return uint32_t(_mm_movemask_epi8(_mm_or_si128(blanks, ranges)));
-  };
-  return breaks(low) | breaks(high) << 16;
-#else
-  (void)p;
-  return ~0u;
-#endif
-}
-
-// The n runs from the current character on, apart by one blank each, all in
-// one look: true with the runs and the byte after the last run's end, as the
-// walk takes them (no line feed on the way). The last run ends at any
+// The n runs from the look's current character on, apart by one blank each,
+// all in one look: true with the runs and the byte after the last run's end,
+// as the walk takes them (no line feed on the way). The last run ends at any
 // break, which then lies at *last.
-[[gnu::always_inline]] inline bool lookRuns(size_t n, std::string_view *runs,
+[[gnu::always_inline]] inline bool lookRuns(const Ahead &a, size_t n, std::string_view *runs,
                                             const unsigned char *&last) {
 #if defined(__SSE2__)
   if (!g_breaks.on) return false;
-  // Called after startAhead, which says that the buffer holds the source as
-  // it is from the current character on.
-  Input &in = In();
-  const tr::TextSource &src = in.source;
-  if (src.pos - 1 + kRunLook > src.end) return false;
-  const unsigned char *const start =
-      reinterpret_cast<const unsigned char *>(src.buffer.data()) + src.pos - 1;
-  if (*start != in.ch) return false;
+  // The look holds the source as it is from its current character on, which
+  // lies just before p when it came from there.
+  const unsigned char *const start = a.p - 1;
+  if (size_t(a.end - start) < kRunLook || *start != a.ch) return false;
   uint32_t bits = runBreakBits(start);
   uint32_t from = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -742,21 +703,17 @@ void fillRunBreaks() {
   last = start + from - 1;
   return true;
 #else
-  (void)n, (void)runs, (void)last;
+  (void)a, (void)n, (void)runs, (void)last;
   return false;
 #endif
 }
 
-} // namespace
-
-bool ScanPairList(char notFirst, PairList &pair) {
-  Ahead a;
-  if (!startAhead(a)) return false;
-  const unsigned char *const base =
-      reinterpret_cast<const unsigned char *>(In().source.buffer.data());
+// A pair's rest from the look's current character on, as ScanPairList says.
+[[gnu::always_inline]] inline bool scanPair(Ahead a, const unsigned char *base, char notFirst,
+                                            PairList &pair) {
   std::string_view runs[2];
   const unsigned char *last = nullptr;
-  if (lookRuns(2, runs, last) && *last == ')') {
+  if (lookRuns(a, 2, runs, last) && *last == ')') {
     if (runs[1][0] == notFirst) return false;
     pair.first = runs[0];
     pair.second = runs[1];
@@ -794,13 +751,126 @@ bool ScanPairList(char notFirst, PairList &pair) {
   return true;
 }
 
+} // namespace
+
+bool ScanPairList(char notFirst, PairList &pair) {
+  Ahead a;
+  if (!startAhead(a)) return false;
+  return scanPair(a, reinterpret_cast<const unsigned char *>(In().source.buffer.data()), notFirst,
+                  pair);
+}
+
+bool detail::ScanNextPairSlow(char notFirst, const PairList &prev, PairList &pair) {
+  const tr::TextSource &src = In().source;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  // Taking prev would leave the byte after its "(" current, by the common
+  // step when it is a plain byte of the buffer; the look starts there.
+  const size_t at = prev.next;
+  if (!prev.opensNext || at >= src.end || base[at] == '\r' || base[at] == tr::kCtrlZ) return false;
+  const Ahead a{base + at + 1, base + src.end, base[at]};
+  if (!scanPair(a, base, notFirst, pair)) return false;
+  pair.lineFeeds += prev.lineFeeds + (base[at] == '\n');
+  return true;
+}
+
+bool StartPairs(PairList &pair) {
+  const Input &in = In();
+  const tr::TextSource &src = in.source;
+  if (src.eof || !src.pushed.empty() || src.pos == 0) return false;
+  if (g_dialect->trace && kv::DebugLines()) return false;
+  // Taking a pair that ends in the "(" would leave this character current,
+  // taken from just before pos: the next pair's look starts there.
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  if (in.ch <= ' ' || base[src.pos - 1] != in.ch) return false;
+  pair.next = src.pos - 1;
+  pair.lineFeeds = 0;
+  pair.opensNext = true;
+  return true;
+}
+
+namespace {
+
+// The common pairs after pair, as ScanNextPair's inline look finds each, at
+// most max of them, with nothing but the place in the buffer and the line
+// feeds carried from one to the next; pair becomes the last found. Stops
+// at the first pair the look leaves to the walk.
+size_t scanCommonPairs(char notFirst, PairList &pair, size_t max, std::string_view (*runs)[2]) {
+  const tr::TextSource &src = In().source;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  const size_t end = src.end;
+  size_t at = pair.next;
+  uint32_t lineFeeds = pair.lineFeeds;
+  bool opens = pair.opensNext;
+  const RunBreaks breaks = g_breaks; // not looked up again for every pair
+  if (!breaks.on) return 0;
+  size_t n = 0;
+  for (; n < max && opens && at + kRunLook <= end; ++n) {
+    const unsigned char *const start = base + at;
+    uint32_t bits = runBreakBits(start, breaks);
+    const uint32_t blank = uint32_t(std::countr_zero(bits | 1u << 31));
+    bits &= bits - 1;
+    const uint32_t close = uint32_t(std::countr_zero(bits | 1u << 31));
+    if (blank == 0 || start[blank] != ' ' || close <= blank + 1 || start[close] != ')' ||
+        start[blank + 1] == uint8_t(notFirst))
+      break;
+    const unsigned char *const after = start + close + 1;
+    const size_t left = end - at - (close + 1);
+    const size_t most = left < tr::kReadSlack ? left : tr::kReadSlack;
+    runs[n][0] = {reinterpret_cast<const char *>(start), blank};
+    runs[n][1] = {reinterpret_cast<const char *>(start + blank + 1), close - blank - 1};
+    // Most pairs are followed by one blank and the next pair; the others by
+    // blanks as the source's steps take them, up to the next "(" or to what
+    // ends the run, within a load's room.
+    if (most > 1 && after[0] == ' ' && after[1] == '(') {
+      at += close + 3;
+      continue;
+    }
+    size_t i = 0;
+    uint32_t feeds = 0;
+    for (; i < most && after[i] <= ' ' && after[i] != '\r' && after[i] != tr::kCtrlZ; ++i)
+      feeds += after[i] == '\n';
+    if (i == tr::kReadSlack) break;
+    opens = i < left && after[i] == '(';
+    if (opens) {
+      at += close + 2 + i;
+      lineFeeds += feeds;
+    } else {
+      at += close + 1;
+    }
+  }
+  if (n != 0) {
+    pair.first = runs[n - 1][0];
+    pair.second = runs[n - 1][1];
+    pair.next = at;
+    pair.lineFeeds = lineFeeds;
+    pair.opensNext = opens;
+  }
+  return n;
+}
+
+} // namespace
+
+size_t ScanNextPairs(char notFirst, PairList &pair, size_t max, std::string_view (*runs)[2]) {
+  size_t n = 0;
+  for (;;) {
+    n += scanCommonPairs(notFirst, pair, max - n, runs + n);
+    // The pair that the look left, if any, through the walk.
+    PairList next;
+    if (n == max || !pair.opensNext || !ScanNextPair(notFirst, pair, next)) return n;
+    runs[n][0] = next.first;
+    runs[n][1] = next.second;
+    pair = next;
+    ++n;
+  }
+}
+
 void TakePairList(const PairList &pair) { takePunctBefore(pair.next, pair.lineFeeds); }
 
 bool ScanHeadList(size_t n, HeadList &head) {
   Ahead a;
   if (n == 0 || n > kHeadMax || !startAhead(a)) return false;
   const unsigned char *last = nullptr;
-  if (lookRuns(n, head.fields, last) && (*last == ' ' || *last == '\n')) {
+  if (lookRuns(a, n, head.fields, last) && (*last == ' ' || *last == '\n')) {
     // The blanks after the last run are the walk's to take.
     a.p = last + 1;
     a.ch = *last;

@@ -182,6 +182,26 @@ struct PairList {
 // Looks at the list's rest from the current character on: true when it is
 // a plain pair as above. Takes nothing.
 bool ScanPairList(char notFirst, PairList &pair);
+// The pair that follows one found with opensNext, looked at where taking
+// that one would leave the reader, before it is taken: true when it is as
+// plain, and then pair is what ScanPairList would find there, but that its
+// next and lineFeeds count from where prev started, so that taking pair
+// takes both. A run of pairs is so looked at one after another and taken
+// once, at its last; the texts of all of them stay valid until then. False,
+// prev still to be taken, for anything else.
+inline bool ScanNextPair(char notFirst, const PairList &prev, PairList &pair);
+// A run of pairs whose first is looked at as those after it are: pair is
+// made as if a pair before the current "(" had been found with opensNext
+// and taken (taking it would take nothing), when the current character is
+// a run's first, as the buffer holds it. False, with pair unchanged, where
+// ScanPairList must look at the first pair, and in debug tracing.
+bool StartPairs(PairList &pair);
+// The pairs after pair, looked at one after another as ScanNextPair looks at
+// each, at most max of them, in one call: their runs (pin, net) go to runs,
+// and pair becomes the last of them found, whose taking takes them all.
+// Returns how many were found: fewer than max where the next is not plain
+// or there is none.
+size_t ScanNextPairs(char notFirst, PairList &pair, size_t max, std::string_view (*runs)[2]);
 // Takes the list ScanPairList found, nothing read since: the reader is left
 // as the GetToken calls through the ")" (and the "(") would leave it, that
 // ")" or "(" the current token. Nothing is reported. The texts of the
@@ -214,6 +234,13 @@ void TakeHeadList(const HeadList &head);
 // GetToken's to read (and to report).
 size_t TakeKeyword(const std::string_view *words, size_t n, bool open);
 
+// The next token taken without a call when it is punctuation, as GetToken
+// takes it: after blanks, all in the source's buffer without a carriage
+// return or Ctrl-Z, with the character after it too, and not in debug
+// tracing: true then, the reader left as GetToken(kTokAny) would leave it.
+// False, with nothing taken, for anything else, which is GetToken's to read.
+inline bool TakePunct();
+
 // Reports text on the next two error status lines and in the log: the
 // dialect's first line with text, then "Error on line N near TOKEN". 0.
 int NetlistError(const char *text);
@@ -241,6 +268,7 @@ struct PlainTables {
   uint8_t ceiling = 0;       // every byte that ends a run is at most this
   bool on = false;           // the dialect's lines may be looked at so
   bool traced = false;       // the dialect tells every token in debug mode
+  bool punct[256] = {};      // the dialect's punctuation
 };
 inline PlainTables plain; // set by UseDialect
 } // namespace detail
@@ -287,6 +315,128 @@ inline PlainTables plain; // set by UseDialect
   (void)line;
   return false;
 #endif
+}
+
+// The lists of a netlist are mostly runs apart by one blank, in a few
+// dozen bytes: those are found in one look at the buffer, with one bit for
+// each byte that may end a plain run (a blank or control byte, or a byte in
+// one of two ranges that hold the dialect's punctuation and run ends), and
+// anything else is left to the walk a character at a time. A run's bytes are
+// then a plain subset of what that walk takes into a run, and its end is
+// checked to be one the walk ends it at: a byte of the ranges that ends no
+// run only sends its list to the walk. Here, as the pairs of a run are
+// looked at without a call.
+namespace detail {
+inline constexpr size_t kRunLook = 2 * tr::kReadSlack;
+struct RunBreaks {
+  bool on = false;
+  unsigned char from[2] = {' ', ' '}; // the ranges' first bytes
+  unsigned char span[2] = {0, 0};     // and their last less their first
+#if defined(__SSE2__)
+  __m128i fromBytes[2] = {}, spanBytes[2] = {}; // each byte of them 16 times
+#endif
+};
+inline RunBreaks g_breaks; // set by UseDialect
+
+// The possible run ends among the kRunLook bytes at p, which lie in the
+// buffer, by the ranges of breaks (g_breaks, or a caller's copy of it that
+// stays in registers over a loop).
+[[gnu::always_inline]] inline uint32_t runBreakBits(const unsigned char *p,
+                                                    const RunBreaks &breaks = g_breaks) {
+#if defined(__SSE2__)
+  static_assert(kRunLook == 32);
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i from0 = breaks.fromBytes[0], span0 = breaks.spanBytes[0];
+  const __m128i from1 = breaks.fromBytes[1], span1 = breaks.spanBytes[1];
+  const auto bitsOf = [&](__m128i x) {
+    const __m128i blanks = _mm_cmpeq_epi8(_mm_max_epu8(x, blank), blank);
+    const __m128i in0 = _mm_sub_epi8(x, from0), in1 = _mm_sub_epi8(x, from1);
+    const __m128i ranges = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(in0, span0), span0),
+                                        _mm_cmpeq_epi8(_mm_max_epu8(in1, span1), span1));
+    return uint32_t(_mm_movemask_epi8(_mm_or_si128(blanks, ranges)));
+  };
+  return bitsOf(low) | bitsOf(high) << 16;
+#else
+  (void)p, (void)breaks;
+  return ~0u;
+#endif
+}
+
+// ScanNextPair's way for what its inline look leaves.
+bool ScanNextPairSlow(char notFirst, const PairList &prev, PairList &pair);
+} // namespace detail
+
+// The common pair of a run, "pin net)" and the blanks after it, found in
+// one look without a call: taking prev leaves its "(" the token and the
+// byte after it, a run's first, the current character (the byte is no
+// break, so no line end nor what the source turns into one).
+[[gnu::always_inline]] inline bool ScanNextPair(char notFirst, const PairList &prev,
+                                                PairList &pair) {
+  using detail::kRunLook;
+  const tr::TextSource &src = In().source;
+  const size_t at = prev.next;
+  if (prev.opensNext && detail::g_breaks.on && at + kRunLook <= src.end) {
+    const unsigned char *const start =
+        reinterpret_cast<const unsigned char *>(src.buffer.data()) + at;
+    uint32_t bits = detail::runBreakBits(start);
+    // The pin: a run up to one blank; the net: a run up to the ")".
+    const uint32_t blank = uint32_t(std::countr_zero(bits | 1u << 31));
+    bits &= bits - 1;
+    const uint32_t close = uint32_t(std::countr_zero(bits | 1u << 31));
+    if (blank != 0 && start[blank] == ' ' && close > blank + 1 && start[close] == ')' &&
+        start[blank + 1] != uint8_t(notFirst)) {
+      // The blanks after the ")" as the source's steps would take them,
+      // up to the next "(" or to what ends the run, within a load's room.
+      const unsigned char *const after = start + close + 1;
+      const size_t left = src.end - at - (close + 1); // the bytes from after on
+      const size_t most = left < tr::kReadSlack ? left : tr::kReadSlack;
+      size_t i = 0;
+      uint32_t feeds = 0;
+      for (; i < most && after[i] <= ' ' && after[i] != '\r' && after[i] != tr::kCtrlZ; ++i)
+        feeds += after[i] == '\n';
+      if (i < tr::kReadSlack) {
+        const bool opens = i < left && after[i] == '(';
+        pair.first = {reinterpret_cast<const char *>(start), blank};
+        pair.second = {reinterpret_cast<const char *>(start + blank + 1), close - blank - 1};
+        pair.next = opens ? at + close + 2 + i : at + close + 1;
+        pair.lineFeeds = prev.lineFeeds + (opens ? feeds : 0);
+        pair.opensNext = opens;
+        return true;
+      }
+    }
+  }
+  return detail::ScanNextPairSlow(notFirst, prev, pair);
+}
+
+[[gnu::always_inline]] inline bool TakePunct() {
+  const detail::PlainTables &t = detail::plain;
+  Input &in = In();
+  tr::TextSource &src = in.source;
+  if (src.eof || !src.pushed.empty() || (t.traced && kv::DebugLines())) return false;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  const unsigned char *p = base + src.pos;
+  const unsigned char *const end = base + src.end;
+  int ch = in.ch;
+  uint32_t lineFeeds = 0;
+  while (ch <= ' ') {
+    if (p == end || *p == '\r' || *p == tr::kCtrlZ) return false;
+    ch = *p++;
+    lineFeeds += ch == '\n';
+  }
+  if (!t.punct[ch] || p == end || *p == '\r' || *p == tr::kCtrlZ) return false;
+  Token &tok = detail::current;
+  tok.text[0] = char(ch);
+  tok.text[1] = '\0';
+  tok.size = 1;
+  tok.kind = kTokPunct;
+  tok.value = 0;
+  const int next = *p;
+  in.ch = next;
+  src.pos = size_t(p - base) + 1;
+  src.lineFeeds += lineFeeds + (next == '\n');
+  return true;
 }
 
 [[gnu::always_inline]] inline void TakePlainLine(const PlainLine &line, int kind, int32_t value) {

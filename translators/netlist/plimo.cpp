@@ -16,6 +16,7 @@
 #include "boarddb/services/log.h"
 #include "boarddb/services/msgfmt.h"
 #include "boarddb/services/str.h"
+#include "platform/processors.h"
 #include "translators/common/netlist_file.h"
 #include "translators/common/status_lines.h"
 #include "translators/interchange/lexwarn.h"
@@ -109,12 +110,16 @@ struct Text {
 // a component and longer names lie in the record's fields (kept apart).
 struct alignas(64) Pending {
   enum class Kind : uint8_t { Component, Pin } kind = Kind::Component;
-  uint8_t pinSize = 0;  // a pin's name: in pin when shorter than 16 bytes
+  uint8_t pinSize = 0; // a pin's name: in pin when shorter than 16 bytes
+  // A pin's net's number, once numbered; with kNewNet when the pin gave it.
+  uint16_t number = 0;
   int comp = 0;         // the component's number, or the pin's
   netlist::NameKey net; // a pin's net: hashed by the side that writes it
   char pin[16] = {};
 };
 static_assert(sizeof(Pending) == 64);
+constexpr uint16_t kNewNet = 0x8000;
+static_assert(tr::kNumberMax < kNewNet);
 
 constexpr size_t kShortPin = sizeof Pending::pin; // a pin name shorter is the record's
 constexpr size_t kShortNet = sizeof(uint64_t[2]); // a net name this long is its key's
@@ -163,6 +168,10 @@ constexpr uint32_t kRoomAhead = 16; // the reader fetches a place to fill this f
 // A side asleep is woken once half the ring waits for it: the record
 // thread once half of it is filled, the reader once half of it is free.
 constexpr uint32_t kWakeWriterAt = kRingMax / 2, kWakeReaderAt = kRingMax / 2;
+// A maker behind the record thread is woken once a quarter of the ring
+// waits for it: the two lags together, at most about half and a quarter
+// of the ring, seldom fill it.
+constexpr uint32_t kWakeBehindAt = kRingMax / 4;
 static_assert((kRingMax & (kRingMax - 1)) == 0 && kRingMax % kBatch == 0);
 static_assert(kHeldMax <= kRingMax && 2 * kAhead < kRingMax && kRoomAhead < kRingMax);
 
@@ -181,41 +190,66 @@ void prefetchFields(uint32_t slot) {
   __builtin_prefetch(p + sizeof g_fields[slot] - 1);
 }
 
+// The pins of a run of plain pairs are looked at and kept this many at a
+// time, at most.
+constexpr size_t kPairBatch = 32;
+
 // The reader's side.
 struct alignas(64) Reading {
   int compCount = 0;
   uint32_t kept = 0; // records handed to the writing side
   int pinsKept = 0;  // pins among them: each could take a net number
-  // What the record thread had written, and its netsAhead, when last
-  // looked at.
+  // What the writing side had written (the maker, where one runs), and the
+  // record thread's netsAhead, when last looked at.
   uint32_t writtenSeen = 0;
   int netsAheadSeen = 0;
   // The reader writes every record itself for the rest of the run: the
   // thread was stopped near the most nets, or could not start.
   bool inPlace = false;
+  // The run of plain pairs being looked at: the last one looked at and the
+  // one after it. Here and not on the stack, where they would be cleared
+  // for every run.
+  netlist::PairList pairs[2];
+  // The pins and nets of the plain pairs being handed over together.
+  std::string_view runs[kPairBatch][2];
 };
 
 // The writing side's: the record thread's alone while it runs.
 struct alignas(64) Writing {
-  uint32_t written = 0; // records written
+  uint32_t written = 0; // records written, or numbered where a maker writes them
   int pinsWritten = 0;
   int netCount = 0;
   // Net e + 1 is entry e: a name is added once, when it takes its number.
   netlist::NameIndex netNames;
 };
 
+// The maker's: the records it wrote.
+struct alignas(64) Making {
+  uint32_t made = 0;
+};
+
 Reading rd;
 Writing wr;
+Making mk;
 
 netlist::RecordThread rt;
+// With a third processor the record thread only numbers the nets, in each
+// record's place in the ring, and a thread of its own, the maker, writes
+// the records after it: the bytes of a record cost as much as its lookup.
+// The ring's places are then the maker's until it has written them. The
+// record thread tells the maker to finish once it ends, however it ends.
+netlist::RecordThread mt;
+bool g_making = false; // the maker runs: set and cleared by the reader
 // netCount - pinsWritten as the thread last published it. It never grows
 // (a pin written numbers one net at most), so pinsKept plus an old value
 // bounds the nets that the records handed over can come to.
 alignas(64) std::atomic<int> g_netsAhead{0};
 
-// The number of a pin's net; a new name takes the next number and is
-// written.
-int NetFindCreate(const Pending &pin);
+// The number of a pin's net; a new name takes the next number. Where the
+// pin is written at once (write) the new net is written here; else its
+// number is marked kNewNet, and the net is written with the pin. Inline
+// where a pin is numbered, as the lookup of every pin.
+template <bool write> [[gnu::always_inline]] inline int NetFindCreate(const Pending &pin);
 
 bool atEnd() { return Tok().kind == kTokEnd; }
 
@@ -226,7 +260,6 @@ void warn(uint16_t id) { xchg::LexWarnMsg(id, &netlist::NetlistError); }
 // A token always fits a name record whole.
 static_assert(netlist::kTokenMax <= kv::kTextMax);
 void writeUpper(const char *text, size_t size) { tr::WriteNameUpper(std::string_view(text, size)); }
-void writeUpper(const Text &name) { writeUpper(name.text, name.size); }
 
 // What reading one field of an entry came to.
 enum class Field {
@@ -281,18 +314,17 @@ bool readHeader(Text (&fields)[3], bool &held) {
 
 void writeComponent(const Pending &c, const Text (&fields)[3]) {
   const Text &footprint = fields[0], &refdes = fields[1], &value = fields[2];
-  writeUpper(refdes);
-  writeUpper(value);
-  writeUpper(footprint);
+  writeUpper(refdes.text, refdes.size);
+  writeUpper(value.text, value.size);
+  writeUpper(footprint.text, footprint.size);
   tr::WriteComponent(c.comp);
   if (kv::DebugLines())
     OutFormat("parseOneComp: comp %s part %s fp %s", refdes.text, value.text, footprint.text);
 }
 
-void writePin(const Pending &p, const Text (&fields)[3]) {
-  // The net exists from the first time its name is read, so nets keep the
-  // numbers of their first appearance even where the pin is left out.
-  const int number = NetFindCreate(p);
+// A pin whose net is number: the pin's record when it has a name.
+[[gnu::always_inline]] inline void writePinOf(const Pending &p, const Text (&fields)[3],
+                                              int number) {
   if (p.pinSize == 0) return;
   const char *pin = p.pinSize < kShortPin ? p.pin : fields[0].text;
   writeUpper(pin, p.pinSize);
@@ -300,14 +332,43 @@ void writePin(const Pending &p, const Text (&fields)[3]) {
   if (kv::DebugLines()) OutFormat("Net %d comp %d pin %s", number, p.comp, pin);
 }
 
-// Writes the oldest record held back.
+// Record i, numbered by the record thread for the maker: a pin's net first
+// where the pin gave it its number.
+void writeRecord(uint32_t i) {
+  const uint32_t slot = i % kRingMax;
+  const Pending &p = g_ring[slot];
+  if (p.kind != Pending::Kind::Pin) {
+    writeComponent(p, g_fields[slot]);
+    return;
+  }
+  const int number = p.number & ~kNewNet;
+  if (p.number & kNewNet) {
+    writeUpper(p.net.name.data(), p.net.name.size());
+    tr::WriteNet(number);
+  }
+  writePinOf(p, g_fields[slot], number);
+}
+
+// Numbers the oldest record's net, in its place, for the maker. The net
+// exists from the first time its name is read, so nets keep the numbers of
+// their first appearance even where the pin is left out.
+void numberOldest() {
+  Pending &p = g_ring[wr.written % kRingMax];
+  ++wr.written;
+  if (p.kind != Pending::Kind::Pin) return;
+  ++wr.pinsWritten;
+  p.number = uint16_t(NetFindCreate<false>(p));
+}
+
+// Writes the oldest record held back, its net numbered (and, when new,
+// written) on the way.
 void writeOldest() {
   const uint32_t slot = wr.written % kRingMax;
   const Pending &p = g_ring[slot];
   ++wr.written;
   if (p.kind == Pending::Kind::Pin) {
     ++wr.pinsWritten;
-    writePin(p, g_fields[slot]);
+    writePinOf(p, g_fields[slot], NetFindCreate<true>(p));
   } else {
     writeComponent(p, g_fields[slot]);
   }
@@ -317,18 +378,27 @@ void writeOldest() {
 
 void publishWritten() {
   g_netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_release);
+  if (g_making) mt.hand.Fill(wr.written);
   rt.hand.Empty(wr.written);
+}
+
+// Once the thread ends, however: the maker writes what was numbered and
+// ends too.
+void recordThreadEnds() {
+  publishWritten();
+  if (g_making) mt.hand.Quit(netlist::Handoff::kDrain);
 }
 
 // Starts fetching what writing record i will read: its net's slot, its
 // fields when it has them.
-void fetchRecord(uint32_t i) {
+template <bool making> void fetchRecord(uint32_t i) {
   const uint32_t slot = i % kRingMax;
   Pending &p = g_ring[slot];
   if (p.kind == Pending::Kind::Pin) {
     netlist::NameIndex::KeyHash(p.net);
     wr.netNames.Prefetch(p.net);
   }
+  if (making) return; // the maker reads the fields
   if (p.kind == Pending::Kind::Component || p.pinSize >= kShortPin || !netInHead(p.net.name.size()))
     prefetchFields(slot);
 }
@@ -350,12 +420,59 @@ void recordThread() {
     }
     for (; fetched != filled && fetched - wr.written < kAhead; ++fetched) {
       if (filled - fetched > kAhead) __builtin_prefetch(&g_ring[(fetched + kAhead) % kRingMax]);
-      fetchRecord(fetched);
+      fetchRecord<false>(fetched);
     }
     writeOldest();
     if (wr.written % kBatch == 0) {
       publishWritten();
       if (rt.hand.Abandoned()) return;
+    }
+  }
+}
+
+// The record thread with a maker behind it: as recordThread, but it only
+// numbers the records' nets.
+void numberingThread() {
+  uint32_t filled = wr.written, fetched = wr.written;
+  for (;;) {
+    if (wr.written == filled) {
+      publishWritten();
+      filled = rt.hand.WaitFilled(wr.written);
+      if (wr.written == filled || rt.hand.Abandoned()) return;
+    }
+    for (; fetched != filled && fetched - wr.written < kAhead; ++fetched) {
+      if (filled - fetched > kAhead) __builtin_prefetch(&g_ring[(fetched + kAhead) % kRingMax]);
+      fetchRecord<true>(fetched);
+    }
+    numberOldest();
+    if (wr.written % kBatch == 0) {
+      publishWritten();
+      if (rt.hand.Abandoned()) return;
+    }
+  }
+}
+
+// The maker's side: writes the records numbered until told to stop, their
+// fields fetched some records ahead.
+void publishMade() { mt.hand.Empty(mk.made); }
+
+void makerThread() {
+  uint32_t filled = mk.made;
+  for (;;) {
+    if (mk.made == filled) {
+      publishMade();
+      filled = mt.hand.WaitFilled(mk.made);
+      if (mk.made == filled || mt.hand.Abandoned()) return;
+    }
+    if (filled - mk.made > kAhead) {
+      const uint32_t slot = (mk.made + kAhead) % kRingMax;
+      __builtin_prefetch(&g_ring[slot]);
+      prefetchFields(slot);
+    }
+    writeRecord(mk.made++);
+    if (mk.made % kBatch == 0) {
+      publishMade();
+      if (mt.hand.Abandoned()) return;
     }
   }
 }
@@ -367,6 +484,10 @@ void recordThread() {
 void stopThread() {
   try {
     rt.Stop(rd.kept);
+    if (g_making) {
+      g_making = false;
+      mt.Stop(wr.written);
+    }
   } catch (...) {
     rd.inPlace = true;
     throw;
@@ -375,19 +496,38 @@ void stopThread() {
 
 // Stops the thread with its records unwritten: the run ends in an error and
 // leaves no netlist.
-void abandonThread() { rt.Abandon(); }
+void abandonThread() {
+  rt.Abandon();
+  mt.Abandon();
+  g_making = false;
+}
+
+// Starts the maker, where a third processor runs it, to write the records
+// from wr.written on: whether it runs.
+bool startMaker() {
+  if (!mt.allowed || platform::UsableProcessors() < 3) return false;
+  mk.made = wr.written;
+  mt.feeder = &rt;
+  mt.hand.Reset(wr.written, kWakeBehindAt, kWakeReaderAt);
+  return mt.Start(&makerThread, &publishMade);
+}
 
 // Starts the record thread with the records held; false when the reader is
 // to go on writing them itself.
 bool startThread() {
   if (rd.inPlace || kv::DebugLines()) return false;
   rd.inPlace = true; // once: a thread that does not start now never will
+  g_making = startMaker();
   rt.hand.Reset(wr.written, kWakeWriterAt, kWakeReaderAt);
   rt.hand.Fill(rd.kept);
   g_netsAhead.store(wr.netCount - wr.pinsWritten, std::memory_order_relaxed);
   rd.netsAheadSeen = wr.netCount - wr.pinsWritten;
   rd.writtenSeen = wr.written; // the thread's from its start
-  if (!rt.Start(&recordThread, &publishWritten)) return false;
+  if (!rt.Start(g_making ? &numberingThread : &recordThread, &recordThreadEnds)) {
+    if (g_making) mt.Stop(wr.written);
+    g_making = false;
+    return false;
+  }
   rd.inPlace = false;
   return true;
 }
@@ -419,13 +559,43 @@ void writeHeld() {
     writeOldest();
 }
 
+// Hands over every record kept and waits until at most most of them are
+// left to the maker, or it has ended: what it had written when last looked
+// at. A maker ends early only when the record thread ended (the one whose
+// failure, if any, is raised here then) or itself failed; both are joined
+// then, and the reader writes from then on.
+uint32_t waitForMaker(uint32_t most) {
+  rt.hand.Fill(rd.kept);
+  uint32_t made = mt.hand.Emptied();
+  while (rd.kept - made > most && !mt.hand.Ended())
+    made = mt.hand.WaitEmptied(made);
+  if (mt.hand.Ended()) {
+    rd.inPlace = true;
+    mt.Join();
+    rt.Join();
+    g_making = false;
+  }
+  return made;
+}
+
+// MakeRoom for a ring whose places the maker frees.
+void makeRoomBehind() {
+  if (rd.kept - rd.writtenSeen == kRingMax) rd.writtenSeen = waitForMaker(kRingMax - 1);
+  if (rd.kept + kRoomAhead - rd.writtenSeen >= kRingMax) rd.writtenSeen = mt.hand.Emptied();
+  if (rd.kept + kRoomAhead - rd.writtenSeen < kRingMax)
+    netlist::PrefetchForWrite(&g_ring[(rd.kept + kRoomAhead) % kRingMax]);
+}
+
 // Room for the next record, filled by the caller and then kept by keep();
 // the oldest is written first when every place is taken. Its place in the
 // ring.
-uint32_t nextPending() {
+[[gnu::always_inline]] inline uint32_t nextPending() {
   if (rt.Running()) {
     try {
-      rt.MakeRoom(g_ring, kRingMax, rd.kept, kRoomAhead, rd.writtenSeen);
+      if (g_making)
+        makeRoomBehind();
+      else
+        rt.MakeRoom(g_ring, kRingMax, rd.kept, kRoomAhead, rd.writtenSeen);
     } catch (...) {
       rd.inPlace = true; // the thread ended early: the reader writes from now on
       throw;
@@ -438,7 +608,7 @@ uint32_t nextPending() {
 // A pin's names into its record: the pin's (the record's fields hold it
 // already when it is there, and it is empty when it is missing), the net's
 // with its key's head: the side that writes the record hashes it.
-void takePin(uint32_t slot, std::string_view pin) {
+[[gnu::always_inline]] inline void takePin(uint32_t slot, std::string_view pin) {
   Pending &p = g_ring[slot];
   p.pinSize = uint8_t(pin.size());
   if (pin.size() >= kShortPin) {
@@ -449,10 +619,13 @@ void takePin(uint32_t slot, std::string_view pin) {
   std::memcpy(p.pin, pin.data(), kShortPin);
   p.pin[pin.size()] = '\0';
 }
-void takeNet(uint32_t slot, std::string_view net) {
+[[gnu::always_inline]] inline void takeNet(uint32_t slot, std::string_view net) {
   Pending &p = g_ring[slot];
   if (netInHead(net.size())) {
-    p.net = netlist::NameIndex::KeyHead(net);
+    // The key's head as KeyHead makes it, put together in its place: the
+    // name lies in the source's buffer or in a Text, 16 bytes readable.
+    static_assert(kShortNet <= tr::kReadSlack && kShortNet <= sizeof Text::text);
+    netlist::nameword::headOfReadable(net.data(), net.size(), p.net.head);
     p.net.name = std::string_view(headText(p.net), net.size());
     return;
   }
@@ -461,9 +634,9 @@ void takeNet(uint32_t slot, std::string_view net) {
   p.net = netlist::NameIndex::KeyHead(text.view());
 }
 
-void keep(Pending &p) {
+// keep, its pin (when it is one) let through by stopNearLimit.
+[[gnu::always_inline]] inline void keepAllowed(Pending &p) {
   const bool pin = p.kind == Pending::Kind::Pin;
-  if (pin) stopNearLimit(1);
   ++rd.kept;
   rd.pinsKept += pin;
   if (rt.Running()) {
@@ -475,6 +648,11 @@ void keep(Pending &p) {
     wr.netNames.Prefetch(p.net);
   }
   if (kv::DebugLines() || wr.netCount + heldPins() >= tr::kNumberMax) writeHeld();
+}
+
+[[gnu::always_inline]] inline void keep(Pending &p) {
+  if (p.kind == Pending::Kind::Pin) stopNearLimit(1);
+  keepAllowed(p);
 }
 
 // One pin pair, entered on its "(": the pin and its net. A net whose name
@@ -497,36 +675,164 @@ Field pinPair() {
   return f;
 }
 
-// A plain pair "(" pin net ")" taken whole from the source's buffer as
-// pinPair would read it, with the ")" (and a "(" after it) read: true then.
-// False, with nothing read, for any other pair, and near the most nets,
-// where a pin is written as its net is read.
-bool takePlainPair(netlist::PairList &pair) {
+// A component's pins are most often followed by the next component, whose
+// fields are the first thing written of it: the place they go to, which
+// the record thread read last, starts moving here, some hundred
+// instructions before it is written.
+void prefetchNextFields() {
+  const char *p = reinterpret_cast<const char *>(g_fields[rd.kept % kRingMax]);
+  for (size_t i = 0; i < sizeof g_fields[0]; i += 64)
+    netlist::PrefetchForWrite(p + i);
+  netlist::PrefetchForWrite(p + sizeof g_fields[0] - 1);
+}
+
+// Whether the next pin may come from a pair taken whole: not near the most
+// nets, where a pin is written as its net is read.
+[[gnu::always_inline]] inline bool plainPinAllowed() {
   stopNearLimit(1);
-  if (!rt.Running() && wr.netCount + heldPins() + 1 >= tr::kNumberMax) return false;
-  const uint32_t slot = nextPending();
-  if (!netlist::ScanPairList('?', pair)) return false;
-  // The runs lie in the source's buffer until the pair is taken.
+  return rt.Running() || wr.netCount + heldPins() + 1 < tr::kNumberMax;
+}
+
+// The pin of a plain pair into its place, kept: plainPinAllowed let it
+// through. The pair's runs lie in the source's buffer until the pairs are
+// taken.
+[[gnu::always_inline]] inline void keepPlainPin(uint32_t slot, const netlist::PairList &pair) {
   takePin(slot, pair.first);
   takeNet(slot, pair.second);
-  netlist::TakePairList(pair);
   Pending &p = g_ring[slot];
   p.kind = Pending::Kind::Pin;
   p.comp = rd.compCount;
-  keep(p);
+  keepAllowed(p);
+}
+
+// How many pins of plain pairs may be kept now, one after another, as
+// nextPending and keepPlainPin would keep each but without their looks.
+// While the record thread runs: as many as the ring holds places ahead of
+// the last look at what it (or the maker behind it) has written (nextPending would wait or look at
+// none of them) and as the nets allow (stopNearLimit would let each
+// through). While the reader writes every record itself, for the rest of
+// the run: as many as keep the nets that the pins held and written can
+// come to below the most (no pin is then written as its net is read). 0
+// before the thread starts, and where there is no such room: each pin is
+// then kept on its own.
+size_t batchRoom() {
+  if (!rt.Running()) {
+    if (!rd.inPlace || kv::DebugLines()) return 0;
+    const int nets = tr::kNumberMax - 1 - (wr.netCount + heldPins());
+    return nets <= 0 ? 0 : std::min(kPairBatch, size_t(nets));
+  }
+  // The places are freed by the side that writes the records: the maker,
+  // where one runs behind the record thread.
+  if (rd.kept + kRoomAhead - rd.writtenSeen >= kRingMax)
+    rd.writtenSeen = g_making ? mt.hand.Emptied() : rt.hand.Emptied();
+  const uint32_t used = rd.kept + kRoomAhead - rd.writtenSeen;
+  const int nets = tr::kNumberMax - 1 - rd.netsAheadSeen - rd.pinsKept;
+  if (used >= kRingMax || nets <= 0) return 0;
+  return std::min({kPairBatch, size_t(kRingMax - used), size_t(nets)});
+}
+
+// The pins of a batch into their places, kept for the reader to write: the
+// oldest record held is written first once kHeldMax are held (nextPending),
+// and a pin's net slot starts moving as it is kept (keep). The nets that
+// batchRoom allowed keep every pin from being written at once.
+void keepHeldBatch(std::string_view (&runs)[kPairBatch][2], size_t n) {
+  const int comp = rd.compCount;
+  for (size_t i = 0; i < n; ++i) {
+    if (rd.kept - wr.written >= kHeldMax) writeOldest();
+    const uint32_t slot = rd.kept % kRingMax;
+    takePin(slot, runs[i][0]);
+    takeNet(slot, runs[i][1]);
+    Pending &p = g_ring[slot];
+    p.kind = Pending::Kind::Pin;
+    p.comp = comp;
+    ++rd.kept;
+    ++rd.pinsKept;
+    netlist::NameIndex::KeyHash(p.net);
+    wr.netNames.Prefetch(p.net);
+  }
+}
+
+// The plain pairs after pair, at most most of them (batchRoom's), looked at
+// in one call and kept one after another as nextPending and keepPlainPin
+// would keep each: pair becomes the last of them. Returns how many there
+// were.
+size_t keepPlainBatch(netlist::PairList &pair, size_t most) {
+  std::string_view(&runs)[kPairBatch][2] = rd.runs;
+  const size_t n = netlist::ScanNextPairs('?', pair, most, runs);
+  if (!rt.Running()) {
+    keepHeldBatch(runs, n);
+    return n;
+  }
+  uint32_t kept = rd.kept;
+  const int comp = rd.compCount;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t slot = kept % kRingMax;
+    netlist::PrefetchForWrite(&g_ring[(kept + kRoomAhead) % kRingMax]);
+    takePin(slot, runs[i][0]);
+    takeNet(slot, runs[i][1]);
+    Pending &p = g_ring[slot];
+    p.kind = Pending::Kind::Pin;
+    p.comp = comp;
+    ++kept;
+    if (kept % kBatch == 0) rt.hand.Fill(kept);
+  }
+  rd.kept = kept;
+  rd.pinsKept += int(n);
+  return n;
+}
+
+// Plain pairs "(" pin net ")", one after another, taken whole from the
+// source's buffer as pinPair would read each, the first entered on its "(":
+// true when one at least was, with the ")" of the last (and a "(" after it)
+// read, as pair tells. The pairs of a run are looked at one by one and taken
+// at once, at the last, so that a pin costs its look and its hand-over.
+// False, with nothing read, when the first is not plain, and near the most
+// nets, where a pin is written as its net is read.
+bool takePlainPairs(netlist::PairList &pair) {
+  netlist::PairList(&pairs)[2] = rd.pairs;
+  // The first pair with those after it, a batch at a time, where it can be;
+  // else on its own. A batch cut short ended the run, or left a pair that
+  // is not plain.
+  size_t most = 0, taken = 0;
+  if (netlist::StartPairs(pairs[0]) && (most = batchRoom()) != 0)
+    taken = keepPlainBatch(pairs[0], most);
+  bool cutShort = taken != 0 && taken < most;
+  if (taken == 0) {
+    if (!plainPinAllowed()) return false;
+    const uint32_t slot = nextPending();
+    if (!netlist::ScanPairList('?', pairs[0])) return false;
+    keepPlainPin(slot, pairs[0]);
+  }
+  int last = 0;
+  while (pairs[last].opensNext && !cutShort) {
+    if ((most = batchRoom()) != 0) {
+      cutShort = keepPlainBatch(pairs[last], most) < most;
+      continue;
+    }
+    if (!plainPinAllowed()) break;
+    const uint32_t slot = nextPending();
+    if (!netlist::ScanNextPair('?', pairs[last], pairs[last ^ 1])) break;
+    last ^= 1;
+    keepPlainPin(slot, pairs[last]);
+  }
+  netlist::TakePairList(pairs[last]);
+  pair.opensNext = pairs[last].opensNext;
+  if (!pair.opensNext) prefetchNextFields();
   return true;
 }
 
-int NetFindCreate(const Pending &pin) {
+template <bool write> inline int NetFindCreate(const Pending &pin) {
   const int e = wr.netNames.Find(pin.net);
   if (e >= 0) return e + 1;
   netlist::NextNetNumber(wr.netCount);
   wr.netNames.Add(pin.net);
   const std::string_view name = pin.net.name;
-  writeUpper(name.data(), name.size());
-  tr::WriteNet(wr.netCount);
+  if constexpr (write) {
+    writeUpper(name.data(), name.size());
+    tr::WriteNet(wr.netCount);
+  }
   if (kv::DebugLines()) OutFormat("Netname %d %.*s\n", wr.netCount, int(name.size()), name.data());
-  return wr.netCount;
+  return write ? wr.netCount : wr.netCount | kNewNet;
 }
 
 void SkipBraces() {
@@ -570,7 +876,7 @@ void parseOneComp() {
   while (depth > 0 && !atEnd()) {
     bool keep = false;
     if (TokIs("(")) {
-      if (takePlainPair(pair)) {
+      if (takePlainPairs(pair)) {
         // Its ")" is read: the current token is that ")" or the "(" after it.
         if (pair.opensNext) continue;
         ++depth;
@@ -583,7 +889,8 @@ void parseOneComp() {
     } else if (TokIs(")")) {
       --depth;
     }
-    if (!keep) GetToken(kTokAny);
+    // Most tokens here are the parentheses between entries.
+    if (!keep && !netlist::TakePunct()) GetToken(kTokAny);
   }
   if (kv::DebugLines()) OutFormat("Finish parseOneComp : %s", Tok().text);
 }
@@ -620,9 +927,10 @@ void reserveNets() {
 
 void ParserReset() {
   abandonThread();
-  rt.ran = false;
+  rt.ran = mt.ran = false;
   rd = Reading{};
   wr = Writing{};
+  mk = Making{};
   netlist::ResetReader();
   netlist::UseDialect(kDialect);
 }
@@ -649,5 +957,7 @@ namespace plimo {
 void AllowRecordThread(bool allow) { rt.allowed = allow; }
 bool RecordThreadRan() { return rt.ran; }
 bool RecordThreadRunning() { return rt.Running(); }
+void AllowMakerThread(bool allow) { mt.allowed = allow; }
+bool MakerThreadRan() { return mt.ran; }
 
 } // namespace plimo

@@ -23,5 +23,10 @@ void ParserReset();
 void AllowRecordThread(bool allow);
 bool RecordThreadRan();
 bool RecordThreadRunning();
+// For tests: whether a record thread may leave the writing of its records
+// to a thread behind it, where three processors are at hand (it may unless
+// told otherwise), and whether the last run started one.
+void AllowMakerThread(bool allow);
+bool MakerThreadRan();
 
 } // namespace plimo

@@ -30,16 +30,21 @@ bool remember(RecordThread *t) {
 
 bool TwoProcessors() { return platform::UsableProcessors() >= 2; }
 
-void RecordThread::abandonAtExit() {
-  for (RecordThread *t : g_threads) {
-    if (!t || !t->running_) continue;
-    if (t->thread_.get_id() == std::this_thread::get_id()) {
-      t->thread_.detach(); // the thread itself is ending the process
-      t->running_ = false;
-      continue;
-    }
-    t->Abandon();
+// Its feeder first: a thread that feeds another may be waiting for it.
+void RecordThread::abandon(RecordThread *t) {
+  if (t->feeder) abandon(t->feeder);
+  if (!t->running_) return;
+  if (t->thread_.get_id() == std::this_thread::get_id()) {
+    t->thread_.detach(); // the thread itself is ending the process
+    t->running_ = false;
+    return;
   }
+  t->Abandon();
+}
+
+void RecordThread::abandonAtExit() {
+  for (RecordThread *t : g_threads)
+    if (t) abandon(t);
 }
 
 void RecordThread::run(RecordThread *self) {
@@ -82,7 +87,7 @@ void RecordThread::Stop(uint32_t filled) {
   Join();
 }
 
-uint32_t RecordThread::waitUntilLeft(uint32_t filled, uint32_t most) {
+uint32_t RecordThread::WaitUntilLeft(uint32_t filled, uint32_t most) {
   hand.Fill(filled);
   uint32_t emptied = hand.Emptied();
   while (filled - emptied > most && !hand.Ended())
@@ -91,7 +96,7 @@ uint32_t RecordThread::waitUntilLeft(uint32_t filled, uint32_t most) {
   return emptied;
 }
 
-void RecordThread::Drain(uint32_t filled) { waitUntilLeft(filled, 0); }
+void RecordThread::Drain(uint32_t filled) { WaitUntilLeft(filled, 0); }
 
 void RecordThread::Abandon() {
   if (!running_) return;

@@ -36,6 +36,9 @@ public:
   Handoff hand;
   bool allowed = true; // tests run without it
   bool ran = false;    // the last run started it
+  // The thread that hands this one its work, where one does: stopped at
+  // exit before this one, so that it never waits on a thread gone.
+  RecordThread *feeder = nullptr;
 
   // Starts body on a thread of its own; finish runs on it after body,
   // however body ended, before the reader's waits return. False when no
@@ -74,16 +77,18 @@ public:
   // which the thread's cache holds since it read the entry before there.
   template <class Entry>
   void MakeRoom(Entry *ring, uint32_t ringMax, uint32_t kept, uint32_t ahead, uint32_t &seen) {
-    if (kept - seen == ringMax) seen = waitUntilLeft(kept, ringMax - 1);
+    if (kept - seen == ringMax) seen = WaitUntilLeft(kept, ringMax - 1);
     if (kept + ahead - seen >= ringMax) seen = hand.Emptied();
     if (kept + ahead - seen < ringMax) PrefetchForWrite(&ring[(kept + ahead) % ringMax]);
   }
 
-private:
   // Hands over every entry up to filled and waits until at most most of
   // them are left to the thread, or it has ended (joined then, which raises
   // what ended it early): what it had emptied when last looked at.
-  uint32_t waitUntilLeft(uint32_t filled, uint32_t most);
+  uint32_t WaitUntilLeft(uint32_t filled, uint32_t most);
+
+private:
+  static void abandon(RecordThread *t);
   static void run(RecordThread *self);
   static void abandonAtExit();
 
