@@ -67,7 +67,7 @@ public:
   uint32_t RoomFor(uint32_t kept, uint32_t n, uint32_t ringMax, uint32_t seen) {
     const uint32_t most = ringMax - n;
     if (kept - seen > most) seen = hand.Emptied();
-    if (kept - seen > most) seen = waitUntilLeft(kept, most);
+    if (kept - seen > most) seen = WaitUntilLeft(kept, most);
     return seen;
   }
   // Makes room for entry kept of the reader's ring of ringMax entries, seen
