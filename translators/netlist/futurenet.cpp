@@ -170,7 +170,7 @@ struct alignas(64) Entry {
   uint8_t pinSize = 0; // the pin field's, as the token's
   uint8_t pinKind = 0; // the pin field's token kind
   int32_t pinValue = 0;
-  uint64_t hash = 0;  // a Pin's or Symbol's name's, as its key has it
+  uint64_t hash = 0;  // a Symbol's name's, as its key has it (a Pin's is the thread's to work out)
   char name[24] = {}; // a name shorter than this, with its NUL
   char pin[24] = {};  // a pin field shorter than this, with its NUL
 };
@@ -281,7 +281,12 @@ void fetchSlot(uint32_t i) {
     std::memcpy(key.head, e.name, sizeof key.head);
   else
     netlist::nameword::headOf(key.name.data(), key.name.size(), key.head);
-  key.hash = e.hash;
+  // A pin's name is hashed here, where the hash is needed first: the reader,
+  // which sets the pace of a run of pins, only lays out its head.
+  if (e.kind == Entry::Kind::Pin)
+    netlist::NameIndex::KeyHash(key);
+  else
+    key.hash = e.hash;
   wr.names->Prefetch(key);
 }
 void fetchComp(uint32_t i) {
@@ -468,11 +473,10 @@ void takeName(Entry &e, uint32_t slot, std::string_view name) {
   e.size = putText(e.name, g_long[slot].name, name);
 }
 
-// The name of a key worked out here, where the name is at hand, handed over
-// with its hash: a name the entry holds is laid there as its key's head
-// (the first 16 bytes, NUL-padded), the rest of it after, with its NUL.
+// The name of a key whose head is worked out here, where the name is at
+// hand: a name the entry holds is laid there as its key's head (the first
+// 16 bytes, NUL-padded), the rest of it after, with its NUL.
 void takeKeyedName(Entry &e, uint32_t slot, const netlist::NameKey &key) {
-  e.hash = key.hash;
   const size_t n = key.name.size();
   static_assert(sizeof e.name >= sizeof key.head);
   if (!kHeadInEntry || n >= sizeof e.name) {
@@ -494,7 +498,7 @@ void handPin(Entry::Kind kind, std::string_view comp) {
   const uint32_t slot = rd.kept % kRingMax;
   e.kind = kind;
   if (kind == Entry::Kind::Pin)
-    takeKeyedName(e, slot, netlist::NameIndex::Key(comp));
+    takeKeyedName(e, slot, netlist::NameIndex::KeyHead(comp));
   else
     takeName(e, slot, comp);
   const netlist::Token &field = Tok();
@@ -668,7 +672,7 @@ struct FieldToken {
   int kind = kTokNumber;
   int32_t value = 0;
 };
-FieldToken tokenOf(std::string_view text) {
+[[gnu::always_inline]] inline FieldToken tokenOf(std::string_view text) {
   int64_t v = 0;
   for (const char c : text) {
     const unsigned digit = unsigned(c - '0');
@@ -858,6 +862,7 @@ void symbolRead(const Symbol &sym) {
   const uint32_t slot = rd.kept % kRingMax;
   e.kind = Entry::Kind::Symbol;
   takeKeyedName(e, slot, sym.key);
+  e.hash = sym.key.hash;
   takePinText(e, slot, sym.part);
   handOver();
 }
