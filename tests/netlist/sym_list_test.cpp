@@ -112,6 +112,11 @@ TEST_F(SymList, PinNumbersCountAsTheirTokensWould) {
   for (size_t i = 0; i < std::size(cases); ++i)
     text += "(SYM,#" + std::to_string(i + 1) + "\nDATA,2,U" + std::to_string(i + 1) + "\nDATA,3,P" +
             std::to_string(i + 1) + "\nDATA,21,A\n" + cases[i].lines + ")\n";
+  // Lines the reader reports on, after pin numbers: NULs in values, a value
+  // cut by a list, an empty last field.
+  using namespace std::string_literals;
+  text += "(SYM,#90\nDATA,2,U90\nDATA,3,P90\nDATA,21,A\nDATA,23,7\0\nDATA,23,1\0"s +
+          "2\nDATA,21,A\nDATA,23,5\nDATA,23,(X)\nDATA,23,4,\nDATA,21,A\n)\n";
   const auto runWith = [&](const std::string &input) {
     frame::ResetStatus();
     std::filesystem::remove(dir / "korvel.log");
@@ -125,7 +130,7 @@ TEST_F(SymList, PinNumbersCountAsTheirTokensWould) {
     std::string out = std::to_string(result) + "\n" + nltest::join(output());
     for (int line = 3; line <= 30; ++line)
       out += std::to_string(line) + ": " + frame::StatusText(int16_t(line)) + "\n";
-    return out + testutil::Untimed(log()) + testutil::readFile("debug.lis");
+    return out + testutil::Untimed(log() + testutil::readFile("debug.lis"));
   };
   const std::string plain = runWith(text);
   size_t from = 0;
@@ -133,6 +138,7 @@ TEST_F(SymList, PinNumbersCountAsTheirTokensWould) {
     from = plain.find(c.trace, from);
     ASSERT_NE(from, std::string::npos) << c.lines << "\n" << plain;
   }
+  EXPECT_NE(plain.find("Error on line 112 near 7\r\n"), std::string::npos) << plain;
   EXPECT_EQ(runWith(std::regex_replace(text, std::regex("\n"), "\r\n")), plain);
   const size_t edge = 65536;
   for (size_t blanks = edge - text.size() - 8; blanks <= edge; ++blanks)
