@@ -59,6 +59,10 @@ constexpr int32_t kConnMaxLength = 12048;
 
 int32_t g_loadError = 0;
 
+// The indexes of the kinds a board file holds before its obstacles settle
+// in this batch while the obstacles and texts are read.
+SideBatch g_settling;
+
 struct LoadState {
   Mode mode = Mode::Full;
   bool deferring = false; // the indexes' Adds wait for the end of the reading
@@ -80,8 +84,11 @@ struct LoadState {
   bool ended = false;             // the reading ends here as a success
   uint8_t levMap[LEV_SLOTS] = {}; // a merge's file layer -> board slot + 1
   bool holdingConnFlags = false;  // net flags reach the connections at the end
+  bool settlingEarly = false;     // g_settling was started for this load
   ~LoadState() {
-    // A load left by a fatal error hands nothing on.
+    // A load left by a fatal error hands nothing on, and leaves no index
+    // settling: the board may be closed next.
+    if (settlingEarly) g_settling.Wait(false);
     if (holdingConnFlags) NetReleaseConnFlags(false);
   }
   void *get() { return rec.get(); }
@@ -532,6 +539,38 @@ void settleTogether(Database &db) {
   RunSideBySide(jobs, kSettleAlone);
 }
 
+// A board file holds its footprints, components, nets and connections
+// before its obstacles and texts: at the first obstacle or text, the
+// indexes of those kinds settle on threads while the reading goes on. A
+// record that reaches one of them meanwhile (a file in another order)
+// waits for them (FirstIndex::SettleAway); the end of the reading waits
+// for them all.
+template <class F> void eachEarly(Database &db, F f) {
+  f(db.sym.byFold);
+  f(db.comp.byName);
+  f(db.comp.bySym);
+  f(db.net.byName);
+  f(db.conn.byComp);
+  f(db.conn.byPin);
+}
+
+void settleEarly(Database &db) {
+  std::vector<SideJob> jobs;
+  size_t weight = 0;
+  eachEarly(db, [&](auto &index) {
+    using Index = std::remove_reference_t<decltype(index)>;
+    jobs.push_back({.run = [](void *i) { static_cast<Index *>(i)->SettleHere(); },
+                    .arg = &index,
+                    .weight = index.Noted()});
+    weight += jobs.back().weight;
+  });
+  // So few settle with the rest at the end, in less time than threads
+  // take to start.
+  if (weight < kSettleAlone) return;
+  eachEarly(db, [](auto &index) { index.SettleAway(&g_settling); });
+  g_settling.Start(jobs);
+}
+
 // The indexes a load adds a key to for nearly every record: while it reads,
 // their Adds wait, and they are entered together when the reading ends.
 void deferIndexes(Database &db, bool on) {
@@ -590,6 +629,11 @@ bool readRecords(LoadState &s) {
       return false;
     }
     if (kind == KIND_EOF) return true;
+    if (s.deferring && !s.settlingEarly && s.mode == Mode::Full &&
+        (kind == KIND_OBS || kind == KIND_TEXT)) {
+      s.settlingEarly = true;
+      settleEarly(*CurrentDb());
+    }
     if (!readRecord(s, kind, DbLastFrame().length)) return false;
     if (!s.deferring && s.mode != Mode::Merge && (names || initialised())) {
       deferIndexes(*CurrentDb(), true);
