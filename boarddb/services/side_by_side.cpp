@@ -59,6 +59,7 @@ std::vector<SideJob> weighed(std::span<const SideJob> jobs, size_t &weight) {
 // callers and by the exit handler.
 std::mutex g_liveMutex;
 SideBatch *g_live = nullptr;
+std::atomic<bool> g_inPlace{false};
 
 void waitAtExit() {
   static const bool registered = (std::atexit(&WaitSideBatches), true);
@@ -82,7 +83,9 @@ void SideBatch::Start(std::span<const SideJob> jobs) {
   work->jobs = weighed(jobs, weight);
   work->queue.jobs = work->jobs;
   const int spare =
-      std::min({platform::UsableProcessors() - 1, kMostThreads, int(work->jobs.size())});
+      g_inPlace.load()
+          ? 0
+          : std::min({platform::UsableProcessors() - 1, kMostThreads, int(work->jobs.size())});
   if (spare >= 1) {
     waitAtExit();
     threads_.reserve(size_t(spare));
@@ -168,5 +171,7 @@ void RunSideBySide(std::span<SideJob> jobs, size_t alone) {
     t.join();
   if (q.error) std::rethrow_exception(q.error);
 }
+
+void SetSideBatchesInPlace(bool inPlace) { g_inPlace.store(inPlace); }
 
 } // namespace kv

@@ -71,4 +71,8 @@ private:
 // Waits for every batch whose threads run, dropping their failures.
 void WaitSideBatches();
 
+// For tests: whether batches started from now on run their jobs in the
+// caller at Start, as when no thread can be started.
+void SetSideBatchesInPlace(bool inPlace);
+
 } // namespace kv
