@@ -45,6 +45,7 @@
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/text.h"
 #include "boarddb/stores/thru.h"
+#include "platform/processors.h"
 
 namespace kv {
 namespace {
@@ -565,8 +566,10 @@ void settleEarly(Database &db) {
     weight += jobs.back().weight;
   });
   // So few settle with the rest at the end, in less time than threads
-  // take to start.
-  if (weight < kSettleAlone) return;
+  // take to start. With two processors the second is the block reader's
+  // (boarddb/files/block_reader.h), and the end's settle takes both: a
+  // thread more while the reading goes on was measured slower there.
+  if (weight < kSettleAlone || platform::UsableProcessors() < 3) return;
   eachEarly(db, [](auto &index) { index.SettleAway(&g_settling); });
   g_settling.Start(jobs);
 }
