@@ -60,9 +60,10 @@ constexpr int32_t kConnMaxLength = 12048;
 
 int32_t g_loadError = 0;
 
-// The indexes of the kinds a board file holds before its obstacles settle
-// in this batch while the obstacles and texts are read.
-SideBatch g_settling;
+// The indexes that settle while the reading goes on, in the batch of
+// their stage (settleEarly).
+constexpr int kEarlyStages = 2;
+SideBatch g_settling[kEarlyStages];
 
 struct LoadState {
   Mode mode = Mode::Full;
@@ -85,11 +86,12 @@ struct LoadState {
   bool ended = false;             // the reading ends here as a success
   uint8_t levMap[LEV_SLOTS] = {}; // a merge's file layer -> board slot + 1
   bool holdingConnFlags = false;  // net flags reach the connections at the end
-  bool settlingEarly = false;     // g_settling was started for this load
+  int earlyStages = 0;            // the stages of g_settling begun by this load
   ~LoadState() {
     // A load left by a fatal error hands nothing on, and leaves no index
     // settling: the board may be closed next.
-    if (settlingEarly) g_settling.Wait(false);
+    for (int i = 0; i < earlyStages; ++i)
+      g_settling[i].Wait(false);
     if (holdingConnFlags) NetReleaseConnFlags(false);
   }
   void *get() { return rec.get(); }
@@ -540,25 +542,41 @@ void settleTogether(Database &db) {
   RunSideBySide(jobs, kSettleAlone);
 }
 
-// A board file holds its footprints, components, nets and connections
-// before its obstacles and texts: at the first obstacle or text, the
-// indexes of those kinds settle on threads while the reading goes on. A
+// A board file holds its footprints, components, nets and connections,
+// then its obstacles, then its texts: at the first obstacle or text (stage
+// 0), the indexes of the kinds before them settle on threads while the
+// reading goes on, and at the first text (stage 1) the obstacles' do. A
 // record that reaches one of them meanwhile (a file in another order)
 // waits for them (FirstIndex::SettleAway); the end of the reading waits
 // for them all.
-template <class F> void eachEarly(Database &db, F f) {
-  f(db.sym.byFold);
-  f(db.comp.byName);
-  f(db.comp.bySym);
-  f(db.net.byName);
-  f(db.conn.byComp);
-  f(db.conn.byPin);
+template <class F> void eachOfStage(Database &db, int stage, F f) {
+  if (stage == 0) {
+    f(db.sym.byFold);
+    f(db.comp.byName);
+    f(db.comp.bySym);
+    f(db.net.byName);
+    f(db.conn.byComp);
+    f(db.conn.byPin);
+  } else {
+    f(db.obs.byName);
+    f(db.obs.byId);
+  }
 }
 
-void settleEarly(Database &db) {
+// The stage that a record of kind begins, or -1: each begins once, in
+// their order.
+int stageAt(const LoadState &s, int16_t kind) {
+  if (!s.deferring || s.mode != Mode::Full || s.earlyStages == kEarlyStages) return -1;
+  if (s.earlyStages == 0 && (kind == KIND_OBS || kind == KIND_TEXT)) return 0;
+  if (s.earlyStages == 1 && kind == KIND_TEXT) return 1;
+  return -1;
+}
+
+void settleEarly(LoadState &s, Database &db, int stage) {
+  s.earlyStages = stage + 1;
   std::vector<SideJob> jobs;
   size_t weight = 0;
-  eachEarly(db, [&](auto &index) {
+  eachOfStage(db, stage, [&](auto &index) {
     using Index = std::remove_reference_t<decltype(index)>;
     jobs.push_back({.run = [](void *i) { static_cast<Index *>(i)->SettleHere(); },
                     .arg = &index,
@@ -570,8 +588,9 @@ void settleEarly(Database &db) {
   // (boarddb/files/block_reader.h), and the end's settle takes both: a
   // thread more while the reading goes on was measured slower there.
   if (weight < kSettleAlone || platform::UsableProcessors() < 3) return;
-  eachEarly(db, [](auto &index) { index.SettleAway(&g_settling); });
-  g_settling.Start(jobs);
+  SideBatch &batch = g_settling[stage];
+  eachOfStage(db, stage, [&](auto &index) { index.SettleAway(&batch); });
+  batch.Start(jobs);
 }
 
 // The indexes a load adds a key to for nearly every record: while it reads,
@@ -632,11 +651,8 @@ bool readRecords(LoadState &s) {
       return false;
     }
     if (kind == KIND_EOF) return true;
-    if (s.deferring && !s.settlingEarly && s.mode == Mode::Full &&
-        (kind == KIND_OBS || kind == KIND_TEXT)) {
-      s.settlingEarly = true;
-      settleEarly(*CurrentDb());
-    }
+    for (int stage; (stage = stageAt(s, kind)) >= 0;)
+      settleEarly(s, *CurrentDb(), stage);
     if (!readRecord(s, kind, DbLastFrame().length)) return false;
     if (!s.deferring && s.mode != Mode::Merge && (names || initialised())) {
       deferIndexes(*CurrentDb(), true);

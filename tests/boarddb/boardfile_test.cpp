@@ -338,53 +338,74 @@ std::vector<RecordGroup> recordGroups(const std::string &bytes) {
 }
 
 // The indexes of the kinds before the obstacles settle on threads while
-// the obstacles and texts are read: a board whose file brings many
-// connections, then a net, a component and a connection after its
-// obstacles, loads as it does with every index settled at the end, with
-// the same lookups and the same bytes saved.
+// the obstacles and texts are read, and the obstacles' while the texts
+// are: a board whose file brings many connections and obstacles, then a
+// net, a component, a connection and an obstacle after its first text,
+// loads as it does with every index settled at the end, with the same
+// lookups and the same bytes saved; in bulk or not.
 TEST_F(BoardFile, IndexesSettledWhileTheReadingGoesOnAnswerAsAtTheEnd) {
-  std::string bytes, conn, net, comp;
-  for (const RecordGroup &g : recordGroups(boardbytes::board())) {
-    if (g.kind == KIND_CONN) conn = g.data;
-    if (g.kind == KIND_NET) net = g.data;
-    if (g.kind == KIND_COMP) comp = g.data;
-  }
-  bool late = false;
-  for (const RecordGroup &g : recordGroups(boardbytes::board())) {
-    if (g.kind == KIND_TEXT && !late) {
-      late = true;
-      bytes += File{}.name("LATE").frame(KIND_NET, net).b;
-      bytes += File{}.name("U9").name("7400").name("").frame(KIND_COMP, comp).b;
-      bytes += File{}.frame(KIND_CONN, conn).b;
+  for (const bool bulk : {true, false}) {
+    SCOPED_TRACE(bulk ? "a saved file" : "a hand-made file");
+    const std::string board = boardbytes::board(bulk ? boardbytes::marked() : Options{});
+    std::string bytes, conn, net, comp, obs;
+    for (const RecordGroup &g : recordGroups(board)) {
+      if (g.kind == KIND_CONN) conn = g.data;
+      if (g.kind == KIND_NET) net = g.data;
+      if (g.kind == KIND_COMP) comp = g.data;
+      if (g.kind == KIND_OBS && obs.empty()) obs = g.names + File{}.frame(g.kind, g.data).b;
     }
-    bytes += g.names + File{}.frame(g.kind, g.data).b;
-    // Enough connections for their indexes to settle on threads.
-    if (g.kind == KIND_CONN)
-      for (int i = 0; i < 1200; ++i)
-        bytes += File{}.frame(KIND_CONN, conn).b;
+    bool late = false, obstacles = false;
+    for (const RecordGroup &g : recordGroups(board)) {
+      if (g.kind == KIND_TEXT && !late) {
+        late = true;
+        bytes += File{}.name("LATE").frame(KIND_NET, net).b;
+        bytes += File{}.name("U9").name("7400").name("").frame(KIND_COMP, comp).b;
+        bytes += File{}.frame(KIND_CONN, conn).b + obs;
+      }
+      bytes += g.names + File{}.frame(g.kind, g.data).b;
+      // Enough connections and obstacles for their indexes to settle on
+      // threads.
+      if (g.kind == KIND_CONN)
+        for (int i = 0; i < 1200; ++i)
+          bytes += File{}.frame(KIND_CONN, conn).b;
+      if (g.kind == KIND_OBS && !obstacles) {
+        obstacles = true;
+        for (int i = 0; i < 2100; ++i)
+          bytes += obs;
+      }
+    }
+    ASSERT_TRUE(late && obstacles);
+    std::string dumps[2], saved[2], lookups[2];
+    for (const bool inPlace : {true, false}) {
+      SCOPED_TRACE(inPlace ? "settled at the end" : "settled while read");
+      kv::SetSideBatchesInPlace(inPlace);
+      closeAllBoards();
+      ASSERT_EQ(load(bytes), 1);
+      dumps[inPlace] = dump();
+      EXPECT_EQ(NetFind("LATE"), 3);
+      EXPECT_EQ(CompFind("U9"), 3);
+      EXPECT_EQ(kv::ConnCompLast(1), 1202);
+      std::string &l = lookups[inPlace];
+      for (int16_t c = 1; c <= 3; ++c)
+        for (int16_t pin = 1; pin <= 2; ++pin)
+          l += std::to_string(ConnFind(c, pin, 0)) + " " + std::to_string(ConnFind(c, pin, 600)) +
+               " " + std::to_string(kv::CompSymNext(0, 1)) + "\n";
+      Db h;
+      DbGet(&h);
+      EXPECT_GT(h.obsCount, 2100);
+      auto o = std::make_unique<Obs>();
+      for (int16_t i = 1; i <= h.obsCount; i = int16_t(i + 97)) {
+        ObsGet(i, o.get());
+        l += std::to_string(kv::ObsFind(NameStr(o->name))) + " " +
+             std::to_string(kv::ObsFindId(o->id)) + "\n";
+      }
+      saved[inPlace] = save(inPlace ? "end.vek" : "while.vek");
+    }
+    kv::SetSideBatchesInPlace(false);
+    EXPECT_EQ(lookups[0], lookups[1]);
+    EXPECT_TRUE(dumps[0] == dumps[1]);
+    EXPECT_TRUE(saved[0] == saved[1]);
   }
-  ASSERT_TRUE(late);
-  std::string dumps[2], saved[2], lookups[2];
-  for (const bool inPlace : {true, false}) {
-    SCOPED_TRACE(inPlace ? "settled at the end" : "settled while read");
-    kv::SetSideBatchesInPlace(inPlace);
-    closeAllBoards();
-    ASSERT_EQ(load(bytes), 1);
-    dumps[inPlace] = dump();
-    EXPECT_EQ(NetFind("LATE"), 3);
-    EXPECT_EQ(CompFind("U9"), 3);
-    EXPECT_EQ(kv::ConnCompLast(1), 1202);
-    for (int16_t c = 1; c <= 3; ++c)
-      for (int16_t pin = 1; pin <= 2; ++pin)
-        lookups[inPlace] += std::to_string(ConnFind(c, pin, 0)) + " " +
-                            std::to_string(ConnFind(c, pin, 600)) + " " +
-                            std::to_string(kv::CompSymNext(0, 1)) + "\n";
-    saved[inPlace] = save(inPlace ? "end.vek" : "while.vek");
-  }
-  kv::SetSideBatchesInPlace(false);
-  EXPECT_EQ(lookups[0], lookups[1]);
-  EXPECT_TRUE(dumps[0] == dumps[1]);
-  EXPECT_TRUE(saved[0] == saved[1]);
 }
 
 TEST_F(BoardFile, ABoardSavedWholeLoadsInBulkAndTakesNamedValues) {
