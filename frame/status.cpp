@@ -58,8 +58,13 @@ struct Slot {
   // a line per component changes it on every call, and a copy into a buffer
   // of its own costs no more than the compare before it.
   uint16_t length = 0;
-  char chars[kTextMax];
-  std::string written; // last written to the console
+  char chars[kTextMax] = {};
+  // The text last written to the console, in place as well: with no string
+  // of its own a slot is all zero until it is used, so the slots take no
+  // page of memory at a program's start, and none at all while a program
+  // shows no status line.
+  uint16_t writtenLength = 0;
+  char writtenChars[kTextMax] = {};
   // Elsewhere than on a terminal: when the line was last written, and
   // whether it changed since within the interval.
   bool writtenOnce = false;
@@ -67,6 +72,11 @@ struct Slot {
   bool held = false;
 
   std::string_view text() const { return {chars, length}; }
+  std::string_view written() const { return {writtenChars, writtenLength}; }
+  void markWritten() {
+    std::memcpy(writtenChars, chars, length);
+    writtenLength = length;
+  }
   bool empty() const { return length == 0; }
 };
 
@@ -141,8 +151,8 @@ int lineX() { return 10 * g_canvas.Metrics().averageCharWidth; }
 
 void writeLine(int n) {
   Slot &s = g_slots[size_t(n)];
-  if (s.text() == s.written) return;
-  s.written.assign(s.text());
+  if (s.text() == s.written()) return;
+  s.markWritten();
   if (!s.empty()) platform::ErrorLine(s.text());
 }
 
@@ -159,7 +169,7 @@ void redrawBlock() {
   size_t cols = size_t(terminalColumns());
   int count = 0;
   for (auto &s : g_slots) {
-    s.written.assign(s.text());
+    s.markWritten();
     if (s.empty()) continue;
     out += "\x1b[2K";
     out += s.text().substr(0, cols);

@@ -58,6 +58,13 @@ bool AgreesWith(std::string_view text, std::string_view sig, std::string &why);
 // The same for a text whose callers' signature is unknown: any allowed
 // conversions.
 bool SafeFormat(std::string_view text, std::string &why);
+
+// Whether AgreesWith(text, sig), and whether Conversions(format) succeeds,
+// found without building the conversions or a reason. The reader checks
+// every text of a control file as it opens it, at the start of every
+// program, and asks for the reason only of a text that fails.
+bool Agrees(std::string_view text, std::string_view sig);
+bool ConvertsSafely(std::string_view format);
 #endif // KORVEL_BOARDDB_INTERNAL
 
 } // namespace ctl

@@ -144,6 +144,7 @@ void checkTexts(FILE *f, int pages) {
       // A text without a conversion agrees with every signature of none,
       // and no cut of it splits a conversion.
       if ((!sig || !*sig) && !std::memchr(received.data(), '%', received.size())) continue;
+      if (sig ? ctl::Agrees(received, sig) : ctl::ConvertsSafely(received)) continue;
       std::string why, ignored;
       const bool ok =
           sig ? ctl::AgreesWith(received, sig, why) : ctl::Conversions(received, ignored, why);

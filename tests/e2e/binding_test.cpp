@@ -30,20 +30,48 @@ TEST(Binding, AMissingImportStopsTheProgramBeforeItStarts) {
   }
 }
 
+// What a tool prints about a file of the build folder.
+std::string toolOutput(const std::string &tool, const std::string &file) {
+  FILE *p = popen((tool + " " + kBin + "/" + file).c_str(), "r");
+  if (!p) return "";
+  std::string text;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p))
+    text += buf;
+  pclose(p);
+  return text;
+}
+
 // The programs of the suite are linked so: each resolves its imports at start.
 TEST(Binding, TheProgramsResolveTheirImportsAtStart) {
   for (const char *program : {"korvel_testhost", "plimoimp", "futurenetimp", "viewlogicimp"}) {
-    std::string cmd = "readelf -d " + kBin + "/" + program;
-    FILE *p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string text;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p))
-      text += buf;
-    pclose(p);
+    const std::string text = toolOutput("readelf -d", program);
+    ASSERT_FALSE(text.empty()) << program;
     EXPECT_NE(text.find("[libboarddb.so]"), std::string::npos) << program << " binds the library";
     EXPECT_NE(text.find("BIND_NOW"), std::string::npos) << program << "\n" << text;
   }
 }
+
+#if KORVEL_RUNTIME_LINKED_IN
+// One C++ runtime in a process, the one linked into the program: the
+// library throws, allocates and ends through the program's, and neither
+// loads the shared runtime, whose own start costs more than a small job.
+TEST(Binding, TheLibraryUsesTheRuntimeLinkedIntoTheProgram) {
+  const std::string imports = toolOutput("nm -D --undefined-only", "libboarddb.so");
+  const std::string needed = toolOutput("readelf -d", "libboarddb.so");
+  ASSERT_FALSE(needed.empty());
+  EXPECT_EQ(needed.find("libstdc++"), std::string::npos) << needed;
+  for (const char *name : {"__cxa_throw", "_Znwm", "_ZSt9terminatev"})
+    EXPECT_NE(imports.find(std::string(" ") + name + "\n"), std::string::npos)
+        << "the library imports " << name;
+  for (const char *program : {"korvel_testhost", "plimoimp", "futurenetimp", "viewlogicimp"}) {
+    const std::string offered = toolOutput("nm -D --defined-only", program);
+    EXPECT_EQ(toolOutput("readelf -d", program).find("libstdc++"), std::string::npos) << program;
+    for (const char *name : {"__cxa_throw", "_Znwm", "_ZSt9terminatev"})
+      EXPECT_NE(offered.find(std::string(" ") + name + "\n"), std::string::npos)
+          << program << " offers " << name;
+  }
+}
+#endif
 
 } // namespace

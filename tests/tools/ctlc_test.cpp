@@ -49,6 +49,76 @@ TEST(Conversions, LettersOfEachFormat) {
   }
 }
 
+// The quick checks the reader makes of every text as it opens a control
+// file answer as the full ones do, on formats built to sit at every edge of
+// the rule: conversions at the very end and across the cut, NULs, flags
+// and digits without end, a signature one letter short or long.
+TEST(Conversions, TheQuickChecksAnswerAsTheFullOnes) {
+  std::vector<std::string> formats = {"",
+                                      "%",
+                                      "%%",
+                                      "%%%",
+                                      "%%d",
+                                      "%d%",
+                                      "%5",
+                                      "%-+ #0",
+                                      "%.",
+                                      "%.3",
+                                      "%08.3",
+                                      "%l",
+                                      "%ll",
+                                      "%lll",
+                                      "%lld",
+                                      "%hd",
+                                      "%hhd",
+                                      "%ls",
+                                      "%lc",
+                                      "%hs",
+                                      "%s%d%x",
+                                      "%*d",
+                                      "%.*s",
+                                      "%n",
+                                      "%p",
+                                      std::string("%\0d", 3),
+                                      std::string("%\0", 2),
+                                      std::string("a\0%", 3),
+                                      std::string(254, 'x') + "%s",
+                                      std::string(253, 'x') + "%ld",
+                                      std::string(255, 'x') + "%s",
+                                      std::string(200, 'x') + "%s" + std::string(100, 'y'),
+                                      std::string(253, 'x') + "%%",
+                                      std::string(254, 'x') + "%%",
+                                      std::string(250, 'x') + "%-08.3f" + "%n"};
+  // Random formats over the letters that matter, some longer than the cut.
+  const char alphabet[] = "%%%-+ #0123456789.*lhdiuxXocsfegEGnpa";
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int k = 0; k < 3000; ++k) {
+    std::string f(next() % (k % 10 == 0 ? 300 : 12), 'x');
+    for (char &c : f)
+      c = next() % 7 == 0 ? '\0' : alphabet[next() % (sizeof alphabet - 1)];
+    formats.push_back(f);
+  }
+  int agreeing = 0;
+  for (const std::string &f : formats) {
+    std::string sig, why;
+    const bool converts = ctl::Conversions(f, sig, why);
+    EXPECT_EQ(ctl::ConvertsSafely(f), converts) << testing::PrintToString(f);
+    std::vector<std::string> sigs = {sig, "", "d", "s", sig + "d", sig + "ll"};
+    if (!sig.empty()) sigs.push_back(sig.substr(0, sig.size() - 1));
+    if (sig.size() > 1) sigs.push_back(sig.substr(1));
+    for (const std::string &s : sigs) {
+      std::string reason;
+      const bool agrees = ctl::AgreesWith(f, s, reason);
+      agreeing += agrees;
+      EXPECT_EQ(ctl::Agrees(f, s), agrees) << testing::PrintToString(f) << " with " << s;
+    }
+  }
+  // The cases reach both answers many times over.
+  EXPECT_GT(agreeing, 500);
+  EXPECT_LT(agreeing, int(formats.size()) * 4);
+}
+
 TEST(Parse, ProblemsAreReportedByLine) {
   struct Case {
     const char *name;
