@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "boarddb/core/hash.h"
+#include "boarddb/services/side_by_side.h"
 
 namespace kv {
 
@@ -54,6 +55,7 @@ template <class K> struct FirstIndex {
   static_assert(!kNumberKey || sizeof(K) > 4 || sizeof(Entry) <= 12);
 
   void Add(const K &key, int16_t index) {
+    comeBack();
     if (deferring) {
       highest = std::max(highest, lastNoted);
       lastNoted = index;
@@ -73,25 +75,43 @@ template <class K> struct FirstIndex {
   // turn instead of stalling every Add on it. Every answer, and every
   // Remove or Clear, settles first, so none sees a key missing.
   void Defer(bool on) {
+    comeBack();
     if (!on) Settle();
     deferring = on;
   }
 
   // Room for adds notes, so that the notes of a load that knows its counts
   // are never moved as they grow.
-  void ReserveDeferred(size_t adds) { pending.reserve(adds); }
+  void ReserveDeferred(size_t adds) {
+    comeBack();
+    pending.reserve(adds);
+  }
 
   // The Adds noted and not yet entered.
-  size_t Noted() const { return pending.size(); }
+  size_t Noted() const {
+    comeBack();
+    return pending.size();
+  }
 
   // Enters the noted Adds. It touches this index alone and raises no
   // fatal error (it may throw on allocation failure), so that indexes of
   // one board can settle side by side on threads of their own.
   void Settle() const {
+    comeBack();
+    SettleHere();
+  }
+
+  // Settle as a job of a SideBatch runs it, on a thread of the batch: the
+  // index is the job's alone until the batch is waited for.
+  void SettleHere() const {
     if (pending.empty()) return;
     auto &self = const_cast<FirstIndex &>(*this);
     self.settle();
   }
+
+  // The index settles in a job of batch while its board goes on being
+  // read: every other call waits for the batch first.
+  void SettleAway(SideBatch *batch) { away = batch; }
 
 private:
   void insert(const K &key, uint32_t h, int16_t index) {
@@ -168,6 +188,7 @@ private:
 
 public:
   void Remove(const K &key, int16_t index) {
+    comeBack();
     // A record created and then stored under its own keys takes back the
     // Add its creation made, which is as yet only noted and the only one of
     // its index.
@@ -234,6 +255,7 @@ public:
 
   // Room for keys keys without the table growing.
   void Reserve(size_t keys) {
+    comeBack();
     size_t want = 16;
     while (want * 3 < keys * 4)
       want *= 2;
@@ -241,6 +263,7 @@ public:
   }
 
   void Clear() {
+    comeBack();
     pending.clear();
     highest = lastNoted = 0;
     if (count == 0) return;
@@ -273,6 +296,15 @@ public:
 
 private:
   static constexpr size_t npos = size_t(-1);
+  // The batch whose job settles this index, until it is waited for.
+  mutable SideBatch *away = nullptr;
+  void comeBack() const {
+    if (away) [[unlikely]] {
+      SideBatch *const batch = away;
+      away = nullptr;
+      batch->Wait();
+    }
+  }
   struct Pending {
     K key;
     [[no_unique_address]] KeptHash hash;

@@ -45,6 +45,7 @@
 #include "boarddb/stores/sym.h"
 #include "boarddb/stores/text.h"
 #include "boarddb/stores/thru.h"
+#include "platform/processors.h"
 
 namespace kv {
 namespace {
@@ -58,6 +59,11 @@ constexpr uint8_t kObsAvoid = 2, kObsNull = 6, kObsDetail = 7;
 constexpr int32_t kConnMaxLength = 12048;
 
 int32_t g_loadError = 0;
+
+// The indexes that settle while the reading goes on, in the batch of
+// their stage (settleEarly).
+constexpr int kEarlyStages = 2;
+SideBatch g_settling[kEarlyStages];
 
 struct LoadState {
   Mode mode = Mode::Full;
@@ -80,8 +86,12 @@ struct LoadState {
   bool ended = false;             // the reading ends here as a success
   uint8_t levMap[LEV_SLOTS] = {}; // a merge's file layer -> board slot + 1
   bool holdingConnFlags = false;  // net flags reach the connections at the end
+  int earlyStages = 0;            // the stages of g_settling begun by this load
   ~LoadState() {
-    // A load left by a fatal error hands nothing on.
+    // A load left by a fatal error hands nothing on, and leaves no index
+    // settling: the board may be closed next.
+    for (int i = 0; i < earlyStages; ++i)
+      g_settling[i].Wait(false);
     if (holdingConnFlags) NetReleaseConnFlags(false);
   }
   void *get() { return rec.get(); }
@@ -532,6 +542,57 @@ void settleTogether(Database &db) {
   RunSideBySide(jobs, kSettleAlone);
 }
 
+// A board file holds its footprints, components, nets and connections,
+// then its obstacles, then its texts: at the first obstacle or text (stage
+// 0), the indexes of the kinds before them settle on threads while the
+// reading goes on, and at the first text (stage 1) the obstacles' do. A
+// record that reaches one of them meanwhile (a file in another order)
+// waits for them (FirstIndex::SettleAway); the end of the reading waits
+// for them all.
+template <class F> void eachOfStage(Database &db, int stage, F f) {
+  if (stage == 0) {
+    f(db.sym.byFold);
+    f(db.comp.byName);
+    f(db.comp.bySym);
+    f(db.net.byName);
+    f(db.conn.byComp);
+    f(db.conn.byPin);
+  } else {
+    f(db.obs.byName);
+    f(db.obs.byId);
+  }
+}
+
+// The stage that a record of kind begins, or -1: each begins once, in
+// their order.
+int stageAt(const LoadState &s, int16_t kind) {
+  if (!s.deferring || s.mode != Mode::Full || s.earlyStages == kEarlyStages) return -1;
+  if (s.earlyStages == 0 && (kind == KIND_OBS || kind == KIND_TEXT)) return 0;
+  if (s.earlyStages == 1 && kind == KIND_TEXT) return 1;
+  return -1;
+}
+
+void settleEarly(LoadState &s, Database &db, int stage) {
+  s.earlyStages = stage + 1;
+  std::vector<SideJob> jobs;
+  size_t weight = 0;
+  eachOfStage(db, stage, [&](auto &index) {
+    using Index = std::remove_reference_t<decltype(index)>;
+    jobs.push_back({.run = [](void *i) { static_cast<Index *>(i)->SettleHere(); },
+                    .arg = &index,
+                    .weight = index.Noted()});
+    weight += jobs.back().weight;
+  });
+  // So few settle with the rest at the end, in less time than threads
+  // take to start. With two processors the second is the block reader's
+  // (boarddb/files/block_reader.h), and the end's settle takes both: a
+  // thread more while the reading goes on was measured slower there.
+  if (weight < kSettleAlone || platform::UsableProcessors() < 3) return;
+  SideBatch &batch = g_settling[stage];
+  eachOfStage(db, stage, [&](auto &index) { index.SettleAway(&batch); });
+  batch.Start(jobs);
+}
+
 // The indexes a load adds a key to for nearly every record: while it reads,
 // their Adds wait, and they are entered together when the reading ends.
 void deferIndexes(Database &db, bool on) {
@@ -590,6 +651,8 @@ bool readRecords(LoadState &s) {
       return false;
     }
     if (kind == KIND_EOF) return true;
+    for (int stage; (stage = stageAt(s, kind)) >= 0;)
+      settleEarly(s, *CurrentDb(), stage);
     if (!readRecord(s, kind, DbLastFrame().length)) return false;
     if (!s.deferring && s.mode != Mode::Merge && (names || initialised())) {
       deferIndexes(*CurrentDb(), true);

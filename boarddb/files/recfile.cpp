@@ -15,6 +15,7 @@
 #include "boarddb/core/name.h"
 #include "boarddb/core/name_state.h"
 #include "boarddb/core/record_codec.h"
+#include "boarddb/files/block_reader.h"
 #include "boarddb/files/piece_writer.h"
 #include "boarddb/services/error.h"
 #include "platform/files.h"
@@ -41,6 +42,13 @@ static_assert(kBlock >= 4 + RECORD_MAX_SIZE);
 // Bytes behind the read block that a look at a short text as one word may
 // read: they are never the file's.
 constexpr size_t kReadSlack = 8;
+// The read channel takes turns with two blocks: the thread of its
+// BlockReader reads the file's next kBlock bytes into one while the frames
+// of the other are read. A block's bytes lie behind room for the frame
+// that the block before it ended in the middle of, which is moved there.
+constexpr size_t kCarry = 1 << 15;
+static_assert(kCarry >= 4 + RECORD_MAX_SIZE);
+constexpr size_t kReadRoom = kCarry + kBlock + kReadSlack;
 
 // The hash of a name frame's text that the look ahead made, by the frame's
 // offset in the file.
@@ -58,7 +66,8 @@ struct ReadChannel {
   uint64_t offset = 0; // of the next frame
   int errors = 0;
   RecordFrame last;
-  std::unique_ptr<uint8_t[]> buffer;
+  std::unique_ptr<uint8_t[]> blocks[2]; // each of kReadRoom bytes
+  uint8_t *buffer = nullptr;            // the block whose frames are read: one of them
   size_t at = 0, end = 0;
   size_t scan = 0;      // the first frame at or after at not yet looked ahead at
   bool drained = false; // the file gave no more bytes: it is not asked again
@@ -68,6 +77,10 @@ struct ReadChannel {
   // take them, so that a name read is hashed once.
   std::unique_ptr<AheadHash[]> hashes;
   uint64_t hashFirst = 0, hashEnd = 0;
+  // Reads the other block while the frames of this one are read. Declared
+  // last, so that its thread ends before the blocks are freed.
+  BlockReader ahead;
+  uint8_t *other() { return buffer == blocks[0].get() ? blocks[1].get() : blocks[0].get(); }
 };
 
 // Frames written and not yet handed to the file lie at block[0, used).
@@ -169,24 +182,35 @@ void decodeFixed(int16_t kind, const uint8_t *data, size_t len, size_t size, voi
   DecodeRecord(kind, g_data, size, buf);
 }
 
-// Moves the bytes not yet taken to the start of the buffer and reads
-// behind them until n are there or the file has no more: how many of n are.
-size_t refill(ReadChannel &c, size_t n) {
-  // The end of the file is at hand: the frames left are taken in place.
-  if (c.drained) return std::min(n, c.end - c.at);
-  std::memmove(c.buffer.get(), c.buffer.get() + c.at, c.end - c.at);
-  c.scan = c.scan > c.at ? c.scan - c.at : 0;
-  c.end -= c.at;
-  c.at = 0;
-  while (c.end < n && !c.drained) {
-    const size_t got = std::fread(c.buffer.get() + c.end, 1, kBlock - c.end, c.file);
-    if (got == 0) {
-      c.drained = true;
-      c.refused = std::ferror(c.file) != 0;
-    }
-    c.end += got;
+// Turns to the other block, the file's next kBlock bytes (or as many as
+// it had), with the bytes of this one not yet taken moved in front of
+// them; then asks for the bytes after them to be read into this one. A
+// block that came short was the file's last.
+void nextBlock(ReadChannel &c) {
+  uint8_t *const next = c.other();
+  const BlockRead r = c.ahead.Asked() ? c.ahead.Take() : ReadBlock(c.file, next + kCarry, kBlock);
+  const size_t left = c.end - c.at;
+  assert(left <= kCarry);
+  std::memcpy(next + kCarry - left, c.buffer + c.at, left);
+  c.scan = kCarry - left + (c.scan > c.at ? c.scan - c.at : 0);
+  c.at = kCarry - left;
+  c.end = kCarry + r.got;
+  c.buffer = next;
+  if (r.got < kBlock) {
+    c.drained = true;
+    c.refused = r.failed;
+    return;
   }
-  return std::min(n, c.end);
+  c.ahead.Ask(c.file, c.other() + kCarry, kBlock);
+}
+
+// Reads blocks until n bytes lie at buffer + at or the file has no more:
+// how many of n are. n is at most a frame's length, less than a block.
+size_t refill(ReadChannel &c, size_t n) {
+  // Once the file has no more, the frames left are taken where they lie.
+  while (c.end - c.at < n && !c.drained)
+    nextBlock(c);
+  return std::min(n, c.end - c.at);
 }
 
 // Makes up to n bytes of the file available at buffer + at: how many are.
@@ -203,7 +227,7 @@ constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
 [[gnu::noinline]] void lookAhead(ReadChannel &c) {
   // The walk keeps its places in registers: the stores of the hashes
   // could be the channel's own as far as the compiler knows.
-  const uint8_t *const buffer = c.buffer.get();
+  const uint8_t *const buffer = c.buffer;
   const size_t end = c.end, reach = c.at + kAhead;
   const uint64_t base = c.offset - c.at; // the file offset of buffer[0]
   AheadHash *const ring = c.hashes.get();
@@ -502,7 +526,7 @@ int32_t DbRead(int16_t *kind, void *buf) {
     return readFailed(kind, ERR_READ_NO_FRAME);
   }
   c.last.frameBytes = 4;
-  const uint8_t *head = c.buffer.get() + c.at;
+  const uint8_t *head = c.buffer + c.at;
   const uint16_t k = codec::GetU16(head), len = codec::GetU16(head + 2);
   c.last.kind = k;
   c.last.length = len;
@@ -512,7 +536,7 @@ int32_t DbRead(int16_t *kind, void *buf) {
     return readFailed(kind, ERR_READ_BAD_FRAME);
   }
   have = readAhead(c, 4 + size_t(len));
-  const uint8_t *frame = c.buffer.get() + c.at;
+  const uint8_t *frame = c.buffer + c.at;
   c.at += 4;
   c.offset += 4;
   if (have - 4 < len) {
@@ -563,7 +587,7 @@ int32_t DbRead(int16_t *kind, void *buf) {
 size_t DbReadNameRun(NameRecord *out, size_t room) {
   if (!g_read.file) ComErrVoid(21181);
   ReadChannel &c = g_read;
-  const uint8_t *const buffer = c.buffer.get();
+  const uint8_t *const buffer = c.buffer;
   size_t at = c.at, n = 0;
   uint16_t len = 0;
   const uint64_t base = c.offset - c.at; // the file offset of buffer[0]
@@ -671,7 +695,9 @@ int16_t DbOpenFile(const char *name, const char *mode) {
       g_read.errors = 1;
       return 0;
     }
-    if (!g_read.buffer) g_read.buffer.reset(new uint8_t[kBlock + kReadSlack]());
+    for (auto &block : g_read.blocks)
+      if (!block) block.reset(new uint8_t[kReadRoom]());
+    g_read.buffer = g_read.blocks[0].get();
     if (!g_read.hashes) g_read.hashes.reset(new AheadHash[kAheadHashes]);
     g_read.hashFirst = g_read.hashEnd = 0;
     g_read.at = g_read.end = g_read.scan = 0;
@@ -767,6 +793,8 @@ int16_t DbWriteTextUpper(int16_t kind, const char *text, size_t n) {
 int16_t DbCloseFile(const char *mode) {
   if (isMode(mode, 'r')) {
     if (!g_read.file) ComErrVoid(21140);
+    // The thread is done with the stream before it is closed.
+    g_read.ahead.Stop();
     std::fclose(g_read.file);
     g_read.file = nullptr;
     return g_read.errors == 0 ? 1 : 0;

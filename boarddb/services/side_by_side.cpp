@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/processors.h"
@@ -37,7 +40,107 @@ struct Queue {
   }
 };
 
+// The jobs of a batch, heaviest first, weight 0 left out.
+std::vector<SideJob> weighed(std::span<const SideJob> jobs, size_t &weight) {
+  std::vector<SideJob> work;
+  work.reserve(jobs.size());
+  weight = 0;
+  for (const SideJob &j : jobs) {
+    if (j.weight == 0) continue;
+    work.push_back(j);
+    weight += j.weight;
+  }
+  std::stable_sort(work.begin(), work.end(),
+                   [](const SideJob &a, const SideJob &b) { return a.weight > b.weight; });
+  return work;
+}
+
+// The batches whose threads run, linked through nextLive_: touched by the
+// callers and by the exit handler.
+std::mutex g_liveMutex;
+SideBatch *g_live = nullptr;
+std::atomic<bool> g_inPlace{false};
+
+void waitAtExit() {
+  static const bool registered = (std::atexit(&WaitSideBatches), true);
+  (void)registered;
+}
+
 } // namespace
+
+struct SideBatch::Work {
+  std::vector<SideJob> jobs;
+  Queue queue;
+};
+
+SideBatch::SideBatch() = default;
+SideBatch::~SideBatch() { Wait(false); }
+
+void SideBatch::Start(std::span<const SideJob> jobs) {
+  Wait();
+  size_t weight = 0;
+  auto work = std::make_unique<Work>();
+  work->jobs = weighed(jobs, weight);
+  work->queue.jobs = work->jobs;
+  const int spare =
+      g_inPlace.load()
+          ? 0
+          : std::min({platform::UsableProcessors() - 1, kMostThreads, int(work->jobs.size())});
+  if (spare >= 1) {
+    waitAtExit();
+    threads_.reserve(size_t(spare));
+    Queue *q = &work->queue;
+    for (int i = 0; i < spare; ++i) {
+      try {
+        threads_.emplace_back([q] { q->drain(); });
+      } catch (const std::system_error &) {
+        break;
+      }
+    }
+  }
+  if (threads_.empty()) {
+    // No thread runs the jobs: the caller does, now.
+    work->queue.drain();
+    error_ = work->queue.error;
+    return;
+  }
+  work_ = std::move(work);
+  std::lock_guard live(g_liveMutex);
+  nextLive_ = g_live;
+  g_live = this;
+}
+
+void SideBatch::Wait(bool rethrow) {
+  if (!threads_.empty()) {
+    {
+      std::lock_guard live(g_liveMutex);
+      for (SideBatch **p = &g_live; *p; p = &(*p)->nextLive_)
+        if (*p == this) {
+          *p = nextLive_;
+          break;
+        }
+    }
+    for (std::thread &t : threads_)
+      t.join();
+    threads_.clear();
+    error_ = work_->queue.error;
+    work_.reset();
+  }
+  if (error_ && rethrow) std::rethrow_exception(std::exchange(error_, nullptr));
+  if (!rethrow) error_ = nullptr;
+}
+
+void WaitSideBatches() {
+  for (;;) {
+    SideBatch *b;
+    {
+      std::lock_guard live(g_liveMutex);
+      b = g_live;
+      if (!b) return;
+    }
+    b->Wait(false);
+  }
+}
 
 void RunSideBySide(std::span<SideJob> jobs, size_t alone) {
   std::vector<SideJob> work;
@@ -68,5 +171,7 @@ void RunSideBySide(std::span<SideJob> jobs, size_t alone) {
     t.join();
   if (q.error) std::rethrow_exception(q.error);
 }
+
+void SetSideBatchesInPlace(bool inPlace) { g_inPlace.store(inPlace); }
 
 } // namespace kv

@@ -16,7 +16,11 @@
 #endif
 
 #include <cstddef>
+#include <exception>
+#include <memory>
 #include <span>
+#include <thread>
+#include <vector>
 
 namespace kv {
 
@@ -31,5 +35,44 @@ struct SideJob {
 // than alone all together are run by the caller: a thread's start would
 // cost more than it saves.
 void RunSideBySide(std::span<SideJob> jobs, size_t alone);
+
+// Jobs run side by side on threads of their own while the caller goes on
+// with work of its own, which must touch nothing the jobs do until Wait.
+// A batch whose threads run when the process exits is waited for by an
+// exit handler registered at the first Start: exit handlers run last
+// registered first, so it runs before whatever was made earlier is taken
+// down.
+class SideBatch {
+public:
+  SideBatch();
+  SideBatch(const SideBatch &) = delete;
+  SideBatch &operator=(const SideBatch &) = delete;
+  ~SideBatch(); // waits, dropping any failure
+
+  // Waits for the jobs started before, then starts these (the list is
+  // copied), heaviest first, on up to one thread fewer than the
+  // processors usable: the caller keeps one. Jobs of weight 0 are
+  // skipped. With no thread to spare, or none that starts, the caller runs
+  // every job itself before Start returns.
+  void Start(std::span<const SideJob> jobs);
+  // Returns once every job started has ended. What the first failing job
+  // threw is thrown again here when rethrow (once), else dropped.
+  void Wait(bool rethrow = true);
+
+private:
+  struct Work;
+  std::unique_ptr<Work> work_;
+  std::vector<std::thread> threads_;
+  std::exception_ptr error_;
+  SideBatch *nextLive_ = nullptr; // the batches whose threads run
+  friend void WaitSideBatches();
+};
+
+// Waits for every batch whose threads run, dropping their failures.
+void WaitSideBatches();
+
+// For tests: whether batches started from now on run their jobs in the
+// caller at Start, as when no thread can be started.
+void SetSideBatchesInPlace(bool inPlace);
 
 } // namespace kv

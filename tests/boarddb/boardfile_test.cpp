@@ -24,6 +24,7 @@
 #include "boarddb/services/args.h"
 #include "boarddb/services/lang.h"
 #include "boarddb/services/log.h"
+#include "boarddb/services/side_by_side.h"
 #include "boarddb/stores/attr.h"
 #include "boarddb/stores/color.h"
 #include "boarddb/stores/comp.h"
@@ -309,6 +310,101 @@ TEST_F(BoardFile, AttributesOfANetAfterItsConnectionsReachTheConnections) {
     Conn conn;
     ConnGet(1, &conn);
     EXPECT_EQ((conn.flags & CONN_FLAG_NETRULES) != 0, !c.rules) << "after the load";
+  }
+}
+
+// A file's records, each with the name records in front of it.
+struct RecordGroup {
+  uint16_t kind = 0;
+  std::string names, data; // framed, and the record's own bytes
+};
+
+std::vector<RecordGroup> recordGroups(const std::string &bytes) {
+  std::vector<RecordGroup> groups(1);
+  for (size_t at = 0; at + 4 <= bytes.size();) {
+    const uint16_t kind = uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+    const size_t len = size_t(uint8_t(bytes[at + 2]) | uint8_t(bytes[at + 3]) << 8);
+    if (kind == KIND_NAME) {
+      groups.back().names += bytes.substr(at, 4 + len);
+    } else {
+      groups.back().kind = kind;
+      groups.back().data = bytes.substr(at + 4, len);
+      groups.emplace_back();
+    }
+    at += 4 + len;
+  }
+  groups.pop_back();
+  return groups;
+}
+
+// The indexes of the kinds before the obstacles settle on threads while
+// the obstacles and texts are read, and the obstacles' while the texts
+// are: a board whose file brings many connections and obstacles, then a
+// net, a component, a connection and an obstacle after its first text,
+// loads as it does with every index settled at the end, with the same
+// lookups and the same bytes saved; in bulk or not.
+TEST_F(BoardFile, IndexesSettledWhileTheReadingGoesOnAnswerAsAtTheEnd) {
+  for (const bool bulk : {true, false}) {
+    SCOPED_TRACE(bulk ? "a saved file" : "a hand-made file");
+    const std::string board = boardbytes::board(bulk ? boardbytes::marked() : Options{});
+    std::string bytes, conn, net, comp, obs;
+    for (const RecordGroup &g : recordGroups(board)) {
+      if (g.kind == KIND_CONN) conn = g.data;
+      if (g.kind == KIND_NET) net = g.data;
+      if (g.kind == KIND_COMP) comp = g.data;
+      if (g.kind == KIND_OBS && obs.empty()) obs = g.names + File{}.frame(g.kind, g.data).b;
+    }
+    bool late = false, obstacles = false;
+    for (const RecordGroup &g : recordGroups(board)) {
+      if (g.kind == KIND_TEXT && !late) {
+        late = true;
+        bytes += File{}.name("LATE").frame(KIND_NET, net).b;
+        bytes += File{}.name("U9").name("7400").name("").frame(KIND_COMP, comp).b;
+        bytes += File{}.frame(KIND_CONN, conn).b + obs;
+      }
+      bytes += g.names + File{}.frame(g.kind, g.data).b;
+      // Enough connections and obstacles for their indexes to settle on
+      // threads.
+      if (g.kind == KIND_CONN)
+        for (int i = 0; i < 1200; ++i)
+          bytes += File{}.frame(KIND_CONN, conn).b;
+      if (g.kind == KIND_OBS && !obstacles) {
+        obstacles = true;
+        for (int i = 0; i < 2100; ++i)
+          bytes += obs;
+      }
+    }
+    ASSERT_TRUE(late && obstacles);
+    std::string dumps[2], saved[2], lookups[2];
+    for (const bool inPlace : {true, false}) {
+      SCOPED_TRACE(inPlace ? "settled at the end" : "settled while read");
+      kv::SetSideBatchesInPlace(inPlace);
+      closeAllBoards();
+      ASSERT_EQ(load(bytes), 1);
+      dumps[inPlace] = dump();
+      EXPECT_EQ(NetFind("LATE"), 3);
+      EXPECT_EQ(CompFind("U9"), 3);
+      EXPECT_EQ(kv::ConnCompLast(1), 1202);
+      std::string &l = lookups[inPlace];
+      for (int16_t c = 1; c <= 3; ++c)
+        for (int16_t pin = 1; pin <= 2; ++pin)
+          l += std::to_string(ConnFind(c, pin, 0)) + " " + std::to_string(ConnFind(c, pin, 600)) +
+               " " + std::to_string(kv::CompSymNext(0, 1)) + "\n";
+      Db h;
+      DbGet(&h);
+      EXPECT_GT(h.obsCount, 2100);
+      auto o = std::make_unique<Obs>();
+      for (int16_t i = 1; i <= h.obsCount; i = int16_t(i + 97)) {
+        ObsGet(i, o.get());
+        l += std::to_string(kv::ObsFind(NameStr(o->name))) + " " +
+             std::to_string(kv::ObsFindId(o->id)) + "\n";
+      }
+      saved[inPlace] = save(inPlace ? "end.vek" : "while.vek");
+    }
+    kv::SetSideBatchesInPlace(false);
+    EXPECT_EQ(lookups[0], lookups[1]);
+    EXPECT_TRUE(dumps[0] == dumps[1]);
+    EXPECT_TRUE(saved[0] == saved[1]);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "boarddb/core/name.h"
 #include "boarddb/core/name_state.h"
 #include "boarddb/core/record_codec.h"
+#include "boarddb/files/block_reader.h"
 #include "boarddb/files/dump.h"
 #include "boarddb/files/recfile.h"
 #include "boarddb/services/str.h"
@@ -848,45 +849,53 @@ std::string writeFootprints(const std::string &path, int count, int pads) {
 
 // Records read back whole wherever they lie in the file, and a file cut in
 // the middle of a late record says so at that record's frame.
+// Both with the next block read ahead on a thread and with each block read
+// where it is needed.
 TEST_F(RecordFile, RecordsAcrossTheChannelsBlocksReadBackWhole) {
   const std::string path = dir / "many.vek";
   const int count = 90, pads = 997;
   const std::string bytes = writeFootprints(path, count, pads);
   ASSERT_GT(bytes.size(), 1u << 20) << "several blocks of the read channel";
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "blocks read in place" : "blocks read ahead");
+    kv::SetBlockReadersInPlace(inPlace);
+    testutil::writeFile(path, bytes);
 
-  ASSERT_EQ(DbOpenFile(path.c_str(), "r"), 1);
-  int16_t kind;
-  ASSERT_EQ(next(kind), 44);
-  uint64_t offset = 48;
-  for (int k = 1; k <= count; ++k) {
-    const int n = 1 + (k * pads) % SYM_MAX_PADS;
-    ASSERT_EQ(next(kind), int32_t(48 + 16 * n)) << k;
-    ASSERT_EQ(kv::DbLastFrame().offset, offset);
-    const Sym &s = buf.as<Sym>();
-    ASSERT_EQ(s.hdr.pads, n);
-    ASSERT_EQ(s.pad[n].x, k);
-    ASSERT_EQ(s.pad[n].y, n);
-    offset += 4 + 48 + 16 * uint64_t(n);
+    ASSERT_EQ(DbOpenFile(path.c_str(), "r"), 1);
+    int16_t kind;
+    ASSERT_EQ(next(kind), 44);
+    uint64_t offset = 48;
+    for (int k = 1; k <= count; ++k) {
+      const int n = 1 + (k * pads) % SYM_MAX_PADS;
+      ASSERT_EQ(next(kind), int32_t(48 + 16 * n)) << k;
+      ASSERT_EQ(kv::DbLastFrame().offset, offset);
+      const Sym &s = buf.as<Sym>();
+      ASSERT_EQ(s.hdr.pads, n);
+      ASSERT_EQ(s.pad[n].x, k);
+      ASSERT_EQ(s.pad[n].y, n);
+      offset += 4 + 48 + 16 * uint64_t(n);
+    }
+    ASSERT_EQ(next(kind), 44);
+    ASSERT_EQ(kind, KIND_EOF);
+    EXPECT_EQ(next(kind), kv::ERR_READ_NO_FRAME);
+    EXPECT_EQ(DbCloseFile("r"), 0) << "reading past the end counts as an error";
+
+    // Cut 10 bytes into the data of the 70th footprint.
+    uint64_t cut = 48;
+    for (int k = 1; k < 70; ++k)
+      cut += 4 + 48 + 16 * uint64_t(1 + (k * pads) % SYM_MAX_PADS);
+    testutil::writeFile(path, bytes.substr(0, cut + 4 + 10));
+    ASSERT_EQ(DbOpenFile(path.c_str(), "r"), 1);
+    ASSERT_EQ(next(kind), 44);
+    for (int k = 1; k < 70; ++k)
+      ASSERT_EQ(next(kind), int32_t(48 + 16 * (1 + (k * pads) % SYM_MAX_PADS)));
+    EXPECT_EQ(next(kind), kv::ERR_READ_NO_DATA);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(kv::DbLastFrame().offset, cut);
+    EXPECT_EQ(kv::DbLastFrame().frameBytes, 4);
+    EXPECT_EQ(DbCloseFile("r"), 0);
   }
-  ASSERT_EQ(next(kind), 44);
-  ASSERT_EQ(kind, KIND_EOF);
-  EXPECT_EQ(next(kind), kv::ERR_READ_NO_FRAME);
-  EXPECT_EQ(DbCloseFile("r"), 0) << "reading past the end counts as an error";
-
-  // Cut 10 bytes into the data of the 70th footprint.
-  uint64_t cut = 48;
-  for (int k = 1; k < 70; ++k)
-    cut += 4 + 48 + 16 * uint64_t(1 + (k * pads) % SYM_MAX_PADS);
-  testutil::writeFile(path, bytes.substr(0, cut + 4 + 10));
-  ASSERT_EQ(DbOpenFile(path.c_str(), "r"), 1);
-  ASSERT_EQ(next(kind), 44);
-  for (int k = 1; k < 70; ++k)
-    ASSERT_EQ(next(kind), int32_t(48 + 16 * (1 + (k * pads) % SYM_MAX_PADS)));
-  EXPECT_EQ(next(kind), kv::ERR_READ_NO_DATA);
-  EXPECT_EQ(kind, 0);
-  EXPECT_EQ(kv::DbLastFrame().offset, cut);
-  EXPECT_EQ(kv::DbLastFrame().frameBytes, 4);
-  EXPECT_EQ(DbCloseFile("r"), 0);
+  kv::SetBlockReadersInPlace(false);
 }
 
 // A run of name records reads each name as DbRead would, leaves its text
@@ -979,44 +988,130 @@ TEST_F(RecordFile, NameRunsStopAtANulInsideANameWhereverItLies) {
 // Names read in runs of a few, and by DbRead where a run stops, come in
 // the order written, whole, wherever they lie across the channel's blocks.
 TEST_F(RecordFile, NameRunsAcrossTheChannelsBlocksReadEveryName) {
-  const std::string path = dir / "names.vek";
-  std::vector<std::string> names;
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "blocks read in place" : "blocks read ahead");
+    kv::SetBlockReadersInPlace(inPlace);
+    const std::string path = dir / "names.vek";
+    std::vector<std::string> names;
+    File f;
+    f.header();
+    for (int i = 0; i < 20000; ++i) {
+      names.push_back("N" + std::to_string(i) + std::string(size_t(i % 97), 'x'));
+      f.name(names.back());
+    }
+    f.header(KIND_EOF);
+    ASSERT_GT(f.b.size(), 1u << 20) << "several blocks of the read channel";
+    testutil::writeFile(path, f.b);
+
+    ASSERT_EQ(DbOpenFile(path.c_str(), "r"), 1);
+    int16_t kind;
+    ASSERT_EQ(next(kind), 44);
+    size_t read = 0, byDbRead = 0;
+    uint64_t offset = 48;
+    while (read < names.size()) {
+      kv::NameRecord run[7];
+      const size_t n = kv::DbReadNameRun(run, 7);
+      for (size_t i = 0; i < n; ++i, ++read) {
+        ASSERT_EQ(run[i].text, names[read]) << read;
+        // The hash handed on is the name table's, whether the look ahead
+        // made it or the run did.
+        ASSERT_EQ(run[i].hash, names[read].size() > 4 ? kv::NameHashOf(names[read]) : 0u) << read;
+        offset += 4 + run[i].length;
+      }
+      if (n == 0) {
+        ASSERT_EQ(next(kind), int32_t(names[read].size() + 1)) << read;
+        ASSERT_EQ(kind, KIND_NAME);
+        ASSERT_EQ(std::string(static_cast<const char *>(buf.get())), names[read]);
+        offset += 4 + names[read].size() + 1;
+        ++read, ++byDbRead;
+      }
+      ASSERT_EQ(kv::DbLastFrame().offset + 4 + kv::DbLastFrame().length, offset);
+    }
+    EXPECT_GT(byDbRead, 0u) << "some run stopped at the end of a block";
+    ASSERT_EQ(next(kind), 44);
+    EXPECT_EQ(kind, KIND_EOF);
+    EXPECT_EQ(DbCloseFile("r"), 1);
+  }
+  kv::SetBlockReadersInPlace(false);
+}
+
+namespace {
+
+// Everything a reader learns of a record file, read to its end or to its
+// first refusal, or for at most `most` reads: each read's result, kind,
+// frame and record bytes (names by runs of three where they come, the
+// rest by DbRead), then the close's result.
+std::string readEverything(const std::string &path, size_t most = SIZE_MAX) {
+  Buf buf;
+  std::string seen;
+  if (DbOpenFile(path.c_str(), "r") != 1) return "not opened";
+  for (size_t reads = 0; reads < most; ++reads) {
+    kv::NameRecord run[3];
+    const size_t n = kv::DbReadNameRun(run, 3);
+    for (size_t i = 0; i < n; ++i)
+      seen += "name " + std::string(run[i].text) + " " + std::to_string(run[i].hash) + "\n";
+    const kv::RecordFrame &f = kv::DbLastFrame();
+    if (n > 0) {
+      seen += "run at " + std::to_string(f.offset) + "\n";
+      continue;
+    }
+    int16_t kind = -1;
+    const int32_t size = kv::DbRead(&kind, buf.get());
+    seen += std::to_string(size) + " kind " + std::to_string(kind) + " at " +
+            std::to_string(f.offset) + " framed " + std::to_string(f.frameBytes) + " " +
+            std::to_string(f.kind) + "/" + std::to_string(f.length) + " refused " +
+            std::to_string(kv::DbReadRefused()) + "\n";
+    if (kind > 0 && size > 0)
+      seen.append(static_cast<const char *>(buf.get()), size_t(std::min<int32_t>(size, 64)));
+    if (kind <= 0 || kind == KIND_EOF) break;
+  }
+  seen += "closed " + std::to_string(DbCloseFile("r"));
+  return seen;
+}
+
+} // namespace
+
+// The next block read on a thread while the frames of one are read gives
+// what each block read where it is needed gives, for files of frames short
+// and long whose ends fall at and around the ends of the channel's blocks
+// of 256 KB, cut inside a frame, a frame's head or its data, and for files
+// left before their end with a block being read.
+TEST_F(RecordFile, BlocksReadAheadGiveWhatBlocksReadInPlaceGive) {
   File f;
   f.header();
-  for (int i = 0; i < 20000; ++i) {
-    names.push_back("N" + std::to_string(i) + std::string(size_t(i % 97), 'x'));
-    f.name(names.back());
-  }
-  f.header(KIND_EOF);
-  ASSERT_GT(f.b.size(), 1u << 20) << "several blocks of the read channel";
-  testutil::writeFile(path, f.b);
-
-  ASSERT_EQ(DbOpenFile(path.c_str(), "r"), 1);
-  int16_t kind;
-  ASSERT_EQ(next(kind), 44);
-  size_t read = 0, byDbRead = 0;
-  uint64_t offset = 48;
-  while (read < names.size()) {
-    kv::NameRecord run[7];
-    const size_t n = kv::DbReadNameRun(run, 7);
-    for (size_t i = 0; i < n; ++i, ++read) {
-      ASSERT_EQ(run[i].text, names[read]) << read;
-      // The hash handed on is the name table's, whether the look ahead
-      // made it or the run did.
-      ASSERT_EQ(run[i].hash, names[read].size() > 4 ? kv::NameHashOf(names[read]) : 0u) << read;
-      offset += 4 + run[i].length;
+  for (int i = 0; f.b.size() < (3u << 18) + 70000; ++i) {
+    f.name(std::string(size_t(i % 13), char('a' + i % 26)) + std::to_string(i));
+    if (i % 50 == 7) f.frame(KIND_NOTE, std::string(size_t(i % 255), 'n') + '\0');
+    if (i % 400 == 3) {
+      // A footprint of hundreds of pads: a frame long enough to cross a
+      // block's end from well before it.
+      Rec sym(48 + 16 * 1900);
+      sym.i16(8, 1900);
+      f.frame(KIND_SYM, sym.b);
     }
-    if (n == 0) {
-      ASSERT_EQ(next(kind), int32_t(names[read].size() + 1)) << read;
-      ASSERT_EQ(kind, KIND_NAME);
-      ASSERT_EQ(std::string(static_cast<const char *>(buf.get())), names[read]);
-      offset += 4 + names[read].size() + 1;
-      ++read, ++byDbRead;
-    }
-    ASSERT_EQ(kv::DbLastFrame().offset + 4 + kv::DbLastFrame().length, offset);
   }
-  EXPECT_GT(byDbRead, 0u) << "some run stopped at the end of a block";
-  ASSERT_EQ(next(kind), 44);
-  EXPECT_EQ(kind, KIND_EOF);
-  EXPECT_EQ(DbCloseFile("r"), 1);
+  f.eof();
+  const std::string whole = f.b;
+  std::vector<size_t> cuts = {whole.size(), 0, 1, 3, 4, 5};
+  for (size_t block = 1; block <= 3; ++block)
+    for (int d = -6; d <= 6; ++d)
+      cuts.push_back(size_t(int64_t(block << 18) + d));
+  const std::string path = dir / "cut.vek", other = dir / "other.vek";
+  testutil::writeFile(other, whole);
+  kv::SetBlockReadersInPlace(true);
+  const std::string otherInPlace = readEverything(other);
+  for (const size_t cut : cuts) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    testutil::writeFile(path, whole.substr(0, cut));
+    kv::SetBlockReadersInPlace(true);
+    const std::string inPlace = readEverything(path);
+    const std::string inPlaceLeft = readEverything(path, 300);
+    kv::SetBlockReadersInPlace(false);
+    EXPECT_EQ(readEverything(path), inPlace);
+    // Left while the block after the first is being read, then a file
+    // read from its start.
+    EXPECT_EQ(readEverything(path, 300), inPlaceLeft);
+    EXPECT_EQ(readEverything(other), otherInPlace);
+  }
+  kv::SetBlockReadersInPlace(false);
 }

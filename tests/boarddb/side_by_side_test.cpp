@@ -160,4 +160,79 @@ TEST(SideBySide, IndexesSettledTogetherAnswerAsIfSettledInTurn) {
   }
 }
 
+// A batch runs each weighted job once while the caller goes on, and its
+// failure reaches the caller at Wait, once; on threads or in the caller.
+TEST(SideBatch, EveryWeightedJobRunsOnceAndAFailureReachesTheWait) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in the caller" : "on threads");
+    kv::SetSideBatchesInPlace(inPlace);
+    std::atomic<int> ended{0};
+    std::vector<Counted> counted(9);
+    std::vector<kv::SideJob> jobs;
+    for (size_t i = 0; i < counted.size(); ++i) {
+      counted[i].ended = &ended;
+      counted[i].throws = i == 4;
+      jobs.push_back({.run = countRun, .arg = &counted[i], .weight = i == 7 ? 0 : 10 - i});
+    }
+    kv::SideBatch batch;
+    batch.Start(jobs);
+    EXPECT_THROW(batch.Wait(), std::bad_alloc);
+    EXPECT_EQ(ended.load(), 8);
+    for (size_t i = 0; i < counted.size(); ++i)
+      EXPECT_EQ(counted[i].runs.load(), i == 7 ? 0 : 1) << "job " << i;
+    EXPECT_NO_THROW(batch.Wait()) << "thrown once";
+    // A failure waited for without its throw is dropped.
+    batch.Start(jobs);
+    batch.Wait(false);
+    EXPECT_NO_THROW(batch.Wait());
+    EXPECT_EQ(ended.load(), 16);
+  }
+  kv::SetSideBatchesInPlace(false);
+}
+
+// The job of an index that settles away, held until the caller has asked
+// the index something: the answer comes only once the job has run.
+struct HeldSettle {
+  kv::FirstIndex<int16_t> *index = nullptr;
+  std::atomic<bool> release{false}, settled{false};
+};
+
+void settleWhenReleased(void *arg) {
+  auto &h = *static_cast<HeldSettle *>(arg);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!h.release.load() && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  h.index->SettleHere();
+  h.settled = true;
+}
+
+// Every call on an index that settles in a batch waits for the batch, and
+// then answers as an index that took the same adds at once: the first
+// answer, and adds and removes made after it.
+TEST(SideBatch, AnIndexSettlingAwayAnswersOnlyOnceSettled) {
+  if (platform::UsableProcessors() < 2) GTEST_SKIP() << "one processor: the batch runs in turn";
+  kv::FirstIndex<int16_t> away, direct;
+  fill(away, direct, 4, [](uint32_t r) { return int16_t(r % 500); });
+  HeldSettle held;
+  held.index = &away;
+  kv::SideJob job[] = {{.run = settleWhenReleased, .arg = &held, .weight = away.Noted()}};
+  kv::SideBatch batch;
+  away.SettleAway(&batch);
+  batch.Start(job);
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    held.release = true;
+  });
+  const int16_t first = away.First(17);
+  EXPECT_TRUE(held.settled.load()) << "the answer waited for the settle";
+  releaser.join();
+  EXPECT_EQ(first, direct.First(17));
+  away.Add(17, 1), direct.Add(17, 1);
+  away.Remove(int16_t(3), 2), direct.Remove(int16_t(3), 2);
+  away.Defer(false), direct.Defer(false);
+  EXPECT_TRUE(away == direct);
+  for (int16_t k = 0; k < 500; k += 7)
+    EXPECT_EQ(away.Last(k), direct.Last(k)) << k;
+}
+
 } // namespace

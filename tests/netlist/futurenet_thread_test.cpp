@@ -245,6 +245,32 @@ TEST_F(FutureNetThread, ALongRunWithReportsAllAlongIsTheSame) {
   expectSame("a long run", text);
 }
 
+// The reader hands entries over in batches and makes room for a batch at a
+// time: runs of pins that end at every place about a batch's end, the
+// ring's and the room made for a batch (the ring less a batch and the
+// places fetched ahead), each end met by a report of the reader's, a
+// counted error of the thread's just before it, or the file's end inside
+// the list, where the thread is handed a partial batch.
+TEST_F(FutureNetThread, RunsOfPinsEndingAboutEveryBatchEdgeAreTheSame) {
+  // Entries before the pins: the component, the component records, the net.
+  constexpr int kBefore = 3;
+  std::vector<int> ends;
+  for (const int edge : {64, 128, 944, 1024, 2048})
+    for (int d = -2; d <= 2; ++d)
+      ends.push_back(edge + d - kBefore);
+  for (const int pins : ends) {
+    std::string run = kR1 + "(SIG,,N1\n";
+    for (int p = 0; p < pins; ++p)
+      run += "PIN,1,1,R1,1," + std::to_string(p % 2 + 1) + "\n";
+    const std::string n = std::to_string(pins) + " pins, ";
+    expectSame((n + "then a report of the reader").c_str(),
+               run + "PIN,1,1,R1,1,,\n)\n(SIG,,N2\nPIN,1,1,R1,1,1\n)\n");
+    expectSame((n + "the last undefined, then a report of the reader").c_str(),
+               run + "PIN,1,1,U9,1,1\nPIN,1,1,R1,1,,\n)\n");
+    expectSame((n + "then the file's end").c_str(), run);
+  }
+}
+
 } // namespace
 
 namespace {

@@ -5,10 +5,14 @@
 // lists taken whole.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "boarddb/services/args.h"
+#include "boarddb/services/log.h"
 #include "frame/status.h"
 #include "tests/netlist/netlist_fixture.h"
 #include "tests/testutil.h"
@@ -75,6 +79,70 @@ TEST_F(SymList, WhereTheReadBufferEndsChangesNothing) {
   const size_t edge = 65536;
   for (size_t blanks = edge - kShapes.size() - 8; blanks <= edge; ++blanks)
     ASSERT_EQ(runWith(blanks), unpadded) << blanks << " blanks";
+}
+
+// Pin numbers of a symbol ("DATA,23,n"), taken from a plain line in one
+// look at its head, and lines that look like them but are not: a named
+// pin met a second time after them tells the pin counter in the debug
+// trace. The lists are
+// read taken whole, with the buffer's end at every byte of them, and with
+// every line ending in a carriage return and a line feed (token by token).
+TEST_F(SymList, PinNumbersCountAsTheirTokensWould) {
+  struct Case {
+    const char *lines; // of a symbol's list, after its designator and part
+    const char *trace; // the named pin's line in the debug trace, as written
+  } cases[] = {
+      {"DATA,23,5\nDATA,21,A\n", "\npin 6 A\r\n"},
+      {"DATA,23,007\nDATA,21,A\n", "\npin 8 A\r\n"},
+      {"DATA,23,2\nDATA,21,A\n", "\npin 3 A\r\n"},
+      {"DATA,23,1\nDATA,21,A\n", "\npin 2 A\r\n"},
+      {"DATA,23,9\nDATA,23,3\nDATA,21,A\n", "\npin 10 A\r\n"},
+      {"DATA,23,2147483646\nDATA,21,A\n", "\npin 2147483647 A\r\n"},
+      {"DATA,23,99999999999999999999999\nDATA,21,A\n", "\npin 2147483647 A\r\n"},
+      {"DATA,23,12A\nDATA,21,A\n", "\npin 3 A\r\n"},
+      {"DATA,23,5,9\nDATA,21,A\n", "\npin 6 A\r\n"},
+      {"DATA,230,5\nDATA,21,A\n", "\npin 6 A\r\n"},
+      {"DATA,24,5\nDATA,21,A\n", "\npin 6 A\r\n"},
+      {"DATA,23,4\n  DATA,21,A\n", "\npin 5 A\r\n"},
+      {"DATA,23,\nDATA,23,3\nDATA,21,A\n", "\npin 4 A\r\n"},
+      {"DATA,23,3\nDATA,23,DATA,21,A\n", "\npin 5 A\r\n"},
+      {"DATA,23,3\nDATA,23,1\nDATA,21,A\n", "\npin 4 A\r\n"},
+  };
+  std::string text;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    text += "(SYM,#" + std::to_string(i + 1) + "\nDATA,2,U" + std::to_string(i + 1) + "\nDATA,3,P" +
+            std::to_string(i + 1) + "\nDATA,21,A\n" + cases[i].lines + ")\n";
+  // Lines the reader reports on, after pin numbers: NULs in values, a value
+  // cut by a list, an empty last field.
+  using namespace std::string_literals;
+  text += "(SYM,#90\nDATA,2,U90\nDATA,3,P90\nDATA,21,A\nDATA,23,7\0\nDATA,23,1\0"s +
+          "2\nDATA,21,A\nDATA,23,5\nDATA,23,(X)\nDATA,23,4,\nDATA,21,A\n)\n";
+  const auto runWith = [&](const std::string &input) {
+    frame::ResetStatus();
+    std::filesystem::remove(dir / "korvel.log");
+    std::remove("debug.lis");
+    DebugSync(1, 1);
+    EXPECT_EQ(OutMode(4), 1);
+    const int result = run(&futurenet::RunFutureNetImport, input);
+    OutMode(0);
+    DebugSync(0, 0);
+    ParseClose();
+    std::string out = std::to_string(result) + "\n" + nltest::join(output());
+    for (int line = 3; line <= 30; ++line)
+      out += std::to_string(line) + ": " + frame::StatusText(int16_t(line)) + "\n";
+    return out + testutil::Untimed(log() + testutil::readFile("debug.lis"));
+  };
+  const std::string plain = runWith(text);
+  size_t from = 0;
+  for (const Case &c : cases) {
+    from = plain.find(c.trace, from);
+    ASSERT_NE(from, std::string::npos) << c.lines << "\n" << plain;
+  }
+  EXPECT_NE(plain.find("Error on line 112 near 7\r\n"), std::string::npos) << plain;
+  EXPECT_EQ(runWith(std::regex_replace(text, std::regex("\n"), "\r\n")), plain);
+  const size_t edge = 65536;
+  for (size_t blanks = edge - text.size() - 8; blanks <= edge; ++blanks)
+    ASSERT_EQ(runWith(std::string(blanks, ' ') + text), plain) << blanks << " blanks";
 }
 
 } // namespace

@@ -170,7 +170,7 @@ struct alignas(64) Entry {
   uint8_t pinSize = 0; // the pin field's, as the token's
   uint8_t pinKind = 0; // the pin field's token kind
   int32_t pinValue = 0;
-  uint64_t hash = 0;  // a Pin's or Symbol's name's, as its key has it
+  uint64_t hash = 0;  // a Symbol's name's, as its key has it (a Pin's is the thread's to work out)
   char name[24] = {}; // a name shorter than this, with its NUL
   char pin[24] = {};  // a pin field shorter than this, with its NUL
 };
@@ -194,6 +194,7 @@ constexpr uint32_t kRoomAhead = 16; // the reader fetches a place to fill this f
 // A side asleep is woken once half the ring waits for it.
 constexpr uint32_t kWakeAt = kRingMax / 2;
 static_assert((kRingMax & (kRingMax - 1)) == 0 && kRingMax % kBatch == 0 && 4 * kAhead < kRingMax);
+static_assert(kBatch + kRoomAhead < kRingMax);
 
 // What the thread's fetches ahead keep of an entry lives from its slot's
 // step to the entry's carrying out, so it is kept for this many entries
@@ -227,6 +228,7 @@ PinField pinOf(const Entry &e, uint32_t slot) {
 struct alignas(64) Reading {
   uint32_t kept = 0;        // entries handed over
   uint32_t emptiedSeen = 0; // what the thread had carried out when last looked at
+  uint32_t roomEnd = 0;     // the ring has room for the entries before this
   int nets = 0;             // nets handed over, and written before the thread started
   // The components there may be once the thread has done all handed over:
   // those it had when last counted, and one more for every SYM list since.
@@ -279,7 +281,12 @@ void fetchSlot(uint32_t i) {
     std::memcpy(key.head, e.name, sizeof key.head);
   else
     netlist::nameword::headOf(key.name.data(), key.name.size(), key.head);
-  key.hash = e.hash;
+  // A pin's name is hashed here, where the hash is needed first: the reader,
+  // which sets the pace of a run of pins, only lays out its head.
+  if (e.kind == Entry::Kind::Pin)
+    netlist::NameIndex::KeyHash(key);
+  else
+    key.hash = e.hash;
   wr.names->Prefetch(key);
 }
 void fetchComp(uint32_t i) {
@@ -348,8 +355,25 @@ void recordThread() {
       filled = rt.hand.WaitFilled(wr.done);
       if (wr.done == filled || rt.hand.Abandoned()) return;
     }
-    // Mostly every step is as far ahead as it goes and one more entry is
-    // there: each step takes one entry further.
+    // Mostly every step is as far ahead as it goes and the rest of the
+    // batch is there: each step takes one entry further for each entry
+    // carried out, without a look at how far it is, to the batch's end.
+    const uint32_t rest = kBatch - wr.done % kBatch;
+    if (filled - lines >= rest && lines - wr.done == 3 * kAhead - 1 &&
+        slots - wr.done == 2 * kAhead - 1 && comps - wr.done == kAhead - 1) {
+      for (uint32_t i = 0; i < rest; ++i) {
+        fetchEntry(lines++);
+        fetchSlot(slots++);
+        fetchComp(comps++);
+        carryOut(wr.done % kRingMax);
+        ++wr.done;
+      }
+      publishDone();
+      if (rt.hand.Abandoned()) return;
+      continue;
+    }
+    // Else one more entry is there at least: a step in the steady state
+    // takes one entry further.
     if (lines != filled && lines - wr.done == 3 * kAhead - 1 && slots - wr.done == 2 * kAhead - 1 &&
         comps - wr.done == kAhead - 1) {
       fetchEntry(lines++);
@@ -406,7 +430,7 @@ void startThread() {
                         LoadTableTexts()};
   for (const bool p : plain)
     if (!p) return;
-  rd.kept = rd.emptiedSeen = wr.done = 0;
+  rd.kept = rd.emptiedSeen = rd.roomEnd = wr.done = 0;
   rd.nets = g.netCount;
   rd.comps = ComponentCount();
   wr.symbol = 0;
@@ -417,8 +441,16 @@ void startThread() {
 }
 
 // The place of the next entry to hand over, once the ring has room for it.
+// Room is made for a batch of entries at a time, and for the place fetched
+// ahead of its last: the entries of a batch look at no count of the
+// thread's, and every place fetched to be written is one the thread is
+// done with.
 Entry &nextEntry() {
-  rt.MakeRoom(g_ring, kRingMax, rd.kept, kRoomAhead, rd.emptiedSeen);
+  if (rd.kept == rd.roomEnd) {
+    rd.emptiedSeen = rt.RoomFor(rd.kept, kBatch + kRoomAhead, kRingMax, rd.emptiedSeen);
+    rd.roomEnd = rd.kept + kBatch;
+  }
+  netlist::PrefetchForWrite(&g_ring[(rd.kept + kRoomAhead) % kRingMax]);
   return g_ring[rd.kept % kRingMax];
 }
 
@@ -441,11 +473,10 @@ void takeName(Entry &e, uint32_t slot, std::string_view name) {
   e.size = putText(e.name, g_long[slot].name, name);
 }
 
-// The name of a key worked out here, where the name is at hand, handed over
-// with its hash: a name the entry holds is laid there as its key's head
-// (the first 16 bytes, NUL-padded), the rest of it after, with its NUL.
+// The name of a key whose head is worked out here, where the name is at
+// hand: a name the entry holds is laid there as its key's head (the first
+// 16 bytes, NUL-padded), the rest of it after, with its NUL.
 void takeKeyedName(Entry &e, uint32_t slot, const netlist::NameKey &key) {
-  e.hash = key.hash;
   const size_t n = key.name.size();
   static_assert(sizeof e.name >= sizeof key.head);
   if (!kHeadInEntry || n >= sizeof e.name) {
@@ -467,7 +498,7 @@ void handPin(Entry::Kind kind, std::string_view comp) {
   const uint32_t slot = rd.kept % kRingMax;
   e.kind = kind;
   if (kind == Entry::Kind::Pin)
-    takeKeyedName(e, slot, netlist::NameIndex::Key(comp));
+    takeKeyedName(e, slot, netlist::NameIndex::KeyHead(comp));
   else
     takeName(e, slot, comp);
   const netlist::Token &field = Tok();
@@ -641,7 +672,7 @@ struct FieldToken {
   int kind = kTokNumber;
   int32_t value = 0;
 };
-FieldToken tokenOf(std::string_view text) {
+[[gnu::always_inline]] inline FieldToken tokenOf(std::string_view text) {
   int64_t v = 0;
   for (const char c : text) {
     const unsigned digit = unsigned(c - '0');
@@ -728,6 +759,35 @@ bool takeDataFields(Symbol &sym, netlist::FieldLine &line) {
   return true;
 }
 
+// The commonest entry of a symbol, a pin's number ("DATA,23," and digits),
+// taken from a plain line in one look at its head: it only raises the pin
+// counter, as symValue and symPin would for code 23 and a number. False,
+// with nothing read, for any other line.
+bool takePinNumber(Symbol &sym, const netlist::PlainLine &plain) {
+  constexpr char kHead[] = "DATA,23,";
+  constexpr uint32_t kHeadSize = sizeof kHead - 1;
+  constexpr uint32_t kHeadCommas = 1u << 4 | 1u << 7;
+  static_assert(kHeadSize == sizeof(uint64_t));
+  // A plain line has no empty field: the value has a byte at least, and the
+  // line lies in one look at the buffer, so its head is readable whole.
+  if (plain.commas != kHeadCommas) return false;
+  uint64_t head, want;
+  std::memcpy(&head, plain.text, sizeof head);
+  std::memcpy(&want, kHead, sizeof want);
+  if (head != want) return false;
+  // The value's digits, as tokenOf reads a number: saturated.
+  int64_t v = 0;
+  for (const char *c = plain.text + kHeadSize, *end = plain.text + plain.size; c != end; ++c) {
+    const unsigned digit = unsigned(*c - '0');
+    if (digit >= 10) return false;
+    v = v * 10 + digit;
+    if (v > INT32_MAX) v = INT32_MAX;
+  }
+  netlist::TakePlainLine(plain, kTokNumber, int32_t(v));
+  if (v > sym.pinCounter) sym.pinCounter = int32_t(v);
+  return true;
+}
+
 // The next DATA entry taken whole, as the token after a value and symData
 // would read it: false, with nothing read, unless it lies plain in the
 // buffer. Its value may not be "DATA", which would start the next entry.
@@ -737,8 +797,10 @@ bool takeDataLine(Symbol &sym, netlist::FieldLine &line) {
   if (netlist::In().ch == ')') return false;
   netlist::PlainLine plain;
   uint32_t ends[3];
+  if (!netlist::ScanPlainLine(plain)) return takeDataFields(sym, line);
+  if (takePinNumber(sym, plain)) return true;
   // A plain line of three fields is what ScanFieldLine would find.
-  if (netlist::ScanPlainLine(plain) && fieldEnds(plain, ends))
+  if (fieldEnds(plain, ends))
     return startsWith(plain, ends, "DATA") && takePlainData(sym, plain, ends, 1, true);
   return takeDataFields(sym, line);
 }
@@ -800,6 +862,7 @@ void symbolRead(const Symbol &sym) {
   const uint32_t slot = rd.kept % kRingMax;
   e.kind = Entry::Kind::Symbol;
   takeKeyedName(e, slot, sym.key);
+  e.hash = sym.key.hash;
   takePinText(e, slot, sym.part);
   handOver();
 }

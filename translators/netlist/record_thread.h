@@ -60,6 +60,16 @@ public:
   // an error and leaves no netlist.
   void Abandon();
 
+  // Makes room for the n entries from kept on of the reader's ring of
+  // ringMax entries, seen those the thread had emptied when last looked at:
+  // waits while more than ringMax - n are left to it (a thread that ended
+  // early is joined, which raises why). What it had emptied then.
+  uint32_t RoomFor(uint32_t kept, uint32_t n, uint32_t ringMax, uint32_t seen) {
+    const uint32_t most = ringMax - n;
+    if (kept - seen > most) seen = hand.Emptied();
+    if (kept - seen > most) seen = WaitUntilLeft(kept, most);
+    return seen;
+  }
   // Makes room for entry kept of the reader's ring of ringMax entries, seen
   // the entries the thread had emptied when last looked at: waits while
   // the ring is full (a thread that ended early is joined, which raises
