@@ -556,8 +556,12 @@ void skipNestedLists() {
   }
 }
 
+// The next token, lists nested there skipped. After a run of entries it is
+// mostly the list's ")", and in a SYM list's head the "(" of a nested list:
+// punctuation is taken without the token reader's walk, once no pin is held
+// back.
 void nextSkippingLists() {
-  GetToken(kTokAny);
+  if (held.count != 0 || !netlist::TakePunct()) GetToken(kTokAny);
   skipNestedLists();
 }
 
