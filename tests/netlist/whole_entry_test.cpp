@@ -246,4 +246,67 @@ TEST_F(WholeEntry, ANestedListIsSkippedAsItsTokensWouldBe) {
   }
 }
 
+// A nested list's rest mostly lies within one look at the buffer, and is
+// then taken without the walk: short lists, lists that close on the look's
+// last bytes or just past it, and what sends a list to the walk (a NUL, a
+// carriage return or Ctrl-Z inside it or right after it, no close), each
+// with the buffer's end at every byte about it. Whatever is taken leaves
+// the reader as the tokens would; what is not leaves it untouched.
+TEST_F(WholeEntry, ShortNestedListsAtEveryBufferEdgeAreSkippedAsTheirTokensWouldBe) {
+  using namespace std::string_literals;
+  struct Case {
+    const char *name;
+    std::string text; // "(", then the list's rest and what follows it
+    bool taken;       // away from the buffer's end
+  } cases[] = {
+      {"a list of a list and a name", "(ATTR,(FONT,2),SIZE)\nDATA,2,R1\n", true},
+      {"a line end first", "(\nATTR,(FONT,2),SIZE)\n(SYM,", true},
+      {"an empty list", "()\nX", true},
+      {"empty fields", "(,,)\n,", true},
+      {"lists inside lists", "((A,(B)),C)\nX", true},
+      {"a list right after", "(A)(B)\nX", true},
+      {"line ends inside and after", "(A,\n(B\n)\n)\n\nX", true},
+      {"blanks and tabs", "( A ,\t(B ) )  X", true},
+      {"a close on the look's second last byte", "(" + std::string(29, 'A') + ")\nX", true},
+      {"a close on the look's last byte", "(" + std::string(30, 'A') + ")\nX", true},
+      {"a close just past the look", "(" + std::string(31, 'A') + ")\nX", true},
+      {"a list longer than a look", "(ATTR,(FONT,2),(SIZE,LONGER,THAN,A,LOOK))\nX", true},
+      {"a NUL after the close", "(A,B)\0X"s, true},
+      {"a carriage return after the close", "(A,B)\r\nX", true},
+      {"Ctrl-Z after the close", "(A,B)\x1aX", true},
+      {"a NUL inside", "(A,\0B)\nX"s, false},
+      {"a carriage return inside", "(A,\r\nB)\nX", false},
+      {"Ctrl-Z inside", "(A,\x1a B)\nX", false},
+      {"no close", "(A,(B,C)\nX", false},
+  };
+  constexpr size_t kBuffer = 65536;
+  for (const auto &c : cases) {
+    for (size_t blanks = kBuffer - c.text.size() - 40; blanks <= kBuffer + 1; ++blanks) {
+      // Away from the end first, then the end at every byte about the list.
+      const size_t lead = blanks == kBuffer - c.text.size() - 40 ? 0 : blanks;
+      const std::string text = std::string(lead, ' ') + c.text;
+      open(text);
+      int depth = 1;
+      while (depth > 0 && GetToken(netlist::kTokAny) != netlist::kTokEnd)
+        depth += netlist::TokIs("(") ? 1 : netlist::TokIs(")") ? -1 : 0;
+      const nltest::ReaderState byTokens = nltest::ReaderNow();
+      const std::string afterTokens = nltest::TokensLeft();
+      frame::ResetStatus();
+      open(text);
+      const nltest::ReaderState before = nltest::ReaderNow();
+      const bool taken = netlist::TakeListRest();
+      if (lead == 0) {
+        ASSERT_EQ(taken, c.taken) << c.name;
+      }
+      if (!taken) {
+        ASSERT_EQ(nltest::ReaderNow(), before) << c.name << ", " << lead << " blanks";
+        continue;
+      }
+      ASSERT_EQ(nltest::ReaderNow(), byTokens) << c.name << ", " << lead << " blanks";
+      ASSERT_EQ(nltest::TokensLeft(), afterTokens) << c.name << ", " << lead << " blanks";
+      ASSERT_EQ(frame::StatusText(11), "") << c.name << ": nothing reported";
+    }
+  }
+}
+
 } // namespace

@@ -292,6 +292,7 @@ void fillFieldClasses() {
     const uint8_t cls = (punct ? kPunct | kEnder : 0) | (c == '\n' ? kEnder : 0);
     g_chunkLists = g_chunkLists && g_class[c] == cls;
   }
+  plain.chunkLists = g_chunkLists;
 }
 
 constexpr size_t kChunk = tr::kReadSlack;
@@ -478,7 +479,7 @@ const unsigned char *listEndByChunks(const unsigned char *p, const unsigned char
 
 } // namespace
 
-bool TakeListRest() {
+bool detail::TakeListRestSlow() {
   Input &in = In();
   tr::TextSource &src = in.source;
   if (src.eof || !src.pushed.empty() || src.pos == 0) return false;

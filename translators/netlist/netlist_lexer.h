@@ -160,8 +160,9 @@ inline void TakePlainLine(const PlainLine &line, int kind, int32_t value);
 // lies in the source's buffer and reading it token by token would report
 // nothing (no NUL, carriage return or Ctrl-Z, no run longer than a token):
 // true then, with ")" the current token. False, with nothing taken,
-// otherwise, and in debug tracing.
-bool TakeListRest();
+// otherwise, and in debug tracing. Mostly the rest is one short line, such
+// as "ATTR,(FONT,2),SIZE)", looked at in one step without a call.
+inline bool TakeListRest();
 
 // A two-field list, "(" first second ")", read up to its "(" (the current
 // token), looked at in the source's buffer before it is taken, so that a
@@ -269,6 +270,7 @@ struct PlainTables {
   bool on = false;           // the dialect's lines may be looked at so
   bool traced = false;       // the dialect tells every token in debug mode
   bool punct[256] = {};      // the dialect's punctuation
+  bool chunkLists = false;   // runs end at a line feed and "(),", which are tokens
 };
 inline PlainTables plain; // set by UseDialect
 } // namespace detail
@@ -437,6 +439,75 @@ bool ScanNextPairSlow(char notFirst, const PairList &prev, PairList &pair);
   src.pos = size_t(p - base) + 1;
   src.lineFeeds += lineFeeds + (next == '\n');
   return true;
+}
+
+namespace detail {
+// TakeListRest's way for what its one look leaves: the list's rest walked a
+// chunk or a character at a time, as far as the buffer holds it.
+bool TakeListRestSlow();
+} // namespace detail
+
+// The rest of a nested list within one look at the buffer: its ")" closing
+// it within 31 bytes of the current character, no NUL, carriage return or
+// Ctrl-Z before it, and the character after it a plain step of the source.
+// Every run in the look is shorter than a token, so the walk would take the
+// same ")" and report nothing. Anything else is the walk's.
+[[gnu::always_inline]] inline bool TakeListRest() {
+#if defined(__SSE2__)
+  constexpr size_t kLook = 16;
+  static_assert(2 * kLook <= kTokenMax);
+  const detail::PlainTables &t = detail::plain;
+  Input &in = In();
+  tr::TextSource &src = in.source;
+  if (t.chunkLists && !src.eof && src.pushed.empty() && src.pos != 0 &&
+      src.pos + 2 * kLook <= src.end && !(t.traced && kv::DebugLines())) {
+    const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+    const unsigned char *const start = base + src.pos - 1; // the current character
+    if (*start == in.ch) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start + kLook));
+      const auto bitsOf = [&](__m128i byte) {
+        return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, byte))) |
+               uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, byte))) << kLook;
+      };
+      const uint32_t opens = bitsOf(_mm_set1_epi8('('));
+      const uint32_t parens = opens | bitsOf(_mm_set1_epi8(')'));
+      int depth = 1;
+      uint32_t close = 2 * kLook;
+      for (uint32_t bits = parens; bits != 0; bits &= bits - 1) {
+        const uint32_t at = uint32_t(std::countr_zero(bits));
+        if (opens >> at & 1) {
+          ++depth;
+        } else if (--depth == 0) {
+          close = at;
+          break;
+        }
+      }
+      if (close < 2 * kLook - 1) {
+        const uint32_t through = (2u << close) - 1; // the bytes up to the ")"
+        const uint32_t bad = bitsOf(_mm_setzero_si128()) | bitsOf(_mm_set1_epi8('\r')) |
+                             bitsOf(_mm_set1_epi8(char(tr::kCtrlZ)));
+        const int next = start[close + 1];
+        if ((bad & through) == 0 && next != '\r' && next != tr::kCtrlZ) {
+          const uint32_t feeds = bitsOf(_mm_set1_epi8('\n')) & through;
+          Token &tok = detail::current;
+          tok.text[0] = ')';
+          tok.text[1] = '\0';
+          tok.size = 1;
+          tok.kind = kTokPunct;
+          tok.value = 0;
+          // A line feed current was counted when it was taken.
+          src.lineFeeds += (feeds == 0 ? 0 : uint32_t(std::popcount(feeds))) -
+                           (in.ch == '\n' ? 1 : 0) + (next == '\n' ? 1 : 0);
+          in.ch = next;
+          src.pos = size_t(start - base) + close + 2;
+          return true;
+        }
+      }
+    }
+  }
+#endif
+  return detail::TakeListRestSlow();
 }
 
 [[gnu::always_inline]] inline void TakePlainLine(const PlainLine &line, int kind, int32_t value) {
