@@ -284,7 +284,8 @@ TEST_F(WholeEntry, ShortNestedListsAtEveryBufferEdgeAreSkippedAsTheirTokensWould
     for (size_t blanks = kBuffer - c.text.size() - 40; blanks <= kBuffer + 1; ++blanks) {
       // Away from the end first, then the end at every byte about the list.
       const size_t lead = blanks == kBuffer - c.text.size() - 40 ? 0 : blanks;
-      const std::string text = std::string(lead, ' ') + c.text;
+      // Room after the list, so that a look at it fits the file.
+      const std::string text = std::string(lead, ' ') + c.text + std::string(48, ' ') + "Z\n";
       open(text);
       int depth = 1;
       while (depth > 0 && GetToken(netlist::kTokAny) != netlist::kTokEnd)
