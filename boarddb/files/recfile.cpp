@@ -216,7 +216,9 @@ void walkBlock(void *channel, uint8_t *block, size_t got) {
   size_t n = 0;
   // The kind and length of the frame at next, whose head may have begun
   // in the block before.
-  auto byteAt = [&](uint64_t off) { return off < base ? w.tail[off + 3 - base] : block[off - base]; };
+  auto byteAt = [&](uint64_t off) {
+    return off < base ? w.tail[off + 3 - base] : block[off - base];
+  };
   auto step = [&](uint16_t kind, uint16_t len) {
     const bool bad = len < 1 || len > FRAME_MAX_LENGTH || kind == 0 || kind > 32767;
     return bad ? 4 : 4 + size_t(len);
