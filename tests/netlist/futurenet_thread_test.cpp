@@ -309,4 +309,42 @@ TEST_F(FutureNetThread, SymbolListsBetweenSigListsAllAlongAreTheSame) {
   expectSame("SYM and SIG lists in turn", text);
 }
 
+// PIN entries taken from a plain line in one look at its head and commas,
+// handed to the thread in place, and lines that look like them but are not:
+// other heads, five or seven fields, empty fields, names about the 16 bytes
+// of a key's head, numbers for names, blanks, a NUL, carriage returns and
+// a Ctrl-Z that ends the file. With the thread and the buffer's end at
+// every byte of the lists, they come out as the reader alone makes them,
+// token by token where it must.
+TEST_F(FutureNetThread, PlainPinLinesAtEveryBufferEdgeAreTheSame) {
+  using namespace std::string_literals;
+  const std::string n15(15, 'F'), n16(16, 'S'), n17(17, 'T');
+  std::string text;
+  for (const std::string &ref : {"R1"s, "U1A"s, "U1B"s, n15, n16, n17})
+    text += "(SYM,#1\nDATA,2," + ref + "\nDATA,3,P" + std::to_string(ref.size()) +
+            "\nDATA,21,A\nDATA,23,2\n)\n";
+  text += "(SIG,,N1\nPIN,1,1,R1,1,1\nPIN,1,2,U1A,1,A\nPIN,12,345,U1B,6,2\nPIN,1,1," + n15 +
+          ",1,A\nPIN,1,1," + n16 + ",1,A\nPIN,1,1," + n17 + ",1,2\nPIN,1,1,U9,1,1\n" +
+          "PIN,1,1,R1,1,007\nPIN,1,1,R1,1,99999999999\nPIN,1,1,R1,1,B7\nPIN,A,B,R1,C,1\n" +
+          "PIN,1,1,R1,1,1\n)\n";
+  text += "(SIG,,N2\nPIN,1,1,42,1,1\nPIN,1,1,R1,1,2,X\nPIN,1,1,R1,1\nPIN,1,1,R1,1,2\n"
+          "PIN,1,,R1,1,1\nPIN,,1,R1,1,2\nPIN,1,1,R1,,1\nPIN,1,1,R1,1,,\nPINS,1,1,R1,1,1\n"
+          "PIN1,1,R1,1,1\n  PIN,1,1,U1A,1,A\nPIN,1,1,R 1,1,1\nPIN,1,1,R1,1,\t2\n"
+          "PIN,1,1,R1\0,1,1\nPIN,1,1,U1B,1,A\r\nPIN,1,1,R1,1,2\r\nPIN,1,1,U1A,1,2\n)\n"s;
+  text += "(SIG,,N3\nPIN,1,1,R1,1,1\nPIN,1,1,U1B,1,2\x1aPIN,1,1,R1,1,2\n)\n";
+  const Written alone = runWith(false, text);
+  EXPECT_NE(alone.log.find("Component \"U9\""), std::string::npos) << alone.log;
+  EXPECT_FALSE(alone.bytes.empty());
+  const size_t edge = 65536;
+  for (size_t blanks = edge - text.size() - 8; blanks <= edge; ++blanks) {
+    const Written threaded = runWith(true, std::string(blanks, ' ') + text);
+    ASSERT_EQ(threaded.result, alone.result) << blanks << " blanks";
+    ASSERT_EQ(threaded.bytes, alone.bytes) << blanks << " blanks";
+    ASSERT_EQ(threaded.log, alone.log) << blanks << " blanks";
+    ASSERT_EQ(threaded.lines, alone.lines) << blanks << " blanks";
+    ASSERT_EQ(threaded.errors, alone.errors) << blanks << " blanks";
+    ASSERT_EQ(threaded.comps, alone.comps) << blanks << " blanks";
+  }
+}
+
 } // namespace

@@ -2,11 +2,14 @@
 // in order, with its numbers and its text whole (texts of every length, a
 // NUL within, calls across the ring's end and a ring full many times), the
 // same as where each call is made as it is handed over; a drain returns
-// once all are made, and an abandon ends the thread with calls unmade.
+// once all are made, an abandon ends the thread with calls unmade, and a
+// call that fails on the thread ends it, its failure raised on the side
+// that hands the calls over.
 #include "translators/netlist/write_behind.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +119,57 @@ TEST_F(WriteBehind, AnAbandonedThreadLeavesCallsUnmadeAndANewRunStartsAfresh) {
   EXPECT_EQ(g_made, before); // what was made was made whole and in order
   g_made.clear();
   ASSERT_EQ(netlist::StartWriteBehind(feeder), behind);
+  handOver(0, 300);
+  netlist::StopWriteBehind();
+  EXPECT_EQ(g_made, expected(300));
+}
+
+// A call that fails on the thread behind, as one that runs out of memory
+// would: every call before it is made, none after it, and the side that
+// hands calls over learns of it without hanging, wherever it learns first:
+// at a full ring (which then waits for nothing; that failure ends the run,
+// which abandons the thread behind), else at the drain or the stop. The
+// next run starts afresh.
+constexpr int kFailingCall = 1234;
+void recordOrFail(int a, int b, std::string_view text) {
+  if (a == kFailingCall) throw std::runtime_error("call failed");
+  record(a, b, text);
+}
+
+TEST_F(WriteBehind, ACallThatFailsEndsTheThreadAndItsFailureIsRaisedOnce) {
+  if (!behind) GTEST_SKIP() << "calls are made where they are handed over";
+  struct Case {
+    const char *name;
+    int handed; // calls handed over in all: the ring fills after the failing one, or not
+    bool drain; // the failure is looked for by a drain, else by the stop
+  } cases[] = {
+      {"failing call last, found by the stop", kFailingCall + 1, false},
+      {"failing call last, found by a drain", kFailingCall + 1, true},
+      {"the ring full many times after it", kCalls, false},
+      {"the ring full many times after it, then a drain", kCalls, true},
+  };
+  for (const auto &c : cases) {
+    g_made.clear();
+    ASSERT_TRUE(netlist::StartWriteBehind(feeder)) << c.name;
+    std::string raised;
+    try {
+      for (int i = 0; i < c.handed; ++i) {
+        const std::string text = textOf(i);
+        netlist::Behind(&recordOrFail, i, -i, std::string_view(text.c_str(), text.size()));
+      }
+      netlist::PublishWriteBehind();
+      if (c.drain) netlist::DrainWriteBehind();
+      netlist::StopWriteBehind();
+    } catch (const std::runtime_error &e) {
+      raised = e.what();
+    }
+    EXPECT_EQ(raised, "call failed") << c.name;
+    netlist::AbandonWriteBehind();
+    EXPECT_FALSE(netlist::WritingBehind()) << c.name;
+    EXPECT_EQ(g_made, expected(kFailingCall)) << c.name;
+  }
+  g_made.clear();
+  ASSERT_TRUE(netlist::StartWriteBehind(feeder));
   handOver(0, 300);
   netlist::StopWriteBehind();
   EXPECT_EQ(g_made, expected(300));

@@ -445,7 +445,7 @@ void startThread() {
 // ahead of its last: the entries of a batch look at no count of the
 // thread's, and every place fetched to be written is one the thread is
 // done with.
-Entry &nextEntry() {
+inline Entry &nextEntry() {
   if (rd.kept == rd.roomEnd) {
     rd.emptiedSeen = rt.RoomFor(rd.kept, kBatch + kRoomAhead, kRingMax, rd.emptiedSeen);
     rd.roomEnd = rd.kept + kBatch;
@@ -454,7 +454,7 @@ Entry &nextEntry() {
   return g_ring[rd.kept % kRingMax];
 }
 
-void handOver() {
+inline void handOver() {
   ++rd.kept;
   if (rd.kept % kBatch == 0) rt.hand.Fill(rd.kept);
 }
@@ -556,8 +556,12 @@ void skipNestedLists() {
   }
 }
 
+// The next token, lists nested there skipped. After a run of entries it is
+// mostly the list's ")", and in a SYM list's head the "(" of a nested list:
+// punctuation is taken without the token reader's walk, once no pin is held
+// back.
 void nextSkippingLists() {
-  GetToken(kTokAny);
+  if (held.count != 0 || !netlist::TakePunct()) GetToken(kTokAny);
   skipNestedLists();
 }
 
@@ -988,6 +992,67 @@ bool sigPin() {
   return true;
 }
 
+// takePinLine for a line that is not plain: looked at field by field.
+bool takePinFields(netlist::FieldLine &line) {
+  if (!netlist::ScanFieldLine(6, line)) return false;
+  const netlist::Field *f = line.fields;
+  if (f[0].text != "PIN" || f[3].kind() != kTokName) return false;
+  netlist::TakeFieldLine(6, line);
+  wholePinEntry(f[3].text);
+  return true;
+}
+
+// The commonest entry of a SIG list, a component's pin ("PIN,a,b,COMP,c,PIN"),
+// taken from a plain line in one look at its head and its commas, as the
+// split into six fields below takes it, and handed to the record thread in
+// place: the component's name, short as most are, laid out as its key's
+// head straight from the buffer, the pin field copied as handPin copies it.
+// False, with nothing read, for any other line, a name of 16 bytes or more,
+// and where the reader carries out the entries itself.
+[[gnu::always_inline]] inline bool takePlainPin(const netlist::PlainLine &plain) {
+  constexpr char kHead[] = "PIN,";
+  uint32_t head, want;
+  static_assert(sizeof kHead - 1 == sizeof head);
+  // The line lies in one look at the buffer: its head is readable whole.
+  std::memcpy(&head, plain.text, sizeof head);
+  std::memcpy(&want, kHead, sizeof want);
+  if (head != want || !kHeadInEntry || !threaded()) return false;
+  // The head's comma is the line's first; the next four end fields 1 to 4,
+  // and no comma follows them. A plain line has no empty field.
+  uint32_t rest = plain.commas & (plain.commas - 1);
+  rest &= rest - 1;
+  const uint32_t compFrom = uint32_t(std::countr_zero(rest)) + 1;
+  rest &= rest - 1;
+  const uint32_t compTo = uint32_t(std::countr_zero(rest));
+  rest &= rest - 1;
+  const uint32_t pinFrom = uint32_t(std::countr_zero(rest)) + 1;
+  if (rest == 0 || (rest & (rest - 1)) != 0) return false;
+  const std::string_view comp = plain.field(compFrom, compTo);
+  constexpr size_t kHeadBytes = sizeof(netlist::NameKey::head);
+  if (comp.size() >= kHeadBytes || tokenOf(comp).kind != kTokName) return false;
+  const FieldToken pin = tokenOf(plain.field(pinFrom, plain.size));
+  netlist::TakePlainLine(plain, pin.kind, pin.value);
+  // handPin's entry: the name's head NUL-padded, which holds its NUL. The
+  // buffer's slack lets its 16 bytes be read from the name on.
+  Entry &e = nextEntry();
+  e.kind = Entry::Kind::Pin;
+  uint64_t nameHead[2];
+  netlist::nameword::headOfReadable(comp.data(), comp.size(), nameHead);
+  static_assert(sizeof e.name >= sizeof nameHead);
+  std::memcpy(e.name, nameHead, sizeof nameHead);
+  e.size = uint8_t(comp.size());
+  const netlist::Token &field = Tok();
+  e.pinKind = uint8_t(field.kind);
+  e.pinValue = field.value;
+  e.pinSize = uint8_t(field.size);
+  if (field.size < sizeof e.pin)
+    std::memcpy(e.pin, field.text, sizeof e.pin);
+  else
+    std::memcpy(g_long[rd.kept % kRingMax].pin, field.text, field.size + 1);
+  handOver();
+  return true;
+}
+
 // The next PIN entry taken whole, as the token after a pin and sigPin would
 // read it: false, with nothing read, unless it lies plain in the buffer.
 // line is the caller's, as takeDataLine's.
@@ -995,8 +1060,10 @@ bool takePinLine(netlist::FieldLine &line) {
   if (netlist::In().ch == ')') return false; // as in takeDataLine
   netlist::PlainLine plain;
   uint32_t ends[6];
+  if (!netlist::ScanPlainLine(plain)) return takePinFields(line);
+  if (takePlainPin(plain)) return true;
   // A plain line of six fields is what ScanFieldLine would find.
-  if (netlist::ScanPlainLine(plain) && fieldEnds(plain, ends)) {
+  if (fieldEnds(plain, ends)) {
     const std::string_view comp = fieldAt(plain, ends, 3);
     if (!startsWith(plain, ends, "PIN") || tokenOf(comp).kind != kTokName) return false;
     const FieldToken pin = tokenOf(fieldAt(plain, ends, 5));
@@ -1004,12 +1071,7 @@ bool takePinLine(netlist::FieldLine &line) {
     wholePinEntry(comp);
     return true;
   }
-  if (!netlist::ScanFieldLine(6, line)) return false;
-  const netlist::Field *f = line.fields;
-  if (f[0].text != "PIN" || f[3].kind() != kTokName) return false;
-  netlist::TakeFieldLine(6, line);
-  wholePinEntry(f[3].text);
-  return true;
+  return takePinFields(line);
 }
 
 // A net's name, record and status line, made where they are decided or

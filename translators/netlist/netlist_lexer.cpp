@@ -422,6 +422,10 @@ namespace {
 // Ctrl-Z, two run ends too far apart, or the buffer's end before the close.
 // The chunks may reach into the buffer's slack; what lies past its end is
 // never used.
+// The bits set in a chunk's line feeds, which are mostly none: without a
+// processor's count instruction a count is a call.
+inline uint32_t bitCount(uint32_t bits) { return bits == 0 ? 0 : uint32_t(std::popcount(bits)); }
+
 const unsigned char *listEndByChunks(const unsigned char *p, const unsigned char *end,
                                      uint32_t &lineFeeds) {
 #if defined(__SSE2__)
@@ -460,11 +464,11 @@ const unsigned char *listEndByChunks(const unsigned char *p, const unsigned char
       if (openBits >> at & 1) {
         ++depth;
       } else if (--depth == 0) {
-        lineFeeds = feeds + uint32_t(std::popcount(lfBits & ((1u << at) - 1)));
+        lineFeeds = feeds + bitCount(lfBits & ((1u << at) - 1));
         return chunk + at;
       }
     }
-    feeds += uint32_t(std::popcount(lfBits));
+    feeds += bitCount(lfBits);
   }
 #else
   (void)p, (void)end, (void)lineFeeds;

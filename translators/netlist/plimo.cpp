@@ -410,7 +410,9 @@ template <bool making> void fetchRecord(uint32_t i) {
 // What a record reads is fetched up to kAhead records before it is
 // written, from the records handed over already: the lookups overlap
 // however far the thread runs behind the reader.
-void recordThread() {
+// With a maker behind it (making), the thread only numbers the records'
+// nets, and the maker writes them.
+template <bool making> void recordLoop() {
   uint32_t filled = wr.written, fetched = wr.written;
   for (;;) {
     if (wr.written == filled) {
@@ -420,37 +422,20 @@ void recordThread() {
     }
     for (; fetched != filled && fetched - wr.written < kAhead; ++fetched) {
       if (filled - fetched > kAhead) __builtin_prefetch(&g_ring[(fetched + kAhead) % kRingMax]);
-      fetchRecord<false>(fetched);
+      fetchRecord<making>(fetched);
     }
-    writeOldest();
+    if constexpr (making)
+      numberOldest();
+    else
+      writeOldest();
     if (wr.written % kBatch == 0) {
       publishWritten();
       if (rt.hand.Abandoned()) return;
     }
   }
 }
-
-// The record thread with a maker behind it: as recordThread, but it only
-// numbers the records' nets.
-void numberingThread() {
-  uint32_t filled = wr.written, fetched = wr.written;
-  for (;;) {
-    if (wr.written == filled) {
-      publishWritten();
-      filled = rt.hand.WaitFilled(wr.written);
-      if (wr.written == filled || rt.hand.Abandoned()) return;
-    }
-    for (; fetched != filled && fetched - wr.written < kAhead; ++fetched) {
-      if (filled - fetched > kAhead) __builtin_prefetch(&g_ring[(fetched + kAhead) % kRingMax]);
-      fetchRecord<true>(fetched);
-    }
-    numberOldest();
-    if (wr.written % kBatch == 0) {
-      publishWritten();
-      if (rt.hand.Abandoned()) return;
-    }
-  }
-}
+void recordThread() { recordLoop<false>(); }
+void numberingThread() { recordLoop<true>(); }
 
 // The maker's side: writes the records numbered until told to stop, their
 // fields fetched some records ahead.
