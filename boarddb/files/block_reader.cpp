@@ -28,7 +28,7 @@ BlockRead ReadBlock(FILE *stream, uint8_t *into, size_t n) {
   return r;
 }
 
-bool BlockReader::Ask(FILE *stream, uint8_t *into, size_t n) {
+bool BlockReader::Ask(FILE *stream, uint8_t *into, size_t n, BlockWalk walk) {
   if (alone_) return false;
   if (!thread_.joinable()) {
     if (g_inPlace.load()) {
@@ -50,7 +50,7 @@ bool BlockReader::Ask(FILE *stream, uint8_t *into, size_t n) {
   }
   {
     std::lock_guard lock(mutex_);
-    stream_ = stream, into_ = into, want_ = n;
+    stream_ = stream, into_ = into, want_ = n, walk_ = walk;
     busy_ = true;
   }
   changed_.notify_all();
@@ -96,8 +96,10 @@ void BlockReader::run() {
     FILE *const stream = stream_;
     uint8_t *const into = into_;
     const size_t n = want_;
+    const BlockWalk walk = walk_;
     lock.unlock();
     const BlockRead r = ReadBlock(stream, into, n);
+    if (walk.walk) walk.walk(walk.context, into, r.got);
     lock.lock();
     result_ = r;
     busy_ = false;

@@ -7,7 +7,9 @@
 // until it takes the block, and takes it before it asks for the next. The
 // block is read with one fread of the stream, as the taker would have read
 // it itself, and comes with what that fread gave: its byte count and the
-// stream's error flag after it.
+// stream's error flag after it. The taker may give a walk of the block
+// that the thread runs once the block is read, so that work on the block
+// that needs nothing but its bytes is done side by side too.
 //
 // The thread starts at the first block asked for: a file that fits one
 // block never has one. Where no thread can be started, Ask says so and the
@@ -36,6 +38,14 @@ struct BlockRead {
   bool failed = false; // the stream's error flag was set after the read
 };
 
+// What the thread does with a block once it is read, before the taker
+// takes it: walk(context, block, bytes read), with the block's memory the
+// thread's alone yet. None where walk is null.
+struct BlockWalk {
+  void (*walk)(void *context, uint8_t *block, size_t got) = nullptr;
+  void *context = nullptr;
+};
+
 // One fread of n bytes of stream into into: what the thread does, and what
 // a taker without one does in its place.
 BlockRead ReadBlock(FILE *stream, uint8_t *into, size_t n);
@@ -48,9 +58,10 @@ public:
   ~BlockReader() { Stop(); }
 
   // Starts the read of the next n bytes of stream into into, which the
-  // caller leaves alone until Take: false when no thread can read it (the
-  // caller reads it itself, and nothing is asked).
-  bool Ask(FILE *stream, uint8_t *into, size_t n);
+  // caller leaves alone until Take, then the walk of what was read: false
+  // when no thread can read it (the caller reads and walks it itself, and
+  // nothing is asked).
+  bool Ask(FILE *stream, uint8_t *into, size_t n, BlockWalk walk = {});
   // Whether a block was asked for and not yet taken.
   bool Asked() const { return asked_; }
   // Waits for the block asked for: what its read gave.
@@ -69,6 +80,7 @@ private:
   FILE *stream_ = nullptr;
   uint8_t *into_ = nullptr;
   size_t want_ = 0;
+  BlockWalk walk_;
   BlockRead result_;
   bool busy_ = false; // asked, and not yet read
   bool quit_ = false;

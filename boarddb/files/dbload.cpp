@@ -512,36 +512,6 @@ bool readRecord(LoadState &s, int16_t kind, int32_t size) {
   return true;
 }
 
-// Calls f with each index that a load defers.
-template <class F> void eachDeferred(Database &db, F f) {
-  f(db.sym.byFold);
-  f(db.comp.byName);
-  f(db.comp.bySym);
-  f(db.net.byName);
-  f(db.conn.byComp);
-  f(db.conn.byPin);
-  f(db.obs.byName);
-  f(db.obs.byId);
-  f(db.text.byName);
-}
-
-// Fewer Adds than this settle in less time than threads take to start.
-constexpr size_t kSettleAlone = 4096;
-
-// Each index's settle reads and writes that index alone (its keys carry
-// their hashes or are numbers), so they settle side by side; nothing reads
-// an index before all have ended.
-void settleTogether(Database &db) {
-  std::vector<SideJob> jobs;
-  eachDeferred(db, [&](auto &index) {
-    using Index = std::remove_reference_t<decltype(index)>;
-    jobs.push_back({.run = [](void *i) { static_cast<Index *>(i)->Settle(); },
-                    .arg = &index,
-                    .weight = index.Noted()});
-  });
-  RunSideBySide(jobs, kSettleAlone);
-}
-
 // A board file holds its footprints, components, nets and connections,
 // then its obstacles, then its texts: at the first obstacle or text (stage
 // 0), the indexes of the kinds before them settle on threads while the
@@ -561,6 +531,31 @@ template <class F> void eachOfStage(Database &db, int stage, F f) {
     f(db.obs.byName);
     f(db.obs.byId);
   }
+}
+
+// Calls f with each index that a load defers: those of both stages, then
+// the texts'.
+template <class F> void eachDeferred(Database &db, F f) {
+  eachOfStage(db, 0, f);
+  eachOfStage(db, 1, f);
+  f(db.text.byName);
+}
+
+// Fewer Adds than this settle in less time than threads take to start.
+constexpr size_t kSettleAlone = 4096;
+
+// Each index's settle reads and writes that index alone (its keys carry
+// their hashes or are numbers), so they settle side by side; nothing reads
+// an index before all have ended.
+void settleTogether(Database &db) {
+  std::vector<SideJob> jobs;
+  eachDeferred(db, [&](auto &index) {
+    using Index = std::remove_reference_t<decltype(index)>;
+    jobs.push_back({.run = [](void *i) { static_cast<Index *>(i)->Settle(); },
+                    .arg = &index,
+                    .weight = index.Noted()});
+  });
+  RunSideBySide(jobs, kSettleAlone);
 }
 
 // The stage that a record of kind begins, or -1: each begins once, in

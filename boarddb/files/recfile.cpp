@@ -50,15 +50,25 @@ constexpr size_t kCarry = 1 << 15;
 static_assert(kCarry >= 4 + RECORD_MAX_SIZE);
 constexpr size_t kReadRoom = kCarry + kBlock + kReadSlack;
 
-// The hash of a name frame's text that the look ahead made, by the frame's
-// offset in the file.
-struct AheadHash {
-  uint64_t offset = 0;
+// The hash of a name frame's text, laid by the walk of its block as the
+// block was read: the frame's place in its block's buffer.
+struct FrameHash {
+  uint32_t at = 0;
   uint32_t hash = 0;
 };
-// Room for the hashes of more name frames than the look ahead's reach
-// holds (each frame of a hashed text has ten bytes or more).
-constexpr size_t kAheadHashes = 512;
+// Room for the hashes of a block's name frames: each frame of a hashed
+// text has ten bytes or more.
+constexpr size_t kBlockHashes = kBlock / 10 + 1;
+
+// Where the walk of the blocks' frames stands: the file offset of the next
+// frame, that of the next block, and the last bytes of the block before,
+// where the head of a frame the block ended in may have begun. The walker
+// of a block (the taker or the thread, in turns) alone touches it.
+struct FrameWalk {
+  uint64_t next = 0;
+  uint64_t blockAt = 0;
+  uint8_t tail[3] = {};
+};
 
 // The bytes read from the file and not yet taken lie at buffer[at, end).
 struct ReadChannel {
@@ -72,11 +82,16 @@ struct ReadChannel {
   size_t scan = 0;      // the first frame at or after at not yet looked ahead at
   bool drained = false; // the file gave no more bytes: it is not asked again
   bool refused = false; // ... because a read failed, not because the file ended
-  // The hashes the look ahead made, oldest first, at hashes[i % kAheadHashes]
-  // for i in [hashFirst, hashEnd), their offsets ascending: the name runs
-  // take them, so that a name read is hashed once.
-  std::unique_ptr<AheadHash[]> hashes;
-  uint64_t hashFirst = 0, hashEnd = 0;
+  // The hashes of the name frames of each block (tables[i] of blocks[i]),
+  // laid where the block was read, their places ascending. Of the block
+  // whose frames are read: the name runs take them from hashes[hashFirst]
+  // on, and the look ahead fetches their slots from hashes[prefetched] on,
+  // up to hashEnd.
+  std::unique_ptr<FrameHash[]> tables[2];
+  size_t counts[2] = {};
+  const FrameHash *hashes = nullptr;
+  size_t hashFirst = 0, prefetched = 0, hashEnd = 0;
+  FrameWalk walk;
   // Reads the other block while the frames of this one are read. Declared
   // last, so that its thread ends before the blocks are freed.
   BlockReader ahead;
@@ -182,26 +197,85 @@ void decodeFixed(int16_t kind, const uint8_t *data, size_t len, size_t size, voi
   DecodeRecord(kind, g_data, size, buf);
 }
 
+// Walks the frames of a block just read, got bytes at block (the bytes
+// behind room for a carried frame), as DbRead would step through them, and
+// lays the hash of each name frame's text of more than four characters
+// that lies wholly within it in the block's table: the name runs take it
+// instead of hashing the text. A frame that crosses the block's end, or
+// that the walk is out of step with after a bad frame, is hashed where it
+// is read. The hashes are known by their frames' places, so a walk out of
+// step with the reader lays none that a reader could take for another
+// frame's.
+void walkBlock(void *channel, uint8_t *block, size_t got) {
+  ReadChannel &c = *static_cast<ReadChannel *>(channel);
+  const int which = block == c.blocks[0].get() + kCarry ? 0 : 1;
+  FrameHash *const out = c.tables[which].get();
+  FrameWalk &w = c.walk;
+  const uint64_t base = w.blockAt, end = base + got;
+  uint64_t next = w.next;
+  size_t n = 0;
+  // The kind and length of the frame at next, whose head may have begun
+  // in the block before.
+  auto byteAt = [&](uint64_t off) {
+    return off < base ? w.tail[off + 3 - base] : block[off - base];
+  };
+  auto step = [&](uint16_t kind, uint16_t len) {
+    const bool bad = len < 1 || len > FRAME_MAX_LENGTH || kind == 0 || kind > 32767;
+    return bad ? 4 : 4 + size_t(len);
+  };
+  if (next < base && next + 4 <= end) {
+    const uint16_t kind = uint16_t(byteAt(next) | byteAt(next + 1) << 8);
+    const uint16_t len = uint16_t(byteAt(next + 2) | byteAt(next + 3) << 8);
+    next += step(kind, len);
+  }
+  while (next + 4 <= end) {
+    const size_t at = size_t(next - base);
+    const uint16_t kind = codec::GetU16(block + at), len = codec::GetU16(block + at + 2);
+    const size_t size = step(kind, len);
+    // The read buffer's slack lets the hash read past the text's end.
+    if (kind == uint16_t(KIND_NAME) && len > 5 && size > 4 && at + size <= got)
+      out[n++] = {uint32_t(kCarry + at),
+                  uint32_t(HashTextOverRead(
+                      std::string_view(reinterpret_cast<const char *>(block + at + 4), len - 1)))};
+    next += size;
+  }
+  for (size_t i = 0; i < 3; ++i)
+    w.tail[i] = got + i >= 3 ? block[got + i - 3] : 0;
+  w.next = next;
+  w.blockAt = end;
+  c.counts[which] = n;
+}
+
 // Turns to the other block, the file's next kBlock bytes (or as many as
 // it had), with the bytes of this one not yet taken moved in front of
 // them; then asks for the bytes after them to be read into this one. A
 // block that came short was the file's last.
 void nextBlock(ReadChannel &c) {
   uint8_t *const next = c.other();
-  const BlockRead r = c.ahead.Asked() ? c.ahead.Take() : ReadBlock(c.file, next + kCarry, kBlock);
+  BlockRead r;
+  if (c.ahead.Asked()) {
+    r = c.ahead.Take();
+  } else {
+    r = ReadBlock(c.file, next + kCarry, kBlock);
+    walkBlock(&c, next + kCarry, r.got);
+  }
   const size_t left = c.end - c.at;
   assert(left <= kCarry);
   std::memcpy(next + kCarry - left, c.buffer + c.at, left);
-  c.scan = kCarry - left + (c.scan > c.at ? c.scan - c.at : 0);
   c.at = kCarry - left;
   c.end = kCarry + r.got;
   c.buffer = next;
+  const int which = next == c.blocks[0].get() ? 0 : 1;
+  c.hashes = c.tables[which].get();
+  c.hashFirst = c.prefetched = 0;
+  c.hashEnd = c.counts[which];
+  c.scan = c.at;
   if (r.got < kBlock) {
     c.drained = true;
     c.refused = r.failed;
     return;
   }
-  c.ahead.Ask(c.file, c.other() + kCarry, kBlock);
+  c.ahead.Ask(c.file, c.other() + kCarry, kBlock, BlockWalk{&walkBlock, &c});
 }
 
 // Reads blocks until n bytes lie at buffer + at or the file has no more:
@@ -222,62 +296,42 @@ size_t refill(ReadChannel &c, size_t n) {
 // The names of the frames just ahead are looked for in the name table by
 // their reader soon: their slots are fetched into the cache while the
 // frames before them are decoded, instead of each lookup waiting on its
-// own. Only whole frames already read are looked at, and nothing is kept.
+// own. The hashes are the block's, laid as it was read.
 constexpr size_t kAhead = 2048; // bytes of frames ahead of the reader
 [[gnu::noinline]] void lookAhead(ReadChannel &c) {
-  // The walk keeps its places in registers: the stores of the hashes
-  // could be the channel's own as far as the compiler knows.
-  const uint8_t *const buffer = c.buffer;
-  const size_t end = c.end, reach = c.at + kAhead;
-  const uint64_t base = c.offset - c.at; // the file offset of buffer[0]
-  AheadHash *const ring = c.hashes.get();
-  uint64_t first = c.hashFirst, last = c.hashEnd;
-  size_t scan = std::max(c.scan, c.at);
+  const size_t reach = c.at + kAhead;
+  c.scan = reach;
   // The name table the names ahead go to, where it has slots yet.
   const Database *db = CurrentDb();
-  const NameStore::Slot *slots = db && !db->names.slots.empty() ? db->names.slots.data() : nullptr;
-  const size_t mask = slots ? db->names.slots.size() - 1 : 0;
-  while (scan + 4 <= end && scan < reach) {
-    const uint8_t *f = buffer + scan;
-    const size_t kind = codec::GetU16(f), len = codec::GetU16(f + 2);
-    if (len < 1 || len > end - scan - 4) break;
-    // A hint only: a name that is not what it should be misleads no one. A
-    // text of four characters or fewer is coded in its handle: no slot.
-    if (kind == size_t(KIND_NAME) && len > 5) {
-      // The read buffer's slack lets the hash read past the text's end.
-      const uint32_t h = uint32_t(
-          HashTextOverRead(std::string_view(reinterpret_cast<const char *>(f + 4), len - 1)));
-      if (slots) __builtin_prefetch(&slots[h & mask]);
-      // The oldest gives way: a name whose hash is gone is hashed again.
-      if (last - first == kAheadHashes) ++first;
-      ring[last++ % kAheadHashes] = {base + scan, h};
-    }
-    scan += 4 + len;
-  }
-  c.scan = scan;
-  c.hashFirst = first;
-  c.hashEnd = last;
+  if (!db || db->names.slots.empty()) return;
+  const NameStore::Slot *const slots = db->names.slots.data();
+  const size_t mask = db->names.slots.size() - 1;
+  const FrameHash *const hashes = c.hashes;
+  size_t i = std::max(c.prefetched, c.hashFirst);
+  for (; i < c.hashEnd && hashes[i].at < reach; ++i)
+    __builtin_prefetch(&slots[hashes[i].hash & mask]);
+  c.prefetched = i;
 }
 
-// The look ahead walks on once what it has looked at lies less than half
-// its way ahead of the reader: a walk then covers many frames, and a frame
+// The look ahead looks on once what it has looked at lies less than half
+// its way ahead of the reader: a look then covers many frames, and a frame
 // read costs no call of it.
 [[gnu::always_inline]] inline void keepAhead(ReadChannel &c) {
   if (c.scan < c.at + kAhead / 2) lookAhead(c);
 }
 
-// The hashes the look ahead made, as a name run takes them: the hash of
-// each name frame's text in file order, the look ahead's where it made one.
-struct AheadHashes {
-  const AheadHash *ring;
-  uint64_t first, end;
-  // The hash of the text of the name frame at offset. Hashes of frames
-  // before offset were for names read otherwise, and are passed over.
-  [[gnu::always_inline]] uint32_t of(uint64_t offset, std::string_view text) {
-    while (first != end && ring[first % kAheadHashes].offset < offset)
+// The hashes of the block's name frames, as a name run takes them: the hash
+// of each name frame's text in the order of their places, the block's walk's
+// where it laid one.
+struct BlockHashes {
+  const FrameHash *table;
+  size_t first, end;
+  // The hash of the text of the name frame at place at. Hashes of frames
+  // before it were for names read otherwise, and are passed over.
+  [[gnu::always_inline]] uint32_t of(size_t at, std::string_view text) {
+    while (first != end && table[first].at < at)
       ++first;
-    if (first != end && ring[first % kAheadHashes].offset == offset)
-      return ring[first++ % kAheadHashes].hash;
+    if (first != end && table[first].at == at) return table[first++].hash;
     return uint32_t(HashTextOverRead(text)); // a text in the read buffer
   }
 };
@@ -590,8 +644,7 @@ size_t DbReadNameRun(NameRecord *out, size_t room) {
   const uint8_t *const buffer = c.buffer;
   size_t at = c.at, n = 0;
   uint16_t len = 0;
-  const uint64_t base = c.offset - c.at; // the file offset of buffer[0]
-  AheadHashes hashes{c.hashes.get(), c.hashFirst, c.hashEnd};
+  BlockHashes hashes{c.hashes, c.hashFirst, c.hashEnd};
   // The end is kept here: the names' stores could be the channel's own as
   // far as the compiler knows.
   const size_t end = c.end;
@@ -604,7 +657,7 @@ size_t DbReadNameRun(NameRecord *out, size_t room) {
     const uint8_t *data = frame + 4;
     if (!endsAtItsOnlyNul(data, len)) break;
     const std::string_view text(reinterpret_cast<const char *>(data), len - 1u);
-    out[n] = {text, len, text.size() > 4 ? hashes.of(base + at, text) : 0};
+    out[n] = {text, len, text.size() > 4 ? hashes.of(at, text) : 0};
     at += 4 + size_t(len);
   }
   if (n == 0) return 0;
@@ -698,8 +751,11 @@ int16_t DbOpenFile(const char *name, const char *mode) {
     for (auto &block : g_read.blocks)
       if (!block) block.reset(new uint8_t[kReadRoom]());
     g_read.buffer = g_read.blocks[0].get();
-    if (!g_read.hashes) g_read.hashes.reset(new AheadHash[kAheadHashes]);
-    g_read.hashFirst = g_read.hashEnd = 0;
+    for (auto &table : g_read.tables)
+      if (!table) table.reset(new FrameHash[kBlockHashes]);
+    g_read.hashes = g_read.tables[0].get();
+    g_read.hashFirst = g_read.prefetched = g_read.hashEnd = 0;
+    g_read.walk = FrameWalk{};
     g_read.at = g_read.end = g_read.scan = 0;
     g_read.drained = g_read.refused = false;
     g_read.file = f;

@@ -143,16 +143,8 @@ void WaitSideBatches() {
 }
 
 void RunSideBySide(std::span<SideJob> jobs, size_t alone) {
-  std::vector<SideJob> work;
-  work.reserve(jobs.size());
   size_t weight = 0;
-  for (const SideJob &j : jobs) {
-    if (j.weight == 0) continue;
-    work.push_back(j);
-    weight += j.weight;
-  }
-  std::stable_sort(work.begin(), work.end(),
-                   [](const SideJob &a, const SideJob &b) { return a.weight > b.weight; });
+  std::vector<SideJob> work = weighed(jobs, weight);
   Queue q;
   q.jobs = work;
   const int threads =

@@ -1035,6 +1035,81 @@ TEST_F(RecordFile, NameRunsAcrossTheChannelsBlocksReadEveryName) {
   kv::SetBlockReadersInPlace(false);
 }
 
+// The hashes a name run hands on are each name's own wherever its frame
+// lies against the channel's first block end (256 KB in): its head cut
+// after each of its bytes, and a bad frame right behind it that the reader
+// steps over by its four bytes.
+TEST_F(RecordFile, NameRunsHashEachNameWhereverItsFrameMeetsABlockEnd) {
+  constexpr size_t kBlockEnd = 1 << 18;
+  struct Case {
+    const char *name;
+    size_t headBefore; // bytes of the name frame in front of the block end
+    bool badFrame;     // a frame of kind 0 follows it
+  };
+  const Case cases[] = {
+      {"frame starts the block", 0, false},          {"one byte of its head before", 1, false},
+      {"two bytes of its head before", 2, false},    {"three bytes of its head before", 3, false},
+      {"its head before, its text after", 4, false}, {"its text cut", 9, false},
+      {"a bad frame behind a cut head", 2, true},    {"a bad frame behind a cut text", 9, true},
+  };
+  for (const bool inPlace : {false, true})
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (inPlace ? ", in place" : ", read ahead"));
+      kv::SetBlockReadersInPlace(inPlace);
+      std::vector<std::string> names;
+      File f;
+      f.header();
+      auto add = [&](std::string text) {
+        names.push_back(std::move(text));
+        f.name(names.back());
+      };
+      // Names of 60 to 140 bytes up to the place of the cut one.
+      const size_t cutAt = kBlockEnd - c.headBefore;
+      for (int i = 0; cutAt - f.b.size() > 4 + 200; ++i)
+        add("pad" + std::to_string(i) + std::string(size_t(56 + i % 81), 'p'));
+      add(std::string(cutAt - f.b.size() - 5, 'q'));
+      ASSERT_EQ(f.b.size(), cutAt);
+      add("the cut one, long enough to cross");
+      if (c.badFrame) f.rawFrame(0, 6, "");
+      for (int i = 0; i < 3000; ++i)
+        add("after" + std::to_string(i) + std::string(size_t(i % 23), 'a'));
+      f.eof();
+      const std::string path = dir / "cut.vek";
+      testutil::writeFile(path, f.b);
+
+      ASSERT_EQ(DbOpenFile(path.c_str(), "r"), 1);
+      int16_t kind;
+      ASSERT_EQ(next(kind), 44);
+      size_t read = 0, bad = 0;
+      auto check = [&](std::string_view text, uint32_t hash) {
+        ASSERT_LT(read, names.size());
+        ASSERT_EQ(text, names[read]) << read;
+        ASSERT_EQ(hash, text.size() > 4 ? kv::NameHashOf(text) : 0u) << read;
+        ++read;
+      };
+      for (;;) {
+        kv::NameRecord run[5];
+        const size_t n = kv::DbReadNameRun(run, 5);
+        for (size_t i = 0; i < n; ++i)
+          check(run[i].text, run[i].hash);
+        if (n != 0) continue;
+        const int32_t size = next(kind);
+        if (kind == KIND_EOF) break;
+        if (size == kv::ERR_READ_BAD_FRAME) {
+          ++bad;
+          continue;
+        }
+        ASSERT_EQ(kind, KIND_NAME) << read;
+        const std::string text(static_cast<const char *>(buf.get()));
+        check(text, text.size() > 4 ? kv::NameHashOf(text) : 0u);
+      }
+      EXPECT_EQ(read, names.size());
+      EXPECT_EQ(bad, c.badFrame ? 1u : 0u);
+      DbCloseFile("r");
+    }
+  kv::SetBlockReadersInPlace(false);
+}
+
 namespace {
 
 // Everything a reader learns of a record file, read to its end or to its
