@@ -108,6 +108,83 @@ TEST_F(Keyword, AKeywordIsTakenAsItsTokensWouldBe) {
   }
 }
 
+// The words made ready and compared in one load give what the word-at-a-time
+// look gives, the reader left the same, wherever the buffer ends and
+// whatever follows: the general look is the measure.
+TEST_F(Keyword, WordsMadeReadyAreTakenAsTheGeneralLookTakesThem) {
+  static constexpr std::string_view kOdd[] = {"A", "NETS", "ATTRS", "SIGNAL"};
+  static constexpr netlist::Keywords kReadyHeads = netlist::MakeKeywords(kHeads);
+  static constexpr netlist::Keywords kReadyEntries = netlist::MakeKeywords(kEntries);
+  static constexpr netlist::Keywords kReadyOdd = netlist::MakeKeywords(kOdd);
+  struct Case {
+    const char *name;
+    std::string text; // a first token, then what may be a keyword
+    bool open;
+  } cases[] = {
+      {"a symbol list's head", "X\n(SYM,#1\n", true},
+      {"a signal list's head", "X\n(SIG,,N1\n", true},
+      {"a blank after the (", "X\n( SIG,,N1\n", true},
+      {"a line feed after the word", "X\n(SYM\n#1\n", true},
+      {"a carriage return after the comma", "X\n(SYM,\r\n#1\n", true},
+      {"Ctrl-Z after the comma", "X\n(SIG,\x1a", true},
+      {"a NUL after the comma", std::string("X\n(SYM,\0#1\n", 12), true},
+      {"a NUL in the word", std::string("X\n(S\0M,#1\n", 11), true},
+      {"the end of the file after the comma", "X\n(SIG,", true},
+      {"a word in lower case", "X\n(sym,#1\n", true},
+      {"a longer word", "X\n(SYMBOL,#1\n", true},
+      {"a list right after the word", "X\n(SYM(ATTR))\n", true},
+      {"a carriage return line end before the (", "X\r\n(SYM,#1\n", true},
+      {"a DATA entry after a comma", "X,DATA,2,R1\n", false},
+      {"a PIN entry after a line feed", "X\nPIN,1,1,U1,1,1\n", false},
+      {"an entry word alone on its line", "X,DATA\n2\n", false},
+      {"an empty field before the word", "X,,DATA,2\n", false},
+      {"a quote in the word", "X,DA\"A,2\n", false},
+  };
+  size_t taken = 0;
+  const auto check = [&](const std::string &name, const std::string &text, bool open,
+                         const netlist::Keywords &keys) {
+    SCOPED_TRACE(name);
+    this->open(text);
+    const size_t general = netlist::TakeKeyword(keys.words, keys.n, open);
+    const nltest::ReaderState byGeneral = nltest::ReaderNow();
+    const std::string tokenByGeneral = netlist::Tok().text;
+    const std::string afterGeneral = nltest::TokensLeft();
+    this->open(text);
+    ASSERT_EQ(netlist::TakeKeyword(keys, open), general);
+    taken += general != 0;
+    EXPECT_EQ(nltest::ReaderNow(), byGeneral);
+    EXPECT_EQ(netlist::Tok().text, tokenByGeneral);
+    EXPECT_EQ(nltest::TokensLeft(), afterGeneral);
+  };
+  for (const auto &c : cases) {
+    check(c.name, c.text, c.open, c.open ? kReadyHeads : kReadyEntries);
+    check(std::string(c.name) + ", other words", c.text, c.open, kReadyOdd);
+  }
+  // Words of one to six characters, each where the read buffer (64 KB) ends
+  // at every byte of it and of the bytes after it.
+  for (const std::string_view word : kOdd) {
+    for (const bool open : {true, false}) {
+      const std::string head = std::string(open ? "(" : "") + std::string(word) + ",#1\n";
+      for (int shift = -9; shift <= int(head.size()) + 1; ++shift) {
+        const std::string text =
+            "X\n" + std::string(size_t(65529 + shift), ' ') + (open ? "" : "\n") + head;
+        check(std::string(word) + " at the buffer's end " + std::to_string(shift) +
+                  (open ? " after (" : ""),
+              text, open, kReadyOdd);
+      }
+    }
+  }
+  for (int shift = -9; shift <= 9; ++shift)
+    for (const bool open : {true, false}) {
+      const std::string text =
+          "X\n" + std::string(size_t(65529 + shift), ' ') + (open ? "(SIG,,N1\n" : "\nPIN,1,1\n");
+      check("the buffer's end " + std::to_string(shift) + (open ? " after (" : ""), text, open,
+            open ? kReadyHeads : kReadyEntries);
+    }
+  // Each word is taken where it lies plain, not only left alike.
+  EXPECT_GT(taken, 2 * std::size(kOdd) * 9);
+}
+
 // A symbol's designator and part and a net's head fields of a token's full
 // length are kept whole past the reads after them.
 TEST_F(Keyword, TheLongestFieldsAreKeptWhole) {

@@ -531,12 +531,14 @@ void SkipList();
 
 // The keywords of the lists' heads and of their entries, each taken in one
 // look where it lies plain in the buffer, as the token reader would read it.
-constexpr std::string_view kListWords[] = {"SYM", "SIG"};
-constexpr std::string_view kEntryWords[] = {"DATA", "PIN"};
+constexpr std::string_view kListWordTexts[] = {"SYM", "SIG"};
+constexpr std::string_view kEntryWordTexts[] = {"DATA", "PIN"};
+constexpr netlist::Keywords kListWords = netlist::MakeKeywords(kListWordTexts);
+constexpr netlist::Keywords kEntryWords = netlist::MakeKeywords(kEntryWordTexts);
 
-template <size_t N> size_t takeKeyword(const std::string_view (&words)[N], bool open) {
+size_t takeKeyword(const netlist::Keywords &words, bool open) {
   if (held.count != 0) writeHeldPins();
-  return netlist::TakeKeyword(words, N, open);
+  return netlist::TakeKeyword(words, open);
 }
 
 // The next token where an entry's keyword is the likely one.

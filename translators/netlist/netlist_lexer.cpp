@@ -962,53 +962,96 @@ namespace {
 
 } // namespace
 
+namespace {
+
+// Whether a keyword may be taken in one look at all: not at the end, not
+// after a pushed-back token, not in debug tracing.
+[[gnu::always_inline]] inline bool keywordLookable(const Input &in) {
+  const tr::TextSource &src = in.source;
+  if (src.eof || !src.pushed.empty()) return false;
+  return !(g_dialect->trace && kv::DebugLines());
+}
+
+// The common shape's first character: the word right after a line feed (and
+// the "("), or the current character its first, with 8 bytes of the buffer
+// from the position on; nullptr where the shape is not the common one.
+[[gnu::always_inline]] inline const unsigned char *commonFirst(const Input &in, bool open) {
+  const tr::TextSource &src = in.source;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  const unsigned char *const p = base + src.pos;
+  if (!g_keywordShape || src.pos == 0 || p[-1] != in.ch || src.end - src.pos < 8) return nullptr;
+  if (in.ch == '\n') return !open ? p : *p == '(' ? p + 1 : nullptr;
+  if (!open && in.ch > ' ') return p - 1;
+  return nullptr;
+}
+
+// Takes the word of size at first, its comma right after it, in the common
+// shape: false, nothing taken, where the byte after the comma is past the
+// buffer's end, a carriage return or Ctrl-Z.
+[[gnu::always_inline]] inline bool takeCommonWord(Input &in, const unsigned char *first,
+                                                  size_t size) {
+  tr::TextSource &src = in.source;
+  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
+  const unsigned char *const after = first + size + 1;
+  if (after >= base + src.end) return false;
+  const int c = *after;
+  if (c == '\r' || c == tr::kCtrlZ) return false;
+  std::memcpy(g_tok.text, first, tr::kReadSlack);
+  g_tok.text[size] = '\0';
+  g_tok.size = size;
+  g_tok.kind = kTokName;
+  g_tok.value = 0;
+  // A line feed current was counted when it was taken.
+  in.ch = c;
+  src.pos = size_t(after + 1 - base);
+  src.lineFeeds += c == '\n';
+  return true;
+}
+
+} // namespace
+
 size_t TakeKeyword(const std::string_view *words, size_t n, bool open) {
   Input &in = In();
-  tr::TextSource &src = in.source;
-  if (src.eof || !src.pushed.empty()) return 0;
-  if (g_dialect->trace && kv::DebugLines()) return 0;
-  const unsigned char *const base = reinterpret_cast<const unsigned char *>(src.buffer.data());
-  const unsigned char *p = base + src.pos;
-  const unsigned char *const end = base + src.end;
-  // The common shape first: the word right after a line feed (and the "("),
-  // or the current character its first, with a comma after it and a plain
-  // byte after that, compared a word at a time.
-  if (g_keywordShape && src.pos != 0 && p[-1] == in.ch && size_t(end - p) >= 8) {
-    const unsigned char *first = nullptr;
-    if (in.ch == '\n')
-      first = !open ? p : *p == '(' ? p + 1 : nullptr;
-    else if (!open && in.ch > ' ')
-      first = p - 1;
-    if (first != nullptr) {
-      uint32_t head = 0;
-      std::memcpy(&head, first, sizeof head);
-      for (size_t w = 0; w < n; ++w) {
-        const std::string_view word = words[w];
-        const size_t size = word.size();
-        if (size < 3 || size > 4) continue;
-        // The word's bytes and, for three, its comma, as the load has them.
-        const uint32_t want = uint32_t(uint8_t(word[0])) | uint32_t(uint8_t(word[1])) << 8 |
-                              uint32_t(uint8_t(word[2])) << 16 |
-                              uint32_t(size == 4 ? uint8_t(word[3]) : uint8_t(',')) << 24;
-        if (std::endian::native != std::endian::little || head != want) continue;
-        if (size == 4 && first[4] != ',') continue;
-        const unsigned char *const after = first + size + 1;
-        const int c = *after;
-        if (after >= end || c == '\r' || c == tr::kCtrlZ) break;
-        std::memcpy(g_tok.text, first, tr::kReadSlack);
-        g_tok.text[size] = '\0';
-        g_tok.size = size;
-        g_tok.kind = kTokName;
-        g_tok.value = 0;
-        // A line feed current was counted when it was taken.
-        in.ch = c;
-        src.pos = size_t(after + 1 - base);
-        src.lineFeeds += c == '\n';
-        return w + 1;
-      }
+  if (!keywordLookable(in)) return 0;
+  // The common shape first: a comma after the word and a plain byte after
+  // that, compared a word at a time.
+  if (const unsigned char *const first = commonFirst(in, open)) {
+    uint32_t head = 0;
+    std::memcpy(&head, first, sizeof head);
+    for (size_t w = 0; w < n; ++w) {
+      const std::string_view word = words[w];
+      const size_t size = word.size();
+      if (size < 3 || size > 4) continue;
+      // The word's bytes and, for three, its comma, as the load has them.
+      const uint32_t want = uint32_t(uint8_t(word[0])) | uint32_t(uint8_t(word[1])) << 8 |
+                            uint32_t(uint8_t(word[2])) << 16 |
+                            uint32_t(size == 4 ? uint8_t(word[3]) : uint8_t(',')) << 24;
+      if (std::endian::native != std::endian::little || head != want) continue;
+      if (size == 4 && first[4] != ',') continue;
+      if (!takeCommonWord(in, first, size)) break;
+      return w + 1;
     }
   }
   return takeKeywordSlow(words, n, open);
+}
+
+size_t TakeKeyword(const Keywords &keys, bool open) {
+  Input &in = In();
+  if (!keywordLookable(in)) return 0;
+  // The common shape in one load: the word and its comma under each mask.
+  // Bytes past the buffer's end are the read's slack; a word that reaches
+  // them is refused by takeCommonWord.
+  if (const unsigned char *const first = commonFirst(in, open);
+      std::endian::native == std::endian::little && first != nullptr) {
+    uint64_t head = 0;
+    std::memcpy(&head, first, sizeof head);
+    for (size_t w = 0; w < keys.n; ++w) {
+      if ((head & keys.mask[w]) != keys.want[w]) continue;
+      if (!takeCommonWord(in, first, keys.words[w].size())) break;
+      return w + 1;
+    }
+  }
+  return takeKeywordSlow(keys.words, keys.n, open);
 }
 
 void UseDialect(const Dialect &dialect) {

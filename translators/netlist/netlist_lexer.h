@@ -235,6 +235,38 @@ void TakeHeadList(const HeadList &head);
 // GetToken's to read (and to report).
 size_t TakeKeyword(const std::string_view *words, size_t n, bool open);
 
+// A grammar's few keywords made ready for TakeKeyword's one look: each word
+// of one to six characters with its comma as an 8-byte little-endian load
+// of the buffer has them, and the mask of those bytes. Made once, at
+// compile time, by the grammar that takes them.
+inline constexpr size_t kKeywordsMax = 4;
+struct Keywords {
+  const std::string_view *words = nullptr;
+  size_t n = 0;
+  uint64_t want[kKeywordsMax] = {};
+  uint64_t mask[kKeywordsMax] = {}; // 0: a word the one look leaves to the walk
+};
+template <size_t N> constexpr Keywords MakeKeywords(const std::string_view (&words)[N]) {
+  static_assert(N <= kKeywordsMax);
+  Keywords keys{.words = words, .n = N};
+  for (size_t w = 0; w < N; ++w) {
+    const std::string_view word = words[w];
+    // A word with its comma past one load, or none, never matches: its
+    // want has a bit its mask takes away.
+    keys.want[w] = 1;
+    if (word.empty() || word.size() > 6) continue;
+    uint64_t want = uint64_t(uint8_t(',')) << (8 * word.size());
+    for (size_t i = 0; i < word.size(); ++i)
+      want |= uint64_t(uint8_t(word[i])) << (8 * i);
+    keys.want[w] = want;
+    keys.mask[w] = ~uint64_t(0) >> (8 * (7 - word.size()));
+  }
+  return keys;
+}
+// TakeKeyword with words made ready: the same answer and the same reader
+// after it, the common shape compared in one load for all the words.
+size_t TakeKeyword(const Keywords &keys, bool open);
+
 // The next token taken without a call when it is punctuation, as GetToken
 // takes it: after blanks, all in the source's buffer without a carriage
 // return or Ctrl-Z, with the character after it too, and not in debug
