@@ -112,10 +112,13 @@ TEST_F(Keyword, AKeywordIsTakenAsItsTokensWouldBe) {
 // look gives, the reader left the same, wherever the buffer ends and
 // whatever follows: the general look is the measure.
 TEST_F(Keyword, WordsMadeReadyAreTakenAsTheGeneralLookTakesThem) {
-  static constexpr std::string_view kOdd[] = {"A", "NETS", "ATTRS", "SIGNAL"};
+  static constexpr std::string_view kOdd[] = {"Q", "NETS", "ATTRS", "SIGNAL"};
+  static constexpr std::string_view kPrefixed[] = {"A", "ATTRS"};
   static constexpr netlist::Keywords kReadyHeads = netlist::MakeKeywords(kHeads);
   static constexpr netlist::Keywords kReadyEntries = netlist::MakeKeywords(kEntries);
   static constexpr netlist::Keywords kReadyOdd = netlist::MakeKeywords(kOdd);
+  // A word another starts with: all are left to the general look.
+  static constexpr netlist::Keywords kReadyPrefixed = netlist::MakeKeywords(kPrefixed);
   struct Case {
     const char *name;
     std::string text; // a first token, then what may be a keyword
@@ -156,18 +159,18 @@ TEST_F(Keyword, WordsMadeReadyAreTakenAsTheGeneralLookTakesThem) {
     EXPECT_EQ(netlist::Tok().text, tokenByGeneral);
     EXPECT_EQ(nltest::TokensLeft(), afterGeneral);
   };
+  check("a word that another starts with", "X\n(ATTRS,#1\n", true, kReadyPrefixed);
   for (const auto &c : cases) {
     check(c.name, c.text, c.open, c.open ? kReadyHeads : kReadyEntries);
     check(std::string(c.name) + ", other words", c.text, c.open, kReadyOdd);
   }
-  // Words of one to six characters, each where the read buffer (64 KB) ends
-  // at every byte of it and of the bytes after it.
+  // Words of one to six characters right after a line feed, each where the
+  // read buffer (64 KB) ends at every byte of it and of the bytes after it.
   for (const std::string_view word : kOdd) {
     for (const bool open : {true, false}) {
       const std::string head = std::string(open ? "(" : "") + std::string(word) + ",#1\n";
       for (int shift = -9; shift <= int(head.size()) + 1; ++shift) {
-        const std::string text =
-            "X\n" + std::string(size_t(65529 + shift), ' ') + (open ? "" : "\n") + head;
+        const std::string text = std::string(size_t(65529 + shift), ' ') + "X\n" + head;
         check(std::string(word) + " at the buffer's end " + std::to_string(shift) +
                   (open ? " after (" : ""),
               text, open, kReadyOdd);
@@ -177,7 +180,7 @@ TEST_F(Keyword, WordsMadeReadyAreTakenAsTheGeneralLookTakesThem) {
   for (int shift = -9; shift <= 9; ++shift)
     for (const bool open : {true, false}) {
       const std::string text =
-          "X\n" + std::string(size_t(65529 + shift), ' ') + (open ? "(SIG,,N1\n" : "\nPIN,1,1\n");
+          std::string(size_t(65529 + shift), ' ') + "X\n" + (open ? "(SIG,,N1\n" : "PIN,1,1\n");
       check("the buffer's end " + std::to_string(shift) + (open ? " after (" : ""), text, open,
             open ? kReadyHeads : kReadyEntries);
     }

@@ -261,6 +261,11 @@ template <size_t N> constexpr Keywords MakeKeywords(const std::string_view (&wor
     keys.want[w] = want;
     keys.mask[w] = ~uint64_t(0) >> (8 * (7 - word.size()));
   }
+  // The walk gives up on a word that another starts with; the one look
+  // then leaves all the words to it, to give the same answer.
+  for (size_t w = 0; w < N; ++w)
+    for (size_t v = 0; v < N; ++v)
+      if (v != w && words[v].starts_with(words[w])) return Keywords{.words = words, .n = N};
   return keys;
 }
 // TakeKeyword with words made ready: the same answer and the same reader
