@@ -174,6 +174,9 @@ TEST_F(Keyword, WordsMadeReadyAreTakenAsTheGeneralLookTakesThem) {
         check(std::string(word) + " at the buffer's end " + std::to_string(shift) +
                   (open ? " after (" : ""),
               text, open, kReadyOdd);
+        check(std::string(word) + " at the buffer's end " + std::to_string(shift) +
+                  (open ? " after (" : "") + ", a word that another starts with",
+              text, open, kReadyPrefixed);
       }
     }
   }

@@ -265,7 +265,11 @@ template <size_t N> constexpr Keywords MakeKeywords(const std::string_view (&wor
   // then leaves all the words to it, to give the same answer.
   for (size_t w = 0; w < N; ++w)
     for (size_t v = 0; v < N; ++v)
-      if (v != w && words[v].starts_with(words[w])) return Keywords{.words = words, .n = N};
+      if (v != w && words[v].starts_with(words[w])) {
+        for (size_t u = 0; u < N; ++u)
+          keys.mask[u] = 0;
+        return keys;
+      }
   return keys;
 }
 // TakeKeyword with words made ready: the same answer and the same reader
