@@ -137,6 +137,10 @@ TEST_F(Keyword, WordsMadeReadyAreTakenAsTheGeneralLookTakesThem) {
       {"a longer word", "X\n(SYMBOL,#1\n", true},
       {"a list right after the word", "X\n(SYM(ATTR))\n", true},
       {"a carriage return line end before the (", "X\r\n(SYM,#1\n", true},
+      {"a list's end before", ")\n(SYM,#1\n", true},
+      {"a list's end before a longer word", ")\n(SYMBOL,#1\n", true},
+      {"a list's end before a list after the word", ")\n(SIG(ATTR))\n", true},
+      {"a list's end before a carriage return after the comma", ")\n(SIG,\r\n", true},
       {"a DATA entry after a comma", "X,DATA,2,R1\n", false},
       {"a PIN entry after a line feed", "X\nPIN,1,1,U1,1,1\n", false},
       {"an entry word alone on its line", "X,DATA\n2\n", false},
@@ -164,13 +168,15 @@ TEST_F(Keyword, WordsMadeReadyAreTakenAsTheGeneralLookTakesThem) {
     check(c.name, c.text, c.open, c.open ? kReadyHeads : kReadyEntries);
     check(std::string(c.name) + ", other words", c.text, c.open, kReadyOdd);
   }
-  // Words of one to six characters right after a line feed, each where the
-  // read buffer (64 KB) ends at every byte of it and of the bytes after it.
+  // Words of one to six characters right after a line feed (after a list's
+  // end where a "(" comes first), each where the read buffer (64 KB) ends
+  // at every byte of it and of the bytes after it.
   for (const std::string_view word : kOdd) {
     for (const bool open : {true, false}) {
       const std::string head = std::string(open ? "(" : "") + std::string(word) + ",#1\n";
       for (int shift = -9; shift <= int(head.size()) + 1; ++shift) {
-        const std::string text = std::string(size_t(65529 + shift), ' ') + "X\n" + head;
+        const std::string text =
+            std::string(size_t(65529 + shift), ' ') + (open ? ")\n" : "X\n") + head;
         check(std::string(word) + " at the buffer's end " + std::to_string(shift) +
                   (open ? " after (" : ""),
               text, open, kReadyOdd);
@@ -183,7 +189,7 @@ TEST_F(Keyword, WordsMadeReadyAreTakenAsTheGeneralLookTakesThem) {
   for (int shift = -9; shift <= 9; ++shift)
     for (const bool open : {true, false}) {
       const std::string text =
-          std::string(size_t(65529 + shift), ' ') + "X\n" + (open ? "(SIG,,N1\n" : "PIN,1,1\n");
+          std::string(size_t(65529 + shift), ' ') + (open ? ")\n(SIG,,N1\n" : "X\nPIN,1,1\n");
       check("the buffer's end " + std::to_string(shift) + (open ? " after (" : ""), text, open,
             open ? kReadyHeads : kReadyEntries);
     }
