@@ -1,6 +1,8 @@
 // The reader of a file's next block from a thread of its own.
 #include "boarddb/files/block_reader.h"
 
+#include "boarddb/core/live_list.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <system_error>
@@ -8,10 +10,9 @@
 namespace kv {
 namespace {
 
-// The readers whose threads run, linked through nextLive_: touched by the
-// takers and by the exit handler.
-std::mutex g_liveMutex;
-BlockReader *g_live = nullptr;
+// The readers whose threads run: touched by the takers and by the exit
+// handler.
+constinit LiveList<BlockReader> g_live;
 std::atomic<bool> g_inPlace{false};
 
 void stopAtExit() {
@@ -44,9 +45,7 @@ bool BlockReader::Ask(FILE *stream, uint8_t *into, size_t n, BlockWalk walk) {
       alone_ = true;
       return false;
     }
-    std::lock_guard live(g_liveMutex);
-    nextLive_ = g_live;
-    g_live = this;
+    g_live.Add(this);
   }
   {
     std::lock_guard lock(mutex_);
@@ -68,12 +67,7 @@ BlockRead BlockReader::Take() {
 void BlockReader::Stop() {
   if (thread_.joinable()) {
     {
-      std::lock_guard live(g_liveMutex);
-      for (BlockReader **p = &g_live; *p; p = &(*p)->nextLive_)
-        if (*p == this) {
-          *p = nextLive_;
-          break;
-        }
+      g_live.Remove(this);
     }
     {
       std::lock_guard lock(mutex_);
@@ -109,12 +103,8 @@ void BlockReader::run() {
 
 void StopBlockReaders() {
   for (;;) {
-    BlockReader *r;
-    {
-      std::lock_guard live(g_liveMutex);
-      r = g_live;
-      if (!r) return;
-    }
+    BlockReader *r = g_live.First();
+    if (!r) return;
     r->Stop();
   }
 }

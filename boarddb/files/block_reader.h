@@ -32,6 +32,8 @@
 
 namespace kv {
 
+template <class T> class LiveList;
+
 // What one fread of a block gave.
 struct BlockRead {
   size_t got = 0;      // bytes read
@@ -88,6 +90,7 @@ private:
   bool alone_ = false; // no thread could be started
   std::thread thread_;
   BlockReader *nextLive_ = nullptr; // the readers whose threads run
+  friend class LiveList<BlockReader>;
 };
 
 // Stops every reader whose thread runs.

@@ -1,6 +1,8 @@
 // The writer of an output's pieces from a thread of its own.
 #include "boarddb/files/piece_writer.h"
 
+#include "boarddb/core/live_list.h"
+
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -15,10 +17,9 @@
 namespace kv {
 namespace {
 
-// The writers whose threads run, linked through nextLive_: touched by the
-// makers and by the exit handler.
-std::mutex g_liveMutex;
-PieceWriter *g_live = nullptr;
+// The writers whose threads run: touched by the makers and by the exit
+// handler.
+constinit LiveList<PieceWriter> g_live;
 std::atomic<bool> g_inPlace{false};
 
 } // namespace
@@ -69,12 +70,7 @@ bool PieceWriter::Hand(RecordText &piece) {
 bool PieceWriter::Finish() {
   if (thread_.joinable()) {
     {
-      std::lock_guard live(g_liveMutex);
-      for (PieceWriter **p = &g_live; *p; p = &(*p)->nextLive_)
-        if (*p == this) {
-          *p = nextLive_;
-          break;
-        }
+      g_live.Remove(this);
     }
     joinThread();
   }
@@ -95,9 +91,7 @@ void PieceWriter::startThread() {
     alone_ = true;
     return;
   }
-  std::lock_guard live(g_liveMutex);
-  nextLive_ = g_live;
-  g_live = this;
+  g_live.Add(this);
 }
 
 void PieceWriter::joinThread() {
@@ -170,13 +164,8 @@ bool PieceWriter::write(iovec *parts, int count) {
 
 void StopPieceWriters() {
   for (;;) {
-    PieceWriter *w;
-    {
-      std::lock_guard live(g_liveMutex);
-      w = g_live;
-      if (!w) return;
-      g_live = w->nextLive_;
-    }
+    PieceWriter *w = g_live.TakeFirst();
+    if (!w) return;
     w->joinThread();
   }
 }

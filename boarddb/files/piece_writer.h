@@ -45,6 +45,8 @@ struct iovec;
 
 namespace kv {
 
+template <class T> class LiveList;
+
 class PieceWriter {
 public:
   static constexpr int kDepthMax = 4;
@@ -96,6 +98,7 @@ private:
   bool alone_ = false;  // no thread could be started: pieces are written in place
   std::thread thread_;
   PieceWriter *nextLive_ = nullptr; // the writers whose threads run
+  friend class LiveList<PieceWriter>;
 };
 
 // Finishes every writer whose thread runs.

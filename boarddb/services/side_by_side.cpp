@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "boarddb/core/live_list.h"
 #include "platform/processors.h"
 
 namespace kv {
@@ -55,10 +56,9 @@ std::vector<SideJob> weighed(std::span<const SideJob> jobs, size_t &weight) {
   return work;
 }
 
-// The batches whose threads run, linked through nextLive_: touched by the
-// callers and by the exit handler.
-std::mutex g_liveMutex;
-SideBatch *g_live = nullptr;
+// The batches whose threads run: touched by the callers and by the exit
+// handler.
+constinit LiveList<SideBatch> g_live;
 std::atomic<bool> g_inPlace{false};
 
 void waitAtExit() {
@@ -105,20 +105,13 @@ void SideBatch::Start(std::span<const SideJob> jobs) {
     return;
   }
   work_ = std::move(work);
-  std::lock_guard live(g_liveMutex);
-  nextLive_ = g_live;
-  g_live = this;
+  g_live.Add(this);
 }
 
 void SideBatch::Wait(bool rethrow) {
   if (!threads_.empty()) {
     {
-      std::lock_guard live(g_liveMutex);
-      for (SideBatch **p = &g_live; *p; p = &(*p)->nextLive_)
-        if (*p == this) {
-          *p = nextLive_;
-          break;
-        }
+      g_live.Remove(this);
     }
     for (std::thread &t : threads_)
       t.join();
@@ -132,12 +125,8 @@ void SideBatch::Wait(bool rethrow) {
 
 void WaitSideBatches() {
   for (;;) {
-    SideBatch *b;
-    {
-      std::lock_guard live(g_liveMutex);
-      b = g_live;
-      if (!b) return;
-    }
+    SideBatch *b = g_live.First();
+    if (!b) return;
     b->Wait(false);
   }
 }

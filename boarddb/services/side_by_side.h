@@ -24,6 +24,8 @@
 
 namespace kv {
 
+template <class T> class LiveList;
+
 struct SideJob {
   void (*run)(void *arg) = nullptr;
   void *arg = nullptr;
@@ -65,6 +67,7 @@ private:
   std::vector<std::thread> threads_;
   std::exception_ptr error_;
   SideBatch *nextLive_ = nullptr; // the batches whose threads run
+  friend class LiveList<SideBatch>;
   friend void WaitSideBatches();
 };
 
