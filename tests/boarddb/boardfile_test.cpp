@@ -58,6 +58,8 @@ protected:
   void TearDown() override {
     if (kv::DbFileIsOpen('r')) DbCloseFile("r");
     kv::DbAbandonWrite();
+    // A test that stopped early may leave the batches running in place.
+    kv::SetSideBatchesInPlace(false);
     closeAllBoards();
   }
   std::string put(const std::string &bytes, const std::string &name = "in.vek") {

@@ -41,9 +41,11 @@ struct Buf : kv::RecordBuffer {
 class RecordFile : public ::testing::Test {
 protected:
   void TearDown() override {
-    // A test that ended in a fatal error may leave a channel open.
+    // A test that ended in a fatal error may leave a channel open, or the
+    // block readers reading in place.
     if (kv::DbFileIsOpen('r')) DbCloseFile("r");
     if (kv::DbFileIsOpen('w')) DbCloseFile("w");
+    kv::SetBlockReadersInPlace(false);
     closeAllBoards();
   }
   std::string put(const File &f, const std::string &name = "in.vek") {
@@ -895,7 +897,6 @@ TEST_F(RecordFile, RecordsAcrossTheChannelsBlocksReadBackWhole) {
     EXPECT_EQ(kv::DbLastFrame().frameBytes, 4);
     EXPECT_EQ(DbCloseFile("r"), 0);
   }
-  kv::SetBlockReadersInPlace(false);
 }
 
 // A run of name records reads each name as DbRead would, leaves its text
@@ -1032,7 +1033,6 @@ TEST_F(RecordFile, NameRunsAcrossTheChannelsBlocksReadEveryName) {
     EXPECT_EQ(kind, KIND_EOF);
     EXPECT_EQ(DbCloseFile("r"), 1);
   }
-  kv::SetBlockReadersInPlace(false);
 }
 
 // The hashes a name run hands on are each name's own wherever its frame
@@ -1107,7 +1107,6 @@ TEST_F(RecordFile, NameRunsHashEachNameWhereverItsFrameMeetsABlockEnd) {
       EXPECT_EQ(bad, c.badFrame ? 1u : 0u);
       DbCloseFile("r");
     }
-  kv::SetBlockReadersInPlace(false);
 }
 
 namespace {
@@ -1188,5 +1187,4 @@ TEST_F(RecordFile, BlocksReadAheadGiveWhatBlocksReadInPlaceGive) {
     EXPECT_EQ(readEverything(path, 300), inPlaceLeft);
     EXPECT_EQ(readEverything(other), otherInPlace);
   }
-  kv::SetBlockReadersInPlace(false);
 }
