@@ -547,14 +547,23 @@ constexpr size_t kSettleAlone = 4096;
 // Each index's settle reads and writes that index alone (its keys carry
 // their hashes or are numbers), so they settle side by side; nothing reads
 // an index before all have ended.
-void settleTogether(Database &db) {
-  std::vector<SideJob> jobs;
-  eachDeferred(db, [&](auto &index) {
+// Jobs that settle the indexes each(f) calls f with, into jobs: their
+// weight in all. Taking an index's weight waits for a batch it settles in.
+template <class Each> size_t settleJobs(Each each, std::vector<SideJob> &jobs) {
+  size_t weight = 0;
+  each([&](auto &index) {
     using Index = std::remove_reference_t<decltype(index)>;
-    jobs.push_back({.run = [](void *i) { static_cast<Index *>(i)->Settle(); },
+    jobs.push_back({.run = [](void *i) { static_cast<Index *>(i)->SettleHere(); },
                     .arg = &index,
                     .weight = index.Noted()});
+    weight += jobs.back().weight;
   });
+  return weight;
+}
+
+void settleTogether(Database &db) {
+  std::vector<SideJob> jobs;
+  settleJobs([&](auto f) { eachDeferred(db, f); }, jobs);
   RunSideBySide(jobs, kSettleAlone);
 }
 
@@ -570,14 +579,7 @@ int stageAt(const LoadState &s, int16_t kind) {
 void settleEarly(LoadState &s, Database &db, int stage) {
   s.earlyStages = stage + 1;
   std::vector<SideJob> jobs;
-  size_t weight = 0;
-  eachOfStage(db, stage, [&](auto &index) {
-    using Index = std::remove_reference_t<decltype(index)>;
-    jobs.push_back({.run = [](void *i) { static_cast<Index *>(i)->SettleHere(); },
-                    .arg = &index,
-                    .weight = index.Noted()});
-    weight += jobs.back().weight;
-  });
+  const size_t weight = settleJobs([&](auto f) { eachOfStage(db, stage, f); }, jobs);
   // So few settle with the rest at the end, in less time than threads
   // take to start. With two processors the second is the block reader's
   // (boarddb/files/block_reader.h), and the end's settle takes both: a
