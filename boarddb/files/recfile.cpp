@@ -79,7 +79,7 @@ struct ReadChannel {
   std::unique_ptr<uint8_t[]> blocks[2]; // each of kReadRoom bytes
   uint8_t *buffer = nullptr;            // the block whose frames are read: one of them
   size_t at = 0, end = 0;
-  size_t scan = 0;      // the first frame at or after at not yet looked ahead at
+  size_t scan = 0;      // the place the look ahead has looked up to
   bool drained = false; // the file gave no more bytes: it is not asked again
   bool refused = false; // ... because a read failed, not because the file ended
   // The hashes of the name frames of each block (tables[i] of blocks[i]),
