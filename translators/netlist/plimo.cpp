@@ -389,15 +389,18 @@ void recordThreadEnds() {
   if (g_making) mt.hand.Quit(netlist::Handoff::kDrain);
 }
 
+// Hashes pin p's net and starts fetching its slot in the net names.
+[[gnu::always_inline]] inline void fetchNet(Pending &p) {
+  netlist::NameIndex::KeyHash(p.net);
+  wr.netNames.Prefetch(p.net);
+}
+
 // Starts fetching what writing record i will read: its net's slot, its
 // fields when it has them.
 template <bool making> void fetchRecord(uint32_t i) {
   const uint32_t slot = i % kRingMax;
   Pending &p = g_ring[slot];
-  if (p.kind == Pending::Kind::Pin) {
-    netlist::NameIndex::KeyHash(p.net);
-    wr.netNames.Prefetch(p.net);
-  }
+  if (p.kind == Pending::Kind::Pin) fetchNet(p);
   if (making) return; // the maker reads the fields
   if (p.kind == Pending::Kind::Component || p.pinSize >= kShortPin || !netInHead(p.net.name.size()))
     prefetchFields(slot);
@@ -619,6 +622,18 @@ void makeRoomBehind() {
   p.net = netlist::NameIndex::KeyHead(text.view());
 }
 
+// A pin of component comp, its name and its net's the runs pin and net,
+// into its place: the pin's record there.
+[[gnu::always_inline]] inline Pending &fillPin(uint32_t slot, std::string_view pin,
+                                               std::string_view net, int comp) {
+  takePin(slot, pin);
+  takeNet(slot, net);
+  Pending &p = g_ring[slot];
+  p.kind = Pending::Kind::Pin;
+  p.comp = comp;
+  return p;
+}
+
 // keep, its pin (when it is one) let through by stopNearLimit.
 [[gnu::always_inline]] inline void keepAllowed(Pending &p) {
   const bool pin = p.kind == Pending::Kind::Pin;
@@ -628,10 +643,7 @@ void makeRoomBehind() {
     if (rd.kept % kBatch == 0) rt.hand.Fill(rd.kept);
     return;
   }
-  if (pin) {
-    netlist::NameIndex::KeyHash(p.net);
-    wr.netNames.Prefetch(p.net);
-  }
+  if (pin) fetchNet(p);
   if (kv::DebugLines() || wr.netCount + heldPins() >= tr::kNumberMax) writeHeld();
 }
 
@@ -682,19 +694,14 @@ void prefetchNextFields() {
 // through. The pair's runs lie in the source's buffer until the pairs are
 // taken.
 [[gnu::always_inline]] inline void keepPlainPin(uint32_t slot, const netlist::PairList &pair) {
-  takePin(slot, pair.first);
-  takeNet(slot, pair.second);
-  Pending &p = g_ring[slot];
-  p.kind = Pending::Kind::Pin;
-  p.comp = rd.compCount;
-  keepAllowed(p);
+  keepAllowed(fillPin(slot, pair.first, pair.second, rd.compCount));
 }
 
 // How many pins of plain pairs may be kept now, one after another, as
 // nextPending and keepPlainPin would keep each but without their looks.
 // While the record thread runs: as many as the ring holds places ahead of
-// the last look at what it (or the maker behind it) has written (nextPending would wait or look at
-// none of them) and as the nets allow (stopNearLimit would let each
+// the last look at what it (or the maker behind it) has written
+// (nextPending would wait or look at none of them) and as the nets allow (stopNearLimit would let each
 // through). While the reader writes every record itself, for the rest of
 // the run: as many as keep the nets that the pins held and written can
 // come to below the most (no pin is then written as its net is read). 0
@@ -724,16 +731,10 @@ void keepHeldBatch(std::string_view (&runs)[kPairBatch][2], size_t n) {
   const int comp = rd.compCount;
   for (size_t i = 0; i < n; ++i) {
     if (rd.kept - wr.written >= kHeldMax) writeOldest();
-    const uint32_t slot = rd.kept % kRingMax;
-    takePin(slot, runs[i][0]);
-    takeNet(slot, runs[i][1]);
-    Pending &p = g_ring[slot];
-    p.kind = Pending::Kind::Pin;
-    p.comp = comp;
+    Pending &p = fillPin(rd.kept % kRingMax, runs[i][0], runs[i][1], comp);
     ++rd.kept;
     ++rd.pinsKept;
-    netlist::NameIndex::KeyHash(p.net);
-    wr.netNames.Prefetch(p.net);
+    fetchNet(p);
   }
 }
 
@@ -753,11 +754,7 @@ size_t keepPlainBatch(netlist::PairList &pair, size_t most) {
   for (size_t i = 0; i < n; ++i) {
     const uint32_t slot = kept % kRingMax;
     netlist::PrefetchForWrite(&g_ring[(kept + kRoomAhead) % kRingMax]);
-    takePin(slot, runs[i][0]);
-    takeNet(slot, runs[i][1]);
-    Pending &p = g_ring[slot];
-    p.kind = Pending::Kind::Pin;
-    p.comp = comp;
+    fillPin(slot, runs[i][0], runs[i][1], comp);
     ++kept;
     if (kept % kBatch == 0) rt.hand.Fill(kept);
   }
