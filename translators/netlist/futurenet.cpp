@@ -491,16 +491,8 @@ void takeKeyedName(Entry &e, uint32_t slot, const netlist::NameKey &key) {
   e.size = uint8_t(n);
 }
 
-// A PIN entry of component comp (the thread looks it up), its pin field
-// the current token.
-void handPin(Entry::Kind kind, std::string_view comp) {
-  Entry &e = nextEntry();
-  const uint32_t slot = rd.kept % kRingMax;
-  e.kind = kind;
-  if (kind == Entry::Kind::Pin)
-    takeKeyedName(e, slot, netlist::NameIndex::KeyHead(comp));
-  else
-    takeName(e, slot, comp);
+// The current token, a PIN entry's pin field, into entry e at slot.
+[[gnu::always_inline]] inline void takePinField(Entry &e, uint32_t slot) {
   const netlist::Token &field = Tok();
   e.pinKind = uint8_t(field.kind);
   e.pinValue = field.value;
@@ -511,6 +503,19 @@ void handPin(Entry::Kind kind, std::string_view comp) {
     std::memcpy(e.pin, field.text, sizeof e.pin);
   else
     std::memcpy(g_long[slot].pin, field.text, field.size + 1);
+}
+
+// A PIN entry of component comp (the thread looks it up), its pin field
+// the current token.
+void handPin(Entry::Kind kind, std::string_view comp) {
+  Entry &e = nextEntry();
+  const uint32_t slot = rd.kept % kRingMax;
+  e.kind = kind;
+  if (kind == Entry::Kind::Pin)
+    takeKeyedName(e, slot, netlist::NameIndex::KeyHead(comp));
+  else
+    takeName(e, slot, comp);
+  takePinField(e, slot);
   handOver();
 }
 
@@ -1043,14 +1048,7 @@ bool takePinFields(netlist::FieldLine &line) {
   static_assert(sizeof e.name >= sizeof nameHead);
   std::memcpy(e.name, nameHead, sizeof nameHead);
   e.size = uint8_t(comp.size());
-  const netlist::Token &field = Tok();
-  e.pinKind = uint8_t(field.kind);
-  e.pinValue = field.value;
-  e.pinSize = uint8_t(field.size);
-  if (field.size < sizeof e.pin)
-    std::memcpy(e.pin, field.text, sizeof e.pin);
-  else
-    std::memcpy(g_long[rd.kept % kRingMax].pin, field.text, field.size + 1);
+  takePinField(e, rd.kept % kRingMax);
   handOver();
   return true;
 }
